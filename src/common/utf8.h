@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tevo::utf8 {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Appends the UTF-8 encoding of one Unicode scalar value.
+inline void append(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+inline std::string encode(char32_t c) {
+    std::string out;
+    append(out, c);
+    return out;
+}
+
+std::string encode(std::u32string_view text);
+
+// Decodes UTF-8 into scalar values; each maximal invalid sequence becomes
+// one U+FFFD.
+std::u32string decode_lossy(std::string_view text);
+
+// True when the bytes are well-formed UTF-8.
+bool is_valid(std::string_view text);
+
+} // namespace tevo::utf8

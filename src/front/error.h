@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tevo {
+
+template <typename T>
+class Result;
+
+// The one error of the whole system. It is a single pointer wide so that a
+// Result<Value> stays small; the record behind it owns every text.
+class TevoCoreError {
+public:
+    // The order is the variant index.
+    enum class Kind : uint8_t { Lex, Parse, IncompleteParse, Semantic, Thrown, Runtime, Cli, Io };
+
+    static TevoCoreError positioned(Kind kind, std::string message, uint64_t line, uint64_t column);
+    static TevoCoreError lex(std::string message, uint64_t line, uint64_t column) {
+        return positioned(Kind::Lex, std::move(message), line, column);
+    }
+    // The validator reports at line granularity: column 1 marks the line.
+    static TevoCoreError semantic(std::string message, uint64_t line) {
+        return positioned(Kind::Semantic, std::move(message), line, 1);
+    }
+    static TevoCoreError runtime(std::string message);
+    static TevoCoreError thrown(std::string value);
+    static TevoCoreError thrown_with_token(std::string value, std::string token);
+    static TevoCoreError cli(std::string message);
+    // An operating-system error by its number.
+    static TevoCoreError io(int os_error_number);
+    // An I/O failure that the system did not report by number.
+    static TevoCoreError io(std::string description);
+
+    TevoCoreError(TevoCoreError&&) noexcept = default;
+    TevoCoreError& operator=(TevoCoreError&&) noexcept = default;
+    ~TevoCoreError();
+
+    // Attaches the name under which the source was parsed to a positioned
+    // error that has none; the innermost attachment wins.
+    TevoCoreError with_source_file(std::optional<std::string_view> source_file) &&;
+
+    Kind kind() const { return m_record->kind; }
+    bool is_positioned() const { return m_record->kind <= Kind::Semantic; }
+
+    // Message of Lex/Parse/IncompleteParse/Semantic/Runtime/Cli; the value
+    // text of Thrown; the error text of Io.
+    const std::string& message() const { return m_record->message; }
+    const std::optional<std::string>& source_file() const { return m_record->source_file; }
+    uint64_t line() const { return m_record->line; }
+    uint64_t column() const { return m_record->column; }
+    const std::optional<std::string>& token() const { return m_record->token; }
+    // The operating system's error number of an Io error, 0 when it has none.
+    int os_error_number() const { return m_record->os_error_number; }
+
+    std::string display() const;
+    std::string debug() const;
+
+private:
+    struct Record {
+        Kind kind;
+        std::string message;
+        std::optional<std::string> source_file;
+        uint64_t line = 0;
+        uint64_t column = 0;
+        std::optional<std::string> token;
+        int os_error_number = 0;
+    };
+
+    explicit TevoCoreError(std::unique_ptr<Record> record) : m_record(std::move(record)) {}
+    // Only Result<void> holds an error that may be empty (its success).
+    TevoCoreError() = default;
+    bool is_empty() const { return !m_record; }
+    friend class Result<void>;
+
+    std::unique_ptr<Record> m_record;
+};
+
+static_assert(sizeof(TevoCoreError) == sizeof(void*));
+
+// The usual text of an operating-system error: "{description} (os error {n})".
+std::string os_error_text(int os_error_number);
+
+} // namespace tevo
