@@ -1,7 +1,7 @@
-#include <benchmark/benchmark.h>
-
 #include "front/lexer.h"
 #include "front_corpus.h"
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -10,8 +10,7 @@ void lex_large_program(benchmark::State& state) {
     size_t tokens = 0;
     for (auto _ : state) {
         auto result = tevo::lex(source);
-        if (result.is_error())
-            state.SkipWithError(result.error().display().c_str());
+        if (result.is_error()) state.SkipWithError(result.error().display().c_str());
         tokens = result.value().tokens.size();
         benchmark::DoNotOptimize(result);
     }

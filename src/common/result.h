@@ -1,10 +1,10 @@
 #pragma once
 
+#include "front/error.h"
+
 #include <new>
 #include <type_traits>
 #include <utility>
-
-#include "front/error.h"
 
 namespace tevo {
 
@@ -20,9 +20,9 @@ public:
     Result(TevoCoreError error) : m_ok(false) { new (&m_error) TevoCoreError(std::move(error)); }
 
     template <typename U>
-        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, T> &&
-                 !std::is_same_v<std::decay_t<U>, TevoCoreError>)
-    Result(U&& value) : m_ok(true) {
+    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
+             !std::is_same_v<std::decay_t<U>, TevoCoreError>) Result(U&& value)
+        : m_ok(true) {
         new (&m_value) T(std::forward<U>(value));
     }
 

@@ -27,6 +27,13 @@ std::string_view variant_name(TevoCoreError::Kind kind) {
 
 TevoCoreError::~TevoCoreError() = default;
 
+TevoCoreError TevoCoreError::unpositioned(Kind kind, std::string message) {
+    auto record = std::make_unique<Record>();
+    record->kind = kind;
+    record->message = std::move(message);
+    return TevoCoreError(std::move(record));
+}
+
 TevoCoreError TevoCoreError::positioned(Kind kind, std::string message, uint64_t line,
                                         uint64_t column) {
     auto record = std::make_unique<Record>();
@@ -38,11 +45,11 @@ TevoCoreError TevoCoreError::positioned(Kind kind, std::string message, uint64_t
 }
 
 TevoCoreError TevoCoreError::runtime(std::string message) {
-    return TevoCoreError(std::make_unique<Record>(Record{Kind::Runtime, std::move(message)}));
+    return unpositioned(Kind::Runtime, std::move(message));
 }
 
 TevoCoreError TevoCoreError::thrown(std::string value) {
-    return TevoCoreError(std::make_unique<Record>(Record{Kind::Thrown, std::move(value)}));
+    return unpositioned(Kind::Thrown, std::move(value));
 }
 
 TevoCoreError TevoCoreError::thrown_with_token(std::string value, std::string token) {
@@ -52,7 +59,7 @@ TevoCoreError TevoCoreError::thrown_with_token(std::string value, std::string to
 }
 
 TevoCoreError TevoCoreError::cli(std::string message) {
-    return TevoCoreError(std::make_unique<Record>(Record{Kind::Cli, std::move(message)}));
+    return unpositioned(Kind::Cli, std::move(message));
 }
 
 TevoCoreError TevoCoreError::io(int os_error_number) {
@@ -62,7 +69,7 @@ TevoCoreError TevoCoreError::io(int os_error_number) {
 }
 
 TevoCoreError TevoCoreError::io(std::string description) {
-    return TevoCoreError(std::make_unique<Record>(Record{Kind::Io, std::move(description)}));
+    return unpositioned(Kind::Io, std::move(description));
 }
 
 TevoCoreError TevoCoreError::with_source_file(std::optional<std::string_view> source_file) && {
@@ -100,8 +107,8 @@ std::string TevoCoreError::debug() const {
     case Kind::Io: return fmt::format("Io({:?})", r.message);
     default:
         return fmt::format("{} {{ message: {:?}, source_file: {}, line: {}, column: {} }}",
-                           variant_name(r.kind), r.message, quoted_optional(r.source_file),
-                           r.line, r.column);
+                           variant_name(r.kind), r.message, quoted_optional(r.source_file), r.line,
+                           r.column);
     }
 }
 

@@ -70,6 +70,7 @@ private:
         int os_error_number = 0;
     };
 
+    static TevoCoreError unpositioned(Kind kind, std::string message);
     explicit TevoCoreError(std::unique_ptr<Record> record) : m_record(std::move(record)) {}
     // Only Result<void> holds an error that may be empty (its success).
     TevoCoreError() = default;

@@ -1,32 +1,30 @@
 #include "front/lexer.h"
 
+#include "front/scanner.h"
+#include "front/unicode.h"
+
 #include <absl/container/flat_hash_set.h>
 #include <array>
 #include <fmt/format.h>
-
-#include "front/scanner.h"
-#include "front/unicode.h"
 
 namespace tevo {
 
 namespace {
 
 constexpr std::string_view kKeywords[] = {
-    "let",        "const",   "function",     "async",        "await",      "spawn",
-    "class",      "trait",   "method",       "static",       "extends",    "with",
-    "but",        "from",    "import",       "as",           "try",        "catch",
-    "if",         "else",    "unless",       "while",        "for",        "in",
-    "switch",     "case",    "default",      "return",       "next",       "continue",
-    "last",       "throw",   "die",          "do",           "fn",         "new",
-    "super",      "null",    "true",         "false",        "and",        "or",
-    "xor",        "nand",    "nor",          "xnor",         "onlyif",     "butnot",
-    "not",        "mod",     "eq",           "ne",           "gt",         "ge",
-    "lt",         "le",      "cmp",          "eqi",          "nei",        "gti",
-    "gei",        "lti",     "lei",          "cmpi",         "say",        "print",
-    "warn",       "assert",  "debug",        "instanceof",   "does",       "can",
-    "union",      "divides", "intersection", "subsetof",     "supersetof", "equivalentof",
-    "abs",        "sqrt",    "floor",        "ceil",         "round",      "int",
-    "uc",         "lc",      "length",       "typeof",
+    "let",          "const",    "function", "async",   "await",        "spawn",    "class",
+    "trait",        "method",   "static",   "extends", "with",         "but",      "from",
+    "import",       "as",       "try",      "catch",   "if",           "else",     "unless",
+    "while",        "for",      "in",       "switch",  "case",         "default",  "return",
+    "next",         "continue", "last",     "throw",   "die",          "do",       "fn",
+    "new",          "super",    "null",     "true",    "false",        "and",      "or",
+    "xor",          "nand",     "nor",      "xnor",    "onlyif",       "butnot",   "not",
+    "mod",          "eq",       "ne",       "gt",      "ge",           "lt",       "le",
+    "cmp",          "eqi",      "nei",      "gti",     "gei",          "lti",      "lei",
+    "cmpi",         "say",      "print",    "warn",    "assert",       "debug",    "instanceof",
+    "does",         "can",      "union",    "divides", "intersection", "subsetof", "supersetof",
+    "equivalentof", "abs",      "sqrt",     "floor",   "ceil",         "round",    "int",
+    "uc",           "lc",       "length",   "typeof",
 };
 static_assert(std::size(kKeywords) == 88);
 
@@ -37,6 +35,7 @@ constexpr std::string_view kValuePreservingLogicalOperators[] = {
 
 // Multi-character operators in search order: the special forms, then the
 // operator table. The first entry that matches wins.
+// clang-format off
 constexpr std::string_view kOperatorForms[] = {
     "**=", "?:=", "<=>", ".(", "⊂⊃", "<<<", ">>>", "...",
     // the operator table
@@ -45,13 +44,16 @@ constexpr std::string_view kOperatorForms[] = {
     "⊼", "⊽", "↔", "⊨", "⊭", "∈", "∉", "⋃", "⋂", "∖", "¬", "√", "⊂", "⊃", ">>", "<<", "⌊", "⌋",
     "⌈", "⌉", "«", "»", "→", "∣", "∤",
 };
+// clang-format on
 static_assert(std::size(kOperatorForms) == 8 + 57);
 
 // Characters that are one-character operators when no longer form matched.
+// clang-format off
 constexpr std::string_view kSingleCharacterOperators[] = {
     "!", "&", "*", "+", "-", ".", "/", ":", "<", "=", ">", "?", "@", "\\",
     "^", "|", "~", "«", "¬", "»", "×", "÷", "↔", "▷", "◁",
 };
+// clang-format on
 
 struct OperatorForm {
     std::string_view bytes;
@@ -84,7 +86,8 @@ private:
     using Buckets = std::array<std::vector<OperatorForm>, 256>;
     static void add(Buckets& buckets, std::string_view form) {
         std::string_view text = form == "→" ? "->" : form;
-        buckets[static_cast<unsigned char>(form[0])].push_back({form, text, count_characters(form)});
+        buckets[static_cast<unsigned char>(form[0])].push_back(
+            {form, text, count_characters(form)});
     }
 
     Buckets m_forms;
@@ -102,14 +105,16 @@ bool is_keyword(std::string_view word) {
     return keywords.contains(word);
 }
 
-bool is_ascii_letter(char32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char32_t c) {
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+bool is_ascii_digit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
 
 int digit_value(char32_t c) {
-    if (is_ascii_digit(c))
-        return static_cast<int>(c - '0');
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-        return static_cast<int>((c | 0x20) - 'a' + 10);
+    if (is_ascii_digit(c)) return static_cast<int>(c - '0');
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') return static_cast<int>((c | 0x20) - 'a' + 10);
     return 99;
 }
 
@@ -117,8 +122,7 @@ int digit_value(char32_t c) {
 
 bool is_value_preserving_logical_operator(std::string_view text) {
     for (std::string_view op : kValuePreservingLogicalOperators)
-        if (op == text)
-            return true;
+        if (op == text) return true;
     return false;
 }
 
@@ -139,14 +143,11 @@ size_t Scanner::char_length(size_t index) const {
 }
 
 char32_t Scanner::char_at(size_t index) const {
-    if (index >= m_source.size())
-        return 0;
+    if (index >= m_source.size()) return 0;
     auto lead = static_cast<unsigned char>(m_source[index]);
-    if (lead < 0x80)
-        return lead;
+    if (lead < 0x80) return lead;
     size_t length = char_length(index);
-    if (length == 1)
-        return 0xFFFD;
+    if (length == 1) return 0xFFFD;
     char32_t value = lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k)
         value = (value << 6) | (static_cast<unsigned char>(m_source[index + k]) & 0x3F);
@@ -165,8 +166,7 @@ Token& Scanner::push(TokenKind kind, const Cursor& at, std::string_view text) {
 Result<TokenList> Scanner::run() {
     m_list.tokens.reserve(m_source.size() / 4 + 16);
     Cursor c{0, m_first_line, 1};
-    if (byte(c) == '#' && byte(c, 1) == '!')
-        skip_line_comment(c);
+    if (byte(c) == '#' && byte(c, 1) == '!') skip_line_comment(c);
     while (!at_end(c)) {
         unsigned char b = byte(c);
         if (b == ' ' || b == '\t' || b == '\r') {
@@ -200,8 +200,7 @@ Result<TokenList> Scanner::run() {
             advance(c);
             continue;
         }
-        if (lex_operator(c))
-            continue;
+        if (lex_operator(c)) continue;
         if (b == '_') {
             char32_t next = char_at(c.index + 1);
             if (next == '_' || (!at_end(c, 1) && unicode::is_identifier_continue(next))) {
@@ -214,14 +213,19 @@ Result<TokenList> Scanner::run() {
             continue;
         }
         switch (b) {
-        case '(': case ')': case ',': case ';': case '[': case ']': case '{': case '}':
+        case '(':
+        case ')':
+        case ',':
+        case ';':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
             push(TokenKind::Punct, c, m_source.substr(c.index, 1));
             advance(c);
             continue;
         case '"':
-        case '\'':
-            TRY(lex_quoted(c, b == '\''));
-            continue;
+        case '\'': TRY(lex_quoted(c, b == '\'')); continue;
         case '`': {
             Cursor start = c;
             auto parts = TRY(lex_template(c, 0));
@@ -241,15 +245,15 @@ Result<TokenList> Scanner::run() {
         bool single_operator = false;
         for (const OperatorForm& form : operator_table().singles(b)) {
             if (m_source.substr(c.index).starts_with(form.bytes)) {
-                Token& token = push(TokenKind::Operator, c, m_source.substr(c.index, form.bytes.size()));
+                Token& token =
+                    push(TokenKind::Operator, c, m_source.substr(c.index, form.bytes.size()));
                 advance(c);
                 take_value_preserving_mark(c, token);
                 single_operator = true;
                 break;
             }
         }
-        if (single_operator)
-            continue;
+        if (single_operator) continue;
         if (is_ascii_digit(ch)) {
             lex_number(c);
             continue;
@@ -270,11 +274,9 @@ void Scanner::skip_documentation_block(Cursor& c) const {
     for (;;) {
         bool last_line = m_source.substr(c.index).starts_with("=cut");
         skip_line_comment(c);
-        if (at_end(c))
-            return;
+        if (at_end(c)) return;
         advance(c); // the line feed
-        if (last_line)
-            return;
+        if (last_line) return;
     }
 }
 
@@ -298,8 +300,7 @@ void Scanner::skip_line_comment(Cursor& c) const {
 // A "/" after something that ends an operand divides; anywhere else it opens
 // a regular-expression literal.
 bool Scanner::slash_divides() const {
-    if (m_list.tokens.empty())
-        return false;
+    if (m_list.tokens.empty()) return false;
     const Token& previous = m_list.tokens.back();
     switch (previous.kind) {
     case TokenKind::Identifier:
@@ -307,7 +308,8 @@ bool Scanner::slash_divides() const {
     case TokenKind::String:
     case TokenKind::BinaryString:
     case TokenKind::Template: return true;
-    case TokenKind::Punct: return previous.text == ")" || previous.text == "]" || previous.text == "}";
+    case TokenKind::Punct:
+        return previous.text == ")" || previous.text == "]" || previous.text == "}";
     default: return false;
     }
 }
@@ -342,8 +344,7 @@ void Scanner::lex_identifier(Cursor& c) {
     while (!at_end(c)) {
         unsigned char b = byte(c);
         if (b < 0x80) {
-            if (!(is_ascii_letter(b) || is_ascii_digit(b) || b == '_'))
-                break;
+            if (!(is_ascii_letter(b) || is_ascii_digit(b) || b == '_')) break;
         } else if (!unicode::is_identifier_continue(peek(c))) {
             break;
         }
@@ -352,8 +353,7 @@ void Scanner::lex_identifier(Cursor& c) {
     std::string_view word = source_between(start, c);
     bool keyword = is_keyword(word);
     Token& token = push(keyword ? TokenKind::Keyword : TokenKind::Identifier, start, word);
-    if (keyword)
-        take_value_preserving_mark(c, token);
+    if (keyword) take_value_preserving_mark(c, token);
 }
 
 void Scanner::lex_number(Cursor& c) {
@@ -366,7 +366,8 @@ void Scanner::lex_number(Cursor& c) {
             Cursor digits = c;
             while (!at_end(c) && digit_value(byte(c)) < base)
                 advance(c);
-            push(TokenKind::Number, start, own(prefixed_integer_text(source_between(digits, c), base)));
+            push(TokenKind::Number, start,
+                 own(prefixed_integer_text(source_between(digits, c), base)));
             return;
         }
     }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string_view>
-
 #include "common/result.h"
 #include "front/token.h"
+
+#include <string_view>
 
 namespace tevo {
 

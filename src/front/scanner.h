@@ -4,12 +4,12 @@
 // literal scanners (lexer_literals.cpp). It reads UTF-8 in place: positions
 // are byte indexes, while columns count characters.
 
+#include "common/result.h"
+#include "front/token.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "common/result.h"
-#include "front/token.h"
 
 namespace tevo::lexing {
 
@@ -21,12 +21,15 @@ struct Cursor {
 
 class Scanner {
 public:
-    Scanner(std::string_view source, uint32_t first_line) : m_source(source), m_first_line(first_line) {}
+    Scanner(std::string_view source, uint32_t first_line)
+        : m_source(source), m_first_line(first_line) {}
 
     Result<TokenList> run();
 
 private:
-    bool at_end(const Cursor& c, size_t offset = 0) const { return c.index + offset >= m_source.size(); }
+    bool at_end(const Cursor& c, size_t offset = 0) const {
+        return c.index + offset >= m_source.size();
+    }
     // The byte `offset` bytes after the cursor, or 0 past the end. Callers
     // look ahead by bytes only past ASCII characters, where a byte is a
     // character.
@@ -38,7 +41,9 @@ private:
     // The character at `index`; U+FFFD for a stray byte, 0 past the end.
     char32_t char_at(size_t index) const;
     char32_t peek(const Cursor& c) const { return char_at(c.index); }
-    std::string_view char_text(const Cursor& c) const { return m_source.substr(c.index, char_length(c.index)); }
+    std::string_view char_text(const Cursor& c) const {
+        return m_source.substr(c.index, char_length(c.index));
+    }
 
     // Moves past one character; only a line feed starts a new line.
     void advance(Cursor& c) const {
@@ -66,7 +71,9 @@ private:
     }
 
     Token& push(TokenKind kind, const Cursor& at, std::string_view text);
-    std::string_view own(std::string text) { return m_list.owned_texts.emplace_back(std::move(text)); }
+    std::string_view own(std::string text) {
+        return m_list.owned_texts.emplace_back(std::move(text));
+    }
     std::string_view source_between(const Cursor& from, const Cursor& to) const {
         return m_source.substr(from.index, to.index - from.index);
     }

@@ -3,9 +3,9 @@
 namespace tevo {
 
 std::string_view token_kind_name(TokenKind kind) {
-    static constexpr std::string_view names[] = {"Keyword", "Identifier", "Number",   "String",
-                                                 "BinaryString", "Regex", "Template", "Operator",
-                                                 "Punct", "Eof"};
+    static constexpr std::string_view names[] = {
+        "Keyword", "Identifier", "Number",   "String", "BinaryString",
+        "Regex",   "Template",   "Operator", "Punct",  "Eof"};
     return names[static_cast<int>(kind)];
 }
 

@@ -1,7 +1,7 @@
+#include "common/result.h"
+
 #include <cerrno>
 #include <gtest/gtest.h>
-
-#include "common/result.h"
 
 namespace tevo {
 namespace {
@@ -9,23 +9,27 @@ namespace {
 using Kind = TevoCoreError::Kind;
 
 TEST(TevoCoreError, DisplaysEachVariant) {
-    EXPECT_EQ(TevoCoreError::lex("x", 1, 1).with_source_file("a").display(), "lex error at a:1:1: x");
+    EXPECT_EQ(TevoCoreError::lex("x", 1, 1).with_source_file("a").display(),
+              "lex error at a:1:1: x");
     EXPECT_EQ(TevoCoreError::lex("unexpected character '$'", 2, 5).display(),
               "lex error at 2:5: unexpected character '$'");
     EXPECT_EQ(TevoCoreError::positioned(Kind::Parse, "m", 3, 4).display(), "parse error at 3:4: m");
-    EXPECT_EQ(TevoCoreError::positioned(Kind::IncompleteParse, "m", 3, 4).with_source_file("f").display(),
-              "incomplete parse error at f:3:4: m");
+    EXPECT_EQ(
+        TevoCoreError::positioned(Kind::IncompleteParse, "m", 3, 4).with_source_file("f").display(),
+        "incomplete parse error at f:3:4: m");
     EXPECT_EQ(TevoCoreError::semantic("m", 7).display(), "semantic error at 7:1: m");
     EXPECT_EQ(TevoCoreError::thrown("TypeException: bad").display(),
               "uncaught exception: TypeException: bad");
     EXPECT_EQ(TevoCoreError::runtime("").display(), "runtime error: ");
     EXPECT_EQ(TevoCoreError::cli("bare words").display(), "bare words");
-    EXPECT_EQ(TevoCoreError::io(ENOENT).display(), "io error: No such file or directory (os error 2)");
+    EXPECT_EQ(TevoCoreError::io(ENOENT).display(),
+              "io error: No such file or directory (os error 2)");
 }
 
 TEST(TevoCoreError, SourceFileAttachment) {
     // An absent name changes nothing.
-    EXPECT_EQ(TevoCoreError::lex("x", 1, 2).with_source_file(std::nullopt).display(), "lex error at 1:2: x");
+    EXPECT_EQ(TevoCoreError::lex("x", 1, 2).with_source_file(std::nullopt).display(),
+              "lex error at 1:2: x");
     // The innermost attachment wins.
     EXPECT_EQ(TevoCoreError::lex("x", 1, 2).with_source_file("a").with_source_file("b").display(),
               "lex error at a:1:2: x");
@@ -53,12 +57,13 @@ TEST(TevoCoreError, ThrownKeepsItsTokenOutOfTheDisplay) {
 }
 
 Result<int> half(int n) {
-    if (n % 2 != 0)
-        return TevoCoreError::runtime("odd");
+    if (n % 2 != 0) return TevoCoreError::runtime("odd");
     return n / 2;
 }
 
-Result<int> quarter(int n) { return TRY(half(TRY(half(n)))); }
+Result<int> quarter(int n) {
+    return TRY(half(TRY(half(n))));
+}
 
 Result<void> check_even(int n) {
     TRY(half(n));

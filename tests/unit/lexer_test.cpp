@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
+#include "front/lexer.h"
 
 #include <fmt/format.h>
-
-#include "front/lexer.h"
+#include <gtest/gtest.h>
 
 namespace tevo {
 namespace {
@@ -10,8 +9,7 @@ namespace {
 std::string describe_parts(const std::vector<token::TemplatePart>& parts) {
     std::string out = "[";
     for (const auto& part : parts) {
-        if (out.size() > 1)
-            out += ' ';
+        if (out.size() > 1) out += ' ';
         out += fmt::format("{}{}:{}", part.kind == token::TemplatePart::Kind::Text ? 'T' : 'I',
                            part.line, part.text);
     }
@@ -34,14 +32,14 @@ std::string describe_token(const TokenList& list, const Token& token) {
     case TokenKind::Template: payload = describe_parts(list.parts(token)); break;
     default: payload = fmt::format("({})", token.text); break;
     }
-    return fmt::format("{}{}@{}:{}", token_kind_name(token.kind), payload, token.line, token.column);
+    return fmt::format("{}{}@{}:{}", token_kind_name(token.kind), payload, token.line,
+                       token.column);
 }
 
 // The tokens of a source text, Eof included, as one line of text.
 std::string describe(std::string_view source) {
     auto tokens = lex(source);
-    if (tokens.is_error())
-        return tokens.error().display();
+    if (tokens.is_error()) return tokens.error().display();
     std::string out;
     for (const Token& token : tokens.value().tokens)
         out += (out.empty() ? "" : " ") + describe_token(tokens.value(), token);
@@ -80,10 +78,12 @@ TEST(Lexer, PositionsWhiteSpaceAndComments) {
 TEST(Lexer, IdentifiersAndKeywords) {
     expect_cases({
         {"let x", "Keyword(let)@1:1 Identifier(x)@1:5 Eof@1:6"},
-        {"_ _x __init _=", "Operator(_)@1:1 Identifier(_x)@1:3 Identifier(__init)@1:6 Operator(_=)@1:13 Eof@1:15"},
+        {"_ _x __init _=",
+         "Operator(_)@1:1 Identifier(_x)@1:3 Identifier(__init)@1:6 Operator(_=)@1:13 Eof@1:15"},
         {"x²", "Identifier(x²)@1:1 Eof@1:3"},
         {"^^.a", "Identifier(^^)@1:1 Operator(.)@1:3 Identifier(a)@1:4 Eof@1:5"},
-        {"and? and ? mod?", "Keyword(and?)@1:1 Keyword(and)@1:6 Operator(?)@1:10 Keyword(mod)@1:12 Operator(?)@1:15 Eof@1:16"},
+        {"and? and ? mod?", "Keyword(and?)@1:1 Keyword(and)@1:6 Operator(?)@1:10 Keyword(mod)@1:12 "
+                            "Operator(?)@1:15 Eof@1:16"},
         {"⊻? ↔? x?", "Operator(⊻?)@1:1 Operator(↔?)@1:4 Identifier(x)@1:7 Operator(?)@1:8 Eof@1:9"},
         {"true null Let", "Keyword(true)@1:1 Keyword(null)@1:6 Identifier(Let)@1:11 Eof@1:14"},
     });
@@ -98,8 +98,10 @@ TEST(Lexer, Numbers) {
         {"0xFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
          "Number(340282366920938463463374607431768211455)@1:1 Eof@1:35"},
         {"1.5E+3 1.5e3", "Number(1.5E+3)@1:1 Number(1.5)@1:8 Identifier(e3)@1:11 Eof@1:13"},
-        {"1.x 1.2.3", "Number(1)@1:1 Operator(.)@1:2 Identifier(x)@1:3 Number(1.2)@1:5 Operator(.)@1:8 Number(3)@1:9 Eof@1:10"},
-        {"2E 2E- 007", "Number(2)@1:1 Identifier(E)@1:2 Number(2)@1:4 Identifier(E)@1:5 Operator(-)@1:6 Number(007)@1:8 Eof@1:11"},
+        {"1.x 1.2.3", "Number(1)@1:1 Operator(.)@1:2 Identifier(x)@1:3 Number(1.2)@1:5 "
+                      "Operator(.)@1:8 Number(3)@1:9 Eof@1:10"},
+        {"2E 2E- 007", "Number(2)@1:1 Identifier(E)@1:2 Number(2)@1:4 Identifier(E)@1:5 "
+                       "Operator(-)@1:6 Number(007)@1:8 Eof@1:11"},
         {".5 12px", "Operator(.)@1:1 Number(5)@1:2 Number(12)@1:4 Identifier(px)@1:6 Eof@1:8"},
     });
 }
@@ -107,12 +109,16 @@ TEST(Lexer, Numbers) {
 // Integers wider than 128 bits read as the nearest double, written exactly.
 TEST(Lexer, WidePrefixedIntegersReadAsTheNearestDouble) {
     expect_cases({
-        {"0x100000000000000000000000000000000", "Number(340282366920938463463374607431768211456)@1:1 Eof@1:36"},
+        {"0x100000000000000000000000000000000",
+         "Number(340282366920938463463374607431768211456)@1:1 Eof@1:36"},
         // 2^129 + 1 is not representable: it rounds down to 2^129.
-        {"0x200000000000000000000000000000001", "Number(680564733841876926926749214863536422912)@1:1 Eof@1:36"},
+        {"0x200000000000000000000000000000001",
+         "Number(680564733841876926926749214863536422912)@1:1 Eof@1:36"},
         // Halfway between two doubles rounds to the even mantissa: up, then down.
-        {"0x1fffffffffffff80000000000000000000", "Number(10889035741470030830827987437816582766592)@1:1 Eof@1:37"},
-        {"0x1ffffffffffffe80000000000000000000", "Number(10889035741470028412976348208558233354240)@1:1 Eof@1:37"},
+        {"0x1fffffffffffff80000000000000000000",
+         "Number(10889035741470030830827987437816582766592)@1:1 Eof@1:37"},
+        {"0x1ffffffffffffe80000000000000000000",
+         "Number(10889035741470028412976348208558233354240)@1:1 Eof@1:37"},
     });
     std::string huge = "0x1" + std::string(256, '0'); // 2^1024 overflows a double
     EXPECT_EQ(describe(huge), "Number(inf)@1:1 Eof@1:260");
@@ -121,11 +127,18 @@ TEST(Lexer, WidePrefixedIntegersReadAsTheNearestDouble) {
 TEST(Lexer, Operators) {
     expect_cases({
         {"a<=>b", "Identifier(a)@1:1 Operator(<=>)@1:2 Identifier(b)@1:5 Eof@1:6"},
-        {"**= ?:= .( ⊂⊃ <<< >>> ...", "Operator(**=)@1:1 Operator(?:=)@1:5 Operator(.()@1:9 Operator(⊂⊃)@1:12 Operator(<<<)@1:15 Operator(>>>)@1:19 Operator(...)@1:23 Eof@1:26"},
-        {"→ => && !~", "Operator(->)@1:1 Operator(=)@1:3 Operator(>)@1:4 Operator(&)@1:6 Operator(&)@1:7 Operator(!)@1:9 Operator(~)@1:10 Eof@1:11"},
-        {"≤≥≠≡≢ ∈∉ ⌊x⌋", "Operator(≤)@1:1 Operator(≥)@1:2 Operator(≠)@1:3 Operator(≡)@1:4 Operator(≢)@1:5 Operator(∈)@1:7 Operator(∉)@1:8 Operator(⌊)@1:10 Identifier(x)@1:11 Operator(⌋)@1:12 Eof@1:13"},
-        {"( ) , ; [ ] { }", "Punct(()@1:1 Punct())@1:3 Punct(,)@1:5 Punct(;)@1:7 Punct([)@1:9 Punct(])@1:11 Punct({)@1:13 Punct(})@1:15 Eof@1:16"},
-        {"«»×÷▷◁", "Operator(«)@1:1 Operator(»)@1:2 Operator(×)@1:3 Operator(÷)@1:4 Operator(▷)@1:5 Operator(◁)@1:6 Eof@1:7"},
+        {"**= ?:= .( ⊂⊃ <<< >>> ...",
+         "Operator(**=)@1:1 Operator(?:=)@1:5 Operator(.()@1:9 Operator(⊂⊃)@1:12 "
+         "Operator(<<<)@1:15 Operator(>>>)@1:19 Operator(...)@1:23 Eof@1:26"},
+        {"→ => && !~", "Operator(->)@1:1 Operator(=)@1:3 Operator(>)@1:4 Operator(&)@1:6 "
+                       "Operator(&)@1:7 Operator(!)@1:9 Operator(~)@1:10 Eof@1:11"},
+        {"≤≥≠≡≢ ∈∉ ⌊x⌋", "Operator(≤)@1:1 Operator(≥)@1:2 Operator(≠)@1:3 Operator(≡)@1:4 "
+                         "Operator(≢)@1:5 Operator(∈)@1:7 Operator(∉)@1:8 Operator(⌊)@1:10 "
+                         "Identifier(x)@1:11 Operator(⌋)@1:12 Eof@1:13"},
+        {"( ) , ; [ ] { }", "Punct(()@1:1 Punct())@1:3 Punct(,)@1:5 Punct(;)@1:7 Punct([)@1:9 "
+                            "Punct(])@1:11 Punct({)@1:13 Punct(})@1:15 Eof@1:16"},
+        {"«»×÷▷◁", "Operator(«)@1:1 Operator(»)@1:2 Operator(×)@1:3 Operator(÷)@1:4 "
+                   "Operator(▷)@1:5 Operator(◁)@1:6 Eof@1:7"},
     });
 }
 
@@ -133,12 +146,14 @@ TEST(Lexer, SlashDividesOrOpensARegex) {
     expect_cases({
         {"a / b", "Identifier(a)@1:1 Operator(/)@1:3 Identifier(b)@1:5 Eof@1:6"},
         {"1/2", "Number(1)@1:1 Operator(/)@1:2 Number(2)@1:3 Eof@1:4"},
-        {"(a)/2", "Punct(()@1:1 Identifier(a)@1:2 Punct())@1:3 Operator(/)@1:4 Number(2)@1:5 Eof@1:6"},
+        {"(a)/2",
+         "Punct(()@1:1 Identifier(a)@1:2 Punct())@1:3 Operator(/)@1:4 Number(2)@1:5 Eof@1:6"},
         {"x /= 2", "Identifier(x)@1:1 Operator(/=)@1:3 Number(2)@1:6 Eof@1:7"},
         {"/a/", "Regex(a|)@1:1 Eof@1:4"},
         {"x = /a/", "Identifier(x)@1:1 Operator(=)@1:3 Regex(a|)@1:5 Eof@1:8"},
         {"return /a/i", "Keyword(return)@1:1 Regex(a|i)@1:8 Eof@1:12"},
-        {"f(/a/, /b/)", "Identifier(f)@1:1 Punct(()@1:2 Regex(a|)@1:3 Punct(,)@1:6 Regex(b|)@1:8 Punct())@1:11 Eof@1:12"},
+        {"f(/a/, /b/)", "Identifier(f)@1:1 Punct(()@1:2 Regex(a|)@1:3 Punct(,)@1:6 Regex(b|)@1:8 "
+                        "Punct())@1:11 Eof@1:12"},
     });
 }
 
@@ -146,11 +161,13 @@ TEST(Lexer, StringLiterals) {
     expect_cases({
         {"\"\" x", "String()@1:1 Identifier(x)@1:4 Eof@1:5"},
         {"\"\"\"\"\"\"", "String()@1:1 Eof@1:7"},
-        {"\"a\\u0041\\x41\\n\\t\\r\\\"\\$\\'\\/\\\\\\`\"", "String(aAA\n\t\r\"$'/\\`)@1:1 Eof@1:32"},
+        {"\"a\\u0041\\x41\\n\\t\\r\\\"\\$\\'\\/\\\\\\`\"",
+         "String(aAA\n\t\r\"$'/\\`)@1:1 Eof@1:32"},
         {"\"\\xFF\"", "String(ÿ)@1:1 Eof@1:7"},
         {"\"é\"", "String(é)@1:1 Eof@1:4"},
         {"\"\"\"a\\n\"b'\nc\"\"\" x", "String(a\\n\"b'\nc)@1:1 Identifier(x)@2:6 Eof@2:7"},
-        {"'\\xFF' 'é' '\\n'", "BinaryString(ff)@1:1 BinaryString(c3 a9)@1:8 BinaryString(0a)@1:12 Eof@1:16"},
+        {"'\\xFF' 'é' '\\n'",
+         "BinaryString(ff)@1:1 BinaryString(c3 a9)@1:8 BinaryString(0a)@1:12 Eof@1:16"},
         {"'''a\\''' x", "BinaryString(61 5c)@1:1 Identifier(x)@1:10 Eof@1:11"},
     });
 }
