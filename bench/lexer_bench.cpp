@@ -10,7 +10,8 @@ void lex_large_program(benchmark::State& state) {
     size_t tokens = 0;
     for (auto _ : state) {
         auto result = tevo::lex(source);
-        if (result.is_error()) state.SkipWithError(result.error().display().c_str());
+        if (result.is_error())
+            state.SkipWithError(result.error().display().c_str());
         tokens = result.value().tokens.size();
         benchmark::DoNotOptimize(result);
     }

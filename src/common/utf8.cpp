@@ -29,7 +29,8 @@ bool decode_one(std::string_view text, size_t& i, char32_t& out) {
     }
     size_t k = 1;
     for (; k < length; ++k) {
-        if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) break;
+        if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80)
+            break;
         value = (value << 6) | (byte(i + k) & 0x3F);
         // Reject overlong and out-of-range forms as soon as the second byte tells.
         if (k == 1 &&
@@ -72,7 +73,8 @@ bool is_valid(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         char32_t c;
-        if (!decode_one(text, i, c)) return false;
+        if (!decode_one(text, i, c))
+            return false;
     }
     return true;
 }

@@ -113,8 +113,10 @@ bool is_ascii_digit(char32_t c) {
 }
 
 int digit_value(char32_t c) {
-    if (is_ascii_digit(c)) return static_cast<int>(c - '0');
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') return static_cast<int>((c | 0x20) - 'a' + 10);
+    if (is_ascii_digit(c))
+        return static_cast<int>(c - '0');
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+        return static_cast<int>((c | 0x20) - 'a' + 10);
     return 99;
 }
 
@@ -122,7 +124,8 @@ int digit_value(char32_t c) {
 
 bool is_value_preserving_logical_operator(std::string_view text) {
     for (std::string_view op : kValuePreservingLogicalOperators)
-        if (op == text) return true;
+        if (op == text)
+            return true;
     return false;
 }
 
@@ -143,11 +146,14 @@ size_t Scanner::char_length(size_t index) const {
 }
 
 char32_t Scanner::char_at(size_t index) const {
-    if (index >= m_source.size()) return 0;
+    if (index >= m_source.size())
+        return 0;
     auto lead = static_cast<unsigned char>(m_source[index]);
-    if (lead < 0x80) return lead;
+    if (lead < 0x80)
+        return lead;
     size_t length = char_length(index);
-    if (length == 1) return 0xFFFD;
+    if (length == 1)
+        return 0xFFFD;
     char32_t value = lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k)
         value = (value << 6) | (static_cast<unsigned char>(m_source[index + k]) & 0x3F);
@@ -166,7 +172,8 @@ Token& Scanner::push(TokenKind kind, const Cursor& at, std::string_view text) {
 Result<TokenList> Scanner::run() {
     m_list.tokens.reserve(m_source.size() / 4 + 16);
     Cursor c{0, m_first_line, 1};
-    if (byte(c) == '#' && byte(c, 1) == '!') skip_line_comment(c);
+    if (byte(c) == '#' && byte(c, 1) == '!')
+        skip_line_comment(c);
     while (!at_end(c)) {
         unsigned char b = byte(c);
         if (b == ' ' || b == '\t' || b == '\r') {
@@ -200,7 +207,8 @@ Result<TokenList> Scanner::run() {
             advance(c);
             continue;
         }
-        if (lex_operator(c)) continue;
+        if (lex_operator(c))
+            continue;
         if (b == '_') {
             char32_t next = char_at(c.index + 1);
             if (next == '_' || (!at_end(c, 1) && unicode::is_identifier_continue(next))) {
@@ -253,7 +261,8 @@ Result<TokenList> Scanner::run() {
                 break;
             }
         }
-        if (single_operator) continue;
+        if (single_operator)
+            continue;
         if (is_ascii_digit(ch)) {
             lex_number(c);
             continue;
@@ -274,9 +283,11 @@ void Scanner::skip_documentation_block(Cursor& c) const {
     for (;;) {
         bool last_line = m_source.substr(c.index).starts_with("=cut");
         skip_line_comment(c);
-        if (at_end(c)) return;
+        if (at_end(c))
+            return;
         advance(c); // the line feed
-        if (last_line) return;
+        if (last_line)
+            return;
     }
 }
 
@@ -300,7 +311,8 @@ void Scanner::skip_line_comment(Cursor& c) const {
 // A "/" after something that ends an operand divides; anywhere else it opens
 // a regular-expression literal.
 bool Scanner::slash_divides() const {
-    if (m_list.tokens.empty()) return false;
+    if (m_list.tokens.empty())
+        return false;
     const Token& previous = m_list.tokens.back();
     switch (previous.kind) {
     case TokenKind::Identifier:
@@ -344,7 +356,8 @@ void Scanner::lex_identifier(Cursor& c) {
     while (!at_end(c)) {
         unsigned char b = byte(c);
         if (b < 0x80) {
-            if (!(is_ascii_letter(b) || is_ascii_digit(b) || b == '_')) break;
+            if (!(is_ascii_letter(b) || is_ascii_digit(b) || b == '_'))
+                break;
         } else if (!unicode::is_identifier_continue(peek(c))) {
             break;
         }
@@ -353,7 +366,8 @@ void Scanner::lex_identifier(Cursor& c) {
     std::string_view word = source_between(start, c);
     bool keyword = is_keyword(word);
     Token& token = push(keyword ? TokenKind::Keyword : TokenKind::Identifier, start, word);
-    if (keyword) take_value_preserving_mark(c, token);
+    if (keyword)
+        take_value_preserving_mark(c, token);
 }
 
 void Scanner::lex_number(Cursor& c) {

@@ -12,8 +12,10 @@ namespace tevo::lexing {
 namespace {
 
 int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') return (c | 0x20) - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+        return (c | 0x20) - 'a' + 10;
     return -1;
 }
 
@@ -32,7 +34,8 @@ struct TextPiece {
     uint32_t line = 0;
 
     void begin_at(uint32_t at_line) {
-        if (text.empty()) line = at_line;
+        if (text.empty())
+            line = at_line;
     }
     void flush_into(std::vector<token::TemplatePart>& parts) {
         if (!text.empty())
@@ -48,7 +51,8 @@ Result<char32_t> Scanner::read_hex_escape(Cursor& c, int digits, std::string_vie
     char32_t value = 0;
     for (int i = 0; i < digits; ++i) {
         int digit = at_end(c, i) ? -1 : hex_value(byte(c, i));
-        if (digit < 0) return error_at(fmt::format("invalid {} escape", escape_name), line, column);
+        if (digit < 0)
+            return error_at(fmt::format("invalid {} escape", escape_name), line, column);
         value = value * 16 + static_cast<char32_t>(digit);
     }
     advance(c, digits);
@@ -59,7 +63,8 @@ Result<char32_t> Scanner::read_hex_escape(Cursor& c, int digits, std::string_vie
 Result<void> Scanner::decode_text_escape(Cursor& c, uint32_t line, std::string_view kind_word,
                                          std::string& out) const {
     uint32_t column = c.column;
-    if (at_end(c)) return error_at(fmt::format("unterminated {} escape", kind_word), line, column);
+    if (at_end(c))
+        return error_at(fmt::format("unterminated {} escape", kind_word), line, column);
     unsigned char ch = byte(c);
     advance(c);
     switch (ch) {
@@ -85,7 +90,8 @@ Result<void> Scanner::decode_text_escape(Cursor& c, uint32_t line, std::string_v
 // As text escapes, but every escape is exactly one byte.
 Result<void> Scanner::decode_binary_escape(Cursor& c, uint32_t line, std::string& out) const {
     uint32_t column = c.column;
-    if (at_end(c)) return error_at("unterminated binary string escape", line, column);
+    if (at_end(c))
+        return error_at("unterminated binary string escape", line, column);
     unsigned char ch = byte(c);
     advance(c);
     switch (ch) {
@@ -97,7 +103,8 @@ Result<void> Scanner::decode_binary_escape(Cursor& c, uint32_t line, std::string
         return {};
     case 'u': return error_at("Unicode escapes are not supported in binary strings", line, column);
     default:
-        if (!is_self_escape(ch)) return error_at("invalid binary string escape", line, column);
+        if (!is_self_escape(ch))
+            return error_at("invalid binary string escape", line, column);
         out.push_back(static_cast<char>(ch));
         return {};
     }
@@ -143,10 +150,13 @@ Result<void> Scanner::lex_quoted(Cursor& c, bool binary) {
     bool escaped = false;
     Cursor run = c; // start of the characters not yet copied into `decoded`
     for (;;) {
-        if (at_end(c)) return error_at(unterminated, open.line, open.column);
+        if (at_end(c))
+            return error_at(unterminated, open.line, open.column);
         unsigned char ch = byte(c);
-        if (ch == quote) break;
-        if (ch == '\n') return error_at(unterminated, c.line, c.column);
+        if (ch == quote)
+            break;
+        if (ch == '\n')
+            return error_at(unterminated, c.line, c.column);
         if (ch != '\\') {
             advance(c);
             continue;
@@ -239,8 +249,10 @@ Result<std::string> Scanner::lex_template_interpolation(Cursor& c, uint32_t open
                 }
                 unsigned char inner = byte(c);
                 advance(c);
-                if (inner == ch) break;
-                if (inner == '\\' && !at_end(c)) advance(c);
+                if (inner == ch)
+                    break;
+                if (inner == '\\' && !at_end(c))
+                    advance(c);
             }
             continue;
         } else if (ch == '/' && byte(c, 1) == '/') {
@@ -275,10 +287,12 @@ Result<void> Scanner::lex_regex(Cursor& c) {
     bool interpolates = false;
     bool in_class = false;
     for (;;) {
-        if (at_end(c)) return error_at("unterminated regex literal", open.line, open.column);
+        if (at_end(c))
+            return error_at("unterminated regex literal", open.line, open.column);
         unsigned char ch = byte(c);
         if (ch == '\\') {
-            if (at_end(c, 1)) return error_at("unterminated regex literal", open.line, open.column);
+            if (at_end(c, 1))
+                return error_at("unterminated regex literal", open.line, open.column);
             advance(c, 2);
             continue;
         }
@@ -292,14 +306,16 @@ Result<void> Scanner::lex_regex(Cursor& c) {
             piece = c;
             continue;
         }
-        if (ch == '/' && !in_class) break;
+        if (ch == '/' && !in_class)
+            break;
         if (ch == '[')
             in_class = true;
         else if (ch == ']')
             in_class = false;
         advance(c);
     }
-    if (interpolates) flush_piece();
+    if (interpolates)
+        flush_piece();
     std::string_view pattern = source_between(content, c);
     advance(c);
     Cursor flags_start = c;

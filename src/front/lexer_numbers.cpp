@@ -22,7 +22,8 @@ int bits_per_digit(int base) {
 }
 
 std::string u128_decimal(u128 value) {
-    if (value == 0) return "0";
+    if (value == 0)
+        return "0";
     std::string out;
     while (value != 0) {
         out.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
@@ -72,7 +73,8 @@ std::string wide_integer_text(std::string_view digits, int base) {
         int value = digit_value(c);
         for (int bit = width - 1; bit >= 0; --bit) {
             int b = (value >> bit) & 1;
-            if (total == 0 && b == 0) continue;
+            if (total == 0 && b == 0)
+                continue;
             ++total;
             if (kept < 64) {
                 top = (top << 1) | static_cast<uint64_t>(b);
@@ -85,13 +87,15 @@ std::string wide_integer_text(std::string_view digits, int base) {
     // Here total > 128, so `top` is full: round its 64 bits to 53.
     uint64_t mantissa = top >> 11;
     uint64_t rest = top & 0x7FF;
-    if (rest > 0x400 || (rest == 0x400 && (sticky || (mantissa & 1)))) ++mantissa;
+    if (rest > 0x400 || (rest == 0x400 && (sticky || (mantissa & 1))))
+        ++mantissa;
     int64_t exponent = total - 53;
     if (mantissa == (uint64_t{1} << 53)) {
         mantissa >>= 1;
         ++exponent;
     }
-    if (exponent + 53 > 1024) return "inf";
+    if (exponent + 53 > 1024)
+        return "1E999"; // the decimal text that reads as infinity
     return scaled_decimal(mantissa, static_cast<int>(exponent));
 }
 

@@ -2,10 +2,11 @@
 
 namespace tevo {
 
-// How deeply source constructs may nest (parentheses, blocks, templates in
-// interpolations, prefix operators). Every walk of the tree (passes,
-// renderer, evaluator) recurses at most this deep per node chain, so it is
-// chosen to fit comfortably in a thread's stack even under AddressSanitizer.
-inline constexpr int kMaxNestingDepth = 256;
+// How deeply source constructs may nest: the parser's own recursion, the
+// height of every syntax tree it returns, and templates inside template
+// interpolations. Every later walk of a tree (passes, renderer, evaluator)
+// recurses at most this deep, so the limit is chosen to fit a thread's
+// stack comfortably even under AddressSanitizer.
+inline constexpr int kMaxNestingDepth = 1000;
 
 } // namespace tevo

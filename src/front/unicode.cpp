@@ -13,13 +13,16 @@ bool is_ascii_letter(char32_t c) {
 } // namespace
 
 bool is_identifier_start(char32_t c) {
-    if (c < 0x80) return is_ascii_letter(c);
+    if (c < 0x80)
+        return is_ascii_letter(c);
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
 }
 
 bool is_identifier_continue(char32_t c) {
-    if (c < 0x80) return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_';
-    if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) return true;
+    if (c < 0x80)
+        return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_';
+    if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC))
+        return true;
     switch (u_charType(static_cast<UChar32>(c))) {
     case U_DECIMAL_DIGIT_NUMBER:
     case U_LETTER_NUMBER:

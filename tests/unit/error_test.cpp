@@ -57,7 +57,8 @@ TEST(TevoCoreError, ThrownKeepsItsTokenOutOfTheDisplay) {
 }
 
 Result<int> half(int n) {
-    if (n % 2 != 0) return TevoCoreError::runtime("odd");
+    if (n % 2 != 0)
+        return TevoCoreError::runtime("odd");
     return n / 2;
 }
 

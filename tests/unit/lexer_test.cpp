@@ -9,7 +9,8 @@ namespace {
 std::string describe_parts(const std::vector<token::TemplatePart>& parts) {
     std::string out = "[";
     for (const auto& part : parts) {
-        if (out.size() > 1) out += ' ';
+        if (out.size() > 1)
+            out += ' ';
         out += fmt::format("{}{}:{}", part.kind == token::TemplatePart::Kind::Text ? 'T' : 'I',
                            part.line, part.text);
     }
@@ -39,7 +40,8 @@ std::string describe_token(const TokenList& list, const Token& token) {
 // The tokens of a source text, Eof included, as one line of text.
 std::string describe(std::string_view source) {
     auto tokens = lex(source);
-    if (tokens.is_error()) return tokens.error().display();
+    if (tokens.is_error())
+        return tokens.error().display();
     std::string out;
     for (const Token& token : tokens.value().tokens)
         out += (out.empty() ? "" : " ") + describe_token(tokens.value(), token);
@@ -121,7 +123,7 @@ TEST(Lexer, WidePrefixedIntegersReadAsTheNearestDouble) {
          "Number(10889035741470028412976348208558233354240)@1:1 Eof@1:37"},
     });
     std::string huge = "0x1" + std::string(256, '0'); // 2^1024 overflows a double
-    EXPECT_EQ(describe(huge), "Number(inf)@1:1 Eof@1:260");
+    EXPECT_EQ(describe(huge), "Number(1E999)@1:1 Eof@1:260");
 }
 
 TEST(Lexer, Operators) {

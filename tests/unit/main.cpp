@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "common/stack.h"
+
+int main(int argc, char** argv) {
+    tevo::raise_stack_limit();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
