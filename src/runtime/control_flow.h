@@ -1,0 +1,25 @@
+#pragma once
+
+#include "runtime/value.h"
+
+namespace tevo {
+
+// The outcome of a statement. Exceptions raised by throw, die and assert
+// travel as Thrown errors; the Throw outcome only carries a caught value
+// that a try statement passes on.
+struct ControlFlow {
+    enum class Kind : uint8_t { Normal, Return, Throw, Continue, Break };
+
+    static ControlFlow normal() { return {Kind::Normal, Value()}; }
+    static ControlFlow returning(Value v) { return {Kind::Return, std::move(v)}; }
+    static ControlFlow throwing(Value v) { return {Kind::Throw, std::move(v)}; }
+    static ControlFlow continuing() { return {Kind::Continue, Value()}; }
+    static ControlFlow breaking() { return {Kind::Break, Value()}; }
+
+    bool is_normal() const { return kind == Kind::Normal; }
+
+    Kind kind;
+    Value value;
+};
+
+} // namespace tevo

@@ -1,0 +1,169 @@
+#include "runtime/environment.h"
+
+#include <fmt/format.h>
+
+#include "runtime/function.h"
+#include "runtime/object.h"
+
+namespace tevo {
+
+namespace {
+
+TevoCoreError undeclared(Symbol name) {
+    return TevoCoreError::runtime(fmt::format("use of undeclared identifier '{}'", name.view()));
+}
+
+TevoCoreError immutable(Symbol name) {
+    return TevoCoreError::runtime(fmt::format("cannot assign to immutable binding '{}'", name.view()));
+}
+
+TevoCoreError unassignable(Symbol name) {
+    return TevoCoreError::runtime(fmt::format("assignment to undeclared identifier '{}'", name.view()));
+}
+
+void store(Binding& binding, Value value, bool weak_write) {
+    binding.value = Value::stored_with_weak_policy(std::move(value), weak_write || binding.is_weak);
+}
+
+} // namespace
+
+void Environment::drop_payload() {
+    m_bindings.clear();
+    m_index.clear();
+    m_parent = {};
+}
+
+void Environment::release_if_only_self_held() {
+    uint32_t members = 0;
+    for (const Binding& binding : m_bindings) {
+        const Value& value = binding.value;
+        const HeapObject* captured = nullptr;
+        switch (value.kind()) {
+        case Kind::Function: captured = value.as<FunctionValue>()->env.get(); break;
+        case Kind::UserClass: captured = value.as<UserClassValue>()->scope.get(); break;
+        case Kind::Trait: captured = value.as<TraitValue>()->scope.get(); break;
+        default: continue;
+        }
+        if (captured == this && value.record()->strong_count() == 1)
+            ++members;
+    }
+    if (members > 0 && strong_count() == members + 1)
+        drop_payload();
+}
+
+Binding* Environment::find_here(Symbol name) {
+    if (!m_index.empty()) {
+        auto found = m_index.find(name);
+        return found == m_index.end() ? nullptr : &m_bindings[found->second];
+    }
+    for (Binding& binding : m_bindings)
+        if (binding.name == name)
+            return &binding;
+    return nullptr;
+}
+
+Binding* Environment::find(Symbol name) {
+    for (Environment* scope = this; scope; scope = scope->parent())
+        if (Binding* binding = scope->find_here(name))
+            return binding;
+    return nullptr;
+}
+
+void Environment::define_with_storage(Symbol name, Value value, bool is_mutable, bool is_weak) {
+    Value stored = Value::stored_with_weak_policy(std::move(value), is_weak);
+    if (Binding* existing = find_here(name)) {
+        existing->value = std::move(stored);
+        existing->is_mutable = is_mutable;
+        existing->is_weak = is_weak;
+        return;
+    }
+    m_bindings.push_back({name, std::move(stored), is_mutable, is_weak});
+    if (!m_index.empty()) {
+        m_index.emplace(name, static_cast<uint32_t>(m_bindings.size() - 1));
+    } else if (m_bindings.size() > kIndexThreshold) {
+        for (uint32_t i = 0; i < m_bindings.size(); ++i)
+            m_index.emplace(m_bindings[i].name, i);
+    }
+}
+
+Result<Value> Environment::get(Symbol name) const {
+    if (Binding* binding = const_cast<Environment*>(this)->find(name))
+        return binding->value;
+    return undeclared(name);
+}
+
+std::optional<Value> Environment::get_optional(Symbol name) const {
+    if (Binding* binding = const_cast<Environment*>(this)->find(name))
+        return binding->value;
+    return std::nullopt;
+}
+
+std::optional<Value> Environment::get_here(Symbol name) const {
+    if (const Binding* binding = find_here(name))
+        return binding->value;
+    return std::nullopt;
+}
+
+Result<Value> Environment::get_resolved(std::optional<uint32_t> depth, Symbol name) const {
+    if (depth) {
+        const Environment* scope = this;
+        uint32_t steps = *depth;
+        while (steps > 0 && scope->parent()) {
+            scope = scope->parent();
+            --steps;
+        }
+        // A chain shorter than the depth searches from its outermost scope.
+        const Binding* binding = steps > 0 ? const_cast<Environment*>(scope)->find(name) : scope->find_here(name);
+        if (binding)
+            return binding->value;
+    }
+    return get(name);
+}
+
+Result<void> Environment::assign_with_weak_write(Symbol name, Value value, bool weak_write) {
+    for (Environment* scope = this; scope; scope = scope->parent()) {
+        if (Binding* binding = scope->find_here(name)) {
+            if (!binding->is_mutable)
+                return immutable(name);
+            store(*binding, std::move(value), weak_write);
+            return {};
+        }
+    }
+    return unassignable(name);
+}
+
+Result<void> Environment::assign_at_with_weak_write(uint32_t depth, Symbol name, Value value, bool weak_write) {
+    Environment* scope = this;
+    for (; depth > 0; --depth) {
+        if (!scope->parent())
+            return scope->assign_with_weak_write(name, std::move(value), weak_write);
+        scope = scope->parent();
+    }
+    Binding* binding = scope->find_here(name);
+    if (!binding)
+        return unassignable(name);
+    if (!binding->is_mutable)
+        return immutable(name);
+    store(*binding, std::move(value), weak_write);
+    return {};
+}
+
+Result<void> Environment::assign_resolved_with_weak_write(std::optional<uint32_t> depth, Symbol name, Value value,
+                                                          bool weak_write) {
+    if (depth) {
+        Result<void> at_depth = assign_at_with_weak_write(*depth, name, value, weak_write);
+        if (!at_depth.is_error())
+            return at_depth;
+    }
+    return assign_with_weak_write(name, std::move(value), weak_write);
+}
+
+bool Environment::refresh_existing_binding(Symbol name, Value value) {
+    Binding* binding = find(name);
+    if (!binding)
+        return false;
+    binding->value = Value::stored_with_weak_policy(std::move(value), binding->is_weak);
+    return true;
+}
+
+} // namespace tevo

@@ -1,0 +1,80 @@
+#pragma once
+
+// A lexical scope: a parent link and the bindings made in it. Scopes are
+// shared by reference (closures, Refs, child scopes and task frames keep
+// them alive). Names are interned symbols, so a lookup compares pointers.
+
+#include <absl/container/flat_hash_map.h>
+#include <optional>
+#include <vector>
+
+#include "common/result.h"
+#include "common/symbol.h"
+#include "runtime/heap.h"
+#include "runtime/value.h"
+
+namespace tevo {
+
+struct Binding {
+    Symbol name;
+    Value value; // in storage form: a shared cell for a composite, a weak form when weak
+    bool is_mutable;
+    bool is_weak;
+};
+
+class Environment final : public HeapObject {
+public:
+    static Ref<Environment> make(Ref<Environment> parent) { return Ref<Environment>::make(std::move(parent)); }
+    explicit Environment(Ref<Environment> parent) : m_parent(std::move(parent)) {}
+
+    Environment* parent() const { return m_parent.get(); }
+    const Ref<Environment>& parent_ref() const { return m_parent; }
+
+    // Binds the name here, replacing a binding of the same name in this
+    // scope (flags included). The value passes through the storage policy.
+    void define_with_storage(Symbol name, Value value, bool is_mutable, bool is_weak);
+
+    Result<Value> get(Symbol name) const;
+    std::optional<Value> get_optional(Symbol name) const;
+    std::optional<Value> get_here(Symbol name) const;
+    Result<Value> get_resolved(std::optional<uint32_t> depth, Symbol name) const;
+
+    Result<void> assign_with_weak_write(Symbol name, Value value, bool weak_write);
+    Result<void> assign_at_with_weak_write(uint32_t depth, Symbol name, Value value, bool weak_write);
+    Result<void> assign_resolved_with_weak_write(std::optional<uint32_t> depth, Symbol name, Value value,
+                                                 bool weak_write);
+    // Stores whatever the binding's mutable flag says; false when no scope
+    // binds the name.
+    bool refresh_existing_binding(Symbol name, Value value);
+
+    // The binding of the name in this scope only.
+    Binding* find_here(Symbol name);
+    const Binding* find_here(Symbol name) const { return const_cast<Environment*>(this)->find_here(name); }
+    // The nearest binding of the name through the chain.
+    Binding* find(Symbol name);
+
+    const std::vector<Binding>& bindings() const { return m_bindings; }
+
+    // A scope and the closures, classes and traits declared in it hold each
+    // other. When the scope is left and nothing but such members (held by
+    // the scope alone) and the one handle of the caller refer to it, the
+    // cycle is garbage: the bindings are dropped so that all of it goes.
+    void release_if_only_self_held();
+    // Drops every binding (the end of a run releases its global scope).
+    void clear() { drop_payload(); }
+
+protected:
+    void drop_payload() override;
+
+private:
+    static constexpr size_t kIndexThreshold = 12;
+
+    Ref<Environment> m_parent;
+    std::vector<Binding> m_bindings;
+    // Built once a scope has many bindings (module and global scopes).
+    absl::flat_hash_map<Symbol, uint32_t> m_index;
+};
+
+using EnvRef = Ref<Environment>;
+
+} // namespace tevo

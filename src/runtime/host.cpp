@@ -1,0 +1,108 @@
+// Script runs: reading, the per-run reset, parsing, the global scope with
+// its builtins, the top-level statements, `__main__`, and the shutdown.
+
+#include <fmt/format.h>
+#include <fstream>
+#include <sstream>
+
+#include "common/utf8.h"
+#include "front/entry.h"
+#include "runtime/runtime_inner.h"
+#include "runtime/value_records.h"
+
+namespace tevo {
+
+namespace {
+
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return TevoCoreError::io(errno ? errno : ENOENT);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    if (file.bad())
+        return TevoCoreError::io(errno ? errno : EIO);
+    std::string text = std::move(contents).str();
+    if (!utf8::is_valid(text))
+        return TevoCoreError::io(std::string("stream did not contain valid UTF-8"));
+    return text;
+}
+
+} // namespace
+
+Result<ExecutionOutput> Runtime::run_script_file(const std::filesystem::path& path) {
+    return run_script_file_with_args(path, {});
+}
+
+Result<ExecutionOutput> Runtime::run_script_file_with_args(const std::filesystem::path& path,
+                                                           const std::vector<std::string>& args) {
+    std::string source = TRY(read_text_file(path));
+    return run_script_source_with_args_and_source_file_inner(source, args, path.string());
+}
+
+void Runtime::reset_top_level_execution_state() {
+    RuntimeInner& state = inner();
+    state.output = {};
+    state.special_props.clear();
+    state.special_props.emplace_back();
+    state.thrown_values.clear();
+    state.thrown_counter = 0;
+}
+
+Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inner(
+    std::string_view source, const std::vector<std::string>& args, std::optional<std::string> source_file) {
+    reset_top_level_execution_state();
+    std::optional<std::string_view> file_name;
+    if (source_file)
+        file_name = *source_file;
+    ProgramRef program = TRY(parse_program_with_compile_options_and_source_file(source, compile_options(), file_name));
+    TRY(emit_semantic_warnings(*program));
+
+    EnvRef global = Environment::make({});
+    install_builtins(global);
+    define_file_const(global, file_name, false);
+
+    ProgramRef previous = current_program();
+    set_current_program(program);
+    Result<ControlFlow> outcome = eval_statements(program->statements, global);
+    // The run is over when the top level and __main__ are done: the global
+    // scope goes with everything that only it kept alive.
+    struct ReleaseAtEnd {
+        EnvRef& scope;
+        ~ReleaseAtEnd() { scope->clear(); }
+    } release_global{global};
+    set_current_program(previous);
+    if (outcome.is_error()) {
+        TevoCoreError error = outcome.release_error();
+        if (error.kind() == TevoCoreError::Kind::Thrown)
+            return TevoCoreError::runtime(fmt::format("uncaught exception: {}", error.message()));
+        return error;
+    }
+    switch (outcome.value().kind) {
+    case ControlFlow::Kind::Normal: break;
+    case ControlFlow::Kind::Return: return TevoCoreError::runtime("return is not valid at top-level scope");
+    case ControlFlow::Kind::Throw:
+        return TevoCoreError::runtime(fmt::format("uncaught exception: {}", outcome.value().value.render()));
+    case ControlFlow::Kind::Continue:
+    case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control is not valid at top-level scope");
+    }
+    TRY(call_main_if_present(global, args));
+    return inner().output;
+}
+
+Result<void> Runtime::call_main_if_present(const EnvRef& global, const std::vector<std::string>& args) {
+    static const Symbol main_name = Symbol::intern("__main__");
+    std::optional<Value> main = global->get_optional(main_name);
+    if (!main)
+        return {};
+    std::vector<Value> items;
+    items.reserve(args.size());
+    for (const std::string& arg : args)
+        items.push_back(Value::string(arg));
+    CallArguments arguments;
+    arguments.positional.push_back(make_array(Kind::Array, std::move(items)));
+    TRY(call_value(*main, std::move(arguments)));
+    return {};
+}
+
+} // namespace tevo

@@ -1,0 +1,38 @@
+// Output statements and printing modules write through here: the text is
+// captured for the run's result and written to the process stream at once.
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "runtime/runtime_inner.h"
+
+namespace tevo {
+
+namespace {
+
+Result<void> write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return TevoCoreError::io(errno);
+        }
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+    return {};
+}
+
+} // namespace
+
+Result<void> Runtime::emit_stdout(std::string_view text) {
+    inner().output.stdout_text += text;
+    return write_all(STDOUT_FILENO, text);
+}
+
+Result<void> Runtime::emit_stderr(std::string_view text) {
+    inner().output.stderr_text += text;
+    return write_all(STDERR_FILENO, text);
+}
+
+} // namespace tevo

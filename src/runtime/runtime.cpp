@@ -1,0 +1,74 @@
+#include "runtime/runtime.h"
+
+#include <fmt/format.h>
+
+#include "runtime/runtime_inner.h"
+
+namespace tevo {
+
+Runtime Runtime::with_policy(std::vector<std::filesystem::path> module_roots, RuntimePolicy policy) {
+    auto inner = std::make_shared<RuntimeInner>();
+    inner->module_roots = std::move(module_roots);
+    inner->policy = std::move(policy);
+    inner->compile_options.optimization = OptimizationOptions::for_level(2);
+    inner->compile_options.validate = true;
+    inner->compile_options.infer = true;
+    inner->special_props.emplace_back();
+    return Runtime(std::move(inner));
+}
+
+const CompileOptions& Runtime::compile_options() const { return m_inner->compile_options; }
+uint32_t Runtime::debug_level() const { return m_inner->policy.debug_level; }
+const ExecutionOutput& Runtime::output() const { return m_inner->output; }
+const ProgramRef& Runtime::current_program() const { return m_inner->current_program; }
+void Runtime::set_current_program(ProgramRef program) { m_inner->current_program = std::move(program); }
+
+bool Runtime::is_denied(std::string_view capability) {
+    if (capability == "js")
+        return true;
+    if (m_inner->policy.denied_capabilities.count(std::string(capability)))
+        return true;
+    Value denial = get_special_prop(fmt::format("deny_{}", capability));
+    return denial.is(Kind::Boolean) && denial.as_boolean();
+}
+
+Result<void> Runtime::assert_capability(std::string_view capability, std::string_view message) {
+    if (is_denied(capability))
+        return TevoCoreError::runtime(std::string(message));
+    return {};
+}
+
+void Runtime::push_special_props_scope() { m_inner->special_props.emplace_back(); }
+
+void Runtime::pop_special_props_scope() {
+    if (m_inner->special_props.size() > 1)
+        m_inner->special_props.pop_back();
+}
+
+Value Runtime::get_special_prop(std::string_view name) const {
+    auto& layers = m_inner->special_props;
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+        if (!*layer)
+            continue;
+        auto found = (*layer)->find(std::string(name));
+        if (found != (*layer)->end())
+            return found->second;
+    }
+    return Value();
+}
+
+void Runtime::set_special_prop(std::string_view name, Value value) {
+    auto& top = m_inner->special_props.back();
+    if (!top)
+        top = std::make_unique<absl::flat_hash_map<std::string, Value>>();
+    (*top)[std::string(name)] = std::move(value);
+}
+
+Result<Value> Runtime::with_current_env(const EnvRef& scope, Value callee, CallArguments arguments) {
+    m_inner->current_envs.push_back(scope);
+    Result<Value> result = call_value(std::move(callee), std::move(arguments));
+    m_inner->current_envs.pop_back();
+    return result;
+}
+
+} // namespace tevo

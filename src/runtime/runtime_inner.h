@@ -1,0 +1,38 @@
+#pragma once
+
+// The state of one interpreter.
+
+#include <absl/container/flat_hash_map.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/object.h"
+#include "runtime/runtime.h"
+
+namespace tevo {
+
+class CompiledRegex;
+
+struct RuntimeInner {
+    std::vector<std::filesystem::path> module_roots;
+    RuntimePolicy policy;
+    CompileOptions compile_options;
+
+    // Compiled regular expressions by pattern and flags, for the runtime's life.
+    absl::flat_hash_map<std::string, std::shared_ptr<const CompiledRegex>> regexp_cache;
+
+    // Reset by every script run.
+    ExecutionOutput output;
+    // Dynamic-scope properties: a stack of layers, most of them empty, so an
+    // empty layer costs nothing.
+    std::vector<std::unique_ptr<absl::flat_hash_map<std::string, Value>>> special_props;
+    absl::flat_hash_map<std::string, Value> thrown_values;
+    uint64_t thrown_counter = 0;
+
+    std::vector<EnvRef> current_envs;
+    std::vector<Ref<MethodValue>> method_stack;
+    ProgramRef current_program;
+};
+
+} // namespace tevo

@@ -1,0 +1,134 @@
+#include "runtime/value.h"
+
+#include "runtime/value_records.h"
+
+namespace tevo {
+
+namespace {
+
+bool all_ascii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+size_t count_characters(std::string_view text) {
+    size_t count = 0;
+    for (char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+template <typename Buffer>
+Buffer& make_unique(Value& v) {
+    auto* buffer = v.as<Buffer>();
+    if (buffer->strong_count() > 1) {
+        auto* copy = new Buffer();
+        if constexpr (std::is_same_v<Buffer, ArrayBuffer>)
+            copy->items = buffer->items;
+        else if constexpr (std::is_same_v<Buffer, DictBuffer>)
+            copy->entries = buffer->entries;
+        else
+            copy->pairs = buffer->pairs;
+        v = Value::adopt(v.kind(), copy);
+        return *copy;
+    }
+    return *buffer;
+}
+
+} // namespace
+
+StringRecord::StringRecord(std::string t)
+    : text(std::move(t)), character_count(count_characters(text)), ascii(character_count == text.size()) {}
+
+Value Value::text_value(Kind kind, std::string_view text) {
+    Value v(kind);
+    if (text.size() <= kInlineTextLimit) {
+        v.m_inline_length = static_cast<uint8_t>(text.size() + 1);
+        std::memcpy(reinterpret_cast<char*>(&v) + 2, text.data(), text.size());
+        return v;
+    }
+    v.m_payload.pointer = new StringRecord(std::string(text));
+    return v;
+}
+
+Value Value::string(std::string&& text) {
+    if (text.size() <= kInlineTextLimit)
+        return text_value(Kind::String, text);
+    Value v(Kind::String);
+    v.m_payload.pointer = new StringRecord(std::move(text));
+    return v;
+}
+
+Value Value::binary(std::string&& bytes) {
+    if (bytes.size() <= kInlineTextLimit)
+        return text_value(Kind::BinaryString, bytes);
+    Value v(Kind::BinaryString);
+    v.m_payload.pointer = new StringRecord(std::move(bytes));
+    return v;
+}
+
+Value Value::regexp(std::string_view pattern, std::string_view flags) {
+    return adopt(Kind::Regexp, new RegexpRecord(std::string(pattern), std::string(flags)));
+}
+
+std::string_view Value::text() const {
+    if (m_inline_length != 0)
+        return {reinterpret_cast<const char*>(this) + 2, static_cast<size_t>(m_inline_length - 1)};
+    return static_cast<const StringRecord*>(m_payload.pointer)->text;
+}
+
+size_t Value::character_count() const {
+    if (m_inline_length != 0)
+        return count_characters(text());
+    return static_cast<const StringRecord*>(m_payload.pointer)->character_count;
+}
+
+bool Value::text_is_ascii() const {
+    if (m_inline_length != 0)
+        return all_ascii(text());
+    return static_cast<const StringRecord*>(m_payload.pointer)->ascii;
+}
+
+Value make_array(Kind kind, std::vector<Value> items) {
+    return Value::adopt(kind, new ArrayBuffer(std::move(items)));
+}
+
+Value make_dict(Kind kind, DictBuffer* buffer) { return Value::adopt(kind, buffer); }
+
+Value make_pair_list(std::vector<std::pair<std::string, Value>> pairs) {
+    auto* buffer = new PairListBuffer();
+    buffer->pairs = std::move(pairs);
+    return Value::adopt(Kind::PairList, buffer);
+}
+
+Value make_pair(std::string key, Value value) {
+    return Value::adopt(Kind::Pair, new PairRecord(std::move(key), std::move(value)));
+}
+
+Value make_cell(Value content) { return Value::adopt(Kind::Cell, new CellRecord(std::move(content))); }
+
+Value make_native_function(std::string name) {
+    return Value::adopt(Kind::NativeFunction, new NameRecord(std::move(name)));
+}
+
+Value make_native_class(std::string name) { return Value::adopt(Kind::NativeClass, new NameRecord(std::move(name))); }
+
+std::vector<Value>& mutable_array_items(Value& v) { return make_unique<ArrayBuffer>(v).items; }
+DictBuffer& mutable_dict(Value& v) { return make_unique<DictBuffer>(v); }
+std::vector<std::pair<std::string, Value>>& mutable_pair_list(Value& v) {
+    return make_unique<PairListBuffer>(v).pairs;
+}
+
+PairRecord& mutable_pair(Value& v) {
+    auto* pair = v.as<PairRecord>();
+    if (pair->strong_count() > 1) {
+        auto* copy = new PairRecord(pair->key, pair->value);
+        v = Value::adopt(Kind::Pair, copy);
+        return *copy;
+    }
+    return *pair;
+}
+
+} // namespace tevo
