@@ -27,12 +27,12 @@ Result<void> write_all(int fd, std::string_view text) {
 
 Result<void> Runtime::emit_stdout(std::string_view text) {
     inner().output.stdout_text += text;
-    return write_all(STDOUT_FILENO, text);
+    return inner().echo_output ? write_all(STDOUT_FILENO, text) : Result<void>();
 }
 
 Result<void> Runtime::emit_stderr(std::string_view text) {
     inner().output.stderr_text += text;
-    return write_all(STDERR_FILENO, text);
+    return inner().echo_output ? write_all(STDERR_FILENO, text) : Result<void>();
 }
 
 } // namespace tevo

@@ -24,6 +24,8 @@ struct RuntimeInner {
 
     // Reset by every script run.
     ExecutionOutput output;
+    // Tests capture output without writing it to the process streams.
+    bool echo_output = true;
     // Dynamic-scope properties: a stack of layers, most of them empty, so an
     // empty layer costs nothing.
     std::vector<std::unique_ptr<absl::flat_hash_map<std::string, Value>>> special_props;

@@ -1,0 +1,22 @@
+#pragma once
+
+// Entries for tests only.
+
+#include <filesystem>
+#include <vector>
+
+#include "runtime/runtime.h"
+
+namespace tevo::testing {
+
+// Runs a script file with every parse at the given optimisation level,
+// capturing its output without writing it to the process streams. On an
+// error, `output` still holds what the script printed before it.
+struct ScriptRun {
+    Result<ExecutionOutput> result;
+    ExecutionOutput output;
+};
+ScriptRun run_script_at_level(const std::filesystem::path& script, uint8_t level,
+                              std::vector<std::filesystem::path> module_roots = {});
+
+} // namespace tevo::testing

@@ -1,0 +1,61 @@
+// Runs every TAP script under tests/scripts at optimisation levels 0 and 2:
+// both runs must print the same and end the same, and the output must pass
+// the TAP check.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "runner/tap_check.h"
+#include "runtime/testing.h"
+
+namespace tevo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> script_files() {
+    std::vector<fs::path> files;
+    fs::path root = TEVO_SCRIPT_DIR;
+    if (fs::exists(root))
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file() && entry.path().extension() == ".tvx")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string describe(const testing::ScriptRun& run) {
+    std::string text = run.output.stdout_text;
+    if (!run.output.stderr_text.empty())
+        text += "\n[stderr]\n" + run.output.stderr_text;
+    if (run.result.is_error())
+        text += "\n[error] " + run.result.error().display();
+    return text;
+}
+
+class Script : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(Script, PassesAtLevelsZeroAndTwo) {
+    testing::ScriptRun optimised = testing::run_script_at_level(GetParam(), 2);
+    testing::ScriptRun plain = testing::run_script_at_level(GetParam(), 0);
+    EXPECT_EQ(describe(plain), describe(optimised)) << "levels 0 and 2 differ";
+    ASSERT_FALSE(optimised.result.is_error()) << describe(optimised);
+    TapResult tap = analyse_tap(optimised.output.stdout_text);
+    EXPECT_TRUE(tap.passed) << tap.message.value_or("a test failed") << "\n" << describe(optimised);
+}
+
+std::string test_name(const ::testing::TestParamInfo<fs::path>& info) {
+    std::string name = fs::relative(info.param, TEVO_SCRIPT_DIR).replace_extension().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Script, ::testing::ValuesIn(script_files()), test_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Script);
+
+} // namespace
+} // namespace tevo
