@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/stack.h"
+#include "runtime/module_roots.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     std::filesystem::path script = argv[i++];
     std::vector<std::string> args(argv + i, argv + argc);
 
-    tevo::Runtime runtime = tevo::Runtime::with_policy(std::move(roots), std::move(policy));
+    tevo::Runtime runtime = tevo::Runtime::with_policy(tevo::module_search_roots(roots), std::move(policy));
     auto result = runtime.run_script_file_with_args(script, args);
     if (result.is_error()) {
         std::string text = result.error().display() + "\n";

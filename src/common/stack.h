@@ -14,4 +14,9 @@ inline constexpr size_t kMainStackBytes = size_t{64} << 20;
 // at the time, so calling this first thing in main is enough.
 void raise_stack_limit();
 
+// True when the calling thread is close to the end of its stack: runaway
+// recursion in a script becomes a clear error instead of a crash. The bound
+// is measured once per thread from the thread's own stack.
+bool stack_nearly_exhausted();
+
 } // namespace tevo

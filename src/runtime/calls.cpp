@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "common/stack.h"
+
 #include "runtime/function.h"
 #include "runtime/object.h"
 #include "runtime/runtime_inner.h"
@@ -98,6 +100,8 @@ Result<Value> Runtime::call_function(const Ref<FunctionValue>& function, CallArg
 }
 
 Result<Value> Runtime::call_function_body(const Ref<FunctionValue>& function, CallArguments arguments) {
+    if (stack_nearly_exhausted())
+        return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
     Ref<FunctionBody> body = function->body;
     if (body->kind == FunctionBody::Kind::Forwarded)
         return call_function(body->forwarded, std::move(arguments));

@@ -57,11 +57,36 @@ Value Runtime::get_special_prop(std::string_view name) const {
     return Value();
 }
 
-void Runtime::set_special_prop(std::string_view name, Value value) {
-    auto& top = m_inner->special_props.back();
-    if (!top)
-        top = std::make_unique<absl::flat_hash_map<std::string, Value>>();
-    (*top)[std::string(name)] = std::move(value);
+Value Runtime::set_special_prop(std::string_view name, Value value) {
+    return set_special_prop_at_level(0, name, std::move(value));
+}
+
+Value Runtime::get_special_prop_at_level(size_t level, std::string_view name) const {
+    auto& layers = m_inner->special_props;
+    if (level >= layers.size())
+        return Value();
+    const auto& layer = layers[layers.size() - 1 - level];
+    if (!layer)
+        return Value();
+    auto found = layer->find(std::string(name));
+    return found == layer->end() ? Value() : found->second;
+}
+
+Value Runtime::set_special_prop_at_level(size_t level, std::string_view name, Value value) {
+    auto& layers = m_inner->special_props;
+    if (level >= layers.size())
+        return value;
+    auto& layer = layers[layers.size() - 1 - level];
+    if (!layer)
+        layer = std::make_unique<absl::flat_hash_map<std::string, Value>>();
+    (*layer)[std::string(name)] = value;
+    return value;
+}
+
+Result<void> Runtime::warn_blocking_operation(std::string_view operation) {
+    if (debug_level() == 0 || m_inner->polling_depth == 0)
+        return {};
+    return emit_stderr(fmt::format("BlockingOperation: {} called while polling async task\n", operation));
 }
 
 Result<Value> Runtime::with_current_env(const EnvRef& scope, Value callee, CallArguments arguments) {

@@ -84,7 +84,10 @@ public:
     void push_special_props_scope();
     void pop_special_props_scope();
     Value get_special_prop(std::string_view name) const;
-    void set_special_prop(std::string_view name, Value value);
+    Value set_special_prop(std::string_view name, Value value);
+    Value get_special_prop_at_level(size_t level, std::string_view name) const;
+    Value set_special_prop_at_level(size_t level, std::string_view name, Value value);
+    Result<void> warn_blocking_operation(std::string_view operation);
     Result<Value> with_current_env(const EnvRef& scope, Value callee, CallArguments arguments);
 
     // ---- Values ----

@@ -33,6 +33,8 @@ struct RuntimeInner {
     uint64_t thrown_counter = 0;
 
     std::vector<EnvRef> current_envs;
+    // How many task polls are in progress (blocking operations warn then).
+    size_t polling_depth = 0;
     std::vector<Ref<MethodValue>> method_stack;
     ProgramRef current_program;
 };

@@ -123,6 +123,7 @@ public:
     static Value string(const char* text) { return string(std::string_view(text)); }
     static Value binary(std::string_view bytes) { return text_value(Kind::BinaryString, bytes); }
     static Value binary(std::string&& bytes);
+    static Value binary(const char* bytes) { return binary(std::string_view(bytes)); }
     static Value regexp(std::string_view pattern, std::string_view flags);
 
     // Takes over one strong count of `record` (or one weak count for a weak
