@@ -25,7 +25,44 @@ void store(Binding& binding, Value value, bool weak_write) {
     binding.value = Value::stored_with_weak_policy(std::move(value), weak_write || binding.is_weak);
 }
 
+
+// Freed scopes of this thread, ready for reuse. Bounded, so a burst of deep
+// recursion does not pin its memory forever.
+struct ScopePool {
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr size_t kLimit = 0; // let the sanitizer see every free
+#else
+    static constexpr size_t kLimit = 4096;
+#endif
+    std::vector<void*> free;
+    ~ScopePool() {
+        for (void* memory : free)
+            ::operator delete(memory);
+    }
+};
+
+thread_local ScopePool t_scope_pool;
+
 } // namespace
+
+void* Environment::operator new(size_t size) {
+    auto& free = t_scope_pool.free;
+    if (size == sizeof(Environment) && !free.empty()) {
+        void* memory = free.back();
+        free.pop_back();
+        return memory;
+    }
+    return ::operator new(size);
+}
+
+void Environment::operator delete(void* memory, size_t size) {
+    auto& free = t_scope_pool.free;
+    if (size == sizeof(Environment) && free.size() < ScopePool::kLimit) {
+        free.push_back(memory);
+        return;
+    }
+    ::operator delete(memory);
+}
 
 void Environment::drop_payload() {
     m_bindings.clear();

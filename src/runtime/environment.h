@@ -5,6 +5,7 @@
 // them alive). Names are interned symbols, so a lookup compares pointers.
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
 #include <optional>
 #include <vector>
 
@@ -53,7 +54,13 @@ public:
     // The nearest binding of the name through the chain.
     Binding* find(Symbol name);
 
-    const std::vector<Binding>& bindings() const { return m_bindings; }
+    using Bindings = absl::InlinedVector<Binding, 4>;
+    const Bindings& bindings() const { return m_bindings; }
+
+    // Scopes come and go with every call, block and loop iteration: recycle
+    // their memory instead of going through the allocator each time.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory, size_t size);
 
     // A scope and the closures, classes and traits declared in it hold each
     // other. When the scope is left and nothing but such members (held by
@@ -70,7 +77,7 @@ private:
     static constexpr size_t kIndexThreshold = 12;
 
     Ref<Environment> m_parent;
-    std::vector<Binding> m_bindings;
+    Bindings m_bindings;
     // Built once a scope has many bindings (module and global scopes).
     absl::flat_hash_map<Symbol, uint32_t> m_index;
 };

@@ -45,6 +45,7 @@ void Runtime::reset_top_level_execution_state() {
     state.output = {};
     state.special_props.clear();
     state.special_props.emplace_back();
+    state.special_props_in_use = 0;
     state.thrown_values.clear();
     state.thrown_counter = 0;
 }

@@ -41,16 +41,24 @@ Result<void> Runtime::assert_capability(std::string_view capability, std::string
 void Runtime::push_special_props_scope() { m_inner->special_props.emplace_back(); }
 
 void Runtime::pop_special_props_scope() {
-    if (m_inner->special_props.size() > 1)
-        m_inner->special_props.pop_back();
+    auto& layers = m_inner->special_props;
+    if (layers.size() > 1) {
+        if (layers.back())
+            --m_inner->special_props_in_use;
+        layers.pop_back();
+    }
 }
 
 Value Runtime::get_special_prop(std::string_view name) const {
+    // Function bodies ask after every statement whether a do-block returned;
+    // almost always no layer holds anything.
+    if (m_inner->special_props_in_use == 0)
+        return Value();
     auto& layers = m_inner->special_props;
     for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
         if (!*layer)
             continue;
-        auto found = (*layer)->find(std::string(name));
+        auto found = (*layer)->find(absl::string_view(name.data(), name.size()));
         if (found != (*layer)->end())
             return found->second;
     }
@@ -68,7 +76,7 @@ Value Runtime::get_special_prop_at_level(size_t level, std::string_view name) co
     const auto& layer = layers[layers.size() - 1 - level];
     if (!layer)
         return Value();
-    auto found = layer->find(std::string(name));
+    auto found = layer->find(absl::string_view(name.data(), name.size()));
     return found == layer->end() ? Value() : found->second;
 }
 
@@ -77,8 +85,10 @@ Value Runtime::set_special_prop_at_level(size_t level, std::string_view name, Va
     if (level >= layers.size())
         return value;
     auto& layer = layers[layers.size() - 1 - level];
-    if (!layer)
+    if (!layer) {
         layer = std::make_unique<absl::flat_hash_map<std::string, Value>>();
+        ++m_inner->special_props_in_use;
+    }
     (*layer)[std::string(name)] = value;
     return value;
 }

@@ -29,6 +29,7 @@ struct RuntimeInner {
     // Dynamic-scope properties: a stack of layers, most of them empty, so an
     // empty layer costs nothing.
     std::vector<std::unique_ptr<absl::flat_hash_map<std::string, Value>>> special_props;
+    size_t special_props_in_use = 0; // layers that hold anything
     absl::flat_hash_map<std::string, Value> thrown_values;
     uint64_t thrown_counter = 0;
 

@@ -1,0 +1,6 @@
+total = 0
+i = 0
+while i < 3000000:
+    total += i * 2 % 7
+    i = i + 1
+print(total)

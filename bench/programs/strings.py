@@ -1,0 +1,4 @@
+text = ""
+for i in range(1, 200001):
+    text += "item " + str(i) + ";"
+print(len(text))
