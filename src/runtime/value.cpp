@@ -46,7 +46,8 @@ Value Value::text_value(Kind kind, std::string_view text) {
     Value v(kind);
     if (text.size() <= kInlineTextLimit) {
         v.m_inline_length = static_cast<uint8_t>(text.size() + 1);
-        std::memcpy(reinterpret_cast<char*>(&v) + 2, text.data(), text.size());
+        if (!text.empty()) // an empty view may have no storage at all
+            std::memcpy(reinterpret_cast<char*>(&v) + 2, text.data(), text.size());
         return v;
     }
     v.m_payload.pointer = new StringRecord(std::string(text));

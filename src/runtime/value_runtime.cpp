@@ -14,6 +14,7 @@ namespace tevo {
 namespace {
 
 constexpr int kDerefSteps = 32;
+constexpr int kMaxToStringChain = 64;
 
 TevoCoreError deref_limit() { return TevoCoreError::runtime("reference dereference recursion limit reached"); }
 
@@ -96,22 +97,31 @@ Result<std::string> Runtime::render_value(const Value& value) {
 }
 
 Result<std::string> Runtime::value_to_operator_string(const Value& value) {
-    Value plain = TRY(deref_value(value));
-    switch (plain.kind()) {
-    case Kind::Null: return std::string();
-    case Kind::Boolean: return std::string(plain.as_boolean() ? "true" : "false");
-    case Kind::Number: return number_text(plain.as_number());
-    case Kind::String: return std::string(plain.text());
-    case Kind::Regexp: return plain.render();
-    case Kind::Object:
-        if (object_has_method(*plain.as<ObjectValue>(), "to_String")) {
-            Value converted = TRY(call_object_method(plain, "to_String", {}));
-            return value_to_operator_string(converted);
+    // Objects convert through to_String, whose result is converted again; a
+    // chain that never reaches a plain value (a to_String returning its own
+    // object) ends here instead of looping.
+    Value current = value;
+    for (int conversions = 0;; ++conversions) {
+        Value plain = TRY(deref_value(std::move(current)));
+        switch (plain.kind()) {
+        case Kind::Null: return std::string();
+        case Kind::Boolean: return std::string(plain.as_boolean() ? "true" : "false");
+        case Kind::Number: return number_text(plain.as_number());
+        case Kind::String: return std::string(plain.text());
+        case Kind::Regexp: return plain.regexp().pattern;
+        case Kind::Object:
+            if (object_has_method(*plain.as<ObjectValue>(), "to_String")) {
+                if (conversions == kMaxToStringChain)
+                    return TevoCoreError::runtime(fmt::format("to_String of {} did not give a text after {} conversions",
+                                                              typeof_name(value), kMaxToStringChain));
+                current = TRY(call_object_method(plain, "to_String", {}));
+                continue;
+            }
+            break;
+        default: break;
         }
-        break;
-    default: break;
+        return TevoCoreError::runtime(fmt::format("cannot coerce {} to String", typeof_name(plain)));
     }
-    return TevoCoreError::runtime(fmt::format("cannot coerce {} to String", typeof_name(plain)));
 }
 
 Result<bool> Runtime::value_is_nullish_inner(const Value& value, int depth) {
