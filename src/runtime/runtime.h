@@ -192,6 +192,12 @@ public:
     void annotate_exception_metadata(const Value& value, Symbol source_file, uint32_t line);
     Value make_exception_object_with_code(std::string_view message, Symbol source_file, uint32_t line, Value code);
     bool class_matches(const UserClassValue& klass);
+    // The class tests behind instanceof, does and can, and membership in an
+    // object derived from a built-in collection.
+    bool value_instanceof(const Value& value, const Value& klass);
+    bool value_does_trait(const Value& value, const Value& trait);
+    bool value_can_method(const Value& value, std::string_view method_name);
+    bool object_builtin_collection_contains(const ObjectValue& object, const Value& element);
     Result<void> cleanup_scope_preserving(const EnvRef& scope, const std::vector<Value>& preserved);
     Result<Value> eval_new_expression(const ast::Unary* node, const EnvRef& scope);
     Result<Value> construct_builtin_class(std::string_view name, CallArguments arguments);

@@ -1,0 +1,254 @@
+#include "runtime/collection/common.h"
+
+#include "runtime/value_records.h"
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+#include <absl/hash/hash.h>
+#include <absl/strings/string_view.h>
+#include <algorithm>
+
+namespace tevo::collection::common {
+
+namespace {
+
+// Follows shared cells and weak forms to the value they stand for;
+// `holder` keeps a resolved weak target alive while the caller looks.
+const Value& content_of(const Value& value, Value& holder) {
+    const Value* current = &value;
+    for (int steps = 0; steps < 64; ++steps) {
+        if (current->is(Kind::Cell)) {
+            current = &cell_content(*current);
+        } else if (is_weak_form(current->kind())) {
+            holder = current->resolve_weak_value();
+            current = &holder;
+        } else {
+            break;
+        }
+    }
+    return *current;
+}
+
+// Below this many elements a scan is cheaper than building a hash index.
+constexpr size_t kLinearLimit = 16;
+
+// Distinct elements in first-seen order, answering "is a strictly equal
+// element present?" by scanning while small and through a hash index once
+// it grows. Lookups call strict_eq with the listed element first.
+class DistinctList {
+public:
+    DistinctList() = default;
+    static DistinctList of_distinct(std::vector<Value> items) {
+        DistinctList list;
+        list.m_items = std::move(items);
+        return list;
+    }
+
+    bool contains(const Value& value) {
+        if (!m_indexed && m_items.size() < kLinearLimit) {
+            for (const Value& item : m_items)
+                if (item.strict_eq(value))
+                    return true;
+            return false;
+        }
+        if (!m_indexed)
+            build_index();
+        auto head = m_heads.find(strict_hash(value));
+        if (head == m_heads.end())
+            return false;
+        for (uint32_t link = head->second; link != 0; link = m_next[link - 1])
+            if (m_items[link - 1].strict_eq(value))
+                return true;
+        return false;
+    }
+
+    // Appends unless a strictly equal element is already present.
+    void add(Value value) {
+        if (contains(value))
+            return;
+        m_items.push_back(std::move(value));
+        if (m_indexed)
+            index(m_items.size() - 1);
+    }
+
+    const std::vector<Value>& items() const { return m_items; }
+    std::vector<Value> release() { return std::move(m_items); }
+
+private:
+    void build_index() {
+        m_indexed = true;
+        m_heads.reserve(m_items.size());
+        m_next.reserve(m_items.size());
+        for (size_t i = 0; i < m_items.size(); ++i)
+            index(i);
+    }
+    void index(size_t i) {
+        uint32_t& head = m_heads[strict_hash(m_items[i])];
+        m_next.push_back(head);
+        head = static_cast<uint32_t>(i + 1);
+    }
+
+    std::vector<Value> m_items;
+    bool m_indexed = false;
+    // Hash to 1 + the newest element with that hash; m_next chains each
+    // element to 1 + the previous one with the same hash (0 ends a chain).
+    absl::flat_hash_map<uint64_t, uint32_t> m_heads;
+    std::vector<uint32_t> m_next;
+};
+
+std::vector<Value> unique_values(const std::vector<Value>& items) {
+    DistinctList list;
+    for (const Value& item : items)
+        list.add(item);
+    return list.release();
+}
+
+TevoCoreError not_set_like() {
+    return TevoCoreError::runtime("Set operator expects Array, Dict, Set, Bag, or PairList");
+}
+
+Value make_set(std::vector<Value> items) {
+    return make_array(Kind::Set, std::move(items));
+}
+
+Result<DistinctList> distinct_operand(const Value& operand) {
+    return DistinctList::of_distinct(TRY(coerce_set_like(operand)));
+}
+
+bool text_is_key(const Value& container, std::string_view key) {
+    if (container.is(Kind::PairList)) {
+        const auto& pairs = pair_list_items(container);
+        return std::any_of(pairs.begin(), pairs.end(),
+                           [&](const auto& pair) { return pair.first == key; });
+    }
+    return dict_buffer(container).entries.contains(absl::string_view(key.data(), key.size()));
+}
+
+} // namespace
+
+uint64_t strict_hash(const Value& value) {
+    Value holder;
+    const Value& v = content_of(value, holder);
+    const auto kind = static_cast<uint8_t>(v.kind());
+    switch (v.kind()) {
+    case Kind::Null: return absl::HashOf(kind);
+    case Kind::Boolean: return absl::HashOf(kind, v.as_boolean());
+    case Kind::Number: {
+        double n = v.as_number();
+        return absl::HashOf(kind, n == 0 ? 0.0 : n); // 0 and -0 are equal
+    }
+    case Kind::String:
+    case Kind::BinaryString: return absl::HashOf(kind, v.text());
+    case Kind::Regexp: return absl::HashOf(kind, v.regexp().pattern, v.regexp().flags);
+    // Composites compare by content; their sizes must match to be equal.
+    // An Array equals a read-only Array, and a Dict a read-only Dict.
+    case Kind::Array:
+    case Kind::ReadOnlyArray: return absl::HashOf(uint8_t(Kind::Array), array_items(v).size());
+    case Kind::Set:
+    case Kind::Bag: return absl::HashOf(kind, array_items(v).size());
+    case Kind::Dict:
+    case Kind::ReadOnlyDict:
+        return absl::HashOf(uint8_t(Kind::Dict), dict_buffer(v).entries.size());
+    case Kind::PairList: return absl::HashOf(kind, pair_list_items(v).size());
+    case Kind::Pair: return absl::HashOf(kind, pair_record(v).key);
+    case Kind::NativeFunction:
+    case Kind::NativeClass: return absl::HashOf(kind, std::string_view(native_name(v)));
+    // A source and its token are the same state.
+    case Kind::CancellationSource:
+    case Kind::CancellationToken:
+        return absl::HashOf(uint8_t(Kind::CancellationSource), v.record());
+    case Kind::Ref:
+    case Kind::AliasRef: return absl::HashOf(uint8_t(Kind::Ref), v.record());
+    default: return absl::HashOf(kind, v.record());
+    }
+}
+
+Result<std::vector<Value>> coerce_set_like(const Value& operand) {
+    Value holder;
+    const Value& v = content_of(operand, holder);
+    switch (v.kind()) {
+    // A read-only Array is an Array to the script (its type name says so),
+    // so it takes part like one.
+    case Kind::Array:
+    case Kind::ReadOnlyArray:
+    case Kind::Bag: return unique_values(array_items(v));
+    case Kind::Set: return array_items(v);
+    case Kind::Dict:
+    case Kind::ReadOnlyDict: {
+        // Sorted, so that results never depend on the hash table's layout.
+        std::vector<std::string_view> keys;
+        keys.reserve(dict_buffer(v).entries.size());
+        for (const auto& [key, item] : dict_buffer(v).entries)
+            keys.push_back(key);
+        std::sort(keys.begin(), keys.end());
+        std::vector<Value> items;
+        items.reserve(keys.size());
+        for (std::string_view key : keys)
+            items.push_back(Value::string(key));
+        return items;
+    }
+    case Kind::PairList: {
+        std::vector<Value> items;
+        absl::flat_hash_set<std::string_view> seen;
+        for (const auto& pair : pair_list_items(v))
+            if (seen.insert(pair.first).second)
+                items.push_back(Value::string(pair.first));
+        return items;
+    }
+    default: return not_set_like();
+    }
+}
+
+bool collection_contains(const Value& container, const Value& element) {
+    Value holder;
+    const Value& c = content_of(container, holder);
+    switch (c.kind()) {
+    // The read-only Array answers by its elements like any Array.
+    case Kind::Array:
+    case Kind::ReadOnlyArray:
+    case Kind::Set:
+    case Kind::Bag:
+        for (const Value& item : array_items(c))
+            if (item.strict_eq(element))
+                return true;
+        return false;
+    case Kind::Dict:
+    case Kind::ReadOnlyDict:
+    case Kind::PairList:
+        if (element.is_string())
+            return text_is_key(c, element.text());
+        return text_is_key(c, element.render());
+    default: return false;
+    }
+}
+
+Result<Value> collection_union(const Value& left, const Value& right) {
+    DistinctList result = TRY(distinct_operand(left));
+    std::vector<Value> added = TRY(coerce_set_like(right));
+    for (Value& item : added)
+        result.add(std::move(item));
+    return make_set(result.release());
+}
+
+Result<Value> collection_intersection(const Value& left, const Value& right) {
+    std::vector<Value> kept = TRY(coerce_set_like(left));
+    DistinctList other = TRY(distinct_operand(right));
+    std::erase_if(kept, [&](const Value& item) { return !other.contains(item); });
+    return make_set(std::move(kept));
+}
+
+Result<Value> collection_difference(const Value& left, const Value& right) {
+    std::vector<Value> kept = TRY(coerce_set_like(left));
+    DistinctList other = TRY(distinct_operand(right));
+    std::erase_if(kept, [&](const Value& item) { return other.contains(item); });
+    return make_set(std::move(kept));
+}
+
+Result<bool> collection_subset(const Value& left, const Value& right) {
+    std::vector<Value> items = TRY(coerce_set_like(left));
+    DistinctList other = TRY(distinct_operand(right));
+    return std::all_of(items.begin(), items.end(),
+                       [&](const Value& item) { return other.contains(item); });
+}
+
+} // namespace tevo::collection::common

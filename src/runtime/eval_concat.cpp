@@ -1,0 +1,47 @@
+// Concatenation "_": texts join as texts, byte strings as byte strings,
+// and a String meets a BinaryString only when the bytes are ASCII. Every
+// other pair joins the operands' text forms.
+
+#include "runtime/runtime.h"
+
+namespace tevo {
+
+namespace {
+
+bool all_ascii(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+std::string joined(std::string_view a, std::string_view b) {
+    std::string out;
+    out.reserve(a.size() + b.size());
+    out += a;
+    out += b;
+    return out;
+}
+
+} // namespace
+
+Result<Value> Runtime::concat_values(const Value& left, const Value& right) {
+    const Kind l = left.kind();
+    const Kind r = right.kind();
+    if (l == Kind::String && r == Kind::String)
+        return Value::string(joined(left.text(), right.text()));
+    if ((l == Kind::String && r == Kind::BinaryString) ||
+        (l == Kind::BinaryString && r == Kind::String)) {
+        const Value& bytes = l == Kind::BinaryString ? left : right;
+        if (!all_ascii(bytes.text()))
+            return TevoCoreError::thrown("Cannot implicitly concatenate non-ASCII BinaryString");
+        return Value::string(joined(left.text(), right.text()));
+    }
+    if (l == Kind::BinaryString && r == Kind::BinaryString)
+        return Value::binary(joined(left.text(), right.text()));
+    std::string text = TRY(value_to_operator_string(left));
+    text += TRY(value_to_operator_string(right));
+    return Value::string(std::move(text));
+}
+
+} // namespace tevo

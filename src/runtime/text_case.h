@@ -1,0 +1,14 @@
+#pragma once
+
+// Full Unicode case mapping without locale tailoring: one character may
+// map to several ("ß" upper-cases to "SS"), so the result may be longer.
+
+#include <string>
+#include <string_view>
+
+namespace tevo::runtime {
+
+std::string upper_case(std::string_view text);
+std::string lower_case(std::string_view text);
+
+} // namespace tevo::runtime
