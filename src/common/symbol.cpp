@@ -21,6 +21,12 @@ public:
         return &data;
     }
 
+    const Symbol::Data* find(std::string_view text) {
+        std::lock_guard lock(m_mutex);
+        auto found = m_index.find(text);
+        return found == m_index.end() ? nullptr : found->second;
+    }
+
 private:
     std::mutex m_mutex;
     std::deque<Symbol::Data> m_storage; // never moves what it holds
@@ -39,15 +45,30 @@ struct ThreadCache {
     absl::flat_hash_map<std::string_view, const Symbol::Data*> entries;
 };
 
+ThreadCache& thread_cache() {
+    thread_local ThreadCache cache;
+    return cache;
+}
+
 } // namespace
 
 Symbol Symbol::intern(std::string_view text) {
-    thread_local ThreadCache cache;
+    ThreadCache& cache = thread_cache();
     auto found = cache.entries.find(text);
     if (found != cache.entries.end())
         return Symbol(found->second);
     const Data* data = interner().intern(text);
     cache.entries.emplace(std::string_view(data->text), data);
+    return Symbol(data);
+}
+
+Symbol Symbol::find(std::string_view text) {
+    ThreadCache& cache = thread_cache();
+    if (auto found = cache.entries.find(text); found != cache.entries.end())
+        return Symbol(found->second);
+    const Data* data = interner().find(text);
+    if (data)
+        cache.entries.emplace(std::string_view(data->text), data);
     return Symbol(data);
 }
 

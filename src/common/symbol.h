@@ -19,6 +19,10 @@ public:
 
     Symbol() = default;
     static Symbol intern(std::string_view text);
+    // The symbol of a text that has been interned, absent otherwise; for
+    // lookups by texts that scripts make up, which must not grow the
+    // interner.
+    static Symbol find(std::string_view text);
 
     bool is_absent() const { return m_data == nullptr; }
     explicit operator bool() const { return m_data != nullptr; }

@@ -179,12 +179,14 @@ Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& sco
         double step = update->op_text == "++" ? 1 : -1;
         if (is<Binary>(update->argument) && is_path_operator(as<Binary>(update->argument)->op))
             return eval_path_update(update->argument, scope, false, step);
-        // The target is evaluated once: the update reads the old value itself.
-        Value old_value = TRY(eval_expression(update->argument, scope));
-        if (update->op_text != "++" && update->op_text != "--")
+        if (update->op_text != "++" && update->op_text != "--") {
+            TRY(eval_expression(update->argument, scope));
             return TevoCoreError::runtime(fmt::format("unsupported postfix operator '{}'", update->op_text.view()));
-        TRY(update_lvalue(update->argument, step, scope));
-        return old_value;
+        }
+        // One evaluation of the target (its container, its index) gives both
+        // the old value, the result here, and the place of the store.
+        LvalueUpdate updated = TRY(update_lvalue_with_old(update->argument, step, scope));
+        return std::move(updated.old_value);
     }
     case ExprKind::Lambda:
     case ExprKind::FunctionExpression: return make_closure(expression, scope);

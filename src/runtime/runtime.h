@@ -26,6 +26,7 @@ struct RuntimeInner;
 struct FunctionValue;
 struct LvalueRef;
 struct IteratorState;
+struct MethodValue;
 struct ObjectValue;
 struct UserClassValue;
 class CompiledRegex;
@@ -129,6 +130,14 @@ public:
     Result<Value> assign(const ast::Assignment* node, Value right, const EnvRef& scope);
     Result<Value> assign_lvalue(const ast::Expr* target, Value value, bool weak, const EnvRef& scope);
     Result<Value> update_lvalue(const ast::Expr* target, double step, const EnvRef& scope);
+    // `++`/`--` with the value before the update too (the postfix result),
+    // both from one evaluation of the target.
+    struct LvalueUpdate {
+        Value old_value;
+        Value new_value;
+    };
+    Result<LvalueUpdate> update_lvalue_with_old(const ast::Expr* target, double step, const EnvRef& scope);
+    Result<Value> assign_reference(const LvalueRef& ref, Value value);
     Result<Value> assign_index_target(const ast::Expr* collection, const ast::Expr* index, Value value, bool weak,
                                       const EnvRef& scope);
     Result<Value> assign_slice_target(const ast::Expr* collection, const ast::Expr* start, const ast::Expr* end,
@@ -137,6 +146,16 @@ public:
                                      const EnvRef& scope);
     Result<Value> assign_path_target(std::string_view path_op, const ast::Expr* data, const ast::Expr* path,
                                      std::string_view assign_op, Value value, bool weak, const EnvRef& scope);
+    // Ranges of element and slice stores on texts (in characters) and byte
+    // strings (in bytes): start <= end <= length.
+    struct PositionRange {
+        size_t start;
+        size_t end;
+    };
+    Result<PositionRange> string_index_range(const Value& text, const Value& index);
+    Result<PositionRange> binary_index_range(size_t length, const Value& index);
+    Result<PositionRange> string_slice_range(const Value& text, const Value& start, const Value& count);
+    Result<PositionRange> binary_slice_range(size_t length, const Value& start, const Value& count);
 
     // ---- Regular expressions ----
     Result<std::shared_ptr<const CompiledRegex>> compile_regex(std::string_view pattern, std::string_view flags);
@@ -186,6 +205,10 @@ public:
     Result<Value> invoke_method_expression(const ast::Expr* receiver, Symbol name, ast::List<ast::CallArgument> arguments,
                                            const EnvRef& scope);
     bool object_has_method(const ObjectValue& object, std::string_view name);
+    Ref<MethodValue> find_method(const UserClassValue& klass, Symbol name);
+    Result<Value> marshal_bind_method(const Value& receiver, std::string_view name);
+    Result<void> object_store_slot(const Value& object, Symbol name, Value value, bool weak);
+    Result<Value> assign_reference_with_weak_write(const LvalueRef& ref, Value value, bool weak);
     Result<Value> call_object_method(const Value& object, std::string_view name, CallArguments arguments);
     std::string store_thrown_value(Value value);
     std::optional<Value> lookup_thrown_value(const std::optional<std::string>& key);
