@@ -1,0 +1,106 @@
+// Small programs with their exact output or error, run at optimisation
+// levels 0 and 2 (both must agree).
+
+#include <gtest/gtest.h>
+
+#include "runtime/testing.h"
+
+namespace tevo {
+namespace {
+
+struct Case {
+    const char* source;
+    const char* expected; // standard output, then "!" and the error's display text when it fails
+};
+
+std::string outcome(std::string_view source, uint8_t level) {
+    testing::ScriptRun run = testing::run_source_at_level(source, level);
+    std::string text = run.output.stdout_text;
+    if (run.result.is_error())
+        text += "!" + run.result.error().display();
+    return text;
+}
+
+void expect_cases(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        std::string optimised = outcome(c.source, 2);
+        EXPECT_EQ(optimised, c.expected) << c.source;
+        EXPECT_EQ(outcome(c.source, 0), optimised) << "levels differ: " << c.source;
+    }
+}
+
+TEST(Evaluator, StatementsAndScopes) {
+    expect_cases({
+        {"say 1, \"a\", 2.5; print; say;", "1a2.5\n\n"},
+        {"let x := 1; let x := 2; say x;", "2\n"},
+        {"const c := 1; c := 2;", "!runtime error: cannot assign to immutable binding 'c'"},
+        {"y := 1;", "!runtime error: use of undeclared identifier 'y'"},
+        {"say z;", "!runtime error: use of undeclared identifier 'z'"},
+        {"say __system__{runtime};", "tevo-core\n"},
+        {"let __system__ := 5; say __system__{platform};", "linux\n"},
+        {"return 1;", "!runtime error: return is not valid at top-level scope"},
+        {"last;", "!runtime error: loop control is not valid at top-level scope"},
+        {"throw \"boom\";", "!runtime error: uncaught exception: boom"},
+        {"say 1; die \"x\";", "1\n!runtime error: uncaught exception: <Exception instance>"},
+        {"assert 0;", "!runtime error: uncaught exception: Assertion failed"},
+        {"if (null) { say 1; } else if (0) { say 2; } else { say 3; }", "3\n"},
+        {"say 1 unless 0; say 2 if 0;", "1\n"},
+        {"for (x in []) { say x; } else { say \"empty\"; }", "empty\n"},
+        {"let fs := []; let n := 0; for (x in [1, 2]) { fs[n] := fn () -> x; n += 1; } say fs[0](), fs[1]();", "12\n"},
+        {"for (const x in [1]) { x := 2; }", "!runtime error: cannot assign to immutable binding 'x'"},
+        {"for (x in [1]) { x := 2; say x; }", "2\n"},
+        {"let n := 0; while (n < 3) { n := n + 1; next if n == 2; say n; }", "1\n3\n"},
+        {"let n := 0; while (1) { n := n + 1; { last if n == 2; } } say n;", "2\n"},
+    });
+}
+
+TEST(Evaluator, FunctionsAndParameters) {
+    expect_cases({
+        {"function f() { 42 } say f();", "42\n"},
+        {"function f() { let x := 1; } say typeof f();", "Null\n"},
+        {"function f(a, b) { a } f(1);", "!runtime error: uncaught exception: Wrong number of arguments for function call"},
+        {"function f(a, b) { a } f(1, 2, 3);",
+         "!runtime error: uncaught exception: Wrong number of arguments for function call"},
+        {"function f(a, b?) { b } say typeof f(1);", "Null\n"},
+        {"function f(a, b := 5) { b } say f(1);", "5\n"},
+        {"let k := 1; function f(a, b := k) { b } k := 7; say f(1);", "7\n"},
+        {"function f(a, ...rest) { rest } say f(1, 2, 3), f(1);", "[2, 3][]\n"},
+        {"function f(Array a, b, c) { a } say f(1, 2, 3, 4), f([9], 2, 3);", "[1, 2][9]\n"},
+        {"function f(Array a, b, c) { a } f(7, 2, 3);",
+         "!runtime error: uncaught exception: TypeException: 'a' must be Array, got Number"},
+        {"function f(x, Array rest, ...PairList opts) { `${rest}${opts}` } say f(1, 2, k: 3), f(1);",
+         "[2]{{k: 3}}[]{{}}\n"},
+        {"function f(a) { a } f(a: 1);",
+         "!runtime error: uncaught exception: Named arguments are not accepted by this function call"},
+        {"function f(Number n?) { n } say typeof f(null);", "Null\n"},
+        {"function f() -> Number { } f();",
+         "!runtime error: uncaught exception: TypeException: 'return value of 'f'' must be Number, got Null"},
+        {"let g := function () -> Number { \"s\" }; g();",
+         "!runtime error: uncaught exception: TypeException: 'return value' must be Number, got String"},
+        {"function f(...a) { __argc__ } say f(1, ...[2, 3], k: 1);", "!runtime error: uncaught exception: Named arguments are not accepted by this function call"},
+        {"function f(...a) { __argc__ } say f(1, ...[2, 3]);", "3\n"},
+        {"function f; say typeof f; f();", "Function\n!runtime error: Function 'f' has no body"},
+        {"function f; let g := f; function f() { 1 } say g();", "1\n"},
+        {"function f() { 1 } function f() { 2 }", "!runtime error: Redeclaration of 'f' in the same scope"},
+        {"function f() { next; } f();", "!runtime error: loop control escaped function body"},
+        {"function f(n) { f(n) } f(1);", "!runtime error: call stack exhausted: recursion is too deep"},
+        {"let x := 1; let f := fn () -> x; x := 2; say f();", "2\n"},
+        {"let x := 1; let f := fn () -> x := 3; f(); say x;", "3\n"},
+        {"say (-> ^^ * 2)(21);", "42\n"},
+        {"say 5();", "!runtime error: attempted to call a non-function value"},
+        {"let v := let const c := [1]; say v, c;", "[1][1]\n"},
+    });
+}
+
+TEST(Evaluator, DebugLevelGatesDebugAndAssert) {
+    testing::ScriptRun quiet = testing::run_source_at_level("assert f(); debug 1, \"x\"; say \"done\";", 2, 0);
+    EXPECT_FALSE(quiet.result.is_error());
+    EXPECT_EQ(quiet.output.stderr_text, "");
+    testing::ScriptRun loud = testing::run_source_at_level(
+        "debug 1, \"one\"; debug 2, g(); debug -3, \"neg\"; debug 1; debug;", 2, 1);
+    EXPECT_FALSE(loud.result.is_error()) << loud.result.error().display();
+    EXPECT_EQ(loud.output.stderr_text, "one\nneg\n\n\n");
+}
+
+} // namespace
+} // namespace tevo
