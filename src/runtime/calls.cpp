@@ -401,6 +401,9 @@ Result<CallArguments> Runtime::eval_call_arguments(List<CallArgument> arguments,
 }
 
 Result<Value> Runtime::call_ref(const LvalueRef& target, CallArguments arguments) {
+    // A Ref can read itself through an element (`let r := \r[0]`).
+    if (stack_nearly_exhausted())
+        return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
     if (!arguments.named.empty())
         return TevoCoreError::runtime("lvalue refs do not accept named arguments");
     size_t count = arguments.positional.size();

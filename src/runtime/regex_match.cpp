@@ -51,6 +51,13 @@ Result<Value> Runtime::eval_regex_match(std::string_view subject, const Value& p
     std::shared_ptr<const CompiledRegex> regex = TRY(compile_regex(operand.pattern, operand.flags));
 
     RegexCaptures captures;
+    // "contains no match of X" answers with one empty text, whatever the
+    // flags and however many groups X has.
+    if (regex->is_absence_form()) {
+        if (!regex->find(subject, 0, captures))
+            return Value::boolean(false);
+        return make_array(Kind::Array, {Value::string("")});
+    }
     if (operand.flags.find('g') == std::string::npos) {
         if (!regex->find(subject, 0, captures))
             return Value::boolean(false);

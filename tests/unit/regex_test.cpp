@@ -214,8 +214,8 @@ TEST(MatchOperator, GivesFalseOrTheCapturedTexts) {
              Case{"f.o", Value::regexp("^(?!.*f.o)", ""), "false"},
              Case{"fxo", Value::regexp("^(?!.*f.o)", ""), "false"}, // X is a pattern, not a text
              Case{"abc", Value::regexp("^(?!.*)", ""), "false"},
-             Case{"bar", Value::regexp("^(?!.*(x)(y)?)", ""), R"(["", "", ""])"},
-             Case{"bar", Value::regexp("^(?!.*foo)", "g"), R"([[""]])"},
+             Case{"bar", Value::regexp("^(?!.*(x)(y)?)", ""), R"([""])"},
+             Case{"bar", Value::regexp("^(?!.*foo)", "g"), R"([""])"},
          }) {
         auto result = runtime.eval_regex_match(c.subject, c.operand);
         ASSERT_FALSE(result.is_error()) << c.operand.render() << ": " << result.error().display();
