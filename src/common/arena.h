@@ -58,7 +58,8 @@ public:
 
 private:
     void grow(size_t at_least) {
-        size_t size = std::max<size_t>(at_least, m_blocks.empty() ? 4096 : std::min<size_t>(m_capacity * 2, 1 << 20));
+        size_t size = std::max<size_t>(
+            at_least, m_blocks.empty() ? 4096 : std::min<size_t>(m_capacity * 2, 1 << 20));
         m_blocks.emplace_back(new std::byte[size]); // left uninitialised
         m_current = m_blocks.back().get();
         m_capacity = size;

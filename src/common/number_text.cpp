@@ -21,7 +21,8 @@ void append_number_text(std::string& out, double value) {
         if (std::fabs(value) < 9223372036854775808.0)
             result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(value));
         else
-            result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
+            result =
+                std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
     } else {
         result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     }

@@ -12,8 +12,9 @@ void raise_stack_limit() {
     if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
         limit.rlim_cur >= kMainStackBytes)
         return;
-    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kMainStackBytes
-                                                     : std::min<rlim_t>(limit.rlim_max, kMainStackBytes);
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY
+                         ? kMainStackBytes
+                         : std::min<rlim_t>(limit.rlim_max, kMainStackBytes);
     setrlimit(RLIMIT_STACK, &limit);
 }
 

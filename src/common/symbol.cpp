@@ -15,8 +15,8 @@ public:
         auto found = m_index.find(text);
         if (found != m_index.end())
             return found->second;
-        const Symbol::Data& data =
-            m_storage.emplace_back(Symbol::Data{std::string(text), static_cast<uint32_t>(m_storage.size())});
+        const Symbol::Data& data = m_storage.emplace_back(
+            Symbol::Data{std::string(text), static_cast<uint32_t>(m_storage.size())});
         m_index.emplace(std::string_view(data.text), &data);
         return &data;
     }

@@ -27,7 +27,9 @@ public:
     bool is_absent() const { return m_data == nullptr; }
     explicit operator bool() const { return m_data != nullptr; }
     const std::string& str() const { return m_data->text; }
-    std::string_view view() const { return m_data ? std::string_view(m_data->text) : std::string_view(); }
+    std::string_view view() const {
+        return m_data ? std::string_view(m_data->text) : std::string_view();
+    }
     uint32_t id() const { return m_data->id; }
 
     bool operator==(const Symbol&) const = default;

@@ -5,15 +5,15 @@
 // spans. Statements and expressions are tagged by kind and downcast with
 // is<T>/as<T>; the other records are plain structs.
 
+#include "common/arena.h"
+#include "common/symbol.h"
+#include "front/operators.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
-
-#include "common/arena.h"
-#include "common/symbol.h"
-#include "front/operators.h"
 
 namespace tevo::ast {
 

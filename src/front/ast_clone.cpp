@@ -24,7 +24,9 @@ public:
         return out;
     }
 
-    List<Symbol> symbols(List<Symbol> items) { return m_arena.copy(std::span<const Symbol>(items)); }
+    List<Symbol> symbols(List<Symbol> items) {
+        return m_arena.copy(std::span<const Symbol>(items));
+    }
 
     Expr* expr(const Expr* node);
     Stmt* stmt(const Stmt* node);
@@ -379,8 +381,14 @@ Stmt* Cloner::stmt(const Stmt* node) {
 
 } // namespace
 
-Expr* clone(Arena& arena, const Expr* node) { return Cloner(arena).expr(node); }
-Stmt* clone(Arena& arena, const Stmt* node) { return Cloner(arena).stmt(node); }
-BlockStatement* clone(Arena& arena, const BlockStatement* node) { return Cloner(arena).block(node); }
+Expr* clone(Arena& arena, const Expr* node) {
+    return Cloner(arena).expr(node);
+}
+Stmt* clone(Arena& arena, const Stmt* node) {
+    return Cloner(arena).stmt(node);
+}
+BlockStatement* clone(Arena& arena, const BlockStatement* node) {
+    return Cloner(arena).block(node);
+}
 
 } // namespace tevo::ast

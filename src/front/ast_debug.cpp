@@ -1,9 +1,9 @@
 #include "front/ast_debug.h"
 
+#include "common/utf8.h"
+
 #include <fmt/format.h>
 #include <unicode/uchar.h>
-
-#include "common/utf8.h"
 
 namespace tevo::ast {
 

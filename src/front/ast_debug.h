@@ -1,9 +1,9 @@
 #pragma once
 
+#include "front/ast.h"
+
 #include <string>
 #include <string_view>
-
-#include "front/ast.h"
 
 namespace tevo::ast {
 

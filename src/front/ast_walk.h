@@ -158,7 +158,9 @@ void for_each_child(const Expr* node, F&& visit) {
         return;
     case ExprKind::DoExpression:
     case ExprKind::AwaitExpression:
-    case ExprKind::SpawnExpression: stmt(static_cast<const DoExpression*>(node)->body, visit); return;
+    case ExprKind::SpawnExpression:
+        stmt(static_cast<const DoExpression*>(node)->body, visit);
+        return;
     case ExprKind::SuperCall: arguments(as<SuperCall>(node)->arguments, visit); return;
     }
 }
@@ -221,7 +223,9 @@ void for_each_child(const Stmt* node, F&& visit) {
     case StmtKind::ReturnStatement: expr(as<ReturnStatement>(node)->argument, visit); return;
     case StmtKind::LoopControlStatement: return;
     case StmtKind::ThrowStatement:
-    case StmtKind::DieStatement: expr(static_cast<const ThrowStatement*>(node)->argument, visit); return;
+    case StmtKind::DieStatement:
+        expr(static_cast<const ThrowStatement*>(node)->argument, visit);
+        return;
     case StmtKind::PostfixConditionalStatement:
         stmt(as<PostfixConditionalStatement>(node)->statement, visit);
         expr(as<PostfixConditionalStatement>(node)->test, visit);
@@ -230,7 +234,9 @@ void for_each_child(const Stmt* node, F&& visit) {
         for (const Expr* e : as<KeywordStatement>(node)->arguments)
             expr(e, visit);
         return;
-    case StmtKind::ExpressionStatement: expr(as<ExpressionStatement>(node)->expression, visit); return;
+    case StmtKind::ExpressionStatement:
+        expr(as<ExpressionStatement>(node)->expression, visit);
+        return;
     }
 }
 

@@ -3,6 +3,9 @@
 #include "front/lexer.h"
 #include "front/parser.h"
 #include "front/tree_height.h"
+#include "passes/infer.h"
+#include "passes/optimizer.h"
+#include "passes/sema.h"
 
 namespace tevo {
 
@@ -14,9 +17,13 @@ Symbol file_symbol(std::optional<std::string_view> source_file) {
 
 } // namespace
 
-Result<ProgramRef> parse_program_with_compile_options_and_source_file(
-    std::string_view source, const CompileOptions& options, std::optional<std::string_view> source_file) {
-    auto attach = [&](TevoCoreError error) { return std::move(error).with_source_file(source_file); };
+Result<ProgramRef>
+parse_program_with_compile_options_and_source_file(std::string_view source,
+                                                   const CompileOptions& options,
+                                                   std::optional<std::string_view> source_file) {
+    auto attach = [&](TevoCoreError error) {
+        return std::move(error).with_source_file(source_file);
+    };
     auto program = std::make_shared<ast::Program>();
     program->source_file = file_symbol(source_file);
 
@@ -31,14 +38,22 @@ Result<ProgramRef> parse_program_with_compile_options_and_source_file(
     if (Result<void> height = check_tree_height(program->statements); height.is_error())
         return attach(height.release_error());
 
-    // The validator, type inference and the optimiser plug in here.
-    (void)options;
+    if (options.validate) {
+        if (Result<void> valid = sema::validate_program(*program); valid.is_error())
+            return attach(valid.release_error());
+    }
+    if (options.infer)
+        infer::annotate_program(*program);
+    optimizer::optimize_program(*program, options.optimization);
     return program;
 }
 
-Result<ParsedExpression> parse_expression_with_source_file(std::string_view source,
-                                                           std::optional<std::string_view> source_file) {
-    auto attach = [&](TevoCoreError error) { return std::move(error).with_source_file(source_file); };
+Result<ParsedExpression>
+parse_expression_with_source_file(std::string_view source,
+                                  std::optional<std::string_view> source_file) {
+    auto attach = [&](TevoCoreError error) {
+        return std::move(error).with_source_file(source_file);
+    };
     auto holder = std::make_shared<ast::Program>();
     holder->source_file = file_symbol(source_file);
     Result<TokenList> tokens = lex(source);

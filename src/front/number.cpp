@@ -39,8 +39,8 @@ bool parse_number_literal(std::string_view text, double& out) {
     if (i != text.size())
         return false;
 
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out,
-                                        std::chars_format::general);
+    auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), out, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
         // Too large or too small for a double: infinity, or zero. Decide by
         // the decimal magnitude of the first significant digit.

@@ -150,10 +150,10 @@ struct AssignSpelling {
 };
 
 constexpr AssignSpelling kAssignSpellings[] = {
-    {":=", AssignOp::Assign},    {"+=", AssignOp::Add},     {"-=", AssignOp::Subtract},
-    {"*=", AssignOp::Multiply},  {"×=", AssignOp::Multiply}, {"/=", AssignOp::Divide},
-    {"÷=", AssignOp::Divide},    {"_=", AssignOp::Concat},  {"~=", AssignOp::Replace},
-    {"**=", AssignOp::Power},    {"?:=", AssignOp::AssignIfNull},
+    {":=", AssignOp::Assign},   {"+=", AssignOp::Add},           {"-=", AssignOp::Subtract},
+    {"*=", AssignOp::Multiply}, {"×=", AssignOp::Multiply},      {"/=", AssignOp::Divide},
+    {"÷=", AssignOp::Divide},   {"_=", AssignOp::Concat},        {"~=", AssignOp::Replace},
+    {"**=", AssignOp::Power},   {"?:=", AssignOp::AssignIfNull},
 };
 
 struct UnarySpelling {
@@ -162,13 +162,13 @@ struct UnarySpelling {
 };
 
 constexpr UnarySpelling kUnarySpellings[] = {
-    {"!", UnaryOp::Not},         {"not", UnaryOp::Not},        {"¬", UnaryOp::Not},
-    {"+", UnaryOp::Plus},        {"-", UnaryOp::Negate},       {"~", UnaryOp::Complement},
-    {"√", UnaryOp::Sqrt},        {"sqrt", UnaryOp::Sqrt},      {"++", UnaryOp::PreIncrement},
-    {"--", UnaryOp::PreDecrement}, {"\\", UnaryOp::Reference}, {"abs", UnaryOp::Abs},
-    {"int", UnaryOp::Int},       {"ceil", UnaryOp::Ceil},      {"floor", UnaryOp::Floor},
-    {"round", UnaryOp::Round},   {"length", UnaryOp::Length},  {"typeof", UnaryOp::TypeOf},
-    {"uc", UnaryOp::Upper},      {"lc", UnaryOp::Lower},       {"new", UnaryOp::New},
+    {"!", UnaryOp::Not},           {"not", UnaryOp::Not},       {"¬", UnaryOp::Not},
+    {"+", UnaryOp::Plus},          {"-", UnaryOp::Negate},      {"~", UnaryOp::Complement},
+    {"√", UnaryOp::Sqrt},          {"sqrt", UnaryOp::Sqrt},     {"++", UnaryOp::PreIncrement},
+    {"--", UnaryOp::PreDecrement}, {"\\", UnaryOp::Reference},  {"abs", UnaryOp::Abs},
+    {"int", UnaryOp::Int},         {"ceil", UnaryOp::Ceil},     {"floor", UnaryOp::Floor},
+    {"round", UnaryOp::Round},     {"length", UnaryOp::Length}, {"typeof", UnaryOp::TypeOf},
+    {"uc", UnaryOp::Upper},        {"lc", UnaryOp::Lower},      {"new", UnaryOp::New},
 };
 
 } // namespace
@@ -184,7 +184,9 @@ BinaryOp binary_op_for(std::string_view text) {
     return info ? info->op : BinaryOp::Unsupported;
 }
 
-bool is_pipe(BinaryOp op) { return op == BinaryOp::PipeForward || op == BinaryOp::PipeBackward; }
+bool is_pipe(BinaryOp op) {
+    return op == BinaryOp::PipeForward || op == BinaryOp::PipeBackward;
+}
 
 bool is_path_operator(BinaryOp op) {
     return op == BinaryOp::Path || op == BinaryOp::PathAll || op == BinaryOp::PathMaybe;

@@ -3,10 +3,10 @@
 
 #include "front/parser.h"
 
-#include <fmt/format.h>
-
 #include "common/utf8.h"
 #include "front/limits.h"
+
+#include <fmt/format.h>
 
 namespace tevo {
 
@@ -133,6 +133,8 @@ Result<BlockStatement*> Parser::parse_block_statement() {
     return block;
 }
 
-Result<BlockStatement*> Parser::empty_block(uint32_t line) { return make<BlockStatement>(line); }
+Result<BlockStatement*> Parser::empty_block(uint32_t line) {
+    return make<BlockStatement>(line);
+}
 
 } // namespace tevo

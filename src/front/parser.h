@@ -4,15 +4,15 @@
 // parse. Grammar routines live in parser_*.cpp by concern; all of them
 // return the node they built or the first syntax error.
 
+#include "common/result.h"
+#include "front/ast.h"
+#include "front/token.h"
+
 #include <absl/container/flat_hash_set.h>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "common/result.h"
-#include "front/ast.h"
-#include "front/token.h"
 
 namespace tevo {
 
@@ -171,7 +171,8 @@ private:
     Result<ast::DictKey> parse_dict_key_until_rbrace();
     Result<Expr*> parse_lambda_expression_with_async(bool is_async);
     Result<Expr*> parse_function_expression_with_async(bool is_async);
-    Result<ast::List<ast::TemplatePart>> parse_template_parts(const std::vector<token::TemplatePart>& pieces);
+    Result<ast::List<ast::TemplatePart>>
+    parse_template_parts(const std::vector<token::TemplatePart>& pieces);
     Result<Expr*> parse_postfix_suffixes(Expr* expression);
     Result<ast::List<ast::CallArgument>> parse_call_arguments_after_open();
     bool starts_named_argument() const;

@@ -1,9 +1,9 @@
 // Declarations: typed names, parameters, the weak modifier, functions,
 // classes with their members, and traits.
 
-#include <fmt/format.h>
-
 #include "front/parser.h"
+
+#include <fmt/format.h>
 
 namespace tevo {
 

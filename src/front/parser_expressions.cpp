@@ -87,7 +87,8 @@ Result<Expr*> Parser::parse_expression_prec(int min_binding_power) {
 // A pipe may not take a pipe of the other direction as an operand unless
 // that operand was written in parentheses.
 Result<void> Parser::check_pipe_directions(const Binary* pipe) {
-    BinaryOp other = pipe->op == BinaryOp::PipeForward ? BinaryOp::PipeBackward : BinaryOp::PipeForward;
+    BinaryOp other =
+        pipe->op == BinaryOp::PipeForward ? BinaryOp::PipeBackward : BinaryOp::PipeForward;
     for (const Expr* operand : {pipe->left, pipe->right}) {
         if (is_pipe_node(operand, other) && !m_parenthesized_pipes.contains(operand))
             return error_current("Mixed chain directions require parentheses");

@@ -3,12 +3,12 @@
 // lambda, primary expressions and literals; then the postfix suffixes and
 // call arguments that chain onto a primary.
 
-#include <charconv>
-#include <fmt/format.h>
-
 #include "front/lexer.h"
 #include "front/number.h"
 #include "front/parser.h"
+
+#include <charconv>
+#include <fmt/format.h>
 
 namespace tevo {
 
@@ -381,7 +381,8 @@ Result<List<DictEntry>> Parser::parse_dict_entries(bool pair_list) {
         entry.key = TRY(parse_dict_key_before_colon());
         entry.line = entry.key.line;
         entry.source_file = entry.key.source_file;
-        TRY(expect_operator(":", pair_list ? "Expected ':' after pairlist key" : "Expected ':' after dict key"));
+        TRY(expect_operator(":", pair_list ? "Expected ':' after pairlist key"
+                                           : "Expected ':' after dict key"));
         entry.value = TRY(parse_expression_prec(1));
         entries.push_back(entry);
         bool separated = false;
@@ -469,7 +470,8 @@ Result<Expr*> Parser::parse_function_expression_with_async(bool is_async) {
 // Text pieces are kept; each interpolation is lexed and parsed as one
 // expression in place, starting at its own line, so nothing before it is
 // scanned again. Any failure inside makes the whole literal invalid.
-Result<List<TemplatePart>> Parser::parse_template_parts(const std::vector<token::TemplatePart>& pieces) {
+Result<List<TemplatePart>>
+Parser::parse_template_parts(const std::vector<token::TemplatePart>& pieces) {
     std::vector<TemplatePart> parts;
     parts.reserve(pieces.size());
     for (const token::TemplatePart& piece : pieces) {

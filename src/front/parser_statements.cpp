@@ -2,10 +2,10 @@
 // terminator, variable and unpacking declarations, imports, and the
 // compound statements (for, if, while, try, switch).
 
+#include "front/parser.h"
+
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
-
-#include "front/parser.h"
 
 namespace tevo {
 
@@ -51,7 +51,8 @@ Result<Stmt*> Parser::parse_statement() {
             simple = TRY(parse_throw_statement());
         else if (word == "return")
             simple = TRY(parse_return_statement());
-        else if (word == "say" || word == "print" || word == "warn" || word == "assert" || word == "debug")
+        else if (word == "say" || word == "print" || word == "warn" || word == "assert" ||
+                 word == "debug")
             simple = TRY(parse_keyword_statement());
         else if (word == "next" || word == "last" || word == "continue")
             simple = TRY(parse_loop_control_statement());
@@ -213,7 +214,8 @@ Result<Stmt*> Parser::parse_unpack_declaration(uint32_t line, Symbol kind) {
     for (const DeclarationBindingEntry& entry : entries) {
         if (!names.insert(entry.name).second) {
             return TevoCoreError::semantic(
-                fmt::format("Duplicate unpacked binding '{}' in declaration", entry.name.view()), entry.line);
+                fmt::format("Duplicate unpacked binding '{}' in declaration", entry.name.view()),
+                entry.line);
         }
     }
     declaration->pattern.entries = finish(entries);
@@ -234,7 +236,8 @@ Result<DeclarationBindingEntry> Parser::parse_binding_entry() {
         entry.name = typed.name;
         return {};
     };
-    if (first.kind == TokenKind::Keyword || first.kind == TokenKind::String || first.is_punct('(')) {
+    if (first.kind == TokenKind::Keyword || first.kind == TokenKind::String ||
+        first.is_punct('(')) {
         entry.key = TRY(parse_dict_key_before_colon());
         TRY(keyed_binding());
     } else if (first.kind == TokenKind::Template) {
@@ -497,12 +500,29 @@ std::optional<Symbol> Parser::match_switch_comparator_text() {
 
 bool is_switch_comparator(std::string_view text) {
     static const absl::flat_hash_set<std::string_view> comparators = {
-        "<",   "=",   ">",    "~",    ">=",       "<=",       "!=",         "==",
-        "eq",  "ne",  "gt",   "ge",   "lt",       "le",       "in",         "@?",
-        "<=>", "cmp", "eqi",  "nei",  "gti",      "gei",      "lti",        "lei",
-        "can", "≤",   "≥",    "≠",    "≡",        "≢",        "≶",          "≷",
-        "∈",   "∉",   "⊂",    "⊃",    "∣",        "∤",        "cmpi",       "does",
-        "⊂⊃",  "divides", "subsetof", "supersetof", "instanceof", "equivalentof",
+        "<",          "=",
+        ">",          "~",
+        ">=",         "<=",
+        "!=",         "==",
+        "eq",         "ne",
+        "gt",         "ge",
+        "lt",         "le",
+        "in",         "@?",
+        "<=>",        "cmp",
+        "eqi",        "nei",
+        "gti",        "gei",
+        "lti",        "lei",
+        "can",        "≤",
+        "≥",          "≠",
+        "≡",          "≢",
+        "≶",          "≷",
+        "∈",          "∉",
+        "⊂",          "⊃",
+        "∣",          "∤",
+        "cmpi",       "does",
+        "⊂⊃",         "divides",
+        "subsetof",   "supersetof",
+        "instanceof", "equivalentof",
     };
     return comparators.contains(text);
 }

@@ -1,10 +1,10 @@
 #include "front/tree_height.h"
 
-#include <fmt/format.h>
-#include <vector>
-
 #include "front/ast_walk.h"
 #include "front/limits.h"
+
+#include <fmt/format.h>
+#include <vector>
 
 namespace tevo {
 
@@ -20,12 +20,13 @@ Result<void> check(std::vector<Pending> stack) {
     while (!stack.empty()) {
         Pending item = stack.back();
         stack.pop_back();
-        const ast::Position& position = item.expression ? static_cast<const ast::Position&>(*item.expression)
-                                                        : *item.statement;
+        const ast::Position& position =
+            item.expression ? static_cast<const ast::Position&>(*item.expression) : *item.statement;
         if (item.depth > kMaxNestingDepth) {
-            return TevoCoreError::positioned(TevoCoreError::Kind::Parse,
-                                             fmt::format("nesting is deeper than {} levels", kMaxNestingDepth),
-                                             position.line, 1);
+            return TevoCoreError::positioned(
+                TevoCoreError::Kind::Parse,
+                fmt::format("nesting is deeper than {} levels", kMaxNestingDepth), position.line,
+                1);
         }
         auto push_child = [&](auto* child) {
             if constexpr (std::is_same_v<decltype(child), const ast::Expr*>)
@@ -50,6 +51,8 @@ Result<void> check_tree_height(ast::List<ast::Stmt*> statements) {
     return check(std::move(stack));
 }
 
-Result<void> check_tree_height(const ast::Expr* expression) { return check({{expression, nullptr, 1}}); }
+Result<void> check_tree_height(const ast::Expr* expression) {
+    return check({{expression, nullptr, 1}});
+}
 
 } // namespace tevo

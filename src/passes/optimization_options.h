@@ -14,6 +14,20 @@ public:
     static OptimizationOptions for_level(uint8_t level);
 
     bool enables(uint8_t pass) const { return pass < 16 && (m_passes >> pass) & 1; }
+    // The same options with one pass added or removed (for sets that no
+    // level selects, and for the optimiser's second walk).
+    OptimizationOptions with(uint8_t pass) const {
+        OptimizationOptions copy = *this;
+        if (pass < 16)
+            copy.m_passes |= static_cast<uint16_t>(1u << pass);
+        return copy;
+    }
+    OptimizationOptions without(uint8_t pass) const {
+        OptimizationOptions copy = *this;
+        if (pass < 16)
+            copy.m_passes &= static_cast<uint16_t>(~(1u << pass));
+        return copy;
+    }
     uint8_t level() const { return m_level; }
     bool enables_any() const { return m_passes != 0; }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "common/stack.h"
+
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     tevo::raise_stack_limit();

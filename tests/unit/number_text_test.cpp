@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <limits>
-
 #include "common/number_text.h"
 #include "front/number.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
 
 namespace tevo {
 namespace {

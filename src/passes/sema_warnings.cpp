@@ -1,0 +1,244 @@
+// The "but weak" warning: scalar values are copied, never shared, so a weak
+// binding of a scalar type holds its value like any other.
+
+#include "front/ast_walk.h"
+#include "passes/sema.h"
+
+#include <fmt/format.h>
+
+namespace tevo::sema {
+
+using namespace ast;
+
+namespace {
+
+bool is_scalar_type(Symbol type) {
+    return type == "Null" || type == "Number" || type == "String" || type == "Regexp" ||
+           type == "Boolean" || type == "BinaryString";
+}
+
+void walk_parameter_defaults(List<Parameter> params, std::vector<std::string>& warnings) {
+    for (const Parameter& parameter : params) {
+        if (parameter.default_value)
+            collect_expression_warnings(parameter.default_value, warnings);
+    }
+}
+
+void walk_handlers(List<CatchClause> handlers, std::vector<std::string>& warnings) {
+    for (const CatchClause& clause : handlers)
+        collect_statement_warnings(clause.body->statements, warnings);
+}
+
+void walk_key(const DictKey& key, std::vector<std::string>& warnings) {
+    if (key.kind == DictKey::Kind::Expression)
+        collect_expression_warnings(key.expression, warnings);
+}
+
+void walk_arguments(List<CallArgument> arguments, std::vector<std::string>& warnings) {
+    for (const CallArgument& argument : arguments) {
+        if (argument.kind == CallArgument::Kind::Named)
+            walk_key(argument.name, warnings);
+        collect_expression_warnings(argument.value, warnings);
+    }
+}
+
+void walk_members(List<ClassMember> members, bool fields_and_classes,
+                  std::vector<std::string>& warnings);
+
+void walk_class(const ClassDeclaration* declaration, std::vector<std::string>& warnings) {
+    walk_members(declaration->body, true, warnings);
+}
+
+void walk_trait(const TraitDeclaration* declaration, std::vector<std::string>& warnings) {
+    walk_members(declaration->body, false, warnings);
+}
+
+// A class walks every member; a trait only its methods.
+void walk_members(List<ClassMember> members, bool whole_class, std::vector<std::string>& warnings) {
+    for (const ClassMember& member : members) {
+        switch (member.kind) {
+        case ClassMember::Kind::Field:
+            if (whole_class && member.field->default_value)
+                collect_expression_warnings(member.field->default_value, warnings);
+            break;
+        case ClassMember::Kind::Method:
+            walk_parameter_defaults(member.method->params, warnings);
+            collect_statement_warnings(member.method->body->statements, warnings);
+            break;
+        case ClassMember::Kind::Class:
+            if (whole_class)
+                walk_class(member.class_declaration, warnings);
+            break;
+        case ClassMember::Kind::Trait:
+            if (whole_class)
+                walk_trait(member.trait_declaration, warnings);
+            break;
+        }
+    }
+}
+
+void walk_statement(const Stmt* statement, std::vector<std::string>& warnings) {
+    switch (statement->kind) {
+    case StmtKind::Block:
+        collect_statement_warnings(as<BlockStatement>(statement)->statements, warnings);
+        return;
+    case StmtKind::VariableDeclaration: {
+        auto* declaration = as<VariableDeclaration>(statement);
+        collect_weak_decl_warning(declaration->is_weak_storage, declaration->declared_type,
+                                  declaration->name, declaration->line, warnings);
+        if (declaration->init)
+            collect_expression_warnings(declaration->init, warnings);
+        return;
+    }
+    case StmtKind::VariableUnpackDeclaration: {
+        auto* declaration = as<VariableUnpackDeclaration>(statement);
+        collect_expression_warnings(declaration->init, warnings);
+        for (const DeclarationBindingEntry& entry : declaration->pattern.entries) {
+            walk_key(entry.key, warnings);
+            collect_weak_decl_warning(entry.is_weak_storage, entry.declared_type, entry.name,
+                                      entry.line, warnings);
+            if (entry.default_value)
+                collect_expression_warnings(entry.default_value, warnings);
+        }
+        return;
+    }
+    case StmtKind::FunctionDeclaration: {
+        auto* function = as<FunctionDeclaration>(statement);
+        walk_parameter_defaults(function->params, warnings);
+        collect_statement_warnings(function->body->statements, warnings);
+        return;
+    }
+    case StmtKind::ClassDeclaration: walk_class(as<ClassDeclaration>(statement), warnings); return;
+    case StmtKind::TraitDeclaration: walk_trait(as<TraitDeclaration>(statement), warnings); return;
+    case StmtKind::ImportDeclaration:
+        if (auto* condition = as<ImportDeclaration>(statement)->condition)
+            collect_expression_warnings(condition->test, warnings);
+        return;
+    case StmtKind::IfStatement: {
+        auto* branch = as<IfStatement>(statement);
+        collect_expression_warnings(branch->test, warnings);
+        collect_statement_warnings(branch->consequent->statements, warnings);
+        if (branch->alternate)
+            walk_statement(branch->alternate, warnings);
+        return;
+    }
+    case StmtKind::WhileStatement:
+        collect_expression_warnings(as<WhileStatement>(statement)->test, warnings);
+        collect_statement_warnings(as<WhileStatement>(statement)->body->statements, warnings);
+        return;
+    case StmtKind::ForStatement: {
+        auto* loop = as<ForStatement>(statement);
+        collect_expression_warnings(loop->iterable, warnings);
+        collect_statement_warnings(loop->body->statements, warnings);
+        if (loop->else_block)
+            collect_statement_warnings(loop->else_block->statements, warnings);
+        return;
+    }
+    case StmtKind::SwitchStatement: {
+        auto* switch_statement = as<SwitchStatement>(statement);
+        collect_expression_warnings(switch_statement->discriminant, warnings);
+        for (const SwitchCase& switch_case : switch_statement->cases) {
+            for (const Expr* value : switch_case.values)
+                collect_expression_warnings(value, warnings);
+            collect_statement_warnings(switch_case.consequent, warnings);
+        }
+        if (switch_statement->default_body)
+            collect_statement_warnings(*switch_statement->default_body, warnings);
+        return;
+    }
+    case StmtKind::TryStatement:
+        collect_statement_warnings(as<TryStatement>(statement)->body->statements, warnings);
+        walk_handlers(as<TryStatement>(statement)->handlers, warnings);
+        return;
+    case StmtKind::ReturnStatement:
+        if (auto* argument = as<ReturnStatement>(statement)->argument)
+            collect_expression_warnings(argument, warnings);
+        return;
+    case StmtKind::LoopControlStatement: return;
+    case StmtKind::ThrowStatement:
+    case StmtKind::DieStatement:
+        collect_expression_warnings(static_cast<const ThrowStatement*>(statement)->argument,
+                                    warnings);
+        return;
+    case StmtKind::ExpressionStatement:
+        collect_expression_warnings(as<ExpressionStatement>(statement)->expression, warnings);
+        return;
+    case StmtKind::PostfixConditionalStatement:
+        walk_statement(as<PostfixConditionalStatement>(statement)->statement, warnings);
+        collect_expression_warnings(as<PostfixConditionalStatement>(statement)->test, warnings);
+        return;
+    case StmtKind::KeywordStatement:
+        for (const Expr* argument : as<KeywordStatement>(statement)->arguments)
+            collect_expression_warnings(argument, warnings);
+        return;
+    }
+}
+
+} // namespace
+
+void collect_weak_decl_warning(bool is_weak, Symbol declared_type, Symbol name, uint32_t line,
+                               std::vector<std::string>& warnings) {
+    if (!is_weak || !declared_type || !is_scalar_type(declared_type))
+        return;
+    warnings.push_back(fmt::format("SemanticWarning at line {}: 'but weak' on {} binding '{}' has "
+                                   "no effect because {} values are scalar",
+                                   line, declared_type.view(), name.view(), declared_type.view()));
+}
+
+void collect_statement_warnings(List<Stmt*> statements, std::vector<std::string>& warnings) {
+    for (const Stmt* statement : statements)
+        walk_statement(statement, warnings);
+}
+
+void collect_expression_warnings(const Expr* expression, std::vector<std::string>& warnings) {
+    switch (expression->kind) {
+    case ExprKind::LetExpression: {
+        auto* let = as<LetExpression>(expression);
+        collect_weak_decl_warning(let->is_weak_storage, let->declared_type, let->name, let->line,
+                                  warnings);
+        if (let->init)
+            collect_expression_warnings(let->init, warnings);
+        return;
+    }
+    case ExprKind::FunctionExpression:
+        walk_parameter_defaults(as<FunctionExpression>(expression)->params, warnings);
+        collect_statement_warnings(as<FunctionExpression>(expression)->body->statements, warnings);
+        return;
+    case ExprKind::Lambda:
+        collect_expression_warnings(as<Lambda>(expression)->body, warnings);
+        return;
+    case ExprKind::TryExpression:
+        collect_statement_warnings(as<TryExpression>(expression)->body->statements, warnings);
+        walk_handlers(as<TryExpression>(expression)->handlers, warnings);
+        return;
+    case ExprKind::DoExpression:
+    case ExprKind::AwaitExpression:
+    case ExprKind::SpawnExpression:
+        collect_statement_warnings(static_cast<const DoExpression*>(expression)->body->statements,
+                                   warnings);
+        return;
+    case ExprKind::Call:
+        collect_expression_warnings(as<Call>(expression)->callee, warnings);
+        walk_arguments(as<Call>(expression)->arguments, warnings);
+        return;
+    case ExprKind::DynamicMemberCall: {
+        auto* call = as<DynamicMemberCall>(expression);
+        collect_expression_warnings(call->object, warnings);
+        collect_expression_warnings(call->member, warnings);
+        walk_arguments(call->arguments, warnings);
+        return;
+    }
+    case ExprKind::SuperCall:
+        walk_arguments(as<SuperCall>(expression)->arguments, warnings);
+        return;
+    default:
+        // Every other kind holds only expressions, visited in field order.
+        ast::for_each_child(expression, [&](auto* child) {
+            if constexpr (std::is_same_v<decltype(child), const Expr*>)
+                collect_expression_warnings(child, warnings);
+        });
+        return;
+    }
+}
+
+} // namespace tevo::sema

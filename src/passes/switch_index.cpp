@@ -1,0 +1,123 @@
+#include "passes/switch_index.h"
+
+#include "passes/canonical_operators.h"
+#include "passes/constant_folding.h"
+#include "passes/text_case.h"
+#include "passes/tree_build.h"
+
+#include <absl/container/flat_hash_set.h>
+#include <charconv>
+#include <cmath>
+#include <fmt/format.h>
+#include <limits>
+#include <vector>
+
+namespace tevo::optimizer {
+
+using namespace ast;
+
+std::string switch_number_key(double value) {
+    std::string key = "f:";
+    if (std::isnan(value))
+        return key + "NaN";
+    if (std::isinf(value))
+        return key + (value < 0 ? "-inf" : "inf");
+    if (value == 0)
+        return key + (std::signbit(value) ? "-0" : "0");
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    key.append(buffer, result.ptr);
+    return key;
+}
+
+std::string switch_string_key(std::string_view text) {
+    return fmt::format("s:{}", text);
+}
+std::string switch_boolean_key(bool value) {
+    return value ? "b:true" : "b:false";
+}
+std::string switch_null_key() {
+    return "n:";
+}
+
+std::string switch_integer_key(double value) {
+    int64_t integer = std::isnan(value)                 ? 0
+                      : value >= 9223372036854775807.0  ? std::numeric_limits<int64_t>::max()
+                      : value <= -9223372036854775808.0 ? std::numeric_limits<int64_t>::min()
+                                                        : static_cast<int64_t>(value);
+    return fmt::format("i:{}", integer);
+}
+
+std::string switch_text_key(std::string_view operand_text) {
+    return fmt::format("q:{}", operand_text);
+}
+std::string switch_folded_text_key(std::string_view operand_text) {
+    return fmt::format("qi:{}", passes::full_lower(operand_text));
+}
+
+namespace {
+
+// The keys of a case value under the operator in force (every subject key
+// that compares equal to it), or none when the value cannot be keyed.
+std::vector<std::string> value_keys(std::string_view op, const Expr* value) {
+    if (op == "≡") {
+        switch (value->kind) {
+        case ExprKind::NumberLiteral: {
+            auto number = literal_number(value);
+            if (!number || std::isnan(*number))
+                return {};
+            // Zero and negative zero are strictly equal but keyed apart.
+            if (*number == 0)
+                return {switch_number_key(0.0), switch_number_key(-0.0)};
+            return {switch_number_key(*number)};
+        }
+        case ExprKind::StringLiteral: return {switch_string_key(as<StringLiteral>(value)->value)};
+        case ExprKind::BooleanLiteral:
+            return {switch_boolean_key(as<BooleanLiteral>(value)->value)};
+        case ExprKind::NullLiteral: return {switch_null_key()};
+        default: return {};
+        }
+    }
+    if (!is<StringLiteral>(value))
+        return {};
+    if (op == "eq")
+        return {switch_text_key(as<StringLiteral>(value)->value)};
+    if (op == "eqi")
+        return {switch_folded_text_key(as<StringLiteral>(value)->value)};
+    return {};
+}
+
+} // namespace
+
+void build_switch_index(Arena& arena, SwitchStatement* statement) {
+    statement->index.reset();
+    // Without a comparator the cases compare with "=".
+    std::string_view comparator =
+        statement->comparator ? preferred_operator(statement->comparator.view()) : "=";
+    std::optional<std::string_view> shared_op;
+    std::vector<SwitchIndexEntry> entries;
+    absl::flat_hash_set<std::string> seen;
+    for (size_t position = 0; position < statement->cases.size(); ++position) {
+        const SwitchCase& switch_case = statement->cases[position];
+        for (size_t j = 0; j < switch_case.values.size(); ++j) {
+            std::string_view op = j < switch_case.operators.size() && switch_case.operators[j]
+                                      ? preferred_operator(switch_case.operators[j].view())
+                                      : comparator;
+            if (shared_op && *shared_op != op)
+                return;
+            shared_op = op;
+            std::vector<std::string> keys = value_keys(op, switch_case.values[j]);
+            if (keys.empty())
+                return;
+            for (const std::string& key : keys) {
+                if (!seen.insert(key).second)
+                    return;
+                entries.push_back({arena.copy(key), position});
+            }
+        }
+    }
+    if (!entries.empty())
+        statement->index = passes::make_list(arena, entries);
+}
+
+} // namespace tevo::optimizer
