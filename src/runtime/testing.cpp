@@ -24,8 +24,9 @@ ScriptRun run_script_at_level(const std::filesystem::path& script, uint8_t level
     return {std::move(result), runtime.output()};
 }
 
-ScriptRun run_source_at_level(std::string_view source, uint8_t level, uint32_t debug_level) {
+ScriptRun run_source_at_level(std::string_view source, uint8_t level, uint32_t debug_level, bool validate) {
     Runtime runtime = quiet_runtime(level, {}, debug_level);
+    runtime.inner().compile_options.validate = validate;
     Result<ExecutionOutput> result =
         runtime.run_script_source_with_args_and_source_file_inner(source, {}, std::string("test.tvx"));
     return {std::move(result), runtime.output()};

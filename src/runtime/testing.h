@@ -19,7 +19,9 @@ struct ScriptRun {
 ScriptRun run_script_at_level(const std::filesystem::path& script, uint8_t level,
                               std::vector<std::filesystem::path> module_roots = {});
 
-// The same for a source text, run under the source name "test.tvx".
-ScriptRun run_source_at_level(std::string_view source, uint8_t level, uint32_t debug_level = 1);
+// The same for a source text, run under the source name "test.tvx". With
+// `validate` off, errors the validator would report reach the evaluator.
+ScriptRun run_source_at_level(std::string_view source, uint8_t level, uint32_t debug_level = 1,
+                              bool validate = true);
 
 } // namespace tevo::testing

@@ -17,8 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // What a script printed, followed by its error's display text if it failed.
-std::string outcome_at(const fs::path& script, uint8_t level) {
-    testing::ScriptRun run = testing::run_script_at_level(script, level);
+// Validation is off: the evaluator's own errors are what is tested.
+std::string outcome_at(std::string_view source, uint8_t level) {
+    testing::ScriptRun run = testing::run_source_at_level(source, level, 1, false);
     std::string text = run.output.stdout_text;
     if (run.result.is_error())
         text += "error: " + run.result.error().display();
@@ -26,15 +27,8 @@ std::string outcome_at(const fs::path& script, uint8_t level) {
 }
 
 std::string run(std::string_view source) {
-    // ctest runs each test in a process of its own, in parallel.
-    static int counter = 0;
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::path script =
-        fs::path(::testing::TempDir()) / (name + "_" + std::to_string(counter++) + ".tvx");
-    std::ofstream(script) << source;
-    std::string optimised = outcome_at(script, 2);
-    EXPECT_EQ(outcome_at(script, 0), optimised) << "levels 0 and 2 differ for:\n" << source;
-    fs::remove(script);
+    std::string optimised = outcome_at(source, 2);
+    EXPECT_EQ(outcome_at(source, 0), optimised) << "levels 0 and 2 differ for:\n" << source;
     return optimised;
 }
 

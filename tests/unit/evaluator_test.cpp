@@ -13,8 +13,10 @@ struct Case {
     const char* expected; // standard output, then "!" and the error's display text when it fails
 };
 
+// Validation is off: these cases are about what the evaluator does, also
+// with programs the validator would refuse first.
 std::string outcome(std::string_view source, uint8_t level) {
-    testing::ScriptRun run = testing::run_source_at_level(source, level);
+    testing::ScriptRun run = testing::run_source_at_level(source, level, 1, false);
     std::string text = run.output.stdout_text;
     if (run.result.is_error())
         text += "!" + run.result.error().display();
@@ -89,15 +91,17 @@ TEST(Evaluator, FunctionsAndParameters) {
         {"say (-> ^^ * 2)(21);", "42\n"},
         {"say 5();", "!runtime error: attempted to call a non-function value"},
         {"let v := let const c := [1]; say v, c;", "[1][1]\n"},
+        {"let x := 7; let y := 2; let sum := \\(x + y); y := 10; say sum();", "17\n"},
     });
 }
 
 TEST(Evaluator, DebugLevelGatesDebugAndAssert) {
-    testing::ScriptRun quiet = testing::run_source_at_level("assert f(); debug 1, \"x\"; say \"done\";", 2, 0);
+    testing::ScriptRun quiet =
+        testing::run_source_at_level("assert f(); debug 1, \"x\"; say \"done\";", 2, 0, false);
     EXPECT_FALSE(quiet.result.is_error());
     EXPECT_EQ(quiet.output.stderr_text, "");
     testing::ScriptRun loud = testing::run_source_at_level(
-        "debug 1, \"one\"; debug 2, g(); debug -3, \"neg\"; debug 1; debug;", 2, 1);
+        "debug 1, \"one\"; debug 2, g(); debug -3, \"neg\"; debug 1; debug;", 2, 1, false);
     EXPECT_FALSE(loud.result.is_error()) << loud.result.error().display();
     EXPECT_EQ(loud.output.stderr_text, "one\nneg\n\n\n");
 }

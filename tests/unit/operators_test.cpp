@@ -24,6 +24,7 @@ SourceRun run_source(std::string_view source, uint8_t level) {
     Runtime runtime = Runtime::with_policy({}, {});
     runtime.inner().compile_options.optimization = OptimizationOptions::for_level(level);
     runtime.inner().echo_output = false;
+    runtime.inner().compile_options.validate = false; // the operators' own errors are tested
     Result<ExecutionOutput> result = runtime.run_script_source_with_args_and_source_file_inner(
         source, {}, std::string("<test>"));
     return {runtime.output().stdout_text,
