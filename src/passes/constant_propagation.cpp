@@ -527,9 +527,11 @@ private:
             if (is_update(unary)) {
                 expression(unary->argument, true);
                 assigned(base_identifier(unary->argument));
-            } else {
-                expression(unary->argument, unary->op == UnaryOp::Reference);
+            } else if (unary->op != UnaryOp::Reference) {
+                expression(unary->argument);
             }
+            // A Ref's target is evaluated whenever the Ref is used, so no
+            // name inside it may be replaced by today's value.
             break;
         }
         case ExprKind::Binary: {
