@@ -7,6 +7,7 @@
 
 #include "common/utf8.h"
 #include "front/entry.h"
+#include "passes/sema.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value_records.h"
 
@@ -89,6 +90,16 @@ Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inn
     }
     TRY(call_main_if_present(global, args));
     return inner().output;
+}
+
+Result<void> Runtime::emit_semantic_warnings(const ast::Program& program) {
+    if (!compile_options().validate)
+        return {};
+    std::vector<std::string> warnings;
+    sema::collect_statement_warnings(program.statements, warnings);
+    for (const std::string& warning : warnings)
+        TRY(emit_stderr(warning + "\n"));
+    return {};
 }
 
 Result<void> Runtime::call_main_if_present(const EnvRef& global, const std::vector<std::string>& args) {

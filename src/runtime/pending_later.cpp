@@ -21,8 +21,6 @@ TevoCoreError not_yet(std::string_view what) {
 
 } // namespace
 
-Result<void> Runtime::emit_semantic_warnings(const ast::Program&) { return {}; }
-
 Result<ControlFlow> Runtime::eval_switch_statement(const SwitchStatement*, const EnvRef&) {
     return not_yet("the switch statement");
 }

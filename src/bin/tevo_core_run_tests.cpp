@@ -1,0 +1,13 @@
+// tevo-core-run-tests: runs Tevo test scripts and judges their TAP output.
+
+#include <string>
+#include <vector>
+
+#include "common/stack.h"
+#include "runner/run_tests.h"
+
+int main(int argc, char** argv) {
+    tevo::raise_stack_limit();
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    return tevo::runner::run_tests_main(arguments);
+}

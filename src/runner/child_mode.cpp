@@ -1,0 +1,61 @@
+// The child: one script, in-process, through the runtime host. Its output
+// reaches this process's streams as the script runs; the parent captures
+// them.
+
+#include <cstdio>
+#include <fmt/format.h>
+
+#include "cli/options.h"
+#include "runner/run_tests.h"
+#include "runner/tap_check.h"
+#include "runtime/module_roots.h"
+#include "runtime/runtime.h"
+
+namespace tevo::runner {
+
+namespace {
+
+void print_error(const std::string& text) {
+    std::string line = text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+} // namespace
+
+int run_child_mode(std::span<const std::string> arguments) {
+    Result<cli::TestRunnerOptions> parsed = cli::parse_args(arguments);
+    if (parsed.is_error()) {
+        print_error(parsed.error().message());
+        return 2;
+    }
+    cli::TestRunnerOptions& options = parsed.value();
+    if (options.help) {
+        std::string help = cli::test_runner_help();
+        std::fwrite(help.data(), 1, help.size(), stdout);
+        return 0;
+    }
+    if (options.paths.size() != 1) {
+        print_error(fmt::format("usage: tevo-core-run-tests {} [options] <test-file>", kRunOneArgument));
+        return 2;
+    }
+
+    std::vector<std::filesystem::path> include_dirs(options.include_dirs.begin(), options.include_dirs.end());
+    RuntimePolicy policy;
+    for (const std::string& capability : options.deny)
+        if (!capability.empty())
+            policy.denied_capabilities.insert(capability);
+    for (const std::string& module : options.deny_modules)
+        if (!module.empty())
+            policy.denied_modules.insert(module);
+    policy.debug_level = options.debug_level;
+
+    Runtime runtime = Runtime::with_policy(module_search_roots(include_dirs), std::move(policy));
+    Result<ExecutionOutput> result = runtime.run_script_file(options.paths.front());
+    if (result.is_error()) {
+        print_error(result.error().display());
+        return 1;
+    }
+    return analyse_tap(result.value().stdout_text).passed ? 0 : 1;
+}
+
+} // namespace tevo::runner

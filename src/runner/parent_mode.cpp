@@ -1,0 +1,162 @@
+// The parent: collects the test scripts, runs each one in a fresh copy of
+// this program (one after another), echoes its output, judges it by its
+// exit status and its TAP output, and prints the result lines and total.
+
+#include <cerrno>
+#include <filesystem>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/collect.h"
+#include "cli/options.h"
+#include "common/utf8.h"
+#include "runner/child_process.h"
+#include "runner/run_tests.h"
+#include "runner/tap_check.h"
+
+namespace tevo::runner {
+
+namespace {
+
+void write_out(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+void fail_line(const std::string& text) { write_out(STDERR_FILENO, text + "\n"); }
+
+std::string lossy(std::string_view bytes) {
+    return utf8::is_valid(bytes) ? std::string(bytes) : utf8::encode(utf8::decode_lossy(bytes));
+}
+
+Result<std::string> running_executable() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return TevoCoreError::cli(os_error_text(error.value()));
+    return self.string();
+}
+
+// The command-line paths become the list of scripts: directories walked,
+// files kept when they are "tvx" scripts, anything else skipped.
+Result<std::vector<std::string>> collect_tests(const std::vector<std::string>& paths) {
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0)
+            return TevoCoreError::cli(fmt::format("failed to stat {}: {}", path, os_error_text(errno)));
+        if (S_ISDIR(info.st_mode))
+            TRY(cli::collect_dir(path, {"tvx"}, files));
+        else if (S_ISREG(info.st_mode) && cli::file_extension(std::filesystem::path(path).filename().string()) == "tvx")
+            files.push_back(path);
+    }
+    cli::sort_and_dedupe(files);
+    return files;
+}
+
+std::vector<std::string> child_arguments(const cli::TestRunnerOptions& options, const std::string& test) {
+    std::vector<std::string> arguments{kRunOneArgument};
+    for (const std::string& dir : options.include_dirs) {
+        arguments.push_back("-I");
+        arguments.push_back(dir);
+    }
+    for (const std::string& capability : options.deny) {
+        arguments.push_back("--deny");
+        arguments.push_back(capability);
+    }
+    for (const std::string& module : options.deny_modules) {
+        arguments.push_back("--denymodule");
+        arguments.push_back(module);
+    }
+    arguments.push_back(fmt::format("-d{}", options.debug_level));
+    arguments.push_back(test);
+    return arguments;
+}
+
+} // namespace
+
+int run_parent_mode(std::span<const std::string> arguments) {
+    Result<cli::TestRunnerOptions> parsed = cli::parse_args(arguments);
+    if (parsed.is_error()) {
+        fail_line(parsed.error().message());
+        return 2;
+    }
+    const cli::TestRunnerOptions& options = parsed.value();
+    if (options.help) {
+        write_out(STDOUT_FILENO, cli::test_runner_help());
+        return 0;
+    }
+    if (options.paths.empty()) {
+        fail_line("usage: tevo-core-run-tests [options] <test-file-or-directory> [...]");
+        return 2;
+    }
+    Result<std::vector<std::string>> tests = collect_tests(options.paths);
+    if (tests.is_error()) {
+        fail_line(tests.error().message());
+        return 2;
+    }
+
+    Result<std::string> self = running_executable();
+    if (self.is_error()) {
+        fail_line(self.error().message());
+        return 2;
+    }
+    std::string interpreter = (std::filesystem::path(self.value()).parent_path() / "tevo-core").string();
+    struct stat info {};
+    if (stat(interpreter.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        fail_line(fmt::format("could not locate tevo-core binary next to {}", self.value()));
+        return 2;
+    }
+
+    unsigned passed = 0;
+    unsigned failed = 0;
+    for (const std::string& test : tests.value()) {
+        Result<std::string> program = running_executable();
+        if (program.is_error()) {
+            fail_line(program.error().message());
+            return 2;
+        }
+        Result<ChildOutcome> run =
+            run_child_process(program.value(), child_arguments(options, test), "TEVO=" + interpreter);
+        if (run.is_error()) {
+            fail_line(fmt::format("failed to run {}: {}", test, run.error().message()));
+            return 2;
+        }
+        const ChildOutcome& child = run.value();
+        std::string child_stdout = lossy(child.stdout_bytes);
+        if (options.quiet == 0) {
+            write_out(STDOUT_FILENO, child_stdout);
+            write_out(STDERR_FILENO, lossy(child.stderr_bytes));
+        }
+        TapResult tap = analyse_tap(child_stdout);
+        bool ok = child.exited_normally && child.exit_status == 0 && tap.passed;
+        ok ? ++passed : ++failed;
+        if (options.quiet != 2) {
+            std::string line = ok             ? fmt::format("✅  {}\n", test)
+                               : tap.message ? fmt::format("❌  {} ({})\n", test, *tap.message)
+                                             : fmt::format("❌  {}\n", test);
+            write_out(STDOUT_FILENO, line);
+        }
+    }
+    if ((options.quiet == 0 && passed + failed > 1) || options.quiet == 2) {
+        write_out(STDOUT_FILENO, fmt::format("{}  total: {} passed, {} failed\n", failed == 0 ? "✅" : "❌",
+                                             passed, failed));
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+int run_tests_main(std::span<const std::string> arguments) {
+    if (!arguments.empty() && arguments.front() == kRunOneArgument)
+        return run_child_mode(arguments.subspan(1));
+    return run_parent_mode(arguments);
+}
+
+} // namespace tevo::runner

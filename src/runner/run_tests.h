@@ -1,0 +1,24 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace tevo::runner {
+
+// The hidden first argument that selects the child mode.
+inline constexpr const char* kRunOneArgument = "--__tevo-core-run-one";
+
+// The whole program tevo-core-run-tests: the child mode when the first
+// argument is kRunOneArgument, otherwise the parent mode. Returns the exit
+// status.
+int run_tests_main(std::span<const std::string> arguments);
+
+// Runs exactly one test script in this process (the arguments after the
+// hidden one) and turns its TAP output into the exit status.
+int run_child_mode(std::span<const std::string> arguments);
+
+// Collects the test scripts, runs each in a child copy of this program and
+// prints a result line per file and the total.
+int run_parent_mode(std::span<const std::string> arguments);
+
+} // namespace tevo::runner

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Runs tevo-core-run-tests as a user would: on test trees made in a
+temporary folder, comparing its lines and its exit status."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+RUNNER = os.path.abspath(sys.argv[1])
+
+PASS = 'say "1..2"; say "ok 1 - one"; say "ok 2 - two";\n'
+failures = []
+
+
+def write(root, path, content):
+    full = os.path.join(root, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as file:
+        file.write(content)
+
+
+def run(cwd, *arguments, runner=RUNNER):
+    result = subprocess.run([runner, *arguments], cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL)
+    return result.stdout.decode(), result.stderr.decode(), result.returncode
+
+
+def check(name, actual, expected):
+    if actual != expected:
+        failures.append(f"{name}:\n  expected {expected!r}\n  actual   {actual!r}")
+
+
+def make_tree(root):
+    write(root, "t/pass.tvx", PASS)
+    write(root, "t/a/b.tvx", PASS)  # sorts before a-b.tvx: components, not bytes
+    write(root, "t/a-b.tvx", PASS)
+    write(root, "t/todo.tvx", 'say "1..2"; say "ok 1"; say "not ok 2 # TODO later";\n')
+    write(root, "t/skip.tvx", 'say "1..1"; say "not ok 1 # skip"; \n')
+    write(root, "t/fail.tvx", 'say "1..1"; say "not ok 1 - broken"; warn "diagnostic";\n')
+    write(root, "t/noplan.tvx", 'say "ok 1";\n')
+    write(root, "t/short.tvx", 'say "1..3"; say "ok 1";\n')
+    write(root, "t/error.tvx", 'say "1..1"; say "ok 1"; say missing_name();\n')
+    write(root, "t/runtime_error.tvx", 'say "1..1"; say "ok 1"; function f(n) { f(n) } f(0);\n')
+    write(root, "t/notes.txt", "not a test\n")
+    write(root, "t/UPPER.TVX", PASS)
+    write(root, "t/module.tvm", PASS)
+    os.symlink("fail.tvx", os.path.join(root, "t/link.tvx"))  # never followed inside a directory
+    write(root, "big/big.tvx", 'say "1..1"; say "ok 1"; for (i in 1 ... 20000) { say "# ", i; warn "# ", i; }\n')
+
+
+def main():
+    with tempfile.TemporaryDirectory() as root:
+        make_tree(root)
+
+        out, err, status = run(root, "t/pass.tvx")
+        check("one file: its output and its line, no total", (out, status),
+              ('1..2\nok 1 - one\nok 2 - two\n✅  t/pass.tvx\n', 0))
+
+        out, err, status = run(root, "-q", "t")
+        expected = "".join([
+            "✅  t/a/b.tvx\n",
+            "✅  t/a-b.tvx\n",
+            "❌  t/error.tvx (bad TAP plan: missing top-level plan)\n",
+            "❌  t/fail.tvx\n",
+            "❌  t/noplan.tvx (bad TAP plan: missing top-level plan)\n",
+            "✅  t/pass.tvx\n",
+            "❌  t/runtime_error.tvx\n",
+            "❌  t/short.tvx (bad TAP plan: planned 3 top-level tests, saw 1)\n",
+            "✅  t/skip.tvx\n",
+            "✅  t/todo.tvx\n",
+        ])
+        check("-q: result lines only, in component order", (out, err, status), (expected, "", 1))
+
+        out, err, status = run(root, "-Q", "t/pass.tvx", "t", "t/./pass.tvx", "t//a-b.tvx")
+        check("-Q: one total line; duplicates run once", (out, err, status),
+              ("❌  total: 5 passed, 5 failed\n", "", 1))
+
+        out, err, status = run(root, "t/fail.tvx", "t/pass.tvx")
+        check("echoed output, then the lines and the total", (out, status), (
+            "1..1\nnot ok 1 - broken\n❌  t/fail.tvx\n1..2\nok 1 - one\nok 2 - two\n✅  t/pass.tvx\n"
+            "❌  total: 1 passed, 1 failed\n", 1))
+        check("the child's standard error is copied through", err, "diagnostic\n")
+
+        out, err, status = run(root, "t/runtime_error.tvx")
+        check("an error is reported by the child, good TAP or not", (err, status),
+              ("runtime error: call stack exhausted: recursion is too deep\n", 1))
+
+        out, err, status = run(root, "-Q", "big")
+        check("large output on both streams does not stall", (out, status), ("✅  total: 1 passed, 0 failed\n", 0))
+
+        out, err, status = run(root, "-Q", "empty-dir-does-not-exist")
+        check("a missing path", (err.startswith("failed to stat empty-dir-does-not-exist: "), status), (True, 2))
+
+        os.makedirs(os.path.join(root, "none"))
+        check("a folder without tests", run(root, "none"), ("", "", 0))
+        check("a folder without tests, -Q", run(root, "-Q", "none"), ("✅  total: 0 passed, 0 failed\n", "", 0))
+        check("no path", run(root), ("", "usage: tevo-core-run-tests [options] <test-file-or-directory> [...]\n", 2))
+        check("help wins", run(root, "-h")[2], 0)
+        check("an option error", run(root, "--bogus", "t"), ("", "unsupported option: --bogus\n", 2))
+
+        # A runner without an interpreter beside it refuses to run anything.
+        lonely = os.path.join(root, "lonely")
+        os.makedirs(lonely)
+        shutil.copy(RUNNER, os.path.join(lonely, "tevo-core-run-tests"))
+        out, err, status = run(root, "none", runner=os.path.join(lonely, "tevo-core-run-tests"))
+        check("no tevo-core next to the runner", (err, status),
+              (f"could not locate tevo-core binary next to {lonely}/tevo-core-run-tests\n", 2))
+
+    if failures:
+        print("\n".join(failures))
+        return 1
+    print("run-tests program: all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
