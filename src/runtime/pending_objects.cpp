@@ -1,6 +1,6 @@
-// Operations that later parts of the runtime complete (object model,
-// exceptions, modules, natives, switch, try, unpacking, paths). Until then
-// each fails with a clear error naming what is missing.
+// The object model and exceptions, completed in their own files. Until
+// then each operation does the least the evaluator core needs, or fails
+// with a clear error naming what is missing.
 
 #include <fmt/format.h>
 
@@ -21,34 +21,11 @@ TevoCoreError not_yet(std::string_view what) {
 
 } // namespace
 
-Result<ControlFlow> Runtime::eval_switch_statement(const SwitchStatement*, const EnvRef&) {
-    return not_yet("the switch statement");
-}
-
 Result<ControlFlow> Runtime::eval_try_statement(const TryStatement*, const EnvRef&) {
     return not_yet("the try statement");
 }
 
-Result<void> Runtime::eval_variable_unpack_declaration(const VariableUnpackDeclaration*, const EnvRef&) {
-    return not_yet("unpacking declaration");
-}
-
 Result<Value> Runtime::eval_do_expression(const BlockStatement*, const EnvRef&) { return not_yet("do block"); }
-
-Result<Value> Runtime::eval_default_operator(const Value&, const Value&) { return not_yet("the default operator"); }
-
-Result<Value> Runtime::apply_regex_replacement(const Value&, const Expr*, const EnvRef&) {
-    return not_yet("~= replacement");
-}
-
-Result<Value> Runtime::eval_path_operator(const Binary*, const EnvRef&) { return not_yet("path operator"); }
-Result<Value> Runtime::eval_path_ref(const Expr*, const EnvRef&) { return not_yet("path reference"); }
-Result<Value> Runtime::eval_path_update(const Expr*, const EnvRef&, bool, double) { return not_yet("path update"); }
-Result<Value> Runtime::resolve_path_operand(const Value&) { return not_yet("path operand"); }
-Result<Value> Runtime::assign_path_target(std::string_view, const Expr*, const Expr*, std::string_view, Value, bool,
-                                          const EnvRef&) {
-    return not_yet("path assignment");
-}
 
 Result<Value> Runtime::call_method_named(Value receiver, std::string_view name, CallArguments) {
     return TevoCoreError::runtime(fmt::format("unsupported method '{}' for {}", name, typeof_name(receiver)));
@@ -134,12 +111,6 @@ Result<Value> Runtime::construct_builtin_class(std::string_view name, CallArgume
 
 Result<Value> Runtime::construct_user_class_inner(const Value&, CallArguments, bool) {
     return not_yet("constructing objects");
-}
-
-Result<void> Runtime::eval_import(const ImportDeclaration*, const EnvRef&) { return not_yet("import"); }
-
-Result<Value> Runtime::call_native_function(std::string_view name, CallArguments) {
-    return TevoCoreError::runtime(fmt::format("unsupported native function '{}'", name));
 }
 
 } // namespace tevo
