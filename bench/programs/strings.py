@@ -1,4 +1,7 @@
-text = ""
-for i in range(1, 200001):
-    text += "item " + str(i) + ";"
-print(len(text))
+def build():
+    text = ""
+    for i in range(1, 200001):
+        text += "item " + str(i) + ";"
+    return text
+
+print(len(build()))

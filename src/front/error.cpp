@@ -25,8 +25,6 @@ std::string_view variant_name(TevoCoreError::Kind kind) {
 
 } // namespace
 
-TevoCoreError::~TevoCoreError() = default;
-
 TevoCoreError TevoCoreError::unpositioned(Kind kind, std::string message) {
     auto record = std::make_unique<Record>();
     record->kind = kind;

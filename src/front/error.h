@@ -37,7 +37,7 @@ public:
 
     TevoCoreError(TevoCoreError&&) noexcept = default;
     TevoCoreError& operator=(TevoCoreError&&) noexcept = default;
-    ~TevoCoreError();
+    ~TevoCoreError() = default;
 
     // Attaches the name under which the source was parsed to a positioned
     // error that has none; the innermost attachment wins.

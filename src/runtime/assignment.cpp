@@ -1,6 +1,7 @@
 // Assignment: the plain store, the compound operators and `++`/`--`, over
 // targets resolved once (see assignment_target.h).
 
+#include "common/number_text.h"
 #include "runtime/assignment_target.h"
 #include "runtime/function.h"
 #include "runtime/value_records.h"
@@ -185,6 +186,21 @@ Result<Value> Runtime::assign(const Assignment* node, Value right, const EnvRef&
                 return result;
             });
     case AssignOp::Concat:
+        if (is<Identifier>(target)) {
+            // Building a text piece by piece: append to the variable's own
+            // text when nothing else holds it, instead of copying it each time.
+            Binding* binding = scope->find(as<Identifier>(target)->name);
+            if (binding && binding->is_mutable && !binding->is_weak &&
+                binding->value.kind() == Kind::String &&
+                (right.kind() == Kind::String || right.kind() == Kind::Number)) {
+                std::string number;
+                std::string_view more = right.kind() == Kind::String
+                                            ? right.text()
+                                            : (number = number_text(right.as_number()));
+                if (binding->value.append_text_in_place(more))
+                    return binding->value;
+            }
+        }
         return assignment::with_target(*this, target, scope,
                                        [&](const Target& place) -> Result<Value> {
                                            Value current = TRY(place.read());

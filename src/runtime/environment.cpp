@@ -1,5 +1,7 @@
 #include "runtime/environment.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "runtime/function.h"
@@ -66,7 +68,9 @@ void Environment::operator delete(void* memory, size_t size) {
 
 void Environment::drop_payload() {
     m_bindings.clear();
-    m_index.clear();
+    m_slot_by_id.clear();
+    m_far_index.clear();
+    m_indexed = false;
     m_parent = {};
 }
 
@@ -89,9 +93,14 @@ void Environment::release_if_only_self_held() {
 }
 
 Binding* Environment::find_here(Symbol name) {
-    if (!m_index.empty()) {
-        auto found = m_index.find(name);
-        return found == m_index.end() ? nullptr : &m_bindings[found->second];
+    if (m_indexed) {
+        uint32_t id = name.id();
+        if (id < kDirectIds) {
+            uint32_t slot = id < m_slot_by_id.size() ? m_slot_by_id[id] : 0;
+            return slot ? &m_bindings[slot - 1] : nullptr;
+        }
+        auto found = m_far_index.find(name);
+        return found == m_far_index.end() ? nullptr : &m_bindings[found->second];
     }
     for (Binding& binding : m_bindings)
         if (binding.name == name)
@@ -115,12 +124,24 @@ void Environment::define_with_storage(Symbol name, Value value, bool is_mutable,
         return;
     }
     m_bindings.push_back({name, std::move(stored), is_mutable, is_weak});
-    if (!m_index.empty()) {
-        m_index.emplace(name, static_cast<uint32_t>(m_bindings.size() - 1));
+    if (m_indexed) {
+        index_binding(name, static_cast<uint32_t>(m_bindings.size() - 1));
     } else if (m_bindings.size() > kIndexThreshold) {
+        m_indexed = true;
         for (uint32_t i = 0; i < m_bindings.size(); ++i)
-            m_index.emplace(m_bindings[i].name, i);
+            index_binding(m_bindings[i].name, i);
     }
+}
+
+void Environment::index_binding(Symbol name, uint32_t position) {
+    uint32_t id = name.id();
+    if (id >= kDirectIds) {
+        m_far_index.emplace(name, position);
+        return;
+    }
+    if (id >= m_slot_by_id.size())
+        m_slot_by_id.resize(std::max<size_t>(id + 1, m_slot_by_id.size() * 2), 0);
+    m_slot_by_id[id] = position + 1;
 }
 
 Result<Value> Environment::get(Symbol name) const {

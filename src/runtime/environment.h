@@ -78,8 +78,14 @@ private:
 
     Ref<Environment> m_parent;
     Bindings m_bindings;
-    // Built once a scope has many bindings (module and global scopes).
-    absl::flat_hash_map<Symbol, uint32_t> m_index;
+    // Built once a scope has many bindings (module and global scopes): the
+    // binding's position plus one, by the name's symbol id, so a lookup is
+    // one array read. Names with very large ids fall back to a hash table.
+    static constexpr uint32_t kDirectIds = 1u << 20;
+    bool m_indexed = false;
+    std::vector<uint32_t> m_slot_by_id;
+    absl::flat_hash_map<Symbol, uint32_t> m_far_index;
+    void index_binding(Symbol name, uint32_t position);
 };
 
 using EnvRef = Ref<Environment>;

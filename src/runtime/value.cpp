@@ -92,6 +92,25 @@ bool Value::text_is_ascii() const {
     return static_cast<const StringRecord*>(m_payload.pointer)->ascii;
 }
 
+bool Value::append_text_in_place(std::string_view more) {
+    if (m_inline_length != 0) {
+        std::string_view current = text();
+        if (current.size() + more.size() > kInlineTextLimit)
+            return false;
+        std::memcpy(reinterpret_cast<char*>(this) + 2 + current.size(), more.data(), more.size());
+        m_inline_length = static_cast<uint8_t>(m_inline_length + more.size());
+        return true;
+    }
+    auto* record = static_cast<StringRecord*>(m_payload.pointer);
+    if (record->strong_count() != 1)
+        return false;
+    size_t added = count_characters(more);
+    record->text += more;
+    record->ascii = record->ascii && added == more.size();
+    record->character_count += added;
+    return true;
+}
+
 Value make_array(Kind kind, std::vector<Value> items) {
     return Value::adopt(kind, new ArrayBuffer(std::move(items)));
 }

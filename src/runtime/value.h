@@ -192,6 +192,9 @@ public:
     // The number of characters of a String (cached for long texts).
     size_t character_count() const;
     bool text_is_ascii() const;
+    // Appends to a String or BinaryString held by nothing else, in place;
+    // false (nothing done) when its text is shared.
+    bool append_text_in_place(std::string_view more);
     const RegexpRecord& regexp() const { return *reinterpret_cast<const RegexpRecord*>(m_payload.pointer); }
 
     // Rules that look at the value alone (conversion methods of objects
