@@ -8,8 +8,6 @@
 #include "runtime/runtime.h"
 #include "runtime/value_records.h"
 
-#include <fmt/format.h>
-
 namespace tevo {
 
 using namespace ast;

@@ -5,7 +5,7 @@
 // following body (and after the last into the default) without testing it.
 
 #include "passes/switch_index.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/runtime.h"
 #include "runtime/value_records.h"
 
 #include <cmath>
