@@ -48,6 +48,16 @@ parse_program_with_compile_options_and_source_file(std::string_view source,
     return program;
 }
 
+Result<ProgramRef>
+parse_program_at_level_for_tests(std::string_view source, uint8_t level,
+                                 std::optional<std::string_view> source_file) {
+    CompileOptions options;
+    options.optimization = OptimizationOptions::for_level(level);
+    options.validate = true;
+    options.infer = true;
+    return parse_program_with_compile_options_and_source_file(source, options, source_file);
+}
+
 Result<ParsedExpression>
 parse_expression_with_source_file(std::string_view source,
                                   std::optional<std::string_view> source_file) {

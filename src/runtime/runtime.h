@@ -5,6 +5,7 @@
 // module are written as its methods. Everything runs on the thread that
 // built the runtime.
 
+#include <absl/container/flat_hash_set.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -118,6 +119,11 @@ public:
     Result<Value> eval_bitwise(char op, const Value& left, const Value& right);
     Result<Value> concat_values(const Value& left, const Value& right);
     Result<Value> eval_default_operator(const Value& left, const Value& right);
+    // Appends the entries of `defaults` (a Dict or PairList) whose keys are
+    // not excluded to a PairList being built.
+    using PairEntries = std::vector<std::pair<std::string, Value>>;
+    Result<void> append_pairlist_defaults(PairEntries& pairs, const absl::flat_hash_set<std::string>& excluded,
+                                          const Value& defaults);
 
     // ---- Indexing, slicing, iteration ----
     Result<Value> eval_index(const Value& container, const Value& index);

@@ -136,6 +136,18 @@ Result<bool> Runtime::value_is_nullish_inner(const Value& value, int depth) {
         return value_is_nullish_inner(target, depth + 1);
     }
     case Kind::WeakBox: return value_is_nullish_inner(value.resolve_weak_value(), depth + 1);
+    case Kind::WeakCell:
+    case Kind::WeakRef:
+    case Kind::WeakAliasRef: {
+        // A live weak cell or Ref answers for what it holds or reads.
+        Value target = value.resolve_weak_value();
+        if (target.is_null())
+            return true;
+        if (target.is(Kind::Cell))
+            return value_is_nullish_inner(cell_content(target), depth + 1);
+        Value read = TRY(call_ref(*target.as<LvalueRef>(), {}));
+        return value_is_nullish_inner(read, depth + 1);
+    }
     default: return is_weak_handle_kind(value.kind()) && !value.record()->is_alive();
     }
 }

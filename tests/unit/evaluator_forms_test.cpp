@@ -1,0 +1,119 @@
+// Errors and edge cases of switch, `default`, unpacking and `~=` that a
+// script cannot show by itself: errors it cannot catch yet, and programs
+// the validator refuses. Each runs at levels 0 and 2, which must agree.
+
+#include "runtime/testing.h"
+
+#include <gtest/gtest.h>
+
+namespace tevo {
+namespace {
+
+struct Case {
+    const char* source;
+    const char* expected; // standard output, then "!" and the error's display text when it fails
+};
+
+std::string outcome(std::string_view source, uint8_t level) {
+    testing::ScriptRun run = testing::run_source_at_level(source, level, 1, false);
+    std::string text = run.output.stdout_text;
+    if (run.result.is_error())
+        text += "!" + run.result.error().display();
+    return text;
+}
+
+void expect_cases(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        std::string optimised = outcome(c.source, 2);
+        EXPECT_EQ(optimised, c.expected) << c.source;
+        EXPECT_EQ(outcome(c.source, 0), optimised) << "levels differ: " << c.source;
+    }
+}
+
+TEST(Switch, ErrorsAndScopes) {
+    expect_cases({
+        {"switch (\"x\" : <) { case 1: say 1; }", "!runtime error: cannot coerce 'x' to Number"},
+        {"switch (2) { case 1: say 1; case nope(): say 2; case 2: say 3; }",
+         "!runtime error: use of undeclared identifier 'nope'"},
+        {"switch (1) { case 1: say 1; continue; case 2: nope(); }",
+         "1\n!runtime error: use of undeclared identifier 'nope'"},
+        // The subject is bound for the tests only, not in the bodies.
+        {"switch (5) { case __tevo_switch_value: say \"self\"; }", "self\n"},
+        {"switch (5) { case 5: say __tevo_switch_value; }",
+         "!runtime error: use of undeclared identifier '__tevo_switch_value'"},
+        // Outside a loop, `last` leaves the switch and reaches the top level.
+        {"switch (1) { case 1: last; } say 2;",
+         "!runtime error: loop control is not valid at top-level scope"},
+        {"switch (1) { case 1: next; } say 2;", "2\n"},
+    });
+}
+
+TEST(DefaultOperator, Errors) {
+    expect_cases({
+        {"say 5 default 7;", "!runtime error: default operator left operand expects Dict, "
+                             "PairList, or Null, got Number"},
+        {"say [1] default {a: 1};", "!runtime error: default operator left operand expects Dict, "
+                                    "PairList, or Null, got Array"},
+        {"say {a: 1} default <<1>>;",
+         "!runtime error: default operator right operand expects Dict or PairList, got Set"},
+        {"say null default 5;",
+         "!runtime error: default operator right operand expects Dict or PairList, got Number"},
+        {"say {{a: 1}} default [1];",
+         "!runtime error: default operator right operand expects Dict or PairList, got Array"},
+    });
+}
+
+TEST(DefinedOr, ReferenceChains) {
+    // Each call returns a Ref to a local holding the next Ref, the last one
+    // Null: 32 steps are read, a 33rd is too many.
+    const std::string chain = "function chain(n) { if (n == 0) { return null; } let inner := "
+                              "chain(n - 1); return \\inner; } ";
+    for (uint8_t level : {0, 2}) {
+        EXPECT_EQ(outcome(chain + "say chain(32) ?: \"missing\";", level), "missing\n");
+        EXPECT_EQ(outcome(chain + "say chain(33) ?: \"missing\";", level),
+                  "!runtime error: reference dereference recursion limit reached");
+    }
+}
+
+TEST(Unpacking, Errors) {
+    expect_cases({
+        {"let {a} := [1];",
+         "!runtime error: Declaration unpacking expects Dict or PairList, got Array"},
+        {"let {a} := 5;",
+         "!runtime error: Declaration unpacking expects Dict or PairList, got Number"},
+        {"let {a} := null;",
+         "!runtime error: Declaration unpacking expects Dict or PairList, got Null"},
+        {"const {a} := {a: 1}; a := 2;", "!runtime error: cannot assign to immutable binding 'a'"},
+        {"let {a, Number b} := {a: 1, b: \"x\"};",
+         "!runtime error: uncaught exception: TypeException: 'b' must be Number, got String"},
+        {"let {String a} := {};",
+         "!runtime error: uncaught exception: TypeException: 'a' must be String, got Null"},
+        {"let {a := nope()} := {};", "!runtime error: use of undeclared identifier 'nope'"},
+        {"let {(nope()): a} := {};", "!runtime error: use of undeclared identifier 'nope'"},
+        // A default sees the scope of the declaration, where the pattern's
+        // own names are not bound yet.
+        {"let {a, b := a} := {a: 1};", "!runtime error: use of undeclared identifier 'a'"},
+    });
+}
+
+TEST(Replacement, Errors) {
+    expect_cases({
+        {"let s := \"a\"; s ~= \"x\";",
+         "!runtime error: ~= expects a regexp -> replacement expression"},
+        {"let s := \"a\"; s ~= [1] -> \"x\";",
+         "!runtime error: ~= expects a regexp -> replacement expression"},
+        {"let b := 'x'; b ~= /x/ -> \"y\";",
+         "!runtime error: cannot coerce BinaryString to String"},
+        {"let s := [1]; s ~= /x/ -> \"y\";", "!runtime error: cannot coerce Array to String"},
+        {"let s := \"a\"; s ~= /(/ -> \"y\";", "!runtime error: invalid regexp: missing ): ("},
+        {"let s := \"abc\"; s ~= /b/ -> nope();",
+         "!runtime error: use of undeclared identifier 'nope'"},
+        // The target is read before anything on the right.
+        {"nope ~= /b/ -> later();", "!runtime error: use of undeclared identifier 'nope'"},
+        {"let s := \"x\"; s@\"a\" ~= /a/ -> \"b\";",
+         "!runtime error: ~= on a path is not supported yet"},
+    });
+}
+
+} // namespace
+} // namespace tevo
