@@ -46,7 +46,9 @@ def make_tree(root):
     write(root, "t/UPPER.TVX", PASS)
     write(root, "t/module.tvm", PASS)
     os.symlink("fail.tvx", os.path.join(root, "t/link.tvx"))  # never followed inside a directory
-    write(root, "big/big.tvx", 'say "1..1"; say "ok 1"; for (i in 1 ... 20000) { say "# ", i; warn "# ", i; }\n')
+    # Far more than a pipe holds, on both streams.
+    write(root, "big/big.tvx", 'say "1..1"; say "ok 1"; let line := "x"; for (i in 1 ... 18) { line _= line; }'
+                               ' say "# ", line; warn "# ", line; say "# ", line; warn "# ", line;\n')
 
 
 def main():
