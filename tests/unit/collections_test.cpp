@@ -242,6 +242,13 @@ TEST_F(Collections, SetFarPastTheEndFailsInsteadOfExhaustingMemory) {
     EXPECT_EQ(array.render(), "[1]");
 }
 
+TEST_F(Collections, JoinRefusesAResultOutOfProportion) {
+    Value many = make_array(Kind::Array, std::vector<Value>(2048));
+    Value separator = Value::string(std::string(size_t{1} << 20, '-'));
+    EXPECT_EQ(text(many, "join", {separator}),
+              "!runtime error: join() result is too large: more than 1073741824 bytes");
+}
+
 TEST_F(Collections, ConstructorsByClassName) {
     auto construct = [&](std::string_view name, Positional positional, Named named = {}) {
         std::optional<Result<Value>> made = collection::construct_collection(

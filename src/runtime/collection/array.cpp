@@ -25,6 +25,10 @@ using common::require_arity;
 // script.
 constexpr uint64_t kMaxArrayGrowth = uint64_t{1} << 24;
 
+// The longest text `join` builds: a long separator between many elements
+// would otherwise ask for memory out of all proportion to either.
+constexpr size_t kMaxJoinedBytes = size_t{1} << 30;
+
 const std::vector<Value>& items_of(const Value& array) {
     return array_items(array);
 }
@@ -158,16 +162,31 @@ Result<std::string> join_fallback(MethodCall& call, const Value& item,
     return *fallback_text;
 }
 
+TevoCoreError too_long_join() {
+    return TevoCoreError::runtime(
+        fmt::format("join() result is too large: more than {} bytes", kMaxJoinedBytes));
+}
+
+Result<void> append_bounded(std::string& joined, std::string_view piece) {
+    if (joined.size() + piece.size() > kMaxJoinedBytes)
+        return too_long_join();
+    joined += piece;
+    return {};
+}
+
 Result<Value> join(MethodCall& call) {
     TRY(common::require_arity_range("join", call.arguments, 1, 2));
     std::string separator = TRY(call.runtime.value_to_operator_string(call.arguments[0]));
     Value snapshot = call.receiver;
+    size_t gaps = items_of(snapshot).empty() ? 0 : items_of(snapshot).size() - 1;
+    if (gaps && separator.size() > kMaxJoinedBytes / gaps)
+        return too_long_join();
     std::optional<std::string> fallback_text;
     std::string joined;
     bool first = true;
     for (const Value& item : items_of(snapshot)) {
         if (!first)
-            joined += separator;
+            TRY(append_bounded(joined, separator));
         first = false;
         Result<std::string> text = call.runtime.value_to_operator_string(item);
         if (text.is_error()) {
@@ -175,7 +194,7 @@ Result<Value> join(MethodCall& call) {
                 return text.release_error();
             text = TRY(join_fallback(call, item, fallback_text));
         }
-        joined += text.value();
+        TRY(append_bounded(joined, text.value()));
     }
     return Value::string(std::move(joined));
 }
