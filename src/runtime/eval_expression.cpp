@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "front/number.h"
+#include "runtime/collection/common.h"
 #include "runtime/function.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value_records.h"
@@ -73,11 +74,10 @@ Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& sco
         auto* literal = as<SetLiteral>(expression);
         std::vector<Value> gathered =
             TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, Kind::Set));
-        std::vector<Value> items;
-        items.reserve(literal->capacity_hint.value_or(literal->elements.size()));
         for (Value& item : gathered)
-            runtime::push_unique(items, Value::into_shared_if_composite(std::move(item)));
-        return make_array(Kind::Set, std::move(items));
+            item = Value::into_shared_if_composite(std::move(item));
+        // Hashed: a literal over a large range stays linear.
+        return make_array(Kind::Set, collection::common::unique_values(gathered));
     }
     case ExprKind::DictLiteral: {
         auto* literal = as<DictLiteral>(expression);

@@ -1,6 +1,7 @@
 // The items a for loop walks, gathered in full before the loop starts, and
 // the next item of an iterator.
 
+#include "runtime/collection/common.h"
 #include "runtime/function.h"
 #include "runtime/object.h"
 #include "runtime/runtime.h"
@@ -80,15 +81,11 @@ Result<std::vector<Value>> Runtime::iterable_items(const Value& value) {
     case Kind::Bag: return array_items(plain);
     case Kind::Dict:
     case Kind::ReadOnlyDict: {
-        std::vector<std::string_view> keys;
-        keys.reserve(dict_buffer(plain).entries.size());
-        for (const auto& [key, entry] : dict_buffer(plain).entries)
-            keys.push_back(key);
-        // Byte order: string_view compares as unsigned bytes.
-        std::sort(keys.begin(), keys.end());
+        // In byte order, sorted once until the Dict next changes.
+        auto keys = collection::common::sorted_keys(dict_buffer(plain));
         std::vector<Value> items;
-        items.reserve(keys.size());
-        for (std::string_view key : keys)
+        items.reserve(keys->size());
+        for (const std::string& key : *keys)
             items.push_back(Value::string(key));
         return items;
     }

@@ -135,8 +135,19 @@ Value make_native_function(std::string name) {
 
 Value make_native_class(std::string name) { return Value::adopt(Kind::NativeClass, new NameRecord(std::move(name))); }
 
-std::vector<Value>& mutable_array_items(Value& v) { return make_unique<ArrayBuffer>(v).items; }
-DictBuffer& mutable_dict(Value& v) { return make_unique<DictBuffer>(v); }
+ArrayBuffer& mutable_array_buffer(Value& v) { return make_unique<ArrayBuffer>(v); }
+
+std::vector<Value>& mutable_array_items(Value& v) {
+    ArrayBuffer& buffer = make_unique<ArrayBuffer>(v);
+    buffer.index.reset();
+    return buffer.items;
+}
+
+DictBuffer& mutable_dict(Value& v) {
+    DictBuffer& buffer = make_unique<DictBuffer>(v);
+    buffer.sorted_keys.reset();
+    return buffer;
+}
 std::vector<std::pair<std::string, Value>>& mutable_pair_list(Value& v) {
     return make_unique<PairListBuffer>(v).pairs;
 }

@@ -4,6 +4,7 @@
 // shared cells, weak boxes and named natives.
 
 #include <absl/container/flat_hash_map.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,16 +25,28 @@ struct RegexpRecord : HeapObject {
     std::string flags;
 };
 
+// A hash index over a Set's elements (collection/element_index.h).
+struct ElementIndex;
+struct ElementIndexDeleter {
+    void operator()(ElementIndex* index) const;
+};
+
 // Array, read-only Array, Set and Bag elements.
 struct ArrayBuffer : HeapObject {
     ArrayBuffer() = default;
     explicit ArrayBuffer(std::vector<Value> v) : items(std::move(v)) {}
     std::vector<Value> items;
+    // Built by a Set lookup and kept up to date by the Set operations only;
+    // mutable_array_items drops it, since its caller may change anything.
+    mutable std::unique_ptr<ElementIndex, ElementIndexDeleter> index;
 };
 
 // Dict and read-only Dict entries: text key to value, in no order.
 struct DictBuffer : HeapObject {
     absl::flat_hash_map<std::string, Value> entries;
+    // The keys in byte order, made by the first ordered view and dropped by
+    // mutable_dict, so that views of an unchanged Dict do not sort again.
+    mutable std::shared_ptr<const std::vector<std::string>> sorted_keys;
 };
 
 struct PairListBuffer : HeapObject {
@@ -88,6 +101,8 @@ inline const std::string& native_name(const Value& v) { return v.as<NameRecord>(
 
 // Write access: copies the buffer first when another value shares it.
 std::vector<Value>& mutable_array_items(Value& v);
+// The same without dropping a Set's index: for writers that keep it.
+ArrayBuffer& mutable_array_buffer(Value& v);
 DictBuffer& mutable_dict(Value& v);
 std::vector<std::pair<std::string, Value>>& mutable_pair_list(Value& v);
 PairRecord& mutable_pair(Value& v);

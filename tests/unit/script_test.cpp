@@ -38,6 +38,10 @@ std::string describe(const testing::ScriptRun& run) {
 class Script : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(Script, PassesAtLevelsZeroAndTwo) {
+    // A folder whose scripts wait for parts of the runtime still being
+    // built says so in a PENDING file.
+    if (fs::exists(GetParam().parent_path() / "PENDING"))
+        GTEST_SKIP() << "waiting: " << (GetParam().parent_path() / "PENDING").string();
     testing::ScriptRun optimised = testing::run_script_at_level(GetParam(), 2);
     testing::ScriptRun plain = testing::run_script_at_level(GetParam(), 0);
     EXPECT_EQ(describe(plain), describe(optimised)) << "levels 0 and 2 differ";

@@ -1,5 +1,7 @@
 #include "runtime/collection/common.h"
 
+#include "runtime/collection/distinct_list.h"
+#include "runtime/collection/element_index.h"
 #include "runtime/value_records.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -27,80 +29,6 @@ const Value& content_of(const Value& value, Value& holder) {
         }
     }
     return *current;
-}
-
-// Below this many elements a scan is cheaper than building a hash index.
-constexpr size_t kLinearLimit = 16;
-
-// Distinct elements in first-seen order, answering "is a strictly equal
-// element present?" by scanning while small and through a hash index once
-// it grows. Lookups call strict_eq with the listed element first.
-class DistinctList {
-public:
-    DistinctList() = default;
-    static DistinctList of_distinct(std::vector<Value> items) {
-        DistinctList list;
-        list.m_items = std::move(items);
-        return list;
-    }
-
-    bool contains(const Value& value) {
-        if (!m_indexed && m_items.size() < kLinearLimit) {
-            for (const Value& item : m_items)
-                if (item.strict_eq(value))
-                    return true;
-            return false;
-        }
-        if (!m_indexed)
-            build_index();
-        auto head = m_heads.find(strict_hash(value));
-        if (head == m_heads.end())
-            return false;
-        for (uint32_t link = head->second; link != 0; link = m_next[link - 1])
-            if (m_items[link - 1].strict_eq(value))
-                return true;
-        return false;
-    }
-
-    // Appends unless a strictly equal element is already present.
-    void add(Value value) {
-        if (contains(value))
-            return;
-        m_items.push_back(std::move(value));
-        if (m_indexed)
-            index(m_items.size() - 1);
-    }
-
-    const std::vector<Value>& items() const { return m_items; }
-    std::vector<Value> release() { return std::move(m_items); }
-
-private:
-    void build_index() {
-        m_indexed = true;
-        m_heads.reserve(m_items.size());
-        m_next.reserve(m_items.size());
-        for (size_t i = 0; i < m_items.size(); ++i)
-            index(i);
-    }
-    void index(size_t i) {
-        uint32_t& head = m_heads[strict_hash(m_items[i])];
-        m_next.push_back(head);
-        head = static_cast<uint32_t>(i + 1);
-    }
-
-    std::vector<Value> m_items;
-    bool m_indexed = false;
-    // Hash to 1 + the newest element with that hash; m_next chains each
-    // element to 1 + the previous one with the same hash (0 ends a chain).
-    absl::flat_hash_map<uint64_t, uint32_t> m_heads;
-    std::vector<uint32_t> m_next;
-};
-
-std::vector<Value> unique_values(const std::vector<Value>& items) {
-    DistinctList list;
-    for (const Value& item : items)
-        list.add(item);
-    return list.release();
 }
 
 TevoCoreError not_set_like() {
@@ -168,7 +96,7 @@ Result<std::vector<Value>> coerce_set_like(const Value& operand) {
     const Value& v = content_of(operand, holder);
     switch (v.kind()) {
     // A read-only Array is an Array to the script (its type name says so),
-    // so it takes part like one.
+    // so it takes part like one, as it does in membership.
     case Kind::Array:
     case Kind::ReadOnlyArray:
     case Kind::Bag: return unique_values(array_items(v));
@@ -176,14 +104,10 @@ Result<std::vector<Value>> coerce_set_like(const Value& operand) {
     case Kind::Dict:
     case Kind::ReadOnlyDict: {
         // Sorted, so that results never depend on the hash table's layout.
-        std::vector<std::string_view> keys;
-        keys.reserve(dict_buffer(v).entries.size());
-        for (const auto& [key, item] : dict_buffer(v).entries)
-            keys.push_back(key);
-        std::sort(keys.begin(), keys.end());
+        auto keys = sorted_keys(dict_buffer(v));
         std::vector<Value> items;
-        items.reserve(keys.size());
-        for (std::string_view key : keys)
+        items.reserve(keys->size());
+        for (const std::string& key : *keys)
             items.push_back(Value::string(key));
         return items;
     }
@@ -206,12 +130,12 @@ bool collection_contains(const Value& container, const Value& element) {
     // The read-only Array answers by its elements like any Array.
     case Kind::Array:
     case Kind::ReadOnlyArray:
-    case Kind::Set:
     case Kind::Bag:
         for (const Value& item : array_items(c))
             if (item.strict_eq(element))
                 return true;
         return false;
+    case Kind::Set: return find_element(*c.as<ArrayBuffer>(), element).has_value();
     case Kind::Dict:
     case Kind::ReadOnlyDict:
     case Kind::PairList:

@@ -1,16 +1,106 @@
 #pragma once
 
-// What the membership and set operators ask of any collection: membership,
-// and union, intersection, difference and subset over the distinct elements
-// of Arrays, Bags, Sets and the keys of Dicts and PairLists.
+// What every collection method family shares: argument checks, index and
+// count conversion, element-list helpers, ordered Dict keys, iterators,
+// pair-like values; and what the membership and set operators ask of any
+// collection.
 
 #include "common/result.h"
+#include "runtime/runtime.h"
 #include "runtime/value.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+namespace tevo {
+struct DictBuffer;
+struct FunctionValue;
+} // namespace tevo
+
 namespace tevo::collection::common {
+
+// ---- Argument checks ----
+
+// "{}() expects {} argument{}" unless exactly `expected` arguments came.
+Result<void> require_arity(std::string_view name, size_t count, size_t expected);
+Result<void> require_arity(std::string_view name, const Positional& arguments, size_t expected);
+// "{}() expects between {} and {} arguments" outside minimum..maximum.
+Result<void> require_arity_range(std::string_view name, size_t count, size_t minimum, size_t maximum);
+Result<void> require_arity_range(std::string_view name, const Positional& arguments, size_t minimum,
+                                 size_t maximum);
+// No argument: the default; one: its integer reading, 0 at least; more:
+// "method expects at most one argument".
+Result<uint64_t> optional_count(const Positional& arguments, uint64_t default_count);
+// A user function (looked for through shared cells and weak forms), or
+// the given error text.
+Result<Ref<FunctionValue>> expect_function(const Value& value, std::string_view error_text);
+// The elements of a Set (or of a shared cell holding one), or "Set method
+// expects a Set argument".
+Result<std::vector<Value>> expect_set(const Value& value);
+// "{} constructor does not support named arguments here" when any came.
+Result<void> refuse_named(std::string_view name, const Named& named);
+
+// ---- Indexes and counts ----
+
+// The integer reading of an index or count argument: what does not
+// convert counts as 0, NaN as 0, and the value saturates at the ends of
+// the 64-bit range.
+int64_t integer_argument(const Value& value);
+// The integer reading, plus the length once when negative; the result may
+// still fall outside the list.
+int64_t signed_index(size_t length, const Value& value);
+// `get` on an element list: a copy of the addressed element, else the
+// default (Null without one).
+Result<Value> collection_get(const std::vector<Value>& items, const Positional& arguments);
+
+// ---- Element lists ----
+
+// A copy of the value in storage form: composites become shared cells;
+// with `weak`, reference-counted values are held weakly.
+Value stored_arg(const Value& value, bool weak);
+// Appends unless an element strictly equal to the value is present.
+void push_unique(std::vector<Value>& list, Value value);
+// The first of each group of strictly equal elements, in order.
+std::vector<Value> unique_values(const std::vector<Value>& items);
+
+// The kind a result list is rewrapped into.
+struct CollectionTarget {
+    enum Target : uint8_t { Array, Set, Bag };
+    Target target;
+    // An Array or a Bag holds the list unchanged, a Set its unique values.
+    tevo::Value wrap(std::vector<tevo::Value> items) const;
+};
+
+Result<double> collection_sum(const std::vector<Value>& items);
+Result<double> collection_product(const std::vector<Value>& items);
+
+// A Dict's keys in ascending byte order. Cached in the table until it is
+// next written, so holders of the list may keep it through later changes.
+std::shared_ptr<const std::vector<std::string>> sorted_keys(const DictBuffer& dict);
+
+// An Iterator value over the items, starting at the first.
+Value make_iterator(std::vector<Value> items);
+
+// The key text and a copy of the value of a Pair, of an Array of two or
+// more elements, or of a shared cell holding one; else "expected
+// Pair-like value".
+Result<std::pair<std::string, Value>> expect_pair_like(const Value& value);
+
+// The names of the methods that change their receiver.
+bool is_mutating_collection_method(std::string_view name);
+
+// ---- Pair lists ----
+
+Result<Value> construct_pairlist(const Positional& positional, const Named& named);
+Result<Value> construct_pair(const Positional& positional, const Named& named);
+bool pairlist_eq(const std::vector<std::pair<std::string, Value>>& left,
+                 const std::vector<std::pair<std::string, Value>>& right);
+
+// ---- Membership and set operators ----
 
 // A hash that agrees with Value::strict_eq: strictly equal values hash
 // alike (storage forms answer for what they hold).

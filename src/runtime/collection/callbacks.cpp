@@ -1,0 +1,156 @@
+#include "runtime/collection/callbacks.h"
+
+#include "runtime/collection/sort.h"
+#include "runtime/value_records.h"
+
+namespace tevo::collection {
+
+namespace {
+
+constexpr std::string_view kMethodCallback = "Collection method expects a function callback";
+
+Result<FunctionRef> callback_argument(std::string_view name, const Positional& arguments,
+                                      std::string_view error_text) {
+    TRY(common::require_arity(name, arguments, 1));
+    return common::expect_function(arguments[0], error_text);
+}
+
+// The one place where a callback's Task result is awaited.
+Result<Value> settle(Runtime&, Value result) {
+    if (result.is(Kind::Task))
+        return TevoCoreError::runtime(
+            "awaiting a Task returned by a collection callback is not supported yet");
+    return result;
+}
+
+} // namespace
+
+Result<FunctionRef> callback_argument(std::string_view name, const Positional& arguments) {
+    return callback_argument(name, arguments, kMethodCallback);
+}
+
+Result<Value> call_unsettled(Runtime& runtime, const FunctionRef& callback, Positional arguments) {
+    return runtime.call_value(Value::from(Kind::Function, FunctionRef(callback)),
+                              CallArguments{std::move(arguments), {}});
+}
+
+Result<Value> call_callback(Runtime& runtime, const FunctionRef& callback, Positional arguments) {
+    Value result = TRY(call_unsettled(runtime, callback, std::move(arguments)));
+    return settle(runtime, std::move(result));
+}
+
+Result<bool> predicate_callback(Runtime& runtime, const FunctionRef& callback, Value value) {
+    Positional arguments;
+    arguments.push_back(std::move(value));
+    Value answer = TRY(call_callback(runtime, callback, std::move(arguments)));
+    return answer.is_truthy();
+}
+
+Result<int> compare_via_callback(Runtime& runtime, const FunctionRef& callback, Value left,
+                                 Value right) {
+    Positional arguments;
+    arguments.push_back(std::move(left));
+    arguments.push_back(std::move(right));
+    Value answer = TRY(call_callback(runtime, callback, std::move(arguments)));
+    double number = TRY(answer.to_number());
+    return number < 0 ? -1 : number > 0 ? 1 : 0;
+}
+
+Result<Value> all_values(Runtime& runtime, const std::vector<Value>& items,
+                         const Positional& arguments) {
+    FunctionRef callback = TRY(callback_argument("all", arguments));
+    for (const Value& item : items)
+        if (!TRY(predicate_callback(runtime, callback, item)))
+            return Value::boolean(false);
+    return Value::boolean(true);
+}
+
+Result<Value> any_values(Runtime& runtime, const std::vector<Value>& items,
+                         const Positional& arguments) {
+    FunctionRef callback = TRY(callback_argument("any", arguments));
+    for (const Value& item : items)
+        if (TRY(predicate_callback(runtime, callback, item)))
+            return Value::boolean(true);
+    return Value::boolean(false);
+}
+
+Result<Value> first_value(Runtime& runtime, const std::vector<Value>& items,
+                          const Positional& arguments) {
+    FunctionRef callback = TRY(callback_argument("first", arguments));
+    for (const Value& item : items)
+        if (TRY(predicate_callback(runtime, callback, item)))
+            return item;
+    return Value();
+}
+
+Result<Value> map_values(Runtime& runtime, const std::vector<Value>& items,
+                         const Positional& arguments, common::CollectionTarget target) {
+    FunctionRef callback = TRY(callback_argument("map", arguments));
+    std::vector<Value> results;
+    results.reserve(items.size());
+    for (const Value& item : items)
+        results.push_back(TRY(call_callback(runtime, callback, Positional{item})));
+    return target.wrap(std::move(results));
+}
+
+Result<Value> filter_values(Runtime& runtime, const std::vector<Value>& items,
+                            const Positional& arguments, common::CollectionTarget target) {
+    FunctionRef callback = TRY(callback_argument("grep", arguments));
+    std::vector<Value> kept;
+    for (const Value& item : items)
+        if (TRY(predicate_callback(runtime, callback, item)))
+            kept.push_back(item);
+    return target.wrap(std::move(kept));
+}
+
+Result<Value> reduce_values(Runtime& runtime, const std::vector<Value>& items,
+                            const Positional& arguments, bool reductions) {
+    std::string_view name = reductions ? "reductions" : "reduce";
+    FunctionRef callback =
+        TRY(callback_argument(name, arguments, "Collection reduce expects a function callback"));
+    if (items.empty())
+        return reductions ? make_array(Kind::Array, {}) : Value();
+    Value accumulator = items[0];
+    std::vector<Value> steps;
+    if (reductions) {
+        steps.reserve(items.size());
+        steps.push_back(accumulator);
+    }
+    for (size_t i = 1; i < items.size(); ++i) {
+        accumulator = TRY(call_callback(runtime, callback, Positional{accumulator, items[i]}));
+        if (reductions)
+            steps.push_back(accumulator);
+    }
+    return reductions ? make_array(Kind::Array, std::move(steps)) : accumulator;
+}
+
+std::vector<Value> sorted_by_callback(Runtime& runtime, const FunctionRef& callback,
+                                      std::vector<Value> items) {
+    merge_sort(items, [&](const Value& a, const Value& b) {
+        Result<int> order = compare_via_callback(runtime, callback, a, b);
+        return !order.is_error() && order.value() < 0;
+    });
+    return items;
+}
+
+std::vector<Value> kept_by_predicate(Runtime& runtime, const FunctionRef& callback,
+                                     const std::vector<Value>& items) {
+    std::vector<Value> kept;
+    kept.reserve(items.size());
+    for (const Value& item : items) {
+        Result<bool> answer = predicate_callback(runtime, callback, item);
+        if (answer.is_error() || !answer.value())
+            kept.push_back(item);
+    }
+    return kept;
+}
+
+Result<void> for_each_value(Runtime& runtime, const std::vector<Value>& items,
+                            const Positional& arguments) {
+    FunctionRef callback = TRY(callback_argument("for_each_value", arguments));
+    for (const Value& item : items)
+        TRY(call_unsettled(runtime, callback, Positional{item}));
+    return {};
+}
+
+} // namespace tevo::collection

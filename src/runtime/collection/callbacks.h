@@ -1,0 +1,62 @@
+#pragma once
+
+// Calling a script callback from a collection method, and the list
+// operations built on it: all, any, first, map, grep, reduce and
+// reductions, the callback-driven sort, removal by predicate and calling
+// a callback for each element. Every value handed to a callback is a copy
+// (plain collections copied, shared cells shared).
+//
+// Callers pass an element list that they hold through their own copy of
+// the collection value, never a reference into a receiver a callback
+// could change.
+
+#include "runtime/collection/common.h"
+#include "runtime/function.h"
+
+#include <string_view>
+#include <vector>
+
+namespace tevo::collection {
+
+using FunctionRef = Ref<FunctionValue>;
+
+// Calls the callback with the arguments and settles a Task result.
+Result<Value> call_callback(Runtime& runtime, const FunctionRef& callback, Positional arguments);
+// The same without settling: what the for-each walks do.
+Result<Value> call_unsettled(Runtime& runtime, const FunctionRef& callback, Positional arguments);
+// Exactly one argument (else the arity error under `name`), which must be
+// a user function (else "Collection method expects a function callback").
+Result<FunctionRef> callback_argument(std::string_view name, const Positional& arguments);
+// The truthiness of the callback's answer for one value.
+Result<bool> predicate_callback(Runtime& runtime, const FunctionRef& callback, Value value);
+// -1, 0 or 1 by the sign of the callback's answer as a number (NaN: 0).
+Result<int> compare_via_callback(Runtime& runtime, const FunctionRef& callback, Value left,
+                                 Value right);
+
+Result<Value> all_values(Runtime& runtime, const std::vector<Value>& items,
+                         const Positional& arguments);
+Result<Value> any_values(Runtime& runtime, const std::vector<Value>& items,
+                         const Positional& arguments);
+Result<Value> first_value(Runtime& runtime, const std::vector<Value>& items,
+                          const Positional& arguments);
+Result<Value> map_values(Runtime& runtime, const std::vector<Value>& items,
+                         const Positional& arguments, common::CollectionTarget target);
+Result<Value> filter_values(Runtime& runtime, const std::vector<Value>& items,
+                            const Positional& arguments, common::CollectionTarget target);
+Result<Value> reduce_values(Runtime& runtime, const std::vector<Value>& items,
+                            const Positional& arguments, bool reductions);
+
+// The elements sorted stably by the callback; a failed comparison counts
+// as "equal".
+std::vector<Value> sorted_by_callback(Runtime& runtime, const FunctionRef& callback,
+                                      std::vector<Value> items);
+// The elements the predicate does not answer true for, in order; an
+// element whose callback fails stays.
+std::vector<Value> kept_by_predicate(Runtime& runtime, const FunctionRef& callback,
+                                     const std::vector<Value>& items);
+// `for_each_value`: calls the callback with each element without settling
+// its result; the first error ends the walk.
+Result<void> for_each_value(Runtime& runtime, const std::vector<Value>& items,
+                            const Positional& arguments);
+
+} // namespace tevo::collection
