@@ -65,12 +65,32 @@ void Environment::operator delete(void* memory, size_t size) {
 }
 
 void Environment::drop_payload() {
+    if (m_orphan_sink) {
+        Ref<OrphanSink> sink = std::move(m_orphan_sink);
+        sink->adopt_orphans(take_binding_values());
+    }
     m_bindings.clear();
     m_index.clear();
     m_parent = {};
+    m_lazy = {};
+}
+
+std::vector<Value> Environment::take_binding_values() {
+    std::vector<Value> values;
+    values.reserve(m_bindings.size());
+    for (Binding& binding : m_bindings)
+        values.push_back(std::move(binding.value));
+    m_orphan_sink = {};
+    return values;
 }
 
 void Environment::release_if_only_self_held() {
+    uint32_t members = self_held_members();
+    if (members > 0 && strong_count() == members + 1)
+        drop_payload();
+}
+
+uint32_t Environment::self_held_members() const {
     uint32_t members = 0;
     for (const Binding& binding : m_bindings) {
         const Value& value = binding.value;
@@ -84,11 +104,29 @@ void Environment::release_if_only_self_held() {
         if (captured == this && value.record()->strong_count() == 1)
             ++members;
     }
-    if (members > 0 && strong_count() == members + 1)
-        drop_payload();
+    return members;
+}
+
+Binding& Environment::append_binding(Symbol name, Value stored, bool is_mutable, bool is_weak) {
+    m_bindings.push_back({name, std::move(stored), is_mutable, is_weak});
+    if (!m_index.empty()) {
+        m_index.emplace(name, static_cast<uint32_t>(m_bindings.size() - 1));
+    } else if (m_bindings.size() > kIndexThreshold) {
+        for (uint32_t i = 0; i < m_bindings.size(); ++i)
+            m_index.emplace(m_bindings[i].name, i);
+    }
+    return m_bindings.back();
 }
 
 Binding* Environment::find_here(Symbol name) {
+    if (Binding* binding = find_bound_here(name))
+        return binding;
+    if (m_lazy && m_lazy->bind(*this, name))
+        return find_bound_here(name);
+    return nullptr;
+}
+
+Binding* Environment::find_bound_here(Symbol name) {
     if (!m_index.empty()) {
         auto found = m_index.find(name);
         return found == m_index.end() ? nullptr : &m_bindings[found->second];
@@ -108,19 +146,13 @@ Binding* Environment::find(Symbol name) {
 
 void Environment::define_with_storage(Symbol name, Value value, bool is_mutable, bool is_weak) {
     Value stored = Value::stored_with_weak_policy(std::move(value), is_weak);
-    if (Binding* existing = find_here(name)) {
+    if (Binding* existing = find_bound_here(name)) {
         existing->value = std::move(stored);
         existing->is_mutable = is_mutable;
         existing->is_weak = is_weak;
         return;
     }
-    m_bindings.push_back({name, std::move(stored), is_mutable, is_weak});
-    if (!m_index.empty()) {
-        m_index.emplace(name, static_cast<uint32_t>(m_bindings.size() - 1));
-    } else if (m_bindings.size() > kIndexThreshold) {
-        for (uint32_t i = 0; i < m_bindings.size(); ++i)
-            m_index.emplace(m_bindings[i].name, i);
-    }
+    append_binding(name, std::move(stored), is_mutable, is_weak);
 }
 
 Result<Value> Environment::get(Symbol name) const {
