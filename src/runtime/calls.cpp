@@ -174,7 +174,7 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
         return Value();
     };
     Result<Value> result = finish();
-    call_scope->release_if_only_self_held();
+    release_left_scope(call_scope);
 
     // A return a do-expression left pending dies with its function.
     if (state.pending_do_return && state.pending_do_return_depth == state.function_depth)

@@ -50,7 +50,7 @@ Result<Value> Runtime::eval_do_expression(const BlockStatement* block, const Env
         // A failed clean-up is the outcome, unless the block failed first.
         if (cleanup.is_error() && !result.is_error())
             result = cleanup.release_error();
-        block_scope->release_if_only_self_held();
+        release_left_scope(block_scope);
     }
     pop_special_props_scope();
     return result;

@@ -107,6 +107,16 @@ uint32_t Environment::self_held_members() const {
     return members;
 }
 
+bool Environment::binds_own_declarations() const {
+    for (const Binding& binding : m_bindings) {
+        const Value& value = binding.value;
+        if ((value.is(Kind::UserClass) && value.as<UserClassValue>()->scope.get() == this) ||
+            (value.is(Kind::Trait) && value.as<TraitValue>()->scope.get() == this))
+            return true;
+    }
+    return false;
+}
+
 Binding& Environment::append_binding(Symbol name, Value stored, bool is_mutable, bool is_weak) {
     m_bindings.push_back({name, std::move(stored), is_mutable, is_weak});
     if (!m_index.empty()) {

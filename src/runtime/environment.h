@@ -110,6 +110,12 @@ public:
     // Takes the binding values out (the scope keeps its names, bound to
     // Null) and forgets a pending clean-up.
     std::vector<Value> take_binding_values();
+    // Whether the runtime watches the scope for when nothing reaches it.
+    bool watched() const { return m_watched; }
+    void set_watched(bool watched) { m_watched = watched; }
+    // Whether a class or trait declared in this scope is bound here (the
+    // two hold each other).
+    bool binds_own_declarations() const;
 
 protected:
     void drop_payload() override;
@@ -123,6 +129,7 @@ private:
     Bindings m_bindings;
     Ref<LazyBindings> m_lazy;
     Ref<OrphanSink> m_orphan_sink;
+    bool m_watched = false;
     // Built once a scope has many bindings (module and global scopes).
     absl::flat_hash_map<Symbol, uint32_t> m_index;
 };

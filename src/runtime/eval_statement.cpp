@@ -53,7 +53,7 @@ Result<ControlFlow> Runtime::eval_block(const BlockStatement* block, const EnvRe
             (result.value().kind == ControlFlow::Kind::Return || result.value().kind == ControlFlow::Kind::Throw))
             preserved = std::span<const Value>(&result.value().value, 1);
         cleanup = cleanup_scope_preserving(block_scope, preserved);
-        block_scope->release_if_only_self_held();
+        release_left_scope(block_scope);
     }
     pop_special_props_scope();
     // A failed clean-up is the block's outcome, unless the block failed
@@ -166,7 +166,7 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
                                         outcome.value().kind == ControlFlow::Kind::Throw))
                 preserved = std::span<const Value>(&outcome.value().value, 1);
             Result<void> cleanup = cleanup_scope_preserving(iteration, preserved);
-            iteration->release_if_only_self_held();
+            release_left_scope(iteration);
             if (cleanup.is_error() && !outcome.is_error())
                 return cleanup.release_error();
             ControlFlow flow = TRY(std::move(outcome));

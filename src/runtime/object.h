@@ -98,10 +98,19 @@ struct UserClassValue : HeapObject {
     const ast::ClassDeclaration* declaration = nullptr;
     ProgramRef program;
     EnvRef scope;
+    // The class scope, kept only when it binds nested classes: each of
+    // them holds that scope back (as the scope it was declared in), and
+    // the class unbinds them when it goes so that the cycle goes too.
+    EnvRef nested_scope;
     std::unique_ptr<ClassCache> cache;
 
 protected:
     void drop_payload() override {
+        if (nested_scope) {
+            for (const auto& [name, nested] : nested_classes)
+                nested_scope->define_with_storage(name, Value(), false, false);
+            nested_scope = {};
+        }
         cache.reset();
         parent = {};
         traits.clear();

@@ -302,6 +302,8 @@ public:
 
     // ---- Scope-exit clean-up ----
     Result<void> cleanup_scope_preserving(const EnvRef& scope, std::span<const Value> preserved);
+    // What a scope that is being left lets go (see deferred_cleanup).
+    void release_left_scope(const EnvRef& scope);
     // Clean-up of scopes that were still reachable when they were left,
     // run at statement boundaries once they are let go.
     bool deferred_cleanup_due();

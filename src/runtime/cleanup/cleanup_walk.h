@@ -23,6 +23,7 @@ std::vector<ObjectValue*> demolish_candidates(const std::vector<const Value*>& v
 // held by something that is itself reachable from elsewhere. `caller_holds`
 // is how many handles the caller holds on the scope itself. Gives true
 // when the graph is too large to look at.
-bool reachable_from_outside(Environment& scope, uint32_t caller_holds);
+// `work`, when given, receives the number of records looked at.
+bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work = nullptr);
 
 } // namespace tevo::cleanup

@@ -22,8 +22,13 @@ constexpr int kRoundsAtRunEnd = 4096;
 // them over as orphans.
 void collect_unreachable_scopes(DeferredCleanup& queue, bool everything) {
     bool released = false;
+    size_t work = 0;
     for (Environment* scope : queue.take_pending_scopes()) {
-        if (everything || !cleanup::reachable_from_outside(*scope, 0)) {
+        size_t traced = 0;
+        bool reachable = !everything && cleanup::reachable_from_outside(*scope, 0, &traced);
+        work += traced;
+        if (!reachable) {
+            scope->set_watched(false);
             queue.adopt_orphans(scope->take_binding_values());
             scope->release_weak();
             released = true;
@@ -31,14 +36,15 @@ void collect_unreachable_scopes(DeferredCleanup& queue, bool everything) {
             queue.keep_pending_scope(scope);
         }
     }
-    queue.schedule_next_check(released);
+    queue.schedule_next_check(released, work);
 }
 
 } // namespace
 
 void DeferredCleanup::add_pending_scope(Environment& scope) {
-    if (m_closed)
+    if (m_closed || scope.watched())
         return;
+    scope.set_watched(true);
     scope.retain_weak();
     m_scopes.push_back(&scope);
     m_next_check = m_ticks + 1;
@@ -48,7 +54,7 @@ void DeferredCleanup::add_pending_scope(Environment& scope) {
 std::vector<Environment*> DeferredCleanup::take_pending_scopes() {
     std::vector<Environment*> alive;
     for (Environment* scope : std::exchange(m_scopes, {})) {
-        if (scope->is_alive() && scope->cleanup_deferred())
+        if (scope->is_alive())
             alive.push_back(scope);
         else
             scope->release_weak();
@@ -60,22 +66,39 @@ void DeferredCleanup::keep_pending_scope(Environment* scope) {
     m_scopes.push_back(scope);
 }
 
-void DeferredCleanup::schedule_next_check(bool anything_released) {
-    m_backoff = anything_released ? 1 : std::min<size_t>(m_backoff * 2, 1 << 20);
-    m_next_check = m_ticks + m_backoff * std::max<size_t>(1, m_scopes.size());
+void DeferredCleanup::schedule_next_check(bool anything_released, size_t work) {
+    m_backoff = anything_released ? 1 : std::min<size_t>(m_backoff * 2, kMaxBackoff);
+    size_t interval = std::max(m_backoff * std::max<size_t>(1, m_scopes.size()), work / 8);
+    m_next_check = m_ticks + interval;
 }
 
 void DeferredCleanup::close() {
     m_closed = true;
     std::vector<Value> orphans = std::exchange(m_orphans, {});
     orphans.clear();
-    for (Environment* scope : std::exchange(m_scopes, {}))
+    for (Environment* scope : std::exchange(m_scopes, {})) {
+        scope->set_watched(false);
         scope->release_weak();
+    }
 }
 
 DeferredCleanup::~DeferredCleanup() {
     for (Environment* scope : m_scopes)
         scope->release_weak();
+}
+
+void Runtime::release_left_scope(const EnvRef& scope) {
+    scope->release_if_only_self_held();
+    // A class or trait declared in the scope holds the scope, and the scope
+    // holds it: when nothing else reaches them they are let go now, else
+    // watched until nothing does.
+    if (scope->strong_count() <= 1 || scope->watched() || !scope->binds_own_declarations())
+        return;
+    DeferredCleanup& queue = *inner().deferred_cleanup.queue;
+    if (cleanup::reachable_from_outside(*scope, 1))
+        queue.add_pending_scope(*scope);
+    else
+        queue.adopt_orphans(scope->take_binding_values());
 }
 
 bool Runtime::deferred_cleanup_due() {

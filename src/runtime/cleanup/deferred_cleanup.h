@@ -23,7 +23,8 @@ public:
             m_orphans.push_back(std::move(value));
     }
 
-    // Registers a scope whose clean-up waits; the scope is held weakly.
+    // Registers a scope whose clean-up waits, or that may be kept alive by
+    // a cycle through its own bindings; the scope is held weakly.
     void add_pending_scope(Environment& scope);
 
     // Cheap enough for every statement boundary.
@@ -39,16 +40,19 @@ public:
     // others are forgotten. The caller gets one weak hold on each.
     std::vector<Environment*> take_pending_scopes();
     void keep_pending_scope(Environment* scope); // gives a weak hold back
-    // After a reachability check found every pending scope still held:
-    // check again only after as many boundaries as there are scopes, and
-    // twice as long each time nothing changed, so that the checks cost
-    // little per statement.
-    void schedule_next_check(bool anything_released);
+    // After a reachability check: check again only after as many
+    // boundaries as there are scopes (times a factor that doubles, up to a
+    // bound, each time nothing was let go) and no sooner than the size of
+    // the graphs looked at allows, so that checks cost little per
+    // statement while a scope kept only by a cycle still goes soon.
+    void schedule_next_check(bool anything_released, size_t work);
 
     void close();
     ~DeferredCleanup() override;
 
 private:
+    static constexpr size_t kMaxBackoff = 64;
+
     std::vector<Value> m_orphans;
     std::vector<Environment*> m_scopes; // each with a weak hold
     size_t m_ticks = 0;

@@ -103,6 +103,8 @@ public:
         return false;
     }
 
+    size_t size() const { return m_records.size(); }
+
 private:
     struct Record {
         HeapObject* record;
@@ -241,8 +243,12 @@ private:
 
 } // namespace
 
-bool reachable_from_outside(Environment& scope, uint32_t caller_holds) {
-    return Graph(scope).reachable(caller_holds);
+bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work) {
+    Graph graph(scope);
+    bool reachable = graph.reachable(caller_holds);
+    if (work)
+        *work = graph.size();
+    return reachable;
 }
 
 } // namespace tevo::cleanup

@@ -130,6 +130,8 @@ Result<Value> Runtime::make_user_class_from_decl(const ClassDeclaration* declara
         klass->traits.push_back(trait.ref<TraitValue>());
     }
 
+    if (!klass->nested_classes.empty())
+        klass->nested_scope = class_scope;
     klass->name = declaration->name;
     klass->declaration = declaration;
     klass->program = current_program();
