@@ -110,7 +110,8 @@ uint32_t Environment::self_held_members() const {
 bool Environment::binds_own_declarations() const {
     for (const Binding& binding : m_bindings) {
         const Value& value = binding.value;
-        if ((value.is(Kind::UserClass) && value.as<UserClassValue>()->scope.get() == this) ||
+        if ((value.is(Kind::Function) && value.as<FunctionValue>()->env.get() == this) ||
+            (value.is(Kind::UserClass) && value.as<UserClassValue>()->scope.get() == this) ||
             (value.is(Kind::Trait) && value.as<TraitValue>()->scope.get() == this))
             return true;
     }

@@ -124,6 +124,10 @@ TEST(ObjectModel, ExceptionsAndDie) {
          "x|Exception: x\n"},
         {"try { throw \"x\"; } catch (Exception e) { e.message(k: 1); }",
          "!runtime error: message constructor does not support named arguments here"},
+        // An exception whose message is itself renders without end: the
+        // recursion fails cleanly.
+        {"let e := new Exception(); e{message} := e; try { say e; } catch { say \"deep\"; } e{message} := null;",
+         "deep\n"},
         // The parked values of a run are numbered from 1.
         {"try { throw {a: 1}; } catch { } try { throw [2]; } catch { say e; }", "[2]\n"},
     });

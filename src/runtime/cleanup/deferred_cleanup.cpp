@@ -89,9 +89,9 @@ DeferredCleanup::~DeferredCleanup() {
 
 void Runtime::release_left_scope(const EnvRef& scope) {
     scope->release_if_only_self_held();
-    // A class or trait declared in the scope holds the scope, and the scope
-    // holds it: when nothing else reaches them they are let go now, else
-    // watched until nothing does.
+    // A function, class or trait declared in the scope holds the scope, and
+    // the scope holds it: when nothing else reaches them they are let go
+    // now, else watched until nothing does.
     if (scope->strong_count() <= 1 || scope->watched() || !scope->binds_own_declarations())
         return;
     DeferredCleanup& queue = *inner().deferred_cleanup.queue;

@@ -217,7 +217,10 @@ Result<Value> Runtime::invoke_object_method_with_context(const Value& object,
     }
 
     // An async method becomes a task that runs later; any other runs now,
-    // without a function value of its own.
+    // without a function value of its own. The task's function value
+    // carries the method, so that whatever resumes the body can put it on
+    // the running-method stack for each resume (and take it off when the
+    // body suspends): super works in async methods too.
     Value result =
         method->is_async
             ? TRY(call_function(invocation_function(method, method_scope), std::move(arguments)))

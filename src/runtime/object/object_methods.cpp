@@ -4,6 +4,7 @@
 // of a class derived from a built-in collection, or a native object's
 // state).
 
+#include "common/stack.h"
 #include "runtime/object/model.h"
 #include "runtime/stdlib/dispatch.h"
 #include "runtime/value_records.h"
@@ -147,6 +148,10 @@ Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
             Value message_value = message ? *message : Value();
             if (name.text == "message")
                 return message_value;
+            // A message that holds the exception itself renders through
+            // this very method again.
+            if (stack_nearly_exhausted())
+                return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
             std::string text = TRY(render_value(message_value));
             std::string_view class_name = klass->name.view();
             if (text == class_name ||
