@@ -31,6 +31,18 @@ bool runs_callbacks(std::string_view name) {
     return name == "remove_if";
 }
 
+// Whether an argument is the receiver's own cell, which the method would
+// then read while it works.
+bool passes_receiver(const CallArguments& arguments, const HeapObject* cell) {
+    for (const Value& value : arguments.positional)
+        if (value.is(Kind::Cell) && value.record() == cell)
+            return true;
+    for (const NamedArgument& argument : arguments.named)
+        if (argument.value.is(Kind::Cell) && argument.value.record() == cell)
+            return true;
+    return false;
+}
+
 } // namespace
 
 Result<CallArguments> Runtime::deref_alias_method_args(CallArguments arguments) {
@@ -113,12 +125,13 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
     }
     case Kind::Cell: {
         // A mutating method that calls no script code works on the content
-        // taken out of the cell, so that the collection is not copied; one
-        // that does (and every method that does not mutate) works on a
-        // copy, which a mutating method stores back on success.
+        // taken out of the cell, so that the collection is not copied. One
+        // that does, or that is given the cell itself, and every method
+        // that does not mutate, works on a copy, which a mutating method
+        // stores back on success.
         Value cell = receiver;
         Value& content = cell_content(cell);
-        if (mutating && !runs_callbacks(name.text)) {
+        if (mutating && !runs_callbacks(name.text) && !passes_receiver(arguments, cell.record())) {
             Value working = std::move(content);
             Result<Value> result = call_method_in_place(working, name, std::move(arguments));
             cell_content(cell) = std::move(working);
