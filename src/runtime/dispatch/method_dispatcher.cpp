@@ -208,15 +208,13 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
     case Kind::NativeClass: {
         CallArguments args = TRY(prepared(false));
         const std::string& class_name = native_name(receiver);
-        bool has_named = !args.named.empty();
-        Positional positional = args.positional;
-        if (stdlib::NativeAnswer answer = stdlib::call_builtin_class_method_named(
-                *this, class_name, name.text, std::move(args)))
+        if (stdlib::NativeAnswer answer =
+                stdlib::call_builtin_class_method_named(*this, class_name, name.text, args))
             return std::move(*answer);
-        if (has_named)
+        if (!args.named.empty())
             return object_model::named_refused(name.text);
-        if (stdlib::NativeAnswer answer = stdlib::call_builtin_class_method(
-                *this, class_name, name.text, std::move(positional)))
+        if (stdlib::NativeAnswer answer =
+                stdlib::call_builtin_class_method(*this, class_name, name.text, args.positional))
             return std::move(*answer);
         return unsupported(name.text, "Class");
     }

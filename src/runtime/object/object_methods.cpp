@@ -167,7 +167,7 @@ Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
     if (!record->base.is_null()) {
         Value state = record->base;
         stdlib::NativeAnswer answer = stdlib::call_builtin_object_method(
-            *this, object, klass->name.view(), state, name.text, std::move(arguments));
+            *this, object, klass->name.view(), state, name.text, arguments);
         if (answer)
             return std::move(*answer);
         // A mutating method changes the object's own collection. It works

@@ -38,7 +38,7 @@ void remove_marked_temporary(const Value& object) {
 
 NativeAnswer call_builtin_object_method(Runtime&, const Value& object, std::string_view class_name,
                                         const Value&, std::string_view method,
-                                        CallArguments arguments) {
+                                        CallArguments& arguments) {
     if (!is_path_demolish(class_name, method) || !object.is(Kind::Object))
         return std::nullopt;
     if (!arguments.positional.empty() || !arguments.named.empty())
@@ -52,11 +52,11 @@ bool has_builtin_object_method(std::string_view class_name, std::string_view met
 }
 
 NativeAnswer call_builtin_class_method_named(Runtime&, std::string_view, std::string_view,
-                                             CallArguments) {
+                                             CallArguments&) {
     return std::nullopt;
 }
 
-NativeAnswer call_builtin_class_method(Runtime&, std::string_view, std::string_view, Positional) {
+NativeAnswer call_builtin_class_method(Runtime&, std::string_view, std::string_view, Positional&) {
     return std::nullopt;
 }
 
