@@ -9,6 +9,7 @@
 
 #include "runtime/function.h"
 #include "runtime/object.h"
+#include "runtime/program_switch.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value_records.h"
 
@@ -26,27 +27,6 @@ const Symbol& argc_name() {
 TevoCoreError wrong_arity() { return TevoCoreError::thrown("Wrong number of arguments for function call"); }
 
 bool is_named_native(std::string_view name) { return name == "dump" || name == "safe_to_dump" || name == "ref_id"; }
-
-// Restores the tree being evaluated when a call into another tree returns.
-class ProgramSwitch {
-public:
-    ProgramSwitch(Runtime& runtime, const ProgramRef& program) : m_runtime(runtime) {
-        if (program && program != runtime.current_program()) {
-            m_saved = runtime.current_program();
-            m_switched = true;
-            runtime.set_current_program(program);
-        }
-    }
-    ~ProgramSwitch() {
-        if (m_switched)
-            m_runtime.set_current_program(std::move(m_saved));
-    }
-
-private:
-    Runtime& m_runtime;
-    ProgramRef m_saved;
-    bool m_switched = false;
-};
 
 } // namespace
 
@@ -68,9 +48,11 @@ Result<Value> Runtime::call_value(Value callee, CallArguments arguments) {
         auto* method = callee.as<MethodValue>();
         if (method->receiver.is_null())
             return TevoCoreError::runtime("attempted to call an unbound method value");
-        std::string_view name = method->call_name ? method->call_name.view() : method->name.view();
-        if (method->receiver.is(Kind::UserClass) || method->receiver.is(Kind::Object))
-            return call_method_named(method->receiver, name, std::move(arguments));
+        MethodName name(method->call_name ? method->call_name : method->name);
+        if (method->receiver.is(Kind::UserClass))
+            return call_class_method(method->receiver, name, std::move(arguments));
+        if (method->receiver.is(Kind::Object))
+            return call_object_method(method->receiver, name, std::move(arguments));
         return TevoCoreError::runtime("bound method receiver must be an Object or Class");
     }
     case Kind::Iterator:
@@ -100,81 +82,106 @@ Result<Value> Runtime::call_function(const Ref<FunctionValue>& function, CallArg
 }
 
 Result<Value> Runtime::call_function_body(const Ref<FunctionValue>& function, CallArguments arguments) {
+    return run_function_body(*function, function->env, function->method, std::move(arguments));
+}
+
+Result<Value> Runtime::run_function_body(const FunctionValue& function_record, const EnvRef& defining_scope,
+                                         const Ref<MethodValue>& method, CallArguments arguments) {
     if (stack_nearly_exhausted())
         return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
+    const FunctionValue* function = &function_record;
     Ref<FunctionBody> body = function->body;
     if (body->kind == FunctionBody::Kind::Forwarded)
         return call_function(body->forwarded, std::move(arguments));
 
-    EnvRef call_scope = Environment::make(function->env);
+    EnvRef call_scope = Environment::make(defining_scope);
     push_special_props_scope();
-    if (function->method)
-        inner().method_stack.push_back(function->method);
+    if (method)
+        inner().method_stack.push_back(method);
     ProgramSwitch program(*this, body->program);
+    RuntimeInner& state = inner();
+    ++state.function_depth;
 
-    auto run = [&]() -> Result<Value> {
+    auto run = [&]() -> Result<ControlFlow> {
         double argc = static_cast<double>(arguments.positional.size());
         TRY(bind_function_params(*function, call_scope, std::move(arguments)));
         call_scope->define_with_storage(argc_name(), Value::number(argc), false, false);
 
-        ControlFlow outcome = ControlFlow::normal();
         switch (body->kind) {
         case FunctionBody::Kind::Predeclared:
             return TevoCoreError::runtime(fmt::format(
                 "Function '{}' has no body", function->name ? function->name.view() : std::string_view("<anon>")));
         case FunctionBody::Kind::Expression:
-            outcome = ControlFlow::returning(TRY(eval_expression(body->expression, call_scope)));
-            break;
+            return ControlFlow::returning(TRY(eval_expression(body->expression, call_scope)));
         case FunctionBody::Kind::Block: {
             List<Stmt*> statements = body->block->statements;
             for (size_t i = 0; i < statements.size(); ++i) {
                 const Stmt* statement = statements[i];
                 if (i + 1 == statements.size() && is<ExpressionStatement>(statement)) {
                     Value value = TRY(eval_expression(as<ExpressionStatement>(statement)->expression, call_scope));
-                    outcome = ControlFlow::returning(std::move(value));
-                    break;
+                    if (std::optional<Value> returned = take_pending_do_return())
+                        return ControlFlow::returning(std::move(*returned));
+                    return ControlFlow::returning(std::move(value));
                 }
-                outcome = TRY(eval_statement(statement, call_scope));
+                ControlFlow outcome = TRY(eval_statement(statement, call_scope));
                 if (!outcome.is_normal())
-                    break;
-                Value pending = get_special_prop("__do_return__");
-                if (!pending.is_null()) {
-                    set_special_prop("__do_return__", Value());
-                    outcome = ControlFlow::returning(std::move(pending));
-                    break;
-                }
+                    return outcome;
+                if (std::optional<Value> returned = take_pending_do_return())
+                    return ControlFlow::returning(std::move(*returned));
+                if (deferred_cleanup_due())
+                    TRY(run_deferred_cleanup());
             }
-            break;
+            return ControlFlow::normal();
         }
         case FunctionBody::Kind::Forwarded: break; // handled above
         }
+        return ControlFlow::normal();
+    };
+    Result<ControlFlow> outcome = run();
 
-        std::vector<Value> preserved;
-        if (outcome.kind == ControlFlow::Kind::Return || outcome.kind == ControlFlow::Kind::Throw)
-            preserved.push_back(outcome.value);
-        TRY(cleanup_scope_preserving(call_scope, preserved));
+    // The call scope is cleaned up however the body ended; what it hands
+    // back (a returned or thrown value) is kept. When the body failed, its
+    // error goes on even if a `__demolish__` fails too.
+    std::optional<Value> thrown;
+    std::span<const Value> preserved;
+    if (!outcome.is_error()) {
+        ControlFlow::Kind kind = outcome.value().kind;
+        if (kind == ControlFlow::Kind::Return || kind == ControlFlow::Kind::Throw)
+            preserved = std::span<const Value>(&outcome.value().value, 1);
+    } else if ((thrown = lookup_thrown_value(outcome.error().token()))) {
+        preserved = std::span<const Value>(&*thrown, 1);
+    }
+    Result<void> cleanup = cleanup_scope_preserving(call_scope, preserved);
+    thrown.reset();
 
-        switch (outcome.kind) {
+    auto finish = [&]() -> Result<Value> {
+        ControlFlow flow = TRY(std::move(outcome));
+        TRY(std::move(cleanup));
+        switch (flow.kind) {
         case ControlFlow::Kind::Normal:
         case ControlFlow::Kind::Return:
-            TRY(assert_return_type(function->return_type, function->name, outcome.value));
-            return std::move(outcome.value);
+            TRY(assert_return_type(function->return_type, function->name, flow.value));
+            return std::move(flow.value);
         case ControlFlow::Kind::Throw: {
-            if (outcome.value.is_string())
-                return TevoCoreError::thrown(std::string(outcome.value.text()));
-            std::string text = TRY(render_value(outcome.value));
-            return TevoCoreError::thrown_with_token(std::move(text), store_thrown_value(std::move(outcome.value)));
+            if (flow.value.is_string())
+                return TevoCoreError::thrown(std::string(flow.value.text()));
+            std::string text = TRY(render_value(flow.value));
+            return TevoCoreError::thrown_with_token(std::move(text), store_thrown_value(std::move(flow.value)));
         }
         case ControlFlow::Kind::Continue:
         case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control escaped function body");
         }
         return Value();
     };
-    Result<Value> result = run();
-    call_scope->release_if_only_self_held();
+    Result<Value> result = finish();
+    release_left_scope(call_scope);
 
-    if (function->method)
-        inner().method_stack.pop_back();
+    // A return a do-expression left pending dies with its function.
+    if (state.pending_do_return && state.pending_do_return_depth == state.function_depth)
+        state.pending_do_return.reset();
+    --state.function_depth;
+    if (method)
+        state.method_stack.pop_back();
     pop_special_props_scope();
     return result;
 }
@@ -225,7 +232,7 @@ Result<void> Runtime::bind_function_params(const FunctionValue& function, const 
             value = std::move(positional[consumed++]);
             skip_check = param.optional && value.is_null();
         } else if (param.default_value) {
-            EnvRef default_scope = Environment::make(function.env);
+            EnvRef default_scope = Environment::make(call_scope->parent_ref());
             value = TRY(eval_expression(param.default_value, default_scope));
             skip_check = param.optional && value.is_null();
         } else if (param.optional) {
@@ -424,7 +431,17 @@ Result<Value> Runtime::call_ref(const LvalueRef& target, CallArguments arguments
         Value* field = object->find_field(target.field_name);
         return field ? field->resolve_weak_value() : Value();
     }
-    return TevoCoreError::runtime("field writes through refs are not supported yet");
+    bool weak = false;
+    if (count == 2)
+        weak = TRY(value_is_truthy(arguments.positional[1]));
+    // The test above may have run script code that let the object go.
+    if (!target.object->is_alive())
+        return Value();
+    target.object->retain();
+    Value holder = Value::adopt(Kind::Object, target.object);
+    Value value = arguments.positional[0];
+    TRY(object_store_slot(holder, target.field_name, std::move(arguments.positional[0]), weak));
+    return value;
 }
 
 } // namespace tevo

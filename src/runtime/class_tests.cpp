@@ -4,7 +4,8 @@
 // false.
 
 #include "runtime/collection/common.h"
-#include "runtime/object.h"
+#include "runtime/object/model.h"
+#include "runtime/stdlib/dispatch.h"
 #include "runtime/runtime.h"
 #include "runtime/value_records.h"
 
@@ -21,27 +22,12 @@ Value plain_for_test(Runtime& runtime, const Value& value) {
     return plain.is_error() ? value : plain.release_value();
 }
 
-bool is_builtin_exception_class(std::string_view name) {
-    static constexpr std::array<std::string_view, 9> kNames = {
-        "Exception",
-        "TypeException",
-        "BailOutException",
-        "TimeoutException",
-        "CancelledException",
-        "ExhaustedException",
-        "MarshallingException",
-        "ChannelClosedException",
-        "UnmarshallingException",
-    };
-    return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
-}
-
 bool object_is_instance_of_user_class(const ObjectValue& object, const UserClassValue* target) {
     const UserClassValue* klass = object.klass.get();
     if (klass == target)
         return true;
     while (klass) {
-        if (klass->name == target->name && is_builtin_exception_class(klass->name.view()))
+        if (klass->name == target->name && object_model::is_builtin_exception_class(klass->name.view()))
             return true;
         klass = klass->parent.get();
         if (klass == target)
@@ -146,8 +132,8 @@ bool Runtime::value_can_method(const Value& value, std::string_view method_name)
     Value v = plain_for_test(*this, value);
     if (v.is(Kind::Object))
         return object_has_method(*v.as<ObjectValue>(), method_name);
-    // Built-in classes answer through their static methods once the native
-    // library registers them; until then none has any.
+    if (v.is(Kind::NativeClass))
+        return stdlib::has_builtin_class_method(native_name(v), method_name);
     return false;
 }
 

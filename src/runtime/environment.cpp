@@ -67,14 +67,34 @@ void Environment::operator delete(void* memory, size_t size) {
 }
 
 void Environment::drop_payload() {
+    if (m_orphan_sink) {
+        Ref<OrphanSink> sink = std::move(m_orphan_sink);
+        sink->adopt_orphans(take_binding_values());
+    }
     m_bindings.clear();
     m_slot_by_id.clear();
     m_far_index.clear();
     m_indexed = false;
     m_parent = {};
+    m_lazy = {};
+}
+
+std::vector<Value> Environment::take_binding_values() {
+    std::vector<Value> values;
+    values.reserve(m_bindings.size());
+    for (Binding& binding : m_bindings)
+        values.push_back(std::move(binding.value));
+    m_orphan_sink = {};
+    return values;
 }
 
 void Environment::release_if_only_self_held() {
+    uint32_t members = self_held_members();
+    if (members > 0 && strong_count() == members + 1)
+        drop_payload();
+}
+
+uint32_t Environment::self_held_members() const {
     uint32_t members = 0;
     for (const Binding& binding : m_bindings) {
         const Value& value = binding.value;
@@ -88,11 +108,41 @@ void Environment::release_if_only_self_held() {
         if (captured == this && value.record()->strong_count() == 1)
             ++members;
     }
-    if (members > 0 && strong_count() == members + 1)
-        drop_payload();
+    return members;
+}
+
+bool Environment::binds_own_declarations() const {
+    for (const Binding& binding : m_bindings) {
+        const Value& value = binding.value;
+        if ((value.is(Kind::Function) && value.as<FunctionValue>()->env.get() == this) ||
+            (value.is(Kind::UserClass) && value.as<UserClassValue>()->scope.get() == this) ||
+            (value.is(Kind::Trait) && value.as<TraitValue>()->scope.get() == this))
+            return true;
+    }
+    return false;
+}
+
+Binding& Environment::append_binding(Symbol name, Value stored, bool is_mutable, bool is_weak) {
+    m_bindings.push_back({name, std::move(stored), is_mutable, is_weak});
+    if (m_indexed) {
+        index_binding(name, static_cast<uint32_t>(m_bindings.size() - 1));
+    } else if (m_bindings.size() > kIndexThreshold) {
+        m_indexed = true;
+        for (uint32_t i = 0; i < m_bindings.size(); ++i)
+            index_binding(m_bindings[i].name, i);
+    }
+    return m_bindings.back();
 }
 
 Binding* Environment::find_here(Symbol name) {
+    if (Binding* binding = find_bound_here(name))
+        return binding;
+    if (m_lazy && m_lazy->bind(*this, name))
+        return find_bound_here(name);
+    return nullptr;
+}
+
+Binding* Environment::find_bound_here(Symbol name) {
     if (m_indexed) {
         uint32_t id = name.id();
         if (id < kDirectIds) {
@@ -117,20 +167,13 @@ Binding* Environment::find(Symbol name) {
 
 void Environment::define_with_storage(Symbol name, Value value, bool is_mutable, bool is_weak) {
     Value stored = Value::stored_with_weak_policy(std::move(value), is_weak);
-    if (Binding* existing = find_here(name)) {
+    if (Binding* existing = find_bound_here(name)) {
         existing->value = std::move(stored);
         existing->is_mutable = is_mutable;
         existing->is_weak = is_weak;
         return;
     }
-    m_bindings.push_back({name, std::move(stored), is_mutable, is_weak});
-    if (m_indexed) {
-        index_binding(name, static_cast<uint32_t>(m_bindings.size() - 1));
-    } else if (m_bindings.size() > kIndexThreshold) {
-        m_indexed = true;
-        for (uint32_t i = 0; i < m_bindings.size(); ++i)
-            index_binding(m_bindings[i].name, i);
-    }
+    append_binding(name, std::move(stored), is_mutable, is_weak);
 }
 
 void Environment::index_binding(Symbol name, uint32_t position) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/function_ref.h"
 #include "common/result.h"
 #include "common/symbol.h"
 #include "runtime/heap.h"
@@ -21,6 +22,29 @@ struct Binding {
     Value value; // in storage form: a shared cell for a composite, a weak form when weak
     bool is_mutable;
     bool is_weak;
+};
+
+class Environment;
+
+// Names a scope binds only when they are first looked up. A method scope
+// stands for the receiver's facts and fields this way, so that a call does
+// not copy the object's whole field table.
+class LazyBindings : public HeapObject {
+public:
+    // Binds `name` in `scope` (with Environment::append_binding) when it is
+    // one of this scope's names; false otherwise.
+    virtual bool bind(Environment& scope, Symbol name) = 0;
+    // The values it holds (for the reachability check of scope clean-up).
+    virtual void for_each_value(FunctionRef<void(const Value&)> visit) const = 0;
+};
+
+// Where the bindings of a scope go when the scope is let go while its
+// clean-up is pending (see scope_cleanup): they are handed over instead of
+// released, so that `__demolish__` runs at the next statement boundary
+// rather than inside a release.
+class OrphanSink : public HeapObject {
+public:
+    virtual void adopt_orphans(std::vector<Value>&& values) = 0;
 };
 
 class Environment final : public HeapObject {
@@ -69,6 +93,29 @@ public:
     void release_if_only_self_held();
     // Drops every binding (the end of a run releases its global scope).
     void clear() { drop_payload(); }
+    // How many of the bindings hold a closure, class or trait that captured
+    // this scope and that nothing but this scope holds.
+    uint32_t self_held_members() const;
+
+    // Appends a binding without looking for an existing one (lazy bindings
+    // and scopes that are being filled for the first time).
+    Binding& append_binding(Symbol name, Value stored, bool is_mutable, bool is_weak);
+    void set_lazy_bindings(Ref<LazyBindings> lazy) { m_lazy = std::move(lazy); }
+    LazyBindings* lazy_bindings() const { return m_lazy.get(); }
+
+    // Marks the scope's clean-up as pending: when the scope is let go, its
+    // binding values go to `sink` instead of being released.
+    void defer_cleanup_to(Ref<OrphanSink> sink) { m_orphan_sink = std::move(sink); }
+    bool cleanup_deferred() const { return static_cast<bool>(m_orphan_sink); }
+    // Takes the binding values out (the scope keeps its names, bound to
+    // Null) and forgets a pending clean-up.
+    std::vector<Value> take_binding_values();
+    // Whether the runtime watches the scope for when nothing reaches it.
+    bool watched() const { return m_watched; }
+    void set_watched(bool watched) { m_watched = watched; }
+    // Whether a function, class or trait declared in this scope is bound
+    // here (the two hold each other).
+    bool binds_own_declarations() const;
 
 protected:
     void drop_payload() override;
@@ -76,8 +123,13 @@ protected:
 private:
     static constexpr size_t kIndexThreshold = 12;
 
+    Binding* find_bound_here(Symbol name);
+
     Ref<Environment> m_parent;
     Bindings m_bindings;
+    Ref<LazyBindings> m_lazy;
+    Ref<OrphanSink> m_orphan_sink;
+    bool m_watched = false;
     // Built once a scope has many bindings (module and global scopes): the
     // binding's position plus one, by the name's symbol id, so a lookup is
     // one array read. Names with very large ids fall back to a hash table.

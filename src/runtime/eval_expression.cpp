@@ -144,7 +144,7 @@ Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& sco
     case ExprKind::MemberAccess: {
         auto* member = as<MemberAccess>(expression);
         Value object = TRY(eval_expression(member->object, scope));
-        return call_method_named(std::move(object), member->member.view(), {});
+        return eval_member_access(std::move(object), member->member);
     }
     case ExprKind::DynamicMemberCall: {
         auto* call = as<DynamicMemberCall>(expression);
@@ -152,7 +152,7 @@ Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& sco
         Value member = TRY(eval_expression(call->member, scope));
         std::string name = member.is(Kind::Method) ? member.as<MethodValue>()->name.str() : TRY(render_value(member));
         CallArguments arguments = TRY(eval_call_arguments(call->arguments, scope));
-        return call_method_named(std::move(object), name, std::move(arguments));
+        return call_method(std::move(object), MethodName(name), std::move(arguments));
     }
     case ExprKind::Index: {
         auto* index = as<Index>(expression);
@@ -198,10 +198,15 @@ Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& sco
         return value;
     }
     case ExprKind::DoExpression: return eval_do_expression(as<DoExpression>(expression)->body, scope);
-    case ExprKind::TryExpression: return not_yet("try expression");
+    case ExprKind::TryExpression: return eval_try_expression(as<TryExpression>(expression), scope);
     case ExprKind::AwaitExpression: return not_yet("await");
     case ExprKind::SpawnExpression: return not_yet("spawn");
-    case ExprKind::SuperCall: return not_yet("super()");
+    case ExprKind::SuperCall: {
+        CallArguments arguments = TRY(eval_call_arguments(as<SuperCall>(expression)->arguments, scope));
+        if (!arguments.named.empty())
+            return TevoCoreError::runtime("named arguments are not implemented for super()");
+        return eval_super_call(std::move(arguments.positional), scope);
+    }
     }
     return TevoCoreError::runtime("unknown expression");
 }

@@ -32,6 +32,12 @@ Result<ControlFlow> Runtime::eval_statements(List<Stmt*> statements, const EnvRe
         ControlFlow flow = TRY(eval_statement(statement, scope));
         if (!flow.is_normal())
             return flow;
+        // Statement boundary: a return left pending by a do-expression
+        // ends the function here; clean-up that waited runs here.
+        if (std::optional<Value> returned = take_pending_do_return())
+            return ControlFlow::returning(std::move(*returned));
+        if (deferred_cleanup_due())
+            TRY(run_deferred_cleanup());
     }
     return ControlFlow::normal();
 }
@@ -42,15 +48,17 @@ Result<ControlFlow> Runtime::eval_block(const BlockStatement* block, const EnvRe
     Result<ControlFlow> result = eval_statements(block->statements, block_scope);
     Result<void> cleanup;
     if (block->needs_lexical_scope) {
-        std::vector<Value> preserved;
+        std::span<const Value> preserved;
         if (!result.is_error() &&
             (result.value().kind == ControlFlow::Kind::Return || result.value().kind == ControlFlow::Kind::Throw))
-            preserved.push_back(result.value().value);
+            preserved = std::span<const Value>(&result.value().value, 1);
         cleanup = cleanup_scope_preserving(block_scope, preserved);
-        block_scope->release_if_only_self_held();
+        release_left_scope(block_scope);
     }
     pop_special_props_scope();
-    if (cleanup.is_error())
+    // A failed clean-up is the block's outcome, unless the block failed
+    // first: then its own error goes on.
+    if (cleanup.is_error() && !result.is_error())
         return cleanup.release_error();
     return result;
 }
@@ -99,10 +107,17 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
         scope->define_with_storage(declaration->name, std::move(function), false, false);
         return ControlFlow::normal();
     }
-    case StmtKind::ClassDeclaration:
-        return TevoCoreError::runtime("class declarations are not supported yet");
-    case StmtKind::TraitDeclaration:
-        return TevoCoreError::runtime("trait declarations are not supported yet");
+    case StmtKind::ClassDeclaration: {
+        auto* declaration = as<ClassDeclaration>(statement);
+        Value klass = TRY(make_user_class_from_decl(declaration, scope));
+        scope->define_with_storage(declaration->name, std::move(klass), false, false);
+        return ControlFlow::normal();
+    }
+    case StmtKind::TraitDeclaration: {
+        auto* declaration = as<TraitDeclaration>(statement);
+        scope->define_with_storage(declaration->name, make_trait_from_decl(declaration, scope), false, false);
+        return ControlFlow::normal();
+    }
     case StmtKind::ImportDeclaration:
         TRY(eval_import(as<ImportDeclaration>(statement), scope));
         return ControlFlow::normal();
@@ -144,7 +159,16 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
             EnvRef iteration = Environment::make(scope);
             iteration->define_with_storage(loop->variable, std::move(item), is_mutable, false);
             Result<ControlFlow> outcome = eval_statements(loop->body->statements, iteration);
-            iteration->release_if_only_self_held();
+            // Objects that die with the iteration are demolished as with
+            // any other scope that is left.
+            std::span<const Value> preserved;
+            if (!outcome.is_error() && (outcome.value().kind == ControlFlow::Kind::Return ||
+                                        outcome.value().kind == ControlFlow::Kind::Throw))
+                preserved = std::span<const Value>(&outcome.value().value, 1);
+            Result<void> cleanup = cleanup_scope_preserving(iteration, preserved);
+            release_left_scope(iteration);
+            if (cleanup.is_error() && !outcome.is_error())
+                return cleanup.release_error();
             ControlFlow flow = TRY(std::move(outcome));
             if (flow.kind == ControlFlow::Kind::Break)
                 break;

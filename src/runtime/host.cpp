@@ -66,30 +66,41 @@ Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inn
 
     ProgramRef previous = current_program();
     set_current_program(program);
-    Result<ControlFlow> outcome = eval_statements(program->statements, global);
-    // The run is over when the top level and __main__ are done: the global
-    // scope goes with everything that only it kept alive.
-    struct ReleaseAtEnd {
-        EnvRef& scope;
-        ~ReleaseAtEnd() { scope->clear(); }
-    } release_global{global};
+    Result<void> run = run_top_level(program->statements, global, args);
+    // The run is over: objects whose clean-up still waits are demolished
+    // (while the globals they may use are still there; a failure there is
+    // the run's error unless the run failed already), then the global scope
+    // goes with everything that only it kept alive.
+    Result<void> finished = finish_deferred_cleanup();
+    global->clear();
     set_current_program(previous);
-    if (outcome.is_error()) {
-        TevoCoreError error = outcome.release_error();
+    if (run.is_error()) {
+        TevoCoreError error = run.release_error();
         if (error.kind() == TevoCoreError::Kind::Thrown)
             return TevoCoreError::runtime(fmt::format("uncaught exception: {}", error.message()));
         return error;
     }
-    switch (outcome.value().kind) {
+    if (finished.is_error()) {
+        TevoCoreError error = finished.release_error();
+        if (error.kind() == TevoCoreError::Kind::Thrown)
+            return TevoCoreError::runtime(fmt::format("uncaught exception: {}", error.message()));
+        return error;
+    }
+    return inner().output;
+}
+
+Result<void> Runtime::run_top_level(ast::List<ast::Stmt*> statements, const EnvRef& global,
+                                    const std::vector<std::string>& args) {
+    ControlFlow outcome = TRY(eval_statements(statements, global));
+    switch (outcome.kind) {
     case ControlFlow::Kind::Normal: break;
     case ControlFlow::Kind::Return: return TevoCoreError::runtime("return is not valid at top-level scope");
     case ControlFlow::Kind::Throw:
-        return TevoCoreError::runtime(fmt::format("uncaught exception: {}", outcome.value().value.render()));
+        return TevoCoreError::runtime(fmt::format("uncaught exception: {}", outcome.value.render()));
     case ControlFlow::Kind::Continue:
     case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control is not valid at top-level scope");
     }
-    TRY(call_main_if_present(global, args));
-    return inner().output;
+    return call_main_if_present(global, args);
 }
 
 Result<void> Runtime::emit_semantic_warnings(const ast::Program& program) {

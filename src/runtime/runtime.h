@@ -10,9 +10,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "common/result.h"
 #include "front/ast.h"
@@ -56,6 +59,19 @@ struct CallArguments {
     Named named;
 };
 
+// A method name as a call gives it: the interned symbol when the text has
+// been interned (every name written in a script has), and the text itself,
+// for names made up at run time that no class can declare.
+struct MethodName {
+    MethodName(Symbol name) : symbol(name), text(name.view()) {}
+    explicit MethodName(std::string_view name) : symbol(Symbol::find(name)), text(name) {}
+    Symbol symbol;
+    std::string_view text;
+};
+
+struct FieldSpec;
+struct TraitValue;
+
 class Runtime {
 public:
     static Runtime with_policy(std::vector<std::filesystem::path> module_roots, RuntimePolicy policy);
@@ -73,6 +89,9 @@ public:
     void reset_top_level_execution_state();
     Result<void> emit_semantic_warnings(const ast::Program& program);
     Result<void> call_main_if_present(const EnvRef& global, const std::vector<std::string>& args);
+    // The top-level statements, then `__main__`.
+    Result<void> run_top_level(ast::List<ast::Stmt*> statements, const EnvRef& global,
+                               const std::vector<std::string>& args);
     void install_builtins(const EnvRef& scope);
     Value current_system_value();
     void define_file_const(const EnvRef& scope, std::optional<std::string_view> source_file, bool absolute);
@@ -193,6 +212,11 @@ public:
     Result<Value> call_value(Value callee, CallArguments arguments);
     Result<Value> call_function(const Ref<FunctionValue>& function, CallArguments arguments);
     Result<Value> call_function_body(const Ref<FunctionValue>& function, CallArguments arguments);
+    // The same with the defining scope and the running method given apart
+    // from the function record (a method invocation runs its method's
+    // function under a fresh method scope).
+    Result<Value> run_function_body(const FunctionValue& function, const EnvRef& defining_scope,
+                                    const Ref<MethodValue>& method, CallArguments arguments);
     Result<void> bind_function_params(const FunctionValue& function, const EnvRef& call_scope,
                                       CallArguments arguments);
     Result<Value> call_ref(const LvalueRef& target, CallArguments arguments);
@@ -206,31 +230,92 @@ public:
     const ProgramRef& current_program() const;
     void set_current_program(ProgramRef program);
 
-    // ---- Object model and exceptions (completed by the object model) ----
+    // ---- Method dispatch ----
     Result<Value> call_method_named(Value receiver, std::string_view name, CallArguments arguments);
+    Result<Value> call_method(Value receiver, MethodName name, CallArguments arguments);
+    // The same on a receiver that a mutating collection method changes in
+    // place.
+    Result<Value> call_method_in_place(Value& receiver, MethodName name, CallArguments arguments);
+    Result<CallArguments> deref_alias_method_args(CallArguments arguments);
+    Result<CallArguments> preserve_shared_method_args(CallArguments arguments);
+    Result<Value> call_iterator_method(IteratorState& state, std::string_view name, size_t positional_count);
     Result<Value> invoke_method_expression(const ast::Expr* receiver, Symbol name, ast::List<ast::CallArgument> arguments,
                                            const EnvRef& scope);
+
+    // ---- Objects: methods, method context, static methods and super ----
+    Result<Value> call_object_method(const Value& object, std::string_view name, CallArguments arguments);
+    Result<Value> call_object_method(const Value& object, MethodName name, CallArguments arguments);
     bool object_has_method(const ObjectValue& object, std::string_view name);
+    bool object_has_method(const ObjectValue& object, MethodName name);
     Ref<MethodValue> find_method(const UserClassValue& klass, Symbol name);
-    Result<Value> marshal_bind_method(const Value& receiver, std::string_view name);
+    MethodValue* find_method_cached(const UserClassValue& klass, Symbol name);
+    MethodValue* find_static_method(const UserClassValue& klass, Symbol name);
+    MethodValue* find_next_method(const UserClassValue& klass, Symbol name, bool is_static);
+    Result<Value> invoke_object_method_with_context(const Value& object, const Ref<UserClassValue>& klass, Symbol name,
+                                                    const Ref<MethodValue>& method, CallArguments arguments);
+    Result<Value> invoke_class_method_with_method(const Ref<UserClassValue>& klass, Symbol name,
+                                                  const Ref<MethodValue>& method, CallArguments arguments);
+    void refresh_method_field_bindings(const EnvRef& scope, const Value& object);
+    Result<Value> call_class_method(const Value& klass, MethodName name, CallArguments arguments);
+    Result<Value> eval_super_call(Positional positional, const EnvRef& scope);
+
+    // ---- Classes, traits, construction ----
+    Result<Value> make_user_class_from_decl(const ast::ClassDeclaration* declaration, const EnvRef& scope);
+    Result<void> install_method_decl(absl::flat_hash_map<Symbol, Ref<MethodValue>>& table,
+                                     const ast::MethodDeclaration* declaration, const EnvRef& scope);
+    Ref<MethodValue> make_method_from_decl(const ast::MethodDeclaration* declaration, const EnvRef& scope);
+    Value make_trait_from_decl(const ast::TraitDeclaration* declaration, const EnvRef& scope);
+    const std::vector<const FieldSpec*>& collect_field_specs(const UserClassValue& klass);
+    Result<Value> per_object_trait_class(const Value& klass, ast::List<Symbol> traits, const EnvRef& scope);
+    Result<Value> eval_new_expression(const ast::Unary* node, const EnvRef& scope);
+    Result<Value> construct_builtin_class(std::string_view name, CallArguments arguments);
+    Result<Value> construct_user_class_inner(const Value& klass, CallArguments arguments, bool run_build);
+    Result<Value> make_user_instance_without_build(const Value& klass, Named fields);
+
+    // ---- Fields and member reads ----
+    Result<void> object_set_field_with_weak_write(const Value& object, const FieldSpec& spec, Value value, bool weak);
     Result<void> object_store_slot(const Value& object, Symbol name, Value value, bool weak);
     Result<Value> assign_reference_with_weak_write(const LvalueRef& ref, Value value, bool weak);
-    Result<Value> call_object_method(const Value& object, std::string_view name, CallArguments arguments);
-    std::string store_thrown_value(Value value);
-    std::optional<Value> lookup_thrown_value(const std::optional<std::string>& key);
-    void annotate_exception_metadata(const Value& value, Symbol source_file, uint32_t line);
-    Value make_exception_object_with_code(std::string_view message, Symbol source_file, uint32_t line, Value code);
+    Result<Value> marshal_bind_method(const Value& receiver, std::string_view name);
+    // A member read `value.name`: an object's field, bound method or nested
+    // class, a class's own method or nested class; other values answer the
+    // method of that name called without arguments.
+    Result<Value> eval_member_access(Value value, Symbol name);
+
+    // ---- Class tests ----
     bool class_matches(const UserClassValue& klass);
-    // The class tests behind instanceof, does and can, and membership in an
-    // object derived from a built-in collection.
     bool value_instanceof(const Value& value, const Value& klass);
     bool value_does_trait(const Value& value, const Value& trait);
     bool value_can_method(const Value& value, std::string_view method_name);
     bool object_builtin_collection_contains(const ObjectValue& object, const Value& element);
-    Result<void> cleanup_scope_preserving(const EnvRef& scope, const std::vector<Value>& preserved);
-    Result<Value> eval_new_expression(const ast::Unary* node, const EnvRef& scope);
-    Result<Value> construct_builtin_class(std::string_view name, CallArguments arguments);
-    Result<Value> construct_user_class_inner(const Value& klass, CallArguments arguments, bool run_build);
+
+    // ---- Exceptions ----
+    std::string store_thrown_value(Value value);
+    std::optional<Value> lookup_thrown_value(const std::optional<std::string>& key);
+    void annotate_exception_metadata(const Value& value, Symbol source_file, uint32_t line);
+    Value make_exception_object_with_code(std::string_view message, Symbol source_file, uint32_t line, Value code);
+    bool catch_clause_matches(const ast::CatchBinding* binding, std::string_view text,
+                              const std::optional<Value>& thrown);
+    Value make_catch_binding_value(const ast::CatchBinding* binding, std::string_view text,
+                                   const std::optional<Value>& thrown);
+    Result<Value> eval_try_expression(const ast::TryExpression* expression, const EnvRef& scope);
+
+    // ---- Do blocks ----
+    Result<std::optional<Value>> eval_statement_value_in_do(const ast::Stmt* statement, const EnvRef& scope);
+    // A `return` that ran inside a do-expression and is still to end its
+    // function: the Return outcome to take at this statement boundary.
+    std::optional<Value> take_pending_do_return();
+
+    // ---- Scope-exit clean-up ----
+    Result<void> cleanup_scope_preserving(const EnvRef& scope, std::span<const Value> preserved);
+    // What a scope that is being left lets go (see deferred_cleanup).
+    void release_left_scope(const EnvRef& scope);
+    // Clean-up of scopes that were still reachable when they were left,
+    // run at statement boundaries once they are let go.
+    bool deferred_cleanup_due();
+    Result<void> run_deferred_cleanup();
+    // The end of a run: whatever clean-up is still pending runs now.
+    Result<void> finish_deferred_cleanup();
 
     // ---- Modules and natives (completed by the module issue) ----
     Result<void> eval_import(const ast::ImportDeclaration* declaration, const EnvRef& scope);

@@ -4,9 +4,11 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/object.h"
 #include "runtime/runtime.h"
 
@@ -38,6 +40,25 @@ struct RuntimeInner {
     size_t polling_depth = 0;
     std::vector<Ref<MethodValue>> method_stack;
     ProgramRef current_program;
+
+    // Classes composed by `new C with T` per class and traits, for the
+    // runtime's life.
+    absl::flat_hash_map<std::string, Ref<UserClassValue>> per_object_trait_classes;
+
+    // Function bodies running (their nesting), and a `return` made inside
+    // a do-expression that is still to end the function at that depth.
+    uint32_t function_depth = 0;
+    std::optional<Value> pending_do_return;
+    uint32_t pending_do_return_depth = 0;
+
+    // Scopes whose clean-up waits until nothing reaches them.
+    struct CleanupOwner {
+        Ref<DeferredCleanup> queue = Ref<DeferredCleanup>::make();
+        CleanupOwner() = default;
+        CleanupOwner(const CleanupOwner&) = delete;
+        CleanupOwner& operator=(const CleanupOwner&) = delete;
+        ~CleanupOwner() { queue->close(); }
+    } deferred_cleanup;
 };
 
 } // namespace tevo

@@ -43,7 +43,7 @@ TEST(Evaluator, StatementsAndScopes) {
         {"return 1;", "!runtime error: return is not valid at top-level scope"},
         {"last;", "!runtime error: loop control is not valid at top-level scope"},
         {"throw \"boom\";", "!runtime error: uncaught exception: boom"},
-        {"say 1; die \"x\";", "1\n!runtime error: uncaught exception: <Exception instance>"},
+        {"say 1; die \"x\";", "1\n!runtime error: uncaught exception: Exception: x"},
         {"assert 0;", "!runtime error: uncaught exception: Assertion failed"},
         {"if (null) { say 1; } else if (0) { say 2; } else { say 3; }", "3\n"},
         {"say 1 unless 0; say 2 if 0;", "1\n"},

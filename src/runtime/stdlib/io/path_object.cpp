@@ -25,6 +25,7 @@ Value path_object_with_cleanup(std::string path, std::optional<std::string_view>
     if (cleanup)
         object->fields.emplace_back(kCleanupField, Value::string(*cleanup));
     object->base = Value::string(text);
+    object_model::track_new_object(*object);
     return Value::from(Kind::Object, std::move(object));
 }
 

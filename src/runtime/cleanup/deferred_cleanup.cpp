@@ -1,0 +1,135 @@
+// The clean-up that waits for scopes still reachable when they were left,
+// run at statement boundaries and at the end of a run.
+
+#include "runtime/cleanup/cleanup_walk.h"
+#include "runtime/runtime_inner.h"
+
+namespace tevo {
+
+namespace object_model {
+Result<void> demolish_orphans(Runtime& runtime, std::vector<Value>& orphans);
+}
+
+namespace {
+
+// Work done per boundary, so that `__demolish__` methods that keep making
+// more to demolish cannot hold a boundary forever.
+constexpr int kRoundsPerBoundary = 64;
+constexpr int kRoundsAtRunEnd = 4096;
+
+// Takes the bindings of the pending scopes that nothing outside reaches
+// any more (a cycle through their own closures keeps them alive) and hands
+// them over as orphans.
+void collect_unreachable_scopes(DeferredCleanup& queue, bool everything) {
+    bool released = false;
+    size_t work = 0;
+    for (Environment* scope : queue.take_pending_scopes()) {
+        size_t traced = 0;
+        bool reachable = !everything && cleanup::reachable_from_outside(*scope, 0, &traced);
+        work += traced;
+        if (!reachable) {
+            scope->set_watched(false);
+            queue.adopt_orphans(scope->take_binding_values());
+            scope->release_weak();
+            released = true;
+        } else {
+            queue.keep_pending_scope(scope);
+        }
+    }
+    queue.schedule_next_check(released, work);
+}
+
+} // namespace
+
+void DeferredCleanup::add_pending_scope(Environment& scope) {
+    if (m_closed || scope.watched())
+        return;
+    scope.set_watched(true);
+    scope.retain_weak();
+    m_scopes.push_back(&scope);
+    m_next_check = m_ticks + 1;
+    m_backoff = 1;
+}
+
+std::vector<Environment*> DeferredCleanup::take_pending_scopes() {
+    std::vector<Environment*> alive;
+    for (Environment* scope : std::exchange(m_scopes, {})) {
+        if (scope->is_alive())
+            alive.push_back(scope);
+        else
+            scope->release_weak();
+    }
+    return alive;
+}
+
+void DeferredCleanup::keep_pending_scope(Environment* scope) {
+    m_scopes.push_back(scope);
+}
+
+void DeferredCleanup::schedule_next_check(bool anything_released, size_t work) {
+    m_backoff = anything_released ? 1 : std::min<size_t>(m_backoff * 2, kMaxBackoff);
+    size_t interval = std::max(m_backoff * std::max<size_t>(1, m_scopes.size()), work / 8);
+    m_next_check = m_ticks + interval;
+}
+
+void DeferredCleanup::close() {
+    m_closed = true;
+    std::vector<Value> orphans = std::exchange(m_orphans, {});
+    orphans.clear();
+    for (Environment* scope : std::exchange(m_scopes, {})) {
+        scope->set_watched(false);
+        scope->release_weak();
+    }
+}
+
+DeferredCleanup::~DeferredCleanup() {
+    for (Environment* scope : m_scopes)
+        scope->release_weak();
+}
+
+void Runtime::release_left_scope(const EnvRef& scope) {
+    scope->release_if_only_self_held();
+    // A function, class or trait declared in the scope holds the scope, and
+    // the scope holds it: when nothing else reaches them they are let go
+    // now, else watched until nothing does.
+    if (scope->strong_count() <= 1 || scope->watched() || !scope->binds_own_declarations())
+        return;
+    DeferredCleanup& queue = *inner().deferred_cleanup.queue;
+    if (cleanup::reachable_from_outside(*scope, 1))
+        queue.add_pending_scope(*scope);
+    else
+        queue.adopt_orphans(scope->take_binding_values());
+}
+
+bool Runtime::deferred_cleanup_due() {
+    return inner().deferred_cleanup.queue->has_work();
+}
+
+Result<void> Runtime::run_deferred_cleanup() {
+    Ref<DeferredCleanup> queue = inner().deferred_cleanup.queue;
+    if (!queue->has_orphans())
+        collect_unreachable_scopes(*queue, false);
+    for (int round = 0; round < kRoundsPerBoundary && queue->has_orphans(); ++round) {
+        std::vector<Value> orphans = queue->take_orphans();
+        TRY(object_model::demolish_orphans(*this, orphans));
+    }
+    return {};
+}
+
+Result<void> Runtime::finish_deferred_cleanup() {
+    Ref<DeferredCleanup> queue = inner().deferred_cleanup.queue;
+    Result<void> first_error;
+    for (int round = 0; round < kRoundsAtRunEnd; ++round) {
+        if (!queue->has_orphans())
+            collect_unreachable_scopes(*queue, true);
+        if (!queue->has_orphans())
+            break;
+        std::vector<Value> orphans = queue->take_orphans();
+        Result<void> done = object_model::demolish_orphans(*this, orphans);
+        if (done.is_error() && !first_error.is_error())
+            first_error = std::move(done);
+    }
+    return first_error;
+}
+
+} // namespace tevo

@@ -1,0 +1,64 @@
+#pragma once
+
+// The clean-up of scopes that were still reachable when they were left (a
+// returned closure, a Ref or a task held them): their objects are
+// demolished once nothing can reach them any more. A pending scope that is
+// let go hands its binding values here (never running script code inside
+// a release); a scope kept alive only by a cycle through its own bindings
+// is found by a periodic reachability check; the end of a run takes the
+// rest. The runtime runs the work at statement boundaries.
+
+#include "runtime/environment.h"
+
+#include <vector>
+
+namespace tevo {
+
+class DeferredCleanup final : public OrphanSink {
+public:
+    void adopt_orphans(std::vector<Value>&& values) override {
+        if (m_closed)
+            return; // the runtime is gone: the values are simply released
+        for (Value& value : values)
+            m_orphans.push_back(std::move(value));
+    }
+
+    // Registers a scope whose clean-up waits, or that may be kept alive by
+    // a cycle through its own bindings; the scope is held weakly.
+    void add_pending_scope(Environment& scope);
+
+    // Cheap enough for every statement boundary.
+    bool has_work() {
+        if (!m_orphans.empty())
+            return true;
+        return !m_scopes.empty() && ++m_ticks >= m_next_check;
+    }
+    bool has_orphans() const { return !m_orphans.empty(); }
+    std::vector<Value> take_orphans() { return std::exchange(m_orphans, {}); }
+
+    // The registered scopes that are still alive and still pending; the
+    // others are forgotten. The caller gets one weak hold on each.
+    std::vector<Environment*> take_pending_scopes();
+    void keep_pending_scope(Environment* scope); // gives a weak hold back
+    // After a reachability check: check again only after as many
+    // boundaries as there are scopes (times a factor that doubles, up to a
+    // bound, each time nothing was let go) and no sooner than the size of
+    // the graphs looked at allows, so that checks cost little per
+    // statement while a scope kept only by a cycle still goes soon.
+    void schedule_next_check(bool anything_released, size_t work);
+
+    void close();
+    ~DeferredCleanup() override;
+
+private:
+    static constexpr size_t kMaxBackoff = 64;
+
+    std::vector<Value> m_orphans;
+    std::vector<Environment*> m_scopes; // each with a weak hold
+    size_t m_ticks = 0;
+    size_t m_next_check = 1;
+    size_t m_backoff = 1;
+    bool m_closed = false;
+};
+
+} // namespace tevo

@@ -1,0 +1,254 @@
+// Whether a scope that is being left (or that waits for its clean-up) can
+// still be reached. The graph behind the scope's bindings is collected
+// (closures, classes, traits, methods, objects with their fields, Refs,
+// cells and buffers, and the scopes below this one), the references each
+// record receives from inside that graph are counted, and every record
+// with more strong holders than that is held from outside. The scope is
+// reachable when such a record leads to it. Scopes that are not this one
+// or below it are not entered: whatever they hold that reaches this scope
+// shows up as an outside holder of something in the graph.
+
+#include "runtime/cleanup/cleanup_walk.h"
+#include "runtime/function.h"
+#include "runtime/value_records.h"
+
+#include <absl/container/flat_hash_map.h>
+
+namespace tevo::cleanup {
+
+namespace {
+
+constexpr size_t kMaxRecords = 200000;
+
+enum class Node : uint8_t {
+    Scope,
+    Cell,
+    Array,
+    Dict,
+    PairList,
+    Pair,
+    Function,
+    Body,
+    Method,
+    Class,
+    Trait,
+    Object,
+    Ref,
+    Iterator,
+    Box,
+    Lazy,
+    Leaf,
+};
+
+Node node_of(Kind kind) {
+    switch (kind) {
+    case Kind::Cell: return Node::Cell;
+    case Kind::Array:
+    case Kind::ReadOnlyArray:
+    case Kind::Set:
+    case Kind::Bag: return Node::Array;
+    case Kind::Dict:
+    case Kind::ReadOnlyDict: return Node::Dict;
+    case Kind::PairList: return Node::PairList;
+    case Kind::Pair: return Node::Pair;
+    case Kind::Function: return Node::Function;
+    case Kind::Method: return Node::Method;
+    case Kind::Iterator: return Node::Iterator;
+    case Kind::UserClass: return Node::Class;
+    case Kind::Trait: return Node::Trait;
+    case Kind::Object: return Node::Object;
+    case Kind::Ref:
+    case Kind::AliasRef: return Node::Ref;
+    case Kind::WeakBox: return Node::Box;
+    default: return Node::Leaf; // scalars, texts, native names, weak handles, tasks
+    }
+}
+
+class Graph {
+public:
+    explicit Graph(Environment& scope) : m_scope(&scope) {}
+
+    bool reachable(uint32_t caller_holds) {
+        add(m_scope, Node::Scope);
+        for (size_t next = 0; next < m_records.size(); ++next) {
+            if (m_records.size() > kMaxRecords)
+                return true;
+            expand(next);
+        }
+        // Records held from outside the graph, then everything they reach.
+        std::vector<uint32_t> stack;
+        std::vector<bool> reached(m_records.size(), false);
+        for (uint32_t i = 0; i < m_records.size(); ++i) {
+            uint32_t strong = m_records[i].record->strong_count();
+            uint32_t outside = strong > m_records[i].inside ? strong - m_records[i].inside : 0;
+            if (i == 0)
+                outside -= std::min(outside, caller_holds);
+            if (outside > 0) {
+                reached[i] = true;
+                stack.push_back(i);
+            }
+        }
+        while (!stack.empty()) {
+            uint32_t i = stack.back();
+            stack.pop_back();
+            if (i == 0)
+                return true;
+            for (uint32_t target : m_records[i].edges) {
+                if (!reached[target]) {
+                    reached[target] = true;
+                    stack.push_back(target);
+                }
+            }
+        }
+        return false;
+    }
+
+    size_t size() const { return m_records.size(); }
+
+private:
+    struct Record {
+        HeapObject* record;
+        Node node;
+        uint32_t inside = 0; // references from records of the graph
+        std::vector<uint32_t> edges;
+    };
+
+    uint32_t add(HeapObject* record, Node node) {
+        auto [entry, inserted] =
+            m_index.try_emplace(record, static_cast<uint32_t>(m_records.size()));
+        if (inserted)
+            m_records.push_back({record, node, 0, {}});
+        return entry->second;
+    }
+
+    void edge(size_t from, HeapObject* record, Node node) {
+        if (!record || node == Node::Leaf)
+            return;
+        uint32_t to = add(record, node);
+        ++m_records[to].inside;
+        m_records[from].edges.push_back(to);
+    }
+
+    void edge(size_t from, const Value& value) {
+        Node node = node_of(value.kind());
+        if (node != Node::Leaf)
+            edge(from, value.record(), node);
+    }
+
+    bool below_scope(const Environment* scope) const {
+        for (const Environment* current = scope; current; current = current->parent())
+            if (current == m_scope)
+                return true;
+        return false;
+    }
+
+    void expand(size_t i) {
+        HeapObject* record = m_records[i].record;
+        switch (m_records[i].node) {
+        case Node::Scope: {
+            auto* scope = static_cast<Environment*>(record);
+            if (!below_scope(scope))
+                return; // not entered: see the file comment
+            if (scope != m_scope)
+                edge(i, scope->parent(), Node::Scope);
+            for (const Binding& binding : scope->bindings())
+                edge(i, binding.value);
+            if (LazyBindings* lazy = scope->lazy_bindings()) {
+                edge(i, lazy, Node::Lazy);
+            }
+            return;
+        }
+        case Node::Lazy:
+            static_cast<LazyBindings*>(record)->for_each_value(
+                [&](const Value& value) { edge(i, value); });
+            return;
+        case Node::Cell: edge(i, static_cast<CellRecord*>(record)->content); return;
+        case Node::Array:
+            for (const Value& item : static_cast<ArrayBuffer*>(record)->items)
+                edge(i, item);
+            return;
+        case Node::Dict:
+            for (const auto& [key, item] : static_cast<DictBuffer*>(record)->entries)
+                edge(i, item);
+            return;
+        case Node::PairList:
+            for (const auto& [key, item] : static_cast<PairListBuffer*>(record)->pairs)
+                edge(i, item);
+            return;
+        case Node::Pair: edge(i, static_cast<PairRecord*>(record)->value); return;
+        case Node::Box: edge(i, static_cast<BoxRecord*>(record)->boxed); return;
+        case Node::Function: {
+            auto* function = static_cast<FunctionValue*>(record);
+            edge(i, function->env.get(), Node::Scope);
+            edge(i, function->body.get(), Node::Body);
+            edge(i, function->method.get(), Node::Method);
+            return;
+        }
+        case Node::Body:
+            edge(i, static_cast<FunctionBody*>(record)->forwarded.get(), Node::Function);
+            return;
+        case Node::Method: {
+            auto* method = static_cast<MethodValue*>(record);
+            edge(i, method->function.get(), Node::Function);
+            edge(i, method->receiver);
+            return;
+        }
+        case Node::Class: {
+            auto* klass = static_cast<UserClassValue*>(record);
+            edge(i, klass->parent.get(), Node::Class);
+            for (const Ref<TraitValue>& trait : klass->traits)
+                edge(i, trait.get(), Node::Trait);
+            for (const auto& [name, method] : klass->methods)
+                edge(i, method.get(), Node::Method);
+            for (const auto& [name, method] : klass->static_methods)
+                edge(i, method.get(), Node::Method);
+            for (const auto& [name, nested] : klass->nested_classes)
+                edge(i, nested);
+            edge(i, klass->scope.get(), Node::Scope);
+            return;
+        }
+        case Node::Trait: {
+            auto* trait = static_cast<TraitValue*>(record);
+            for (const auto& [name, method] : trait->methods)
+                edge(i, method.get(), Node::Method);
+            edge(i, trait->scope.get(), Node::Scope);
+            return;
+        }
+        case Node::Object: {
+            auto* object = static_cast<ObjectValue*>(record);
+            edge(i, object->klass.get(), Node::Class);
+            for (const auto& [name, field] : object->fields)
+                edge(i, field);
+            edge(i, object->base);
+            return;
+        }
+        case Node::Ref: {
+            auto* target = static_cast<LvalueRef*>(record);
+            if (target->form == LvalueRef::Form::Expression)
+                edge(i, target->scope.get(), Node::Scope);
+            return;
+        }
+        case Node::Iterator:
+            for (const Value& item : static_cast<IteratorState*>(record)->items)
+                edge(i, item);
+            return;
+        case Node::Leaf: return;
+        }
+    }
+
+    Environment* m_scope;
+    std::vector<Record> m_records;
+    absl::flat_hash_map<HeapObject*, uint32_t> m_index;
+};
+
+} // namespace
+
+bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work) {
+    Graph graph(scope);
+    bool reachable = graph.reachable(caller_holds);
+    if (work)
+        *work = graph.size();
+    return reachable;
+}
+
+} // namespace tevo::cleanup

@@ -1,0 +1,82 @@
+// Scope-exit clean-up: objects that die with a scope get `__demolish__`
+// called before the scope's outcome is handed on. A scope that something
+// else still reaches (a returned closure, a Ref, a class or task holding
+// it) keeps its objects alive: their clean-up waits until the scope is let
+// go or found unreachable, and runs at a statement boundary.
+
+#include "runtime/cleanup/cleanup_walk.h"
+#include "runtime/runtime_inner.h"
+
+namespace tevo {
+
+namespace {
+
+Result<void> demolish_all(Runtime& runtime, const std::vector<ObjectValue*>& found) {
+    static const Symbol demolish = Symbol::intern("__demolish__");
+    // Handles are taken only now: the counts were compared without them.
+    std::vector<Value> candidates;
+    candidates.reserve(found.size());
+    for (ObjectValue* object : found) {
+        object->retain();
+        candidates.push_back(Value::adopt(Kind::Object, object));
+    }
+    for (const Value& candidate : candidates)
+        TRY(runtime.call_object_method(candidate, MethodName(demolish), {}));
+    return {};
+}
+
+} // namespace
+
+Result<void> Runtime::cleanup_scope_preserving(const EnvRef& scope,
+                                               std::span<const Value> preserved) {
+    if (object_model::live_demolishable_objects() == 0)
+        return {};
+    // Most scopes hold no object or collection at all.
+    bool may_hold_objects = false;
+    for (const Binding& binding : scope->bindings()) {
+        Kind kind = binding.value.kind();
+        if (kind == Kind::Object || kind == Kind::Cell || is_composite_kind(kind) ||
+            kind == Kind::ReadOnlyArray || kind == Kind::ReadOnlyDict) {
+            may_hold_objects = true;
+            break;
+        }
+    }
+    if (!may_hold_objects)
+        return {};
+    std::vector<const Value*> values;
+    values.reserve(scope->bindings().size());
+    for (const Binding& binding : scope->bindings())
+        values.push_back(&binding.value);
+    std::vector<ObjectValue*> found = cleanup::demolish_candidates(values, preserved);
+    if (found.empty())
+        return {};
+    // The caller holds one handle on the scope; any other holder may keep
+    // the scope, and so these objects, reachable after it is left.
+    if (scope->strong_count() > 1 && cleanup::reachable_from_outside(*scope, 1)) {
+        DeferredCleanup& queue = *inner().deferred_cleanup.queue;
+        if (!scope->cleanup_deferred()) {
+            scope->defer_cleanup_to(
+                Ref<OrphanSink>(Ref<DeferredCleanup>(inner().deferred_cleanup.queue)));
+            queue.add_pending_scope(*scope);
+        }
+        return {};
+    }
+    return demolish_all(*this, found);
+}
+
+namespace object_model {
+
+// The clean-up of values whose scope is gone: the same counting, nothing
+// preserved.
+Result<void> demolish_orphans(Runtime& runtime, std::vector<Value>& orphans) {
+    std::vector<const Value*> values;
+    values.reserve(orphans.size());
+    for (const Value& value : orphans)
+        values.push_back(&value);
+    std::vector<ObjectValue*> found = cleanup::demolish_candidates(values, {});
+    return demolish_all(runtime, found);
+}
+
+} // namespace object_model
+
+} // namespace tevo

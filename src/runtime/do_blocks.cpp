@@ -1,0 +1,98 @@
+// Do-expressions: a block whose value is the value of the last statement
+// that gave one. A `return` inside one ends the do-expression with that
+// value and leaves a return pending for the function around it, which
+// takes it at its next statement boundary wherever the do-expression sat
+// (in a nested block, a loop, another do-expression); the pending return
+// is kept apart from the value, so `return` and `return null` count too.
+
+#include "runtime/runtime_inner.h"
+
+#include <fmt/format.h>
+
+namespace tevo {
+
+using namespace ast;
+
+std::optional<Value> Runtime::take_pending_do_return() {
+    RuntimeInner& state = inner();
+    if (!state.pending_do_return || state.pending_do_return_depth != state.function_depth)
+        return std::nullopt;
+    std::optional<Value> value = std::move(state.pending_do_return);
+    state.pending_do_return.reset();
+    return value;
+}
+
+Result<Value> Runtime::eval_do_expression(const BlockStatement* block, const EnvRef& scope) {
+    EnvRef block_scope = block->needs_lexical_scope ? Environment::make(scope) : scope;
+    push_special_props_scope();
+    RuntimeInner& state = inner();
+
+    auto run = [&]() -> Result<Value> {
+        Value value;
+        for (const Stmt* statement : block->statements) {
+            std::optional<Value> contribution =
+                TRY(eval_statement_value_in_do(statement, block_scope));
+            if (contribution)
+                value = std::move(*contribution);
+            if (state.pending_do_return && state.pending_do_return_depth == state.function_depth)
+                break;
+            if (deferred_cleanup_due())
+                TRY(run_deferred_cleanup());
+        }
+        return value;
+    };
+    Result<Value> result = run();
+    if (block->needs_lexical_scope) {
+        std::span<const Value> preserved;
+        if (!result.is_error())
+            preserved = std::span<const Value>(&result.value(), 1);
+        Result<void> cleanup = cleanup_scope_preserving(block_scope, preserved);
+        // A failed clean-up is the outcome, unless the block failed first.
+        if (cleanup.is_error() && !result.is_error())
+            result = cleanup.release_error();
+        release_left_scope(block_scope);
+    }
+    pop_special_props_scope();
+    return result;
+}
+
+Result<std::optional<Value>> Runtime::eval_statement_value_in_do(const Stmt* statement,
+                                                                 const EnvRef& scope) {
+    switch (statement->kind) {
+    case StmtKind::Block:
+        return std::optional<Value>(TRY(eval_do_expression(as<BlockStatement>(statement), scope)));
+    case StmtKind::IfStatement: {
+        auto* conditional = as<IfStatement>(statement);
+        Value test = TRY(eval_expression(conditional->test, scope));
+        if (TRY(value_is_truthy(test)))
+            return std::optional<Value>(TRY(eval_do_expression(conditional->consequent, scope)));
+        if (!conditional->alternate)
+            return std::optional<Value>(Value());
+        return eval_statement_value_in_do(conditional->alternate, scope);
+    }
+    case StmtKind::ExpressionStatement:
+        return std::optional<Value>(
+            TRY(eval_expression(as<ExpressionStatement>(statement)->expression, scope)));
+    default: break;
+    }
+    ControlFlow outcome = TRY(eval_statement(statement, scope));
+    switch (outcome.kind) {
+    case ControlFlow::Kind::Normal: return std::optional<Value>();
+    case ControlFlow::Kind::Return: {
+        RuntimeInner& state = inner();
+        state.pending_do_return = outcome.value;
+        state.pending_do_return_depth = state.function_depth;
+        return std::optional<Value>(std::move(outcome.value));
+    }
+    case ControlFlow::Kind::Throw: {
+        std::string text = TRY(render_value(outcome.value));
+        return TevoCoreError::thrown(std::move(text));
+    }
+    case ControlFlow::Kind::Continue:
+    case ControlFlow::Kind::Break:
+        return TevoCoreError::runtime("loop control escaped do expression");
+    }
+    return std::optional<Value>();
+}
+
+} // namespace tevo

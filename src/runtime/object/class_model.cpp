@@ -1,0 +1,139 @@
+// What the object model derives from a class: its chain of field specs,
+// method lookups over the class, its traits and its parents, whether it is
+// an exception class, and whether its objects answer `__demolish__`. A
+// class never changes once made, so each answer is computed once and kept
+// in the class's cache.
+
+#include "runtime/object.h"
+#include "runtime/runtime.h"
+#include "runtime/stdlib/dispatch.h"
+
+namespace tevo {
+
+namespace {
+
+thread_local size_t t_live_demolishable = 0;
+
+bool chain_is_exception(const UserClassValue& klass) {
+    for (const UserClassValue* current = &klass; current; current = current->parent.get()) {
+        if (current->name == "Exception")
+            return true;
+        if (!current->parent)
+            return current->builtin_parent == "Exception";
+    }
+    return false;
+}
+
+void collect_specs(const UserClassValue& klass, std::vector<const FieldSpec*>& out) {
+    // Iterative over the chain, root first, so that deep chains use no stack.
+    std::vector<const UserClassValue*> chain;
+    for (const UserClassValue* current = &klass; current; current = current->parent.get())
+        chain.push_back(current);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (const FieldSpec& spec : (*it)->fields)
+            out.push_back(&spec);
+}
+
+ClassCache& cache_of(const UserClassValue& klass) {
+    auto& mutable_class = const_cast<UserClassValue&>(klass);
+    if (!mutable_class.cache) {
+        auto cache = std::make_unique<ClassCache>();
+        collect_specs(klass, cache->field_specs);
+        for (const FieldSpec* spec : cache->field_specs) {
+            cache->first_spec.try_emplace(spec->name, spec);
+            cache->field_is_mutable[spec->name] = spec->is_mutable;
+            if (!spec->is_mutable)
+                cache->const_specs.push_back(spec);
+        }
+        cache->exception_chain = chain_is_exception(klass);
+        mutable_class.cache = std::move(cache);
+    }
+    return *mutable_class.cache;
+}
+
+MethodValue* lookup_method(const UserClassValue& klass, Symbol name) {
+    for (const UserClassValue* current = &klass; current; current = current->parent.get()) {
+        if (auto found = current->methods.find(name); found != current->methods.end())
+            return found->second.get();
+        for (const Ref<TraitValue>& trait : current->traits)
+            if (auto found = trait->methods.find(name); found != trait->methods.end())
+                return found->second.get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace object_model {
+
+ClassCache& class_cache(const UserClassValue& klass) {
+    return cache_of(klass);
+}
+
+bool answers_demolish(const UserClassValue& klass) {
+    ClassCache& cache = cache_of(klass);
+    if (cache.demolish == 0) {
+        static const Symbol demolish = Symbol::intern("__demolish__");
+        bool answers = lookup_method(klass, demolish) ||
+                       stdlib::has_builtin_object_method(klass.name.view(), "__demolish__");
+        cache.demolish = answers ? 2 : 1;
+    }
+    return cache.demolish == 2;
+}
+
+void track_new_object(ObjectValue& object) {
+    if (!object.demolishable && object.klass && answers_demolish(*object.klass)) {
+        object.demolishable = true;
+        ++t_live_demolishable;
+    }
+}
+
+size_t live_demolishable_objects() {
+    return t_live_demolishable;
+}
+
+} // namespace object_model
+
+void ObjectValue::drop_payload() {
+    if (demolishable) {
+        demolishable = false;
+        --t_live_demolishable;
+    }
+    field_aliases.clear();
+    fields.clear();
+    base = Value();
+    klass = {};
+}
+
+const std::vector<const FieldSpec*>& Runtime::collect_field_specs(const UserClassValue& klass) {
+    return cache_of(klass).field_specs;
+}
+
+MethodValue* Runtime::find_method_cached(const UserClassValue& klass, Symbol name) {
+    if (!name)
+        return nullptr;
+    ClassCache& cache = cache_of(klass);
+    auto [slot, inserted] = cache.methods.try_emplace(name, nullptr);
+    if (inserted)
+        slot->second = lookup_method(klass, name);
+    return slot->second;
+}
+
+Ref<MethodValue> Runtime::find_method(const UserClassValue& klass, Symbol name) {
+    return Ref<MethodValue>::retained(find_method_cached(klass, name));
+}
+
+MethodValue* Runtime::find_static_method(const UserClassValue& klass, Symbol name) {
+    if (!name)
+        return nullptr;
+    for (const UserClassValue* current = &klass; current; current = current->parent.get())
+        if (auto found = current->static_methods.find(name); found != current->static_methods.end())
+            return found->second.get();
+    return nullptr;
+}
+
+bool Runtime::class_matches(const UserClassValue& klass) {
+    return cache_of(klass).exception_chain;
+}
+
+} // namespace tevo

@@ -1,0 +1,208 @@
+// Making objects: a user class constructs its collection base, its field
+// defaults (root ancestor first), the named arguments and then
+// `__build__`; a built-in class name constructs by a table; `new` handles
+// the shapes of its operand and composes per-object traits.
+
+#include "runtime/collection/methods.h"
+#include "runtime/object/model.h"
+#include "runtime/program_switch.h"
+#include "runtime/runtime_inner.h"
+#include "runtime/stdlib/dispatch.h"
+#include "runtime/value_records.h"
+
+#include <array>
+#include <fmt/format.h>
+
+namespace tevo {
+
+using namespace ast;
+
+namespace {
+
+constexpr std::array<std::string_view, 40> kNativeClasses = {
+    "CSV",        "Tab",        "Path",       "JSON",          "YAML",      "Time",
+    "CLib",       "VBox",       "HBox",       "Text",          "Menu",      "Tabs",
+    "Frame",      "Label",      "Image",      "Input",         "Radio",     "Event",
+    "Mailer",     "Widget",     "Window",     "Select",        "Button",    "Slider",
+    "TimeZone",   "Duration",   "RichText",   "Checkbox",      "MenuItem",  "Progress",
+    "ListView",   "TreeView",   "CookieJar",  "UserAgent",     "Separator", "TimeFormat",
+    "TimeParser", "DatePicker", "RadioGroup", "ListenerToken",
+};
+
+bool is_native_class(std::string_view name) {
+    return std::find(kNativeClasses.begin(), kNativeClasses.end(), name) != kNativeClasses.end();
+}
+
+bool is_collection_base(Symbol name) {
+    return name == "Bag" || name == "Set" || name == "Dict" || name == "Array";
+}
+
+// The scope field defaults run in: the class scope of the nearest class
+// (up the chain, then its first trait, then a nested class) that has
+// methods; an empty scope when none has.
+EnvRef default_scope(const UserClassValue* klass) {
+    for (int hops = 0; klass && hops < 10000; ++hops) {
+        if (!klass->methods.empty())
+            return klass->methods.begin()->second->function->env;
+        if (!klass->static_methods.empty())
+            return klass->static_methods.begin()->second->function->env;
+        if (klass->parent) {
+            klass = klass->parent.get();
+            continue;
+        }
+        if (!klass->traits.empty() && !klass->traits.front()->methods.empty())
+            return klass->traits.front()->methods.begin()->second->function->env;
+        if (klass->nested_classes.empty())
+            break;
+        klass = klass->nested_classes.begin()->second.as<UserClassValue>();
+    }
+    return Environment::make({});
+}
+
+Result<std::string> exception_text(Runtime& runtime, std::string_view name,
+                                   const CallArguments& arguments) {
+    std::string text(name);
+    for (const NamedArgument& argument : arguments.named)
+        if (argument.name == "message")
+            text = fmt::format("{}: {}", name, TRY(runtime.render_value(argument.value)));
+    if (arguments.positional.size() == 1)
+        text = fmt::format("{}: {}", name, TRY(runtime.render_value(arguments.positional[0])));
+    return text;
+}
+
+} // namespace
+
+namespace object_model {
+
+Value new_object(Ref<UserClassValue> klass, Value base) {
+    auto object = Ref<ObjectValue>::make();
+    object->klass = std::move(klass);
+    object->base = std::move(base);
+    track_new_object(*object);
+    return Value::from(Kind::Object, std::move(object));
+}
+
+const FieldSpec* first_field_spec(const UserClassValue& klass, Symbol name) {
+    ClassCache& cache = class_cache(klass);
+    auto found = cache.first_spec.find(name);
+    return found == cache.first_spec.end() ? nullptr : found->second;
+}
+
+} // namespace object_model
+
+Result<Value> Runtime::construct_user_class_inner(const Value& klass_value, CallArguments arguments,
+                                                  bool run_build) {
+    Ref<UserClassValue> klass = klass_value.ref<UserClassValue>();
+    const UserClassValue* root = klass.get();
+    while (root->parent)
+        root = root->parent.get();
+
+    Value base;
+    if (root->builtin_parent && is_collection_base(root->builtin_parent)) {
+        CallArguments base_arguments;
+        base_arguments.positional = arguments.positional;
+        base = TRY(construct_builtin_class(root->builtin_parent.view(), std::move(base_arguments)));
+    } else if (!arguments.positional.empty()) {
+        return TevoCoreError::runtime(fmt::format(
+            "constructor for '{}' does not accept positional arguments yet", klass->name.view()));
+    }
+
+    Value object = object_model::new_object(klass, std::move(base));
+    const std::vector<const FieldSpec*>& specs = collect_field_specs(*klass);
+    object.as<ObjectValue>()->fields.reserve(specs.size());
+    bool has_defaults = false;
+    for (const FieldSpec* spec : specs)
+        has_defaults |= spec->default_value != nullptr;
+    if (has_defaults) {
+        // Each default runs with the tree of the class that declares it
+        // current, root ancestor first.
+        EnvRef scope = default_scope(klass.get());
+        std::vector<const UserClassValue*> chain;
+        for (const UserClassValue* current = klass.get(); current; current = current->parent.get())
+            chain.push_back(current);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            ProgramSwitch program(*this, (*it)->program);
+            for (const FieldSpec& spec : (*it)->fields) {
+                Value value;
+                if (spec.default_value)
+                    value = TRY(eval_expression(spec.default_value, scope));
+                TRY(object_set_field_with_weak_write(object, spec, std::move(value), false));
+            }
+        }
+    } else {
+        for (const FieldSpec* spec : specs)
+            TRY(object_set_field_with_weak_write(object, *spec, Value(), false));
+    }
+
+    for (NamedArgument& argument : arguments.named) {
+        Symbol name = Symbol::find(argument.name);
+        const FieldSpec* spec = name ? object_model::first_field_spec(*klass, name) : nullptr;
+        if (!spec)
+            return TevoCoreError::runtime(
+                fmt::format("constructor for '{}' does not have a '{}' field", klass->name.view(),
+                            argument.name));
+        TRY(object_set_field_with_weak_write(object, *spec, std::move(argument.value), false));
+    }
+
+    static const Symbol build = Symbol::intern("__build__");
+    if (run_build && object_has_method(*object.as<ObjectValue>(), MethodName(build)))
+        TRY(call_object_method(object, MethodName(build), {}));
+    return object;
+}
+
+Result<Value> Runtime::make_user_instance_without_build(const Value& klass, Named fields) {
+    CallArguments arguments;
+    arguments.named = std::move(fields);
+    return construct_user_class_inner(klass, std::move(arguments), false);
+}
+
+Result<Value> Runtime::construct_builtin_class(std::string_view name, CallArguments arguments) {
+    if (std::optional<Result<Value>> collection =
+            collection::construct_collection(*this, name, std::move(arguments)))
+        return std::move(*collection);
+    if (object_model::is_builtin_exception_class(name) && name != "BailOutException")
+        return Value::string(TRY(exception_text(*this, name, arguments)));
+    if (is_native_class(name))
+        return stdlib::construct_builtin_object(*this, name, std::move(arguments));
+    // Channel and CancellationSource are made by the task scheduler once
+    // it is in place.
+    return TevoCoreError::runtime(fmt::format("cannot call class '{}' yet", name));
+}
+
+Result<Value> Runtime::eval_new_expression(const Unary* node, const EnvRef& scope) {
+    // `new a.m(args)` and `new a.m` construct through `a`, which must have
+    // one of these shapes itself, then call m on the result; the traits of
+    // `with` apply only to a plain call.
+    const Expr* operand = node->argument;
+    List<Symbol> traits = node->traits;
+    if (is<Call>(operand)) {
+        auto* call = as<Call>(operand);
+        if (is<MemberAccess>(call->callee)) {
+            auto* member = as<MemberAccess>(call->callee);
+            CallArguments arguments = TRY(eval_call_arguments(call->arguments, scope));
+            Unary inner_new;
+            inner_new.op = node->op;
+            inner_new.argument = member->object;
+            Value receiver = TRY(eval_new_expression(&inner_new, scope));
+            return call_method(std::move(receiver), MethodName(member->member),
+                               std::move(arguments));
+        }
+        Value callee = TRY(eval_expression(call->callee, scope));
+        if (!traits.empty())
+            callee =
+                TRY(per_object_trait_class(TRY(deref_value(std::move(callee))), traits, scope));
+        CallArguments arguments = TRY(eval_call_arguments(call->arguments, scope));
+        return call_value(std::move(callee), std::move(arguments));
+    }
+    if (is<MemberAccess>(operand)) {
+        auto* member = as<MemberAccess>(operand);
+        Unary inner_new;
+        inner_new.op = node->op;
+        inner_new.argument = member->object;
+        Value receiver = TRY(eval_new_expression(&inner_new, scope));
+        return call_method(std::move(receiver), MethodName(member->member), {});
+    }
+    return TevoCoreError::runtime("new expects a constructor call expression");
+}
+
+} // namespace tevo

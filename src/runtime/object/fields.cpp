@@ -1,0 +1,122 @@
+// Field storage: declared fields with their type check and weak flag,
+// undeclared slots, writes through Refs with a weak flag; and what reading
+// a member of an object or a class yields.
+
+#include "runtime/function.h"
+#include "runtime/object/model.h"
+#include "runtime/value_records.h"
+
+#include <fmt/format.h>
+
+namespace tevo {
+
+namespace {
+
+void put_field(ObjectValue& object, Symbol name, Value stored, bool weak) {
+    if (weak)
+        object.weak_fields[name] = true;
+    else if (!object.weak_fields.empty())
+        object.weak_fields.erase(name);
+    if (Value* slot = object.find_field(name))
+        *slot = std::move(stored);
+    else
+        object.fields.emplace_back(name, std::move(stored));
+}
+
+} // namespace
+
+Result<void> Runtime::object_set_field_with_weak_write(const Value& object, const FieldSpec& spec,
+                                                       Value value, bool weak) {
+    bool effective_weak = weak || spec.is_weak;
+    if (value.is_null() && spec.declared_type) {
+        put_field(*object.as<ObjectValue>(), spec.name, Value(), effective_weak);
+        return {};
+    }
+    TRY(assert_declared_type(spec.declared_type, value, spec.name.view()));
+    // The old value goes only after the store, so that its release cannot
+    // meet a half-written field.
+    Value stored = Value::stored_with_weak_policy(std::move(value), effective_weak);
+    put_field(*object.as<ObjectValue>(), spec.name, std::move(stored), effective_weak);
+    return {};
+}
+
+Result<void> Runtime::object_store_slot(const Value& object, Symbol name, Value value, bool weak) {
+    auto* record = object.as<ObjectValue>();
+    if (record->klass)
+        if (const FieldSpec* spec = object_model::first_field_spec(*record->klass, name))
+            return object_set_field_with_weak_write(object, *spec, std::move(value), weak);
+    put_field(*record, name, Value::stored_with_weak_policy(std::move(value), weak), weak);
+    return {};
+}
+
+Result<Value> Runtime::assign_reference_with_weak_write(const LvalueRef& ref, Value value,
+                                                        bool weak) {
+    // What calling the Ref with the value and the flag does, without
+    // building the argument list.
+    if (ref.form == LvalueRef::Form::Expression)
+        return assign_lvalue(ref.expression, std::move(value), weak, ref.scope);
+    if (!ref.object || !ref.object->is_alive())
+        return Value();
+    ref.object->retain();
+    Value object = Value::adopt(Kind::Object, ref.object);
+    Value result = value;
+    TRY(object_store_slot(object, ref.field_name, std::move(value), weak));
+    return result;
+}
+
+Result<Value> Runtime::marshal_bind_method(const Value& receiver, std::string_view name) {
+    MethodValue* method = nullptr;
+    Symbol symbol = Symbol::find(name);
+    if (receiver.is(Kind::Object)) {
+        method = find_method_cached(*receiver.as<ObjectValue>()->klass, symbol);
+    } else if (receiver.is(Kind::UserClass)) {
+        auto* klass = receiver.as<UserClassValue>();
+        method = find_static_method(*klass, symbol);
+        if (!method)
+            method = find_method_cached(*klass, symbol);
+    } else {
+        return TevoCoreError::runtime("bound method receiver must be an Object or Class");
+    }
+    if (!method)
+        return TevoCoreError::runtime(fmt::format("method '{}' was not found", name));
+    auto bound = Ref<MethodValue>::make();
+    bound->name = method->name;
+    bound->function = method->function;
+    bound->call_name = symbol;
+    bound->receiver = receiver;
+    bound->getter_field = method->getter_field;
+    bound->is_static = method->is_static;
+    bound->is_async = method->is_async;
+    bound->is_predeclared = method->is_predeclared;
+    return Value::from(Kind::Method, std::move(bound));
+}
+
+Result<Value> Runtime::eval_member_access(Value value, Symbol name) {
+    Value plain = value;
+    if (plain.is(Kind::Ref) || plain.is(Kind::AliasRef) || is_weak_form(plain.kind()))
+        plain = TRY(deref_value(std::move(plain)));
+    if (plain.is(Kind::Object)) {
+        auto* object = plain.as<ObjectValue>();
+        if (Value* field = object->find_field(name))
+            return *field;
+        if (find_method_cached(*object->klass, name)) {
+            Result<Value> bound = marshal_bind_method(plain, name.view());
+            if (!bound.is_error())
+                return bound.release_value();
+        }
+        auto nested = object->klass->nested_classes.find(name);
+        return nested == object->klass->nested_classes.end() ? Value() : nested->second;
+    }
+    if (plain.is(Kind::UserClass)) {
+        auto* klass = plain.as<UserClassValue>();
+        if (auto method = klass->methods.find(name); method != klass->methods.end())
+            return Value::from(Kind::Method, method->second);
+        if (auto method = klass->static_methods.find(name); method != klass->static_methods.end())
+            return Value::from(Kind::Method, method->second);
+        auto nested = klass->nested_classes.find(name);
+        return nested == klass->nested_classes.end() ? Value() : nested->second;
+    }
+    return call_method(std::move(value), MethodName(name), {});
+}
+
+} // namespace tevo

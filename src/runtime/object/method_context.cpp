@@ -1,0 +1,355 @@
+// How a user method runs: as a function whose defining scope is a fresh
+// method scope holding `self`, `this`, `__current_class__`,
+// `__method_name__`, `__is_static_method__` and, for instance methods, the
+// receiver's fields (a mutable field as a live alias of the object's
+// field, a `const` field as its value at entry, written back afterwards).
+//
+// The method scope binds its names only when they are first looked up, so
+// a call costs nothing per field it does not touch; `const` fields, whose
+// value at entry matters, are bound at entry.
+
+#include "runtime/function.h"
+#include "runtime/object/model.h"
+#include "runtime/runtime_inner.h"
+#include "runtime/value_records.h"
+
+#include <fmt/format.h>
+
+namespace tevo {
+
+namespace {
+
+struct MethodScopeSymbols {
+    Symbol self = Symbol::intern("self");
+    Symbol this_ = Symbol::intern("this");
+    Symbol current_class = Symbol::intern("__current_class__");
+    Symbol method_name = Symbol::intern("__method_name__");
+    Symbol is_static = Symbol::intern("__is_static_method__");
+    Symbol argc = Symbol::intern("__argc__");
+};
+
+const MethodScopeSymbols& names() {
+    static const MethodScopeSymbols symbols;
+    return symbols;
+}
+
+Value alias_of_field(const Value& object, Symbol field) {
+    auto& aliases = object.as<ObjectValue>()->field_aliases;
+    for (const auto& [name, alias] : aliases)
+        if (name == field)
+            return alias;
+    auto target = Ref<LvalueRef>::make();
+    target->form = LvalueRef::Form::Field;
+    target->field_name = field;
+    target->object = object.record();
+    target->object->retain_weak();
+    Value alias = Value::from(Kind::AliasRef, std::move(target));
+    aliases.emplace_back(field, alias);
+    return alias;
+}
+
+// Method scopes come and go with every call: recycle the memory of their
+// lazy names as scopes do theirs.
+struct NamesPool {
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr size_t kLimit = 0;
+#else
+    static constexpr size_t kLimit = 1024;
+#endif
+    std::vector<void*> free;
+    ~NamesPool() {
+        for (void* memory : free)
+            ::operator delete(memory);
+    }
+};
+thread_local NamesPool t_names_pool;
+
+// The lazily bound names of one method scope.
+class MethodScopeNames final : public LazyBindings {
+public:
+    MethodScopeNames(Value receiver, Value klass, Symbol method_name, bool is_static,
+                     const ClassCache* fields)
+        : m_receiver(std::move(receiver)), m_class(std::move(klass)), m_method_name(method_name),
+          m_is_static(is_static), m_fields(fields) {}
+
+    static void* operator new(size_t size) {
+        auto& free = t_names_pool.free;
+        if (size == sizeof(MethodScopeNames) && !free.empty()) {
+            void* memory = free.back();
+            free.pop_back();
+            return memory;
+        }
+        return ::operator new(size);
+    }
+    static void operator delete(void* memory, size_t size) {
+        auto& free = t_names_pool.free;
+        if (size == sizeof(MethodScopeNames) && free.size() < NamesPool::kLimit) {
+            free.push_back(memory);
+            return;
+        }
+        ::operator delete(memory);
+    }
+
+    bool bind(Environment& scope, Symbol name) override {
+        if (m_fields) {
+            auto field = m_fields->field_is_mutable.find(name);
+            if (field != m_fields->field_is_mutable.end() && field->second) {
+                scope.append_binding(name, alias_of_field(m_receiver, name), false, false);
+                return true;
+            }
+        }
+        const MethodScopeSymbols& symbols = names();
+        Value value;
+        if (name == symbols.self || name == symbols.this_)
+            value = m_receiver;
+        else if (name == symbols.current_class)
+            value = m_class;
+        else if (name == symbols.method_name)
+            value = Value::string(m_method_name.view());
+        else if (name == symbols.is_static)
+            value = Value::boolean(m_is_static);
+        else
+            return false;
+        scope.append_binding(name, std::move(value), false, false);
+        return true;
+    }
+
+    void for_each_value(FunctionRef<void(const Value&)> visit) const override {
+        visit(m_receiver);
+        visit(m_class);
+    }
+
+protected:
+    void drop_payload() override {
+        m_receiver = Value();
+        m_class = Value();
+    }
+
+private:
+    Value m_receiver;
+    Value m_class;
+    Symbol m_method_name;
+    bool m_is_static;
+    const ClassCache* m_fields; // owned by the class that m_class holds
+};
+
+// The function value one invocation runs: the method's own, with the
+// method scope as its defining scope.
+Ref<FunctionValue> invocation_function(const Ref<MethodValue>& method, EnvRef method_scope) {
+    const FunctionValue& declared = *method->function;
+    auto function = Ref<FunctionValue>::make();
+    function->params = declared.params;
+    function->name = declared.name;
+    function->return_type = declared.return_type;
+    function->body = declared.body;
+    function->env = std::move(method_scope);
+    function->method = method;
+    function->is_async = declared.is_async;
+    return function;
+}
+
+void store_entry(ObjectValue& object, Symbol name, Value value) {
+    if (Value* slot = object.find_field(name))
+        *slot = std::move(value);
+    else
+        object.fields.emplace_back(name, std::move(value));
+}
+
+// A trivial getter answers the field without running, when running it
+// would give the same: no arguments, not async, and the name is one the
+// method scope binds to that field (no parameter, `__argc__` aside).
+std::optional<Value> getter_answer(const MethodValue& method, const ClassCache& cache,
+                                   const ObjectValue& object, const CallArguments& arguments) {
+    Symbol field = method.getter_field;
+    if (!field || method.is_async || !arguments.positional.empty() || !arguments.named.empty() ||
+        field == names().argc)
+        return std::nullopt;
+    auto declared = cache.field_is_mutable.find(field);
+    if (declared == cache.field_is_mutable.end())
+        return std::nullopt;
+    Value* entry = const_cast<ObjectValue&>(object).find_field(field);
+    if (!entry)
+        return std::nullopt;
+    // A `const` field is bound to the entry as stored; only a plain value
+    // reads the same through that binding.
+    if (!declared->second &&
+        (is_weak_form(entry->kind()) || entry->is(Kind::Ref) || entry->is(Kind::AliasRef)))
+        return std::nullopt;
+    Value value = entry->resolve_weak_value();
+    if (value.is(Kind::AliasRef))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+Result<Value> Runtime::invoke_object_method_with_context(const Value& object,
+                                                         const Ref<UserClassValue>& klass,
+                                                         Symbol name,
+                                                         const Ref<MethodValue>& method,
+                                                         CallArguments arguments) {
+    auto* record = object.as<ObjectValue>();
+    const ClassCache& cache = object_model::class_cache(*klass);
+
+    if (std::optional<Value> answer = getter_answer(*method, cache, *record, arguments)) {
+        TRY(assert_return_type(method->function->return_type, method->function->name, *answer));
+        return std::move(*answer);
+    }
+
+    EnvRef method_scope = Environment::make(method->function->env);
+    method_scope->set_lazy_bindings(Ref<MethodScopeNames>::make(
+        object, Value::from(Kind::UserClass, klass), name, false, &cache));
+
+    // `const` fields: their value at entry, shared with the object when it
+    // is a collection, kept for the write-back.
+    std::vector<std::pair<Symbol, Value>> snapshot;
+    for (const FieldSpec* spec : cache.const_specs) {
+        if (cache.field_is_mutable.at(spec->name))
+            continue; // redeclared mutable: bound as an alias
+        Value entry;
+        if (Value* field = record->find_field(spec->name)) {
+            if (is_composite_kind(field->kind()))
+                *field = Value::into_shared_if_composite(std::move(*field));
+            entry = *field;
+        }
+        method_scope->define_with_storage(spec->name, entry, false, false);
+        snapshot.emplace_back(spec->name, std::move(entry));
+    }
+
+    // An async method becomes a task that runs later; any other runs now,
+    // without a function value of its own. The task's function value
+    // carries the method, so that whatever resumes the body can put it on
+    // the running-method stack for each resume (and take it off when the
+    // body suspends): super works in async methods too.
+    Value result =
+        method->is_async
+            ? TRY(call_function(invocation_function(method, method_scope), std::move(arguments)))
+            : TRY(run_function_body(*method->function, method_scope, method, std::move(arguments)));
+
+    for (auto& [field_name, original] : snapshot) {
+        const Binding* binding = method_scope->find_here(field_name);
+        if (!binding)
+            continue;
+        Value current = binding->value;
+        Value* entry = record->find_field(field_name);
+        Value in_object = entry ? *entry : Value();
+        // Changed through the object during the call and not through the
+        // name: the object's value stays.
+        if (!in_object.coerced_eq(original) && current.coerced_eq(original))
+            continue;
+        store_entry(*record, field_name, std::move(current));
+    }
+    return result;
+}
+
+Result<Value> Runtime::invoke_class_method_with_method(const Ref<UserClassValue>& klass,
+                                                       Symbol name, const Ref<MethodValue>& method,
+                                                       CallArguments arguments) {
+    Value class_value = Value::from(Kind::UserClass, klass);
+    EnvRef method_scope = Environment::make(method->function->env);
+    method_scope->set_lazy_bindings(
+        Ref<MethodScopeNames>::make(class_value, class_value, name, true, nullptr));
+    if (method->is_async)
+        return call_function(invocation_function(method, std::move(method_scope)),
+                             std::move(arguments));
+    return run_function_body(*method->function, method_scope, method, std::move(arguments));
+}
+
+void Runtime::refresh_method_field_bindings(const EnvRef& scope, const Value& object) {
+    // Only collections are refreshed; copy out just those, since the
+    // refresh may run into lazy bindings.
+    std::vector<std::pair<Symbol, Value>> fields;
+    for (const auto& [field_name, value] : object.as<ObjectValue>()->fields)
+        if (is_composite_kind(value.kind()) || value.is(Kind::Cell))
+            fields.emplace_back(field_name, value);
+    for (auto& [field_name, value] : fields) {
+        std::optional<Value> bound = scope->get_optional(field_name);
+        if (bound && (bound->is(Kind::Ref) || bound->is(Kind::AliasRef)))
+            continue;
+        scope->refresh_existing_binding(field_name,
+                                        Value::into_shared_if_composite(std::move(value)));
+    }
+}
+
+Result<Value> Runtime::call_class_method(const Value& klass, MethodName name,
+                                         CallArguments arguments) {
+    auto* record = klass.as<UserClassValue>();
+    MethodValue* method = find_static_method(*record, name.symbol);
+    if (!method)
+        return TevoCoreError::thrown(
+            fmt::format("unsupported static method '{}' for {}", name.text, record->name.view()));
+    return invoke_class_method_with_method(klass.ref<UserClassValue>(), name.symbol,
+                                           Ref<MethodValue>::retained(method),
+                                           std::move(arguments));
+}
+
+MethodValue* Runtime::find_next_method(const UserClassValue& klass, Symbol name, bool is_static) {
+    const auto& stack = inner().method_stack;
+    if (stack.empty())
+        return nullptr;
+    const MethodValue* current = stack.back().get();
+    bool found_current = false;
+    for (const UserClassValue* k = &klass; k; k = k->parent.get()) {
+        auto consider =
+            [&](const absl::flat_hash_map<Symbol, Ref<MethodValue>>& table) -> MethodValue* {
+            auto entry = table.find(name);
+            if (entry == table.end())
+                return nullptr;
+            if (found_current)
+                return entry->second.get();
+            if (entry->second.get() == current)
+                found_current = true;
+            return nullptr;
+        };
+        if (is_static) {
+            if (MethodValue* next = consider(k->static_methods))
+                return next;
+            continue;
+        }
+        if (MethodValue* next = consider(k->methods))
+            return next;
+        for (const Ref<TraitValue>& trait : k->traits)
+            if (MethodValue* next = consider(trait->methods))
+                return next;
+    }
+    return nullptr;
+}
+
+Result<Value> Runtime::eval_super_call(Positional positional, const EnvRef& scope) {
+    const MethodScopeSymbols& symbols = names();
+    auto outside = [] { return TevoCoreError::runtime("super() is only valid inside methods"); };
+    Value current_class = TRY(scope->get(symbols.current_class));
+    if (!current_class.is(Kind::UserClass))
+        return outside();
+    Value method_name = TRY(scope->get(symbols.method_name));
+    if (!method_name.is_string())
+        return outside();
+    Symbol name = Symbol::find(method_name.text());
+    Value is_static = TRY(scope->get(symbols.is_static));
+    Value self = TRY(scope->get(symbols.self));
+    CallArguments arguments;
+    arguments.positional = std::move(positional);
+
+    if (is_static.is(Kind::Boolean) && is_static.as_boolean()) {
+        if (!self.is(Kind::UserClass))
+            return TevoCoreError::runtime("static super() requires class receiver");
+        MethodValue* next =
+            name ? find_next_method(*self.as<UserClassValue>(), name, true) : nullptr;
+        if (!next)
+            return TevoCoreError::runtime("super() has no static parent method to call");
+        return invoke_class_method_with_method(self.ref<UserClassValue>(), name,
+                                               Ref<MethodValue>::retained(next),
+                                               std::move(arguments));
+    }
+    if (!self.is(Kind::Object))
+        return TevoCoreError::runtime("super() requires object receiver");
+    Ref<UserClassValue> klass = self.as<ObjectValue>()->klass;
+    MethodValue* next = name ? find_next_method(*klass, name, false) : nullptr;
+    if (!next)
+        return TevoCoreError::runtime(
+            fmt::format("super() has no parent method '{}' to call", method_name.text()));
+    return invoke_object_method_with_context(self, klass, name, Ref<MethodValue>::retained(next),
+                                             std::move(arguments));
+}
+
+} // namespace tevo

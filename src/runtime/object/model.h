@@ -1,0 +1,35 @@
+#pragma once
+
+// Helpers the object model's files share.
+
+#include "runtime/object.h"
+#include "runtime/runtime.h"
+
+namespace tevo::object_model {
+
+ClassCache& class_cache(const UserClassValue& klass);
+bool answers_demolish(const UserClassValue& klass);
+
+// A new object of `klass` with an optional base value, announced to the
+// clean-up's count of live objects that answer `__demolish__`.
+Value new_object(Ref<UserClassValue> klass, Value base = Value());
+
+// The first spec of a field name along the class chain, or null.
+const FieldSpec* first_field_spec(const UserClassValue& klass, Symbol name);
+
+// The error of an argument count: "{}() expects {} argument{}".
+TevoCoreError arity_error(std::string_view name, size_t expected);
+// The error of named arguments given where none are taken.
+TevoCoreError named_refused(std::string_view name);
+
+// A fresh class of the shape exception objects are made from: named
+// Exception (four plain fields), or a subclass of such a class named
+// `name` for the other built-in exception names.
+Ref<UserClassValue> fresh_exception_class(std::string_view name);
+
+bool is_builtin_exception_class(std::string_view name);
+
+// The sixteen collection method names that change their receiver.
+bool is_mutating_collection_method(std::string_view name);
+
+} // namespace tevo::object_model

@@ -1,0 +1,212 @@
+// A method call on an object tries, in order: the accessors its fields
+// declare (get_, set_, has_, clear_), the user methods of its class chain,
+// the two methods of exception objects, and its base value (the collection
+// of a class derived from a built-in collection, or a native object's
+// state).
+
+#include "common/stack.h"
+#include "runtime/object/model.h"
+#include "runtime/stdlib/dispatch.h"
+#include "runtime/value_records.h"
+
+#include <fmt/format.h>
+
+namespace tevo {
+
+namespace {
+
+enum class Accessor : uint8_t { None, Get, Set, Has, Clear };
+
+struct AccessorHit {
+    Accessor kind = Accessor::None;
+    const FieldSpec* spec = nullptr;
+};
+
+// The accessor a method name stands for, when the first spec of its field
+// lists that accessor word.
+AccessorHit find_accessor(const UserClassValue& klass, std::string_view name) {
+    if (name.size() < 4)
+        return {};
+    Accessor kind = Accessor::None;
+    std::string_view word;
+    std::string_view field;
+    if (name.starts_with("get_")) {
+        kind = Accessor::Get, word = "get", field = name.substr(4);
+    } else if (name.starts_with("set_")) {
+        kind = Accessor::Set, word = "set", field = name.substr(4);
+    } else if (name.starts_with("has_")) {
+        kind = Accessor::Has, word = "has", field = name.substr(4);
+    } else if (name.size() >= 6 && name.starts_with("clear_")) {
+        kind = Accessor::Clear, word = "clear", field = name.substr(6);
+    } else {
+        return {};
+    }
+    Symbol field_name = Symbol::find(field);
+    if (!field_name)
+        return {};
+    const FieldSpec* spec = object_model::first_field_spec(klass, field_name);
+    if (!spec)
+        return {};
+    for (Symbol accessor : spec->accessors)
+        if (accessor == word)
+            return {kind, spec};
+    return {};
+}
+
+// Collection methods that may call back into script code while they work
+// on their receiver.
+bool runs_callbacks(std::string_view name) {
+    return name == "remove_if";
+}
+
+bool is_mutating_name(std::string_view name) {
+    static constexpr std::string_view kNames[] = {
+        "add",       "pop",       "set",          "push",         "shift",    "clear",
+        "append",    "remove",    "prepend",      "unshift",      "add_weak", "set_weak",
+        "push_weak", "remove_if", "unshift_weak", "remove_first",
+    };
+    for (std::string_view mutating : kNames)
+        if (name == mutating)
+            return true;
+    return false;
+}
+
+bool is_write_back_kind(Kind kind) {
+    return kind == Kind::Array || kind == Kind::Set || kind == Kind::Bag || kind == Kind::Dict ||
+           kind == Kind::PairList || kind == Kind::Pair || kind == Kind::Cell;
+}
+
+} // namespace
+
+namespace object_model {
+
+TevoCoreError arity_error(std::string_view name, size_t expected) {
+    return TevoCoreError::runtime(
+        fmt::format("{}() expects {} argument{}", name, expected, expected == 1 ? "" : "s"));
+}
+
+TevoCoreError named_refused(std::string_view name) {
+    return TevoCoreError::runtime(
+        fmt::format("{} constructor does not support named arguments here", name));
+}
+
+bool is_mutating_collection_method(std::string_view name) {
+    return is_mutating_name(name);
+}
+
+} // namespace object_model
+
+Result<Value> Runtime::call_object_method(const Value& object, std::string_view name,
+                                          CallArguments arguments) {
+    return call_object_method(object, MethodName(name), std::move(arguments));
+}
+
+Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
+                                          CallArguments arguments) {
+    auto* record = object.as<ObjectValue>();
+    Ref<UserClassValue> klass = record->klass;
+
+    if (AccessorHit accessor = find_accessor(*klass, name.text); accessor.kind != Accessor::None) {
+        if (!arguments.named.empty())
+            return object_model::named_refused(name.text);
+        size_t expected = accessor.kind == Accessor::Set ? 1 : 0;
+        if (arguments.positional.size() != expected)
+            return object_model::arity_error(name.text, expected);
+        const FieldSpec& spec = *accessor.spec;
+        switch (accessor.kind) {
+        case Accessor::Get: {
+            Value* field = record->find_field(spec.name);
+            return field ? *field : Value();
+        }
+        case Accessor::Has: {
+            Value* field = record->find_field(spec.name);
+            return Value::boolean(field && !field->resolve_weak_value().is_null());
+        }
+        case Accessor::Set:
+            TRY(object_set_field_with_weak_write(object, spec, std::move(arguments.positional[0]),
+                                                 false));
+            return object;
+        case Accessor::Clear:
+            TRY(object_set_field_with_weak_write(object, spec, Value(), false));
+            return object;
+        case Accessor::None: break;
+        }
+    }
+
+    if (MethodValue* method = find_method_cached(*klass, name.symbol))
+        return invoke_object_method_with_context(
+            object, klass, name.symbol, Ref<MethodValue>::retained(method), std::move(arguments));
+
+    if (class_matches(*klass)) {
+        if (!arguments.named.empty())
+            return object_model::named_refused(name.text);
+        if (name.text == "message" || name.text == "to_String") {
+            if (!arguments.positional.empty())
+                return object_model::arity_error(name.text, 0);
+            static const Symbol message_name = Symbol::intern("message");
+            Value* message = record->find_field(message_name);
+            Value message_value = message ? *message : Value();
+            if (name.text == "message")
+                return message_value;
+            // A message that holds the exception itself renders through
+            // this very method again.
+            if (stack_nearly_exhausted())
+                return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
+            std::string text = TRY(render_value(message_value));
+            std::string_view class_name = klass->name.view();
+            if (text == class_name ||
+                (text.starts_with(class_name) && text.size() > class_name.size() &&
+                 text[class_name.size()] == ':'))
+                return Value::string(std::move(text));
+            if (text.empty())
+                return Value::string(class_name);
+            return Value::string(fmt::format("{}: {}", class_name, text));
+        }
+    }
+
+    if (!record->base.is_null()) {
+        Value state = record->base;
+        stdlib::NativeAnswer answer = stdlib::call_builtin_object_method(
+            *this, object, klass->name.view(), state, name.text, arguments);
+        if (answer)
+            return std::move(*answer);
+        // A mutating method changes the object's own collection. It works
+        // on the base taken out of the object (so that its buffer is not
+        // copied), unless it calls back into script code, which may look
+        // at the object meanwhile: then on a copy that is stored back.
+        if (is_mutating_name(name.text) && is_write_back_kind(state.kind())) {
+            if (runs_callbacks(name.text)) {
+                Result<Value> result = call_method_in_place(state, name, std::move(arguments));
+                if (!result.is_error())
+                    record->base = std::move(state);
+                return result;
+            }
+            state = Value();
+            Value working = std::move(record->base);
+            Result<Value> result = call_method_in_place(working, name, std::move(arguments));
+            record->base = std::move(working);
+            return result;
+        }
+        return call_method(std::move(state), name, std::move(arguments));
+    }
+
+    return TevoCoreError::thrown(
+        fmt::format("unsupported method '{}' for {}", name.text, klass->name.view()));
+}
+
+bool Runtime::object_has_method(const ObjectValue& object, std::string_view name) {
+    return object_has_method(object, MethodName(name));
+}
+
+bool Runtime::object_has_method(const ObjectValue& object, MethodName name) {
+    const UserClassValue& klass = *object.klass;
+    if (class_matches(klass) && (name.text == "message" || name.text == "to_String"))
+        return true;
+    if (find_method_cached(klass, name.symbol))
+        return true;
+    if (stdlib::has_builtin_object_method(klass.name.view(), name.text))
+        return true;
+    return find_accessor(klass, name.text).kind != Accessor::None;
+}
+
+} // namespace tevo

@@ -1,0 +1,89 @@
+// Scope-exit clean-up on scopes built by hand, with Path objects marked to
+// remove a temporary file when demolished: a collection buffer shared with
+// a copy outside the scope keeps its objects, and a scope that a closure
+// still reaches keeps them until the closure goes.
+
+#include "runtime/function.h"
+#include "runtime/object.h"
+#include "runtime/runtime.h"
+#include "runtime/stdlib/io/path_object.h"
+#include "runtime/value_records.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace tevo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFile {
+public:
+    explicit TempFile(std::string_view name) : m_path(fs::temp_directory_path() / fmt_name(name)) {
+        std::ofstream(m_path) << "x";
+    }
+    ~TempFile() {
+        std::error_code ignored;
+        fs::remove(m_path, ignored);
+    }
+    const fs::path& path() const { return m_path; }
+    bool exists() const { return fs::exists(m_path); }
+
+private:
+    static std::string fmt_name(std::string_view name) {
+        return "tevo-core-cleanup-" + std::to_string(getpid()) + "-" + std::string(name);
+    }
+    fs::path m_path;
+};
+
+Value temporary(const TempFile& file) {
+    return stdlib::io::path_object_with_cleanup(file.path().string(), "file");
+}
+
+Runtime quiet_runtime() {
+    return Runtime::with_policy({}, RuntimePolicy{});
+}
+
+TEST(ScopeCleanup, ABufferSharedOutsideTheScopeKeepsItsObjects) {
+    Runtime runtime = quiet_runtime();
+    TempFile file("shared-buffer");
+    Value outside_copy = make_array(Kind::Array, {temporary(file)});
+    EnvRef scope = Environment::make({});
+    // The binding's cell holds a second handle on the same buffer.
+    scope->define_with_storage(Symbol::intern("list"), outside_copy, true, false);
+
+    ASSERT_FALSE(runtime.cleanup_scope_preserving(scope, {}).is_error());
+    EXPECT_TRUE(file.exists());
+
+    outside_copy = Value();
+    ASSERT_FALSE(runtime.cleanup_scope_preserving(scope, {}).is_error());
+    EXPECT_FALSE(file.exists());
+}
+
+TEST(ScopeCleanup, AScopeAClosureStillReachesWaitsForTheClosure) {
+    Runtime runtime = quiet_runtime();
+    TempFile file("closure");
+    EnvRef scope = Environment::make({});
+    scope->define_with_storage(Symbol::intern("path"), temporary(file), true, false);
+    auto closure = Ref<FunctionValue>::make();
+    closure->body = Ref<FunctionBody>::make();
+    closure->env = scope;
+    Value held_outside = Value::from(Kind::Function, std::move(closure));
+
+    ASSERT_FALSE(runtime.cleanup_scope_preserving(scope, {}).is_error());
+    EXPECT_TRUE(file.exists());
+
+    // The scope's last holders go: its clean-up runs at the next boundary,
+    // not inside the release.
+    scope = {};
+    held_outside = Value();
+    EXPECT_TRUE(file.exists());
+    ASSERT_TRUE(runtime.deferred_cleanup_due());
+    ASSERT_FALSE(runtime.run_deferred_cleanup().is_error());
+    EXPECT_FALSE(file.exists());
+}
+
+} // namespace
+} // namespace tevo
