@@ -41,10 +41,17 @@ Result<void> write_name(Runtime& runtime, const Identifier* name, Value value, b
     EnvRef where = scope;
     Value ref_held; // keeps the followed Ref's tree alive
     for (int steps = 0;; ++steps) {
-        Value bound = TRY(where->get_resolved(target->binding_depth, target->name));
-        if (!bound.is(Kind::Ref) && !bound.is(Kind::AliasRef))
-            return where->assign_resolved_with_weak_write(target->binding_depth, target->name,
-                                                          std::move(value), weak);
+        Binding* binding = where->find_resolved(target->binding_depth, target->name);
+        if (!binding)
+            return where->get_resolved(target->binding_depth, target->name).release_error();
+        if (!binding->value.is(Kind::Ref) && !binding->value.is(Kind::AliasRef)) {
+            if (!binding->is_mutable)
+                return where->assign_resolved_with_weak_write(target->binding_depth, target->name,
+                                                              std::move(value), weak);
+            Environment::store(*binding, std::move(value), weak);
+            return {};
+        }
+        Value bound = binding->value;
         if (steps == kMaxRefSteps)
             return ref_steps_exceeded();
         const LvalueRef& ref = *bound.as<LvalueRef>();
@@ -176,6 +183,17 @@ Result<Value> Runtime::assign(const Assignment* node, Value right, const EnvRef&
     case AssignOp::Multiply:
     case AssignOp::Divide:
     case AssignOp::Power:
+        if (is<Identifier>(target) && right.is_number()) {
+            // Counters and accumulators: update the number where it is bound.
+            auto* name = as<Identifier>(target);
+            Binding* binding = scope->find_resolved(name->binding_depth, name->name);
+            if (binding && binding->is_mutable && binding->value.is_number()) {
+                Value result =
+                    Value::number(TRY(combine(node->op, binding->value.as_number(), right.as_number())));
+                Environment::store(*binding, result, false);
+                return result;
+            }
+        }
         return assignment::with_target(
             *this, target, scope, [&](const Target& place) -> Result<Value> {
                 Value current = TRY(place.read());

@@ -23,10 +23,6 @@ TevoCoreError unassignable(Symbol name) {
     return TevoCoreError::runtime(fmt::format("assignment to undeclared identifier '{}'", name.view()));
 }
 
-void store(Binding& binding, Value value, bool weak_write) {
-    binding.value = Value::stored_with_weak_policy(std::move(value), weak_write || binding.is_weak);
-}
-
 
 // Freed scopes of this thread, ready for reuse. Bounded, so a burst of deep
 // recursion does not pin its memory forever.
@@ -205,20 +201,29 @@ std::optional<Value> Environment::get_here(Symbol name) const {
     return std::nullopt;
 }
 
-Result<Value> Environment::get_resolved(std::optional<uint32_t> depth, Symbol name) const {
+void Environment::store(Binding& binding, Value value, bool weak_write) {
+    binding.value = Value::stored_with_weak_policy(std::move(value), weak_write || binding.is_weak);
+}
+
+Binding* Environment::find_resolved(std::optional<uint32_t> depth, Symbol name) {
     if (depth) {
-        const Environment* scope = this;
+        Environment* scope = this;
         uint32_t steps = *depth;
         while (steps > 0 && scope->parent()) {
             scope = scope->parent();
             --steps;
         }
         // A chain shorter than the depth searches from its outermost scope.
-        const Binding* binding = steps > 0 ? const_cast<Environment*>(scope)->find(name) : scope->find_here(name);
-        if (binding)
-            return binding->value;
+        if (Binding* binding = steps > 0 ? scope->find(name) : scope->find_here(name))
+            return binding;
     }
-    return get(name);
+    return find(name);
+}
+
+Result<Value> Environment::get_resolved(std::optional<uint32_t> depth, Symbol name) const {
+    if (Binding* binding = const_cast<Environment*>(this)->find_resolved(depth, name))
+        return binding->value;
+    return undeclared(name);
 }
 
 Result<void> Environment::assign_with_weak_write(Symbol name, Value value, bool weak_write) {
@@ -226,7 +231,7 @@ Result<void> Environment::assign_with_weak_write(Symbol name, Value value, bool 
         if (Binding* binding = scope->find_here(name)) {
             if (!binding->is_mutable)
                 return immutable(name);
-            store(*binding, std::move(value), weak_write);
+            Environment::store(*binding, std::move(value), weak_write);
             return {};
         }
     }
@@ -245,7 +250,7 @@ Result<void> Environment::assign_at_with_weak_write(uint32_t depth, Symbol name,
         return unassignable(name);
     if (!binding->is_mutable)
         return immutable(name);
-    store(*binding, std::move(value), weak_write);
+    Environment::store(*binding, std::move(value), weak_write);
     return {};
 }
 

@@ -68,6 +68,9 @@ public:
     Result<void> assign_at_with_weak_write(uint32_t depth, Symbol name, Value value, bool weak_write);
     Result<void> assign_resolved_with_weak_write(std::optional<uint32_t> depth, Symbol name, Value value,
                                                  bool weak_write);
+    // Writes a binding's value through the storage policy, weak when the
+    // write or the binding asks for it; the caller checked mutability.
+    static void store(Binding& binding, Value value, bool weak_write);
     // Stores whatever the binding's mutable flag says; false when no scope
     // binds the name.
     bool refresh_existing_binding(Symbol name, Value value);
@@ -77,6 +80,9 @@ public:
     const Binding* find_here(Symbol name) const { return const_cast<Environment*>(this)->find_here(name); }
     // The nearest binding of the name through the chain.
     Binding* find(Symbol name);
+    // The binding a name resolved to `depth` scopes up refers to; the name
+    // walk answers when there is no depth or nothing bound there.
+    Binding* find_resolved(std::optional<uint32_t> depth, Symbol name);
 
     using Bindings = absl::InlinedVector<Binding, 4>;
     const Bindings& bindings() const { return m_bindings; }

@@ -21,26 +21,35 @@ namespace {
 // exhausting memory.
 constexpr uint64_t kMaxRangeElements = 100'000'000;
 
-// Numeric coercion with plain Numbers, the common case, answered inline.
-inline Result<double> number_of(Runtime& runtime, const Value& value) {
-    if (value.is_number()) [[likely]]
-        return value.as_number();
-    return runtime.value_to_number(value);
+// The remainder with the dividend's sign, as fmod gives it; operands that
+// are small integers take the much cheaper integer division.
+inline double remainder_of(double dividend, double divisor) {
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    if (dividend >= -kExact && dividend <= kExact && divisor >= -kExact && divisor <= kExact) {
+        auto n = static_cast<int64_t>(dividend);
+        auto d = static_cast<int64_t>(divisor);
+        if (static_cast<double>(n) == dividend && static_cast<double>(d) == divisor && d != 0 &&
+            n != 0) {
+            int64_t rest = n % d;
+            return rest == 0 && n < 0 ? -0.0 : static_cast<double>(rest);
+        }
+    }
+    return std::fmod(dividend, divisor);
 }
 
 // Arithmetic coerces each operand right after evaluating it.
 Result<Value> eval_arithmetic(Runtime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
-    double l = TRY(number_of(runtime, left));
+    double l = TRY(runtime.value_to_number(left));
     Value right = TRY(runtime.eval_expression(node->right, scope));
-    double r = TRY(number_of(runtime, right));
+    double r = TRY(runtime.value_to_number(right));
     switch (node->op) {
     case BinaryOp::Add: return Value::number(l + r);
     case BinaryOp::Subtract: return Value::number(l - r);
     case BinaryOp::Multiply: return Value::number(l * r);
     case BinaryOp::Divide: return Value::number(l / r);
     case BinaryOp::Power: return Value::number(std::pow(l, r));
-    case BinaryOp::Modulo: return Value::number(std::fmod(l, r));
+    case BinaryOp::Modulo: return Value::number(remainder_of(l, r));
     default: break;
     }
     return Value();
@@ -50,8 +59,8 @@ Result<Value> eval_arithmetic(Runtime& runtime, const Binary* node, const EnvRef
 Result<Value> eval_numeric_order(Runtime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     Value right = TRY(runtime.eval_expression(node->right, scope));
-    double l = TRY(number_of(runtime, left));
-    double r = TRY(number_of(runtime, right));
+    double l = TRY(runtime.value_to_number(left));
+    double r = TRY(runtime.value_to_number(right));
     switch (node->op) {
     case BinaryOp::Less: return Value::boolean(l < r);
     case BinaryOp::Greater: return Value::boolean(l > r);
@@ -72,8 +81,8 @@ Result<Value> eval_equality(Runtime& runtime, const Binary* node, const EnvRef& 
     case BinaryOp::NumericNotEqual: {
         bool equal_op = node->op == BinaryOp::NumericEqual;
         if (left.is_numeric_comparable() && right.is_numeric_comparable()) {
-            double l = TRY(number_of(runtime, left));
-            double r = TRY(number_of(runtime, right));
+            double l = TRY(runtime.value_to_number(left));
+            double r = TRY(runtime.value_to_number(right));
             return Value::boolean(equal_op ? l == r : l != r);
         }
         // The fallbacks differ: "=" coerces, "≠" is strict.
@@ -86,19 +95,19 @@ Result<Value> eval_equality(Runtime& runtime, const Binary* node, const EnvRef& 
 
 Result<Value> eval_compare(Runtime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
-    double l = TRY(number_of(runtime, left));
+    double l = TRY(runtime.value_to_number(left));
     Value right = TRY(runtime.eval_expression(node->right, scope));
-    double r = TRY(number_of(runtime, right));
+    double r = TRY(runtime.value_to_number(right));
     return Value::number(l < r ? -1 : l > r ? 1 : 0);
 }
 
 // The left operand is the divisor, the right the dividend.
 Result<Value> eval_divisibility(Runtime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
-    double divisor = TRY(number_of(runtime, left));
+    double divisor = TRY(runtime.value_to_number(left));
     Value right = TRY(runtime.eval_expression(node->right, scope));
-    double dividend = TRY(number_of(runtime, right));
-    double remainder = std::fmod(dividend, divisor);
+    double dividend = TRY(runtime.value_to_number(right));
+    double remainder = remainder_of(dividend, divisor);
     if (node->op == BinaryOp::Divides)
         return Value::boolean(remainder == 0);
     // "∤" answers with the remainder itself: truthy exactly when the
@@ -108,9 +117,9 @@ Result<Value> eval_divisibility(Runtime& runtime, const Binary* node, const EnvR
 
 Result<Value> eval_range(Runtime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
-    int64_t start = runtime::int64_view(TRY(number_of(runtime, left)));
+    int64_t start = runtime::int64_view(TRY(runtime.value_to_number(left)));
     Value right = TRY(runtime.eval_expression(node->right, scope));
-    int64_t end = runtime::int64_view(TRY(number_of(runtime, right)));
+    int64_t end = runtime::int64_view(TRY(runtime.value_to_number(right)));
     bool upwards = start <= end;
     uint64_t span = upwards ? static_cast<uint64_t>(end) - static_cast<uint64_t>(start)
                             : static_cast<uint64_t>(start) - static_cast<uint64_t>(end);

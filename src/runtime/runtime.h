@@ -115,8 +115,20 @@ public:
     Result<Value> deref_value(Value value);
     Result<Value> normalize_value(Value value);
     std::string typeof_name(const Value& value);
-    Result<bool> value_is_truthy(const Value& value);
-    Result<double> value_to_number(const Value& value);
+    // Plain scalars answer inline; references, cells and objects (which may
+    // convert through their own methods) take the general path.
+    Result<bool> value_is_truthy(const Value& value) {
+        if (is_scalar_kind(value.kind())) [[likely]]
+            return value.is_truthy();
+        return value_is_truthy_general(value);
+    }
+    Result<double> value_to_number(const Value& value) {
+        if (value.is_number()) [[likely]]
+            return value.as_number();
+        return value_to_number_general(value);
+    }
+    Result<bool> value_is_truthy_general(const Value& value);
+    Result<double> value_to_number_general(const Value& value);
     Result<std::string> render_value(const Value& value);
     Result<std::string> value_to_operator_string(const Value& value);
     Result<bool> value_is_nullish_inner(const Value& value, int depth);

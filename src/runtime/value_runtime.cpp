@@ -59,7 +59,7 @@ std::string Runtime::typeof_name(const Value& value) {
     }
 }
 
-Result<bool> Runtime::value_is_truthy(const Value& value) {
+Result<bool> Runtime::value_is_truthy_general(const Value& value) {
     Value plain = TRY(deref_value(value));
     if (is_object(plain)) {
         auto* object = plain.as<ObjectValue>();
@@ -73,7 +73,7 @@ Result<bool> Runtime::value_is_truthy(const Value& value) {
     return plain.is_truthy();
 }
 
-Result<double> Runtime::value_to_number(const Value& value) {
+Result<double> Runtime::value_to_number_general(const Value& value) {
     Value plain = TRY(deref_value(value));
     if (is_object(plain) && object_has_method(*plain.as<ObjectValue>(), "to_Number")) {
         Value converted = TRY(call_object_method(plain, "to_Number", {}));
