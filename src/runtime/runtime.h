@@ -317,9 +317,8 @@ public:
     // The end of a run: whatever clean-up is still pending runs now.
     Result<void> finish_deferred_cleanup();
 
-    // ---- Modules and natives (completed by the module issue) ----
+    // ---- Modules ----
     Result<void> eval_import(const ast::ImportDeclaration* declaration, const EnvRef& scope);
-    Result<Value> call_native_function(std::string_view name, CallArguments arguments);
 
 private:
     explicit Runtime(std::shared_ptr<RuntimeInner> inner) : m_inner(std::move(inner)) {}
