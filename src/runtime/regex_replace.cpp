@@ -34,7 +34,8 @@ Value captures_array(std::string_view subject, const RegexCaptures& captures) {
 
 } // namespace
 
-Result<Runtime::ReplacementOperand> Runtime::eval_replacement_operand(const Expr* right, const EnvRef& scope) {
+Result<Runtime::ReplacementOperand> Runtime::eval_replacement_operand(const Expr* right,
+                                                                      const EnvRef& scope) {
     if (!is<Binary>(right) || as<Binary>(right)->op_text != "->")
         return malformed_replacement();
     const auto* arrow = as<Binary>(right);

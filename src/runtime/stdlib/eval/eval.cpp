@@ -124,6 +124,9 @@ Result<Value> eval(NativeCall& call) {
     }();
     if (!denials.empty())
         runtime.pop_special_props_scope();
+    // Functions and classes the text declared hold its scope and the scope
+    // holds them: the pair goes unless something else kept one.
+    scope->release_if_only_self_held();
     return result;
 }
 
