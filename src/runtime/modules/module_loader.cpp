@@ -33,7 +33,7 @@ bool has_parent_segment(std::string_view path) {
     }
 }
 
-// The capability whose denial hides the path, if any.
+// Whether a denied capability hides the path (as if it did not exist).
 bool hidden_by_capability(Runtime& runtime, std::string_view path) {
     return (path.starts_with("std/io") && runtime.is_denied("fs")) ||
            ((path.starts_with("std/net") || path == "std/io/socks") && runtime.is_denied("net")) ||
