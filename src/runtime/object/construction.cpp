@@ -162,10 +162,12 @@ Result<Value> Runtime::construct_builtin_class(std::string_view name, CallArgume
         return std::move(*collection);
     if (object_model::is_builtin_exception_class(name) && name != "BailOutException")
         return Value::string(TRY(exception_text(*this, name, arguments)));
-    if (is_native_class(name))
-        return stdlib::construct_builtin_object(*this, name, std::move(arguments));
-    // Channel and CancellationSource are made by the task scheduler once
-    // it is in place.
+    if (is_native_class(name)) {
+        if (stdlib::NativeAnswer made = stdlib::construct_builtin_object(*this, name, arguments))
+            return std::move(*made);
+    }
+    // Channel and CancellationSource are made by the task scheduler, and
+    // the native classes by their libraries, once those are in place.
     return TevoCoreError::runtime(fmt::format("cannot call class '{}' yet", name));
 }
 
