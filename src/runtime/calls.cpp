@@ -76,8 +76,14 @@ Result<Value> Runtime::call_value(Value callee, CallArguments arguments) {
 Result<Value> Runtime::call_function(const Ref<FunctionValue>& function, CallArguments arguments) {
     if (function->body->kind == FunctionBody::Kind::Forwarded)
         return call_function(function->body->forwarded, std::move(arguments));
-    if (function->is_async)
-        return TevoCoreError::runtime("async functions are not supported yet");
+    if (function->is_async) {
+        // Inside its own body run in place, an async function is called
+        // synchronously; anywhere else the call is a task that starts when
+        // it is first polled.
+        const auto& running = inner().tasks.async_body_stack;
+        if (std::find(running.begin(), running.end(), function.get()) == running.end())
+            return make_async_call_task(function, std::move(arguments));
+    }
     return call_function_body(function, std::move(arguments));
 }
 

@@ -164,8 +164,11 @@ Result<Value> Runtime::construct_builtin_class(std::string_view name, CallArgume
         return Value::string(TRY(exception_text(*this, name, arguments)));
     if (is_native_class(name))
         return stdlib::construct_builtin_object(*this, name, std::move(arguments));
-    // Channel and CancellationSource are made by the task scheduler once
-    // it is in place.
+    if (name == "Channel" || name == "CancellationSource") {
+        if (!arguments.positional.empty() || !arguments.named.empty())
+            return TevoCoreError::runtime(fmt::format("{}() expects no arguments", name));
+        return name == "Channel" ? make_channel() : make_cancellation_source();
+    }
     return TevoCoreError::runtime(fmt::format("cannot call class '{}' yet", name));
 }
 
