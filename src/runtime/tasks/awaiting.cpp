@@ -65,6 +65,32 @@ Result<Value> Runtime::await_task(Ref<TaskState> task) {
 }
 
 TaskDeadline Runtime::next_task_deadline(const TaskState& task) {
+    // Most tasks wait along a short chain of suspended bodies: followed
+    // without the bookkeeping of the general search.
+    const TaskState* link = &task;
+    for (int hops = 0; hops < 16; ++hops) {
+        if (link->settled())
+            return std::nullopt;
+        switch (link->kind) {
+        case TaskKind::Sleep: return link->deadline;
+        case TaskKind::AsyncCall:
+        case TaskKind::SpawnBlock:
+            return link->body ? TaskDeadline() : TaskDeadline(TaskClock::now());
+        case TaskKind::AwaitInCall:
+        case TaskKind::AwaitInBlock:
+            if (!link->awaited)
+                return std::nullopt;
+            link = link->awaited.get();
+            continue;
+        case TaskKind::Ready:
+        case TaskKind::ChannelRecv:
+        case TaskKind::Native: return std::nullopt;
+        case TaskKind::All:
+        case TaskKind::Race:
+        case TaskKind::Timeout: break;
+        }
+        break;
+    }
     TaskDeadline earliest;
     auto consider = [&](TaskClock::time_point when) {
         if (!earliest || when < *earliest)

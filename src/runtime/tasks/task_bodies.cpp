@@ -116,6 +116,11 @@ Result<bool> poll_body_task(Runtime& runtime, TaskState& task) {
     TaskBody& body = *task.body;
     if (body.running)
         return false;
+    // A body suspended on a task that is still not settled would only poll
+    // it and suspend again: that poll is made here, without the switch.
+    if (Ref<TaskState> awaited = task.awaited; awaited && !body.unwinding)
+        if (!TRY(runtime.poll_task(*awaited)))
+            return task.settled();
     resume(state, body);
     finish_if_ended(scheduler, body);
     return task.settled();
