@@ -11,6 +11,7 @@
 #include "runtime/object.h"
 #include "runtime/program_switch.h"
 #include "runtime/runtime_inner.h"
+#include "runtime/stdlib/dispatch.h"
 #include "runtime/value_records.h"
 
 namespace tevo {
@@ -42,7 +43,7 @@ Result<Value> Runtime::call_value(Value callee, CallArguments arguments) {
             for (NamedArgument& argument : arguments.named)
                 argument.value = TRY(normalize_value(std::move(argument.value)));
         }
-        return call_native_function(name, std::move(arguments));
+        return stdlib::call_native_function(*this, native_symbol(callee), std::move(arguments));
     }
     case Kind::Method: {
         auto* method = callee.as<MethodValue>();

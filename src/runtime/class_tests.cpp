@@ -133,7 +133,7 @@ bool Runtime::value_can_method(const Value& value, std::string_view method_name)
     if (v.is(Kind::Object))
         return object_has_method(*v.as<ObjectValue>(), method_name);
     if (v.is(Kind::NativeClass))
-        return stdlib::has_builtin_class_method(native_name(v), method_name);
+        return stdlib::has_builtin_class_method(native_symbol(v), MethodName(method_name));
     return false;
 }
 

@@ -6,7 +6,9 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/function_ref.h"
@@ -16,6 +18,13 @@
 #include "runtime/value.h"
 
 namespace tevo {
+
+namespace ast {
+class Program;
+}
+
+// A module's exports: name to value.
+using ExportTable = absl::flat_hash_map<std::string, Value>;
 
 struct Binding {
     Symbol name;
@@ -80,6 +89,12 @@ public:
 
     using Bindings = absl::InlinedVector<Binding, 4>;
     const Bindings& bindings() const { return m_bindings; }
+
+    // The exports of a module scope: every binding whose name does not
+    // begin with "__"; an immutable one as its value, a mutable one as a
+    // live alias Ref to the module variable (an identifier made in
+    // `program`, which the Refs keep alive).
+    ExportTable export_public_aliases(const std::shared_ptr<ast::Program>& program);
 
     // Scopes come and go with every call, block and loop iteration: recycle
     // their memory instead of going through the allocator each time.

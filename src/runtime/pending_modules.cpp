@@ -35,8 +35,4 @@ Result<Value> Runtime::assign_path_target(std::string_view, const Expr*, const E
 
 Result<void> Runtime::eval_import(const ImportDeclaration*, const EnvRef&) { return not_yet("import"); }
 
-Result<Value> Runtime::call_native_function(std::string_view name, CallArguments) {
-    return TevoCoreError::runtime(fmt::format("unsupported native function '{}'", name));
-}
-
 } // namespace tevo

@@ -371,9 +371,8 @@ public:
     Value make_channel();
     Value make_cancellation_source();
 
-    // ---- Modules and natives (completed by the module issue) ----
+    // ---- Modules ----
     Result<void> eval_import(const ast::ImportDeclaration* declaration, const EnvRef& scope);
-    Result<Value> call_native_function(std::string_view name, CallArguments arguments);
 
 private:
     explicit Runtime(std::shared_ptr<RuntimeInner> inner) : m_inner(std::move(inner)) {}

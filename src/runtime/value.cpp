@@ -129,11 +129,13 @@ Value make_pair(std::string key, Value value) {
 
 Value make_cell(Value content) { return Value::adopt(Kind::Cell, new CellRecord(std::move(content))); }
 
-Value make_native_function(std::string name) {
-    return Value::adopt(Kind::NativeFunction, new NameRecord(std::move(name)));
+Value make_native_function(std::string_view name) {
+    return Value::adopt(Kind::NativeFunction, new NameRecord(Symbol::intern(name)));
 }
 
-Value make_native_class(std::string name) { return Value::adopt(Kind::NativeClass, new NameRecord(std::move(name))); }
+Value make_native_class(std::string_view name) {
+    return Value::adopt(Kind::NativeClass, new NameRecord(Symbol::intern(name)));
+}
 
 ArrayBuffer& mutable_array_buffer(Value& v) { return make_unique<ArrayBuffer>(v); }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/symbol.h"
 #include "runtime/value.h"
 
 namespace tevo {
@@ -74,10 +75,11 @@ struct BoxRecord : HeapObject {
     Value boxed;
 };
 
-// Native functions and native classes are nothing but their name.
+// Native functions and native classes are nothing but their name,
+// interned so that the dispatchers can remember what answers it.
 struct NameRecord : HeapObject {
-    explicit NameRecord(std::string n) : name(std::move(n)) {}
-    std::string name;
+    explicit NameRecord(Symbol n) : name(n) {}
+    Symbol name;
 };
 
 // Constructors of composite values.
@@ -86,8 +88,8 @@ Value make_dict(Kind kind, DictBuffer* buffer);          // adopts a fresh buffe
 Value make_pair_list(std::vector<std::pair<std::string, Value>> pairs);
 Value make_pair(std::string key, Value value);
 Value make_cell(Value content);
-Value make_native_function(std::string name);
-Value make_native_class(std::string name);
+Value make_native_function(std::string_view name);
+Value make_native_class(std::string_view name);
 
 // Read access to a composite's buffer.
 inline const std::vector<Value>& array_items(const Value& v) { return v.as<ArrayBuffer>()->items; }
@@ -97,7 +99,8 @@ inline const std::vector<std::pair<std::string, Value>>& pair_list_items(const V
 }
 inline const PairRecord& pair_record(const Value& v) { return *v.as<PairRecord>(); }
 inline Value& cell_content(const Value& v) { return v.as<CellRecord>()->content; }
-inline const std::string& native_name(const Value& v) { return v.as<NameRecord>()->name; }
+inline const std::string& native_name(const Value& v) { return v.as<NameRecord>()->name.str(); }
+inline Symbol native_symbol(const Value& v) { return v.as<NameRecord>()->name; }
 
 // Write access: copies the buffer first when another value shares it.
 std::vector<Value>& mutable_array_items(Value& v);

@@ -51,7 +51,7 @@ const char* Value::scalar_type_name() const {
     return nullptr;
 }
 
-Value Value::builtin_class(std::string_view name) { return make_native_class(std::string(name)); }
+Value Value::builtin_class(std::string_view name) { return make_native_class(name); }
 
 Value Value::into_shared_if_composite(Value v) {
     switch (v.m_kind) {

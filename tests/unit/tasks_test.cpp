@@ -3,8 +3,13 @@
 // and a worker's cancel request ends its await promptly.
 
 #include "runtime/runtime.h"
+#include "runtime/stdlib/dispatch.h"
+#include "runtime/stdlib/registry.h"
 #include "runtime/tasks/native_operation.h"
 
+#include <algorithm>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
@@ -104,6 +109,40 @@ TEST(Tasks, DeadlinesBeyondTheClockAreClamped) {
     Result<Value> result = runtime.await_task(limited.ref<TaskState>());
     ASSERT_TRUE(result.is_error());
     EXPECT_EQ(result.error().message(), "TimeoutException: timeout after 0.01s");
+}
+
+// The module's own scripts wait for `import`; its table and calls are
+// reached here through the registry.
+TEST(Tasks, StdTaskExportsItsClassesAndFunctions) {
+    std::optional<ExportTable> table = stdlib::load_runtime_supported_module("std/task");
+    ASSERT_TRUE(table);
+    std::vector<std::string> names;
+    for (const auto& [name, value] : *table)
+        names.push_back(name + ":" + std::string(value.type_name()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(fmt::format("{}", fmt::join(names, " ")),
+              "CancellationSource:Class CancellationToken:Class Channel:Class Task:Class "
+              "all:Function failed:Function race:Function "
+              "resolved:Function sleep:Function timeout:Function "
+              "yield:Function");
+
+    Runtime runtime = Runtime::with_policy({}, {});
+    auto call = [&](const char* name, Positional positional, Named named = {}) {
+        return stdlib::call_native_function(runtime, Symbol::intern(name),
+                                            CallArguments{std::move(positional), std::move(named)});
+    };
+    Value napping = call("task.sleep", {Value::string("abc")}).value();
+    EXPECT_STREQ(state_of(napping).status, "sleeping");
+    EXPECT_LE(state_of(napping).deadline, TaskClock::now());
+    EXPECT_EQ(state_of(call("task.failed", {}).value()).outcome->text, "Task failed");
+    EXPECT_EQ(call("task.race", {}).error().display(),
+              "runtime error: race expects at least one task");
+    EXPECT_EQ(call("task.all", {Value::number(1)}).error().display(),
+              "runtime error: TypeException: task combinator expects Array");
+    Named named;
+    named.push_back({"seconds", Value::number(1)});
+    EXPECT_EQ(call("task.sleep", {}, std::move(named)).error().display(),
+              "runtime error: named call arguments are not implemented for native functions");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // looked through, and a mutating collection method reaches the collection
 // they hold.
 
+#include "runtime/collection/common.h"
 #include "runtime/collection/methods.h"
 #include "runtime/function.h"
 #include "runtime/object/model.h"
@@ -67,8 +68,7 @@ Result<Value> Runtime::call_iterator_method(IteratorState& state, std::string_vi
                                             size_t positional_count) {
     if (name != "next")
         return TevoCoreError::thrown(fmt::format("unsupported method '{}' for Iterator", name));
-    if (positional_count != 0)
-        return object_model::arity_error("next", 0);
+    TRY(collection::common::require_arity("next", positional_count, 0));
     Result<Value> item = iterator_next(state);
     if (item.is_error() && item.error().kind() == TevoCoreError::Kind::Runtime &&
         item.error().message() == "iterator exhausted")
@@ -95,9 +95,7 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
                            : deref_alias_method_args(std::move(arguments));
     };
     auto refuse_named = [&](const CallArguments& args) -> Result<void> {
-        if (!args.named.empty())
-            return object_model::named_refused(name.text);
-        return {};
+        return collection::common::refuse_named(name.text, args.named);
     };
     bool mutating = object_model::is_mutating_collection_method(name.text);
 
@@ -151,8 +149,7 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
     case Kind::Regexp: {
         CallArguments args = TRY(prepared(false));
         TRY(refuse_named(args));
-        if (!args.positional.empty())
-            return object_model::arity_error(name.text, 0);
+        TRY(collection::common::require_arity(name.text, args.positional, 0));
         std::string_view text = name.text;
         if (text == "type")
             return Value::string(typeof_name(receiver));
@@ -207,14 +204,13 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
     }
     case Kind::NativeClass: {
         CallArguments args = TRY(prepared(false));
-        const std::string& class_name = native_name(receiver);
+        Symbol class_name = native_symbol(receiver);
         if (stdlib::NativeAnswer answer =
-                stdlib::call_builtin_class_method_named(*this, class_name, name.text, args))
+                stdlib::call_builtin_class_method_named(*this, class_name, name, args))
             return std::move(*answer);
-        if (!args.named.empty())
-            return object_model::named_refused(name.text);
+        TRY(collection::common::refuse_named(name.text, args.named));
         if (stdlib::NativeAnswer answer =
-                stdlib::call_builtin_class_method(*this, class_name, name.text, args.positional))
+                stdlib::call_builtin_class_method(*this, class_name, name, args))
             return std::move(*answer);
         return unsupported(name.text, "Class");
     }

@@ -75,7 +75,7 @@ bool answers_demolish(const UserClassValue& klass) {
     if (cache.demolish == 0) {
         static const Symbol demolish = Symbol::intern("__demolish__");
         bool answers = lookup_method(klass, demolish) ||
-                       stdlib::has_builtin_object_method(klass.name.view(), "__demolish__");
+                       stdlib::has_builtin_object_method(klass.name, MethodName(demolish));
         cache.demolish = answers ? 2 : 1;
     }
     return cache.demolish == 2;

@@ -162,13 +162,16 @@ Result<Value> Runtime::construct_builtin_class(std::string_view name, CallArgume
         return std::move(*collection);
     if (object_model::is_builtin_exception_class(name) && name != "BailOutException")
         return Value::string(TRY(exception_text(*this, name, arguments)));
-    if (is_native_class(name))
-        return stdlib::construct_builtin_object(*this, name, std::move(arguments));
     if (name == "Channel" || name == "CancellationSource") {
         if (!arguments.positional.empty() || !arguments.named.empty())
             return TevoCoreError::runtime(fmt::format("{}() expects no arguments", name));
         return name == "Channel" ? make_channel() : make_cancellation_source();
     }
+    if (is_native_class(name)) {
+        if (stdlib::NativeAnswer made = stdlib::construct_builtin_object(*this, name, arguments))
+            return std::move(*made);
+    }
+    // The native classes are made by their libraries once those are in place.
     return TevoCoreError::runtime(fmt::format("cannot call class '{}' yet", name));
 }
 

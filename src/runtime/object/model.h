@@ -17,11 +17,6 @@ Value new_object(Ref<UserClassValue> klass, Value base = Value());
 // The first spec of a field name along the class chain, or null.
 const FieldSpec* first_field_spec(const UserClassValue& klass, Symbol name);
 
-// The error of an argument count: "{}() expects {} argument{}".
-TevoCoreError arity_error(std::string_view name, size_t expected);
-// The error of named arguments given where none are taken.
-TevoCoreError named_refused(std::string_view name);
-
 // A fresh class of the shape exception objects are made from: named
 // Exception (four plain fields), or a subclass of such a class named
 // `name` for the other built-in exception names.

@@ -5,6 +5,7 @@
 // state).
 
 #include "common/stack.h"
+#include "runtime/collection/common.h"
 #include "runtime/object/model.h"
 #include "runtime/stdlib/dispatch.h"
 #include "runtime/value_records.h"
@@ -80,16 +81,6 @@ bool is_write_back_kind(Kind kind) {
 
 namespace object_model {
 
-TevoCoreError arity_error(std::string_view name, size_t expected) {
-    return TevoCoreError::runtime(
-        fmt::format("{}() expects {} argument{}", name, expected, expected == 1 ? "" : "s"));
-}
-
-TevoCoreError named_refused(std::string_view name) {
-    return TevoCoreError::runtime(
-        fmt::format("{} constructor does not support named arguments here", name));
-}
-
 bool is_mutating_collection_method(std::string_view name) {
     return is_mutating_name(name);
 }
@@ -107,11 +98,9 @@ Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
     Ref<UserClassValue> klass = record->klass;
 
     if (AccessorHit accessor = find_accessor(*klass, name.text); accessor.kind != Accessor::None) {
-        if (!arguments.named.empty())
-            return object_model::named_refused(name.text);
+        TRY(collection::common::refuse_named(name.text, arguments.named));
         size_t expected = accessor.kind == Accessor::Set ? 1 : 0;
-        if (arguments.positional.size() != expected)
-            return object_model::arity_error(name.text, expected);
+        TRY(collection::common::require_arity(name.text, arguments.positional, expected));
         const FieldSpec& spec = *accessor.spec;
         switch (accessor.kind) {
         case Accessor::Get: {
@@ -138,11 +127,9 @@ Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
             object, klass, name.symbol, Ref<MethodValue>::retained(method), std::move(arguments));
 
     if (class_matches(*klass)) {
-        if (!arguments.named.empty())
-            return object_model::named_refused(name.text);
+        TRY(collection::common::refuse_named(name.text, arguments.named));
         if (name.text == "message" || name.text == "to_String") {
-            if (!arguments.positional.empty())
-                return object_model::arity_error(name.text, 0);
+            TRY(collection::common::require_arity(name.text, arguments.positional, 0));
             static const Symbol message_name = Symbol::intern("message");
             Value* message = record->find_field(message_name);
             Value message_value = message ? *message : Value();
@@ -167,7 +154,7 @@ Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
     if (!record->base.is_null()) {
         Value state = record->base;
         stdlib::NativeAnswer answer = stdlib::call_builtin_object_method(
-            *this, object, klass->name.view(), state, name.text, arguments);
+            *this, object, klass->name, state, name, arguments);
         if (answer)
             return std::move(*answer);
         // A mutating method changes the object's own collection. It works
@@ -204,7 +191,7 @@ bool Runtime::object_has_method(const ObjectValue& object, MethodName name) {
         return true;
     if (find_method_cached(klass, name.symbol))
         return true;
-    if (stdlib::has_builtin_object_method(klass.name.view(), name.text))
+    if (stdlib::has_builtin_object_method(klass.name, name))
         return true;
     return find_accessor(klass, name.text).kind != Accessor::None;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
-// The by-name dispatchers through which the object model reaches native
-// classes and the objects of native library modules. Each answers with a
-// result, or with nothing when the name is not one a module knows.
+// The by-name dispatchers through which the evaluator and the object model
+// reach native functions, native class constructors, static methods and
+// the methods of native objects. Each asks the libraries in a fixed order
+// and answers with the first library's result, or with nothing when no
+// library takes the name. A name's route is worked out once per thread and
+// remembered.
 
 #include "runtime/runtime.h"
 
@@ -13,23 +16,29 @@ namespace tevo::stdlib {
 
 using NativeAnswer = std::optional<Result<Value>>;
 
+// A native function, by its native name. Named arguments reach only the
+// first libraries of the chain (std/internals, std/eval, std/tui).
+Result<Value> call_native_function(Runtime& runtime, Symbol name, CallArguments arguments);
+
+// An object of a native library class (Path, Time, JSON ...); nothing when
+// no built library constructs the class.
+NativeAnswer construct_builtin_object(Runtime& runtime, std::string_view class_name,
+                                      CallArguments& arguments);
+
 // A method of a native object (its class name and its state, the object's
-// base value). Each takes its arguments only when the answer is a module's.
-NativeAnswer call_builtin_object_method(Runtime& runtime, const Value& object,
-                                        std::string_view class_name, const Value& state,
-                                        std::string_view method, CallArguments& arguments);
-bool has_builtin_object_method(std::string_view class_name, std::string_view method);
+// base value). The arguments are taken only when the answer is a
+// library's.
+NativeAnswer call_builtin_object_method(Runtime& runtime, const Value& object, Symbol class_name,
+                                        const Value& state, MethodName method,
+                                        CallArguments& arguments);
+bool has_builtin_object_method(Symbol class_name, MethodName method);
 
 // A static method of a native class value, with and without named
 // arguments.
-NativeAnswer call_builtin_class_method_named(Runtime& runtime, std::string_view class_name,
-                                             std::string_view method, CallArguments& arguments);
-NativeAnswer call_builtin_class_method(Runtime& runtime, std::string_view class_name,
-                                       std::string_view method, Positional& positional);
-bool has_builtin_class_method(std::string_view class_name, std::string_view method);
-
-// An object of a native library class (Path, Time, JSON ...).
-Result<Value> construct_builtin_object(Runtime& runtime, std::string_view class_name,
-                                       CallArguments arguments);
+NativeAnswer call_builtin_class_method_named(Runtime& runtime, Symbol class_name, MethodName method,
+                                             CallArguments& arguments);
+NativeAnswer call_builtin_class_method(Runtime& runtime, Symbol class_name, MethodName method,
+                                       CallArguments& arguments);
+bool has_builtin_class_method(Symbol class_name, MethodName method);
 
 } // namespace tevo::stdlib

@@ -1,0 +1,112 @@
+// The registry: the 30 native import paths and the library behind each.
+// Adding a library means giving its descriptor on its line below.
+
+#include "runtime/stdlib/registry.h"
+
+#include "runtime/stdlib/io/io_library.h"
+#include "runtime/stdlib/task/task_library.h"
+#include "runtime/value_records.h"
+
+namespace tevo::stdlib {
+
+namespace {
+
+struct PathRow {
+    std::string_view path;
+    LibraryId library;
+};
+
+// Every comparison checks the length first, so a miss costs little; the
+// loader caches what it finds.
+constexpr PathRow kPaths[] = {
+    {"std/internals", LibraryId::internals},
+    {"std/eval", LibraryId::eval},
+    {"std/task", LibraryId::task},
+    {"std/string", LibraryId::string},
+    {"std/string/encode", LibraryId::string_encode},
+    {"std/string/base64", LibraryId::base64},
+    {"std/math", LibraryId::math},
+    {"std/math/bignum", LibraryId::bignum},
+    {"std/data/json", LibraryId::json},
+    {"std/data/yaml", LibraryId::yaml},
+    {"std/time", LibraryId::time},
+    {"std/io", LibraryId::io},
+    {"std/io/socks", LibraryId::io},
+    {"std/proc", LibraryId::proc},
+    {"std/clib", LibraryId::clib},
+    {"std/marshal", LibraryId::marshal},
+    {"std/worker", LibraryId::worker},
+    {"std/data/csv", LibraryId::csv},
+    {"std/data/xml", LibraryId::xml},
+    {"std/db", LibraryId::db},
+    {"std/archive", LibraryId::archive},
+    {"std/secure", LibraryId::secure},
+    {"std/digest/md5", LibraryId::digest},
+    {"std/digest/sha", LibraryId::digest},
+    {"std/net/http", LibraryId::net_http},
+    {"std/net/smtp", LibraryId::net_smtp},
+    {"std/net/url", LibraryId::net_url},
+    {"std/net/dns", LibraryId::net_dns},
+    {"std/gui/objects", LibraryId::gui},
+    {"std/tui", LibraryId::tui},
+};
+
+} // namespace
+
+const NativeLibrary* native_library(LibraryId id) {
+    switch (id) {
+    case LibraryId::internals: return nullptr;
+    case LibraryId::eval: return nullptr;
+    case LibraryId::task: return &task::library;
+    case LibraryId::string: return nullptr;
+    case LibraryId::string_encode: return nullptr;
+    case LibraryId::base64: return nullptr;
+    case LibraryId::math: return nullptr;
+    case LibraryId::bignum: return nullptr;
+    case LibraryId::json: return nullptr;
+    case LibraryId::yaml: return nullptr;
+    case LibraryId::time: return nullptr;
+    case LibraryId::io: return &io::library;
+    case LibraryId::proc: return nullptr;
+    case LibraryId::clib: return nullptr;
+    case LibraryId::marshal: return nullptr;
+    case LibraryId::worker: return nullptr;
+    case LibraryId::csv: return nullptr;
+    case LibraryId::xml: return nullptr;
+    case LibraryId::db: return nullptr;
+    case LibraryId::archive: return nullptr;
+    case LibraryId::secure: return nullptr;
+    case LibraryId::digest: return nullptr;
+    case LibraryId::net_http: return nullptr;
+    case LibraryId::net_smtp: return nullptr;
+    case LibraryId::net_url: return nullptr;
+    case LibraryId::net_dns: return nullptr;
+    case LibraryId::gui: return nullptr;
+    case LibraryId::tui: return nullptr;
+    }
+    return nullptr;
+}
+
+std::optional<LibraryId> library_of_path(std::string_view path) {
+    for (const PathRow& row : kPaths)
+        if (row.path == path)
+            return row.library;
+    return std::nullopt;
+}
+
+std::optional<ExportTable> load_runtime_supported_module(std::string_view path) {
+    std::optional<LibraryId> id = library_of_path(path);
+    if (!id)
+        return std::nullopt;
+    const NativeLibrary* library = native_library(*id);
+    if (!library || !library->exports)
+        return std::nullopt;
+    return library->exports(path);
+}
+
+void export_function(ExportTable& table, std::string_view export_name,
+                     std::string_view native_name) {
+    table.insert_or_assign(std::string(export_name), make_native_function(native_name));
+}
+
+} // namespace tevo::stdlib
