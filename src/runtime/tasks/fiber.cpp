@@ -90,13 +90,9 @@ struct Stack {
 
 namespace {
 
-// Only touched pages cost memory, so stacks are sized for deep script
-// recursion; the stack check stops runaway recursion well before the end.
-#if defined(TEVO_FIBER_ASAN)
-constexpr size_t kStackBytes = size_t{32} << 20; // sanitizer frames are large
-#else
-constexpr size_t kStackBytes = size_t{8} << 20;
-#endif
+// Only touched pages cost memory, so a body gets as deep a stack as the
+// main thread: scripts recurse as deep inside tasks as outside them.
+constexpr size_t kStackBytes = kMainStackBytes;
 constexpr size_t kPooledStacks = 256;
 // The frames at the top of a stack that never return (the fiber's entry
 // frame, left by a final switch): the sanitizer's marks there are cleared
