@@ -2,7 +2,7 @@
 // spinning, native operations settle their tasks from the blocking pool,
 // and a worker's cancel request ends its await promptly.
 
-#include "runtime/runtime.h"
+#include "runtime/runtime_inner.h"
 #include "runtime/stdlib/dispatch.h"
 #include "runtime/stdlib/registry.h"
 #include "runtime/tasks/native_operation.h"
@@ -67,6 +67,21 @@ TEST(Tasks, WaitingForTimersAndPoolWorkSleepsInsteadOfSpinning) {
     EXPECT_GE(waited, 290ms);
     // A spinning loop would burn the whole wait; a sleeping one next to none.
     EXPECT_LT(cpu_seconds() - cpu_before, 0.1);
+}
+
+TEST(Tasks, SettledSpawnedBlocksLeaveTheRegistryAndCostNoTurns) {
+    Runtime runtime = Runtime::with_policy({}, {});
+    ast::BlockStatement empty_block;
+    Value spawned = runtime.spawn_block(&empty_block, Environment::make({}));
+    Value waiting = runtime.spawn_block(&empty_block, Environment::make({}));
+    EXPECT_EQ(runtime.inner().tasks.registered_tasks().size(), 2u);
+    ASSERT_FALSE(runtime.await_task(spawned.ref<TaskState>()).is_error());
+    EXPECT_EQ(runtime.inner().tasks.registered_tasks().size(), 1u);
+    double cpu_before = cpu_seconds();
+    ASSERT_FALSE(runtime.await_task(runtime.task_sleep(0.2).ref<TaskState>()).is_error());
+    EXPECT_LT(cpu_seconds() - cpu_before, 0.1);
+    EXPECT_STREQ(state_of(waiting).status, "fulfilled"); // its driver ran it meanwhile
+    EXPECT_TRUE(runtime.inner().tasks.registered_tasks().empty());
 }
 
 TEST(Tasks, CancellingANativeTaskSetsItsRequestAndDropsTheResult) {

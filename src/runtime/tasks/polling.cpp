@@ -152,8 +152,17 @@ Result<bool> Runtime::poll_task(TaskState& task) {
     if (std::find(polling.begin(), polling.end(), &task) != polling.end())
         return false;
     Ref<TaskState> keep = Ref<TaskState>::retained(&task);
+    // A task with a driver of its own is watched by that driver: whoever
+    // else polls it waits only for it to settle, not for what it waits on.
+    tasks::Executor& executor = scheduler.executor;
+    Waiter* waiter = executor.current_waiter();
+    bool driven_elsewhere = task.driver && waiter != task.driver;
+    if (driven_elsewhere)
+        executor.set_current_waiter(nullptr);
     polling.push_back(&task);
     Result<void> stepped = step(*this, task);
+    if (driven_elsewhere)
+        executor.set_current_waiter(waiter);
     if (!polling.empty() && polling.back() == &task)
         polling.pop_back();
     else if (auto entry = std::find(polling.rbegin(), polling.rend(), &task);
@@ -162,11 +171,10 @@ Result<bool> Runtime::poll_task(TaskState& task) {
     TRY(std::move(stepped));
     if (task.settled())
         return true;
-    Waiter* waiter = scheduler.executor.current_waiter();
     if (waiter)
         task.waiters.add(*waiter);
-    else if (task.driver)
-        scheduler.executor.make_ready(*task.driver); // it re-registers where it now waits
+    if (driven_elsewhere)
+        executor.make_ready(*task.driver); // it re-registers where the task now waits
     return false;
 }
 
