@@ -135,6 +135,9 @@ Stack* map_stack() {
         munmap(mapping, mapped);
         return nullptr;
     }
+    // A stack is touched a few pages at a time: huge pages would make each
+    // new fiber clear megabytes.
+    madvise(mapping, mapped, MADV_NOHUGEPAGE);
     void* low = static_cast<char*>(mapping) + page;
     return new Stack{mapping, mapped, low, kStackBytes, stack_floor_for(low, kStackBytes)};
 }
