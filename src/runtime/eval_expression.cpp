@@ -122,8 +122,12 @@ Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& sco
     case ExprKind::Assignment: {
         auto* assignment = as<Assignment>(expression);
         if (assignment->op == AssignOp::Replace) {
-            if (is<Binary>(assignment->left) && is_path_operator(as<Binary>(assignment->left)->op))
-                return not_yet("~= on a path");
+            if (is<Binary>(assignment->left) && is_path_operator(as<Binary>(assignment->left)->op)) {
+                const auto* path = as<Binary>(assignment->left);
+                Value payload = TRY(build_path_regex_payload(assignment->right, scope));
+                return assign_path_target(path->op_text.view(), path->left, path->right, "~=", std::move(payload),
+                                          false, scope);
+            }
             Value current = TRY(eval_expression(assignment->left, scope));
             Value replaced = TRY(apply_regex_replacement(current, assignment->right, scope));
             return assign_lvalue(assignment->left, std::move(replaced), false, scope);

@@ -2,34 +2,14 @@
 // its builtins, the top-level statements, `__main__`, and the shutdown.
 
 #include <fmt/format.h>
-#include <fstream>
-#include <sstream>
 
-#include "common/utf8.h"
 #include "front/entry.h"
 #include "passes/sema.h"
+#include "runtime/read_text_file.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value_records.h"
 
 namespace tevo {
-
-namespace {
-
-Result<std::string> read_text_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return TevoCoreError::io(errno ? errno : ENOENT);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    if (file.bad())
-        return TevoCoreError::io(errno ? errno : EIO);
-    std::string text = std::move(contents).str();
-    if (!utf8::is_valid(text))
-        return TevoCoreError::io(std::string("stream did not contain valid UTF-8"));
-    return text;
-}
-
-} // namespace
 
 Result<ExecutionOutput> Runtime::run_script_file(const std::filesystem::path& path) {
     return run_script_file_with_args(path, {});

@@ -34,20 +34,24 @@ Value captures_array(std::string_view subject, const RegexCaptures& captures) {
 
 } // namespace
 
-Result<Value> Runtime::apply_regex_replacement(const Value& current, const Expr* right,
-                                               const EnvRef& scope) {
-    std::string subject = TRY(value_to_operator_string(current));
+Result<Runtime::ReplacementOperand> Runtime::eval_replacement_operand(const Expr* right,
+                                                                      const EnvRef& scope) {
     if (!is<Binary>(right) || as<Binary>(right)->op_text != "->")
         return malformed_replacement();
     const auto* arrow = as<Binary>(right);
-
     Value pattern = TRY(eval_expression(arrow->left, scope));
     Result<RegexOperand> operand = coerce_regex_operand(pattern);
     if (operand.is_error())
         return malformed_replacement();
-    std::shared_ptr<const CompiledRegex> regex =
-        TRY(compile_regex(operand.value().pattern, operand.value().flags));
-    const bool global = operand.value().flags.find('g') != std::string::npos;
+    return ReplacementOperand{arrow, operand.release_value()};
+}
+
+Result<Value> Runtime::apply_regex_replacement(const Value& current, const Expr* right,
+                                               const EnvRef& scope) {
+    std::string subject = TRY(value_to_operator_string(current));
+    auto [arrow, operand] = TRY(eval_replacement_operand(right, scope));
+    std::shared_ptr<const CompiledRegex> regex = TRY(compile_regex(operand.pattern, operand.flags));
+    const bool global = operand.flags.find('g') != std::string::npos;
 
     std::string result;
     size_t position = 0; // the end of the last match: what precedes it is in `result`

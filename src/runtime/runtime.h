@@ -207,6 +207,13 @@ public:
         std::string flags;
     };
     Result<RegexOperand> coerce_regex_operand(const Value& value);
+    // The right side of `~=`: `pattern -> replacement`, with the pattern
+    // evaluated and coerced.
+    struct ReplacementOperand {
+        const ast::Binary* arrow;
+        RegexOperand pattern;
+    };
+    Result<ReplacementOperand> eval_replacement_operand(const ast::Expr* right, const EnvRef& scope);
     Result<Value> apply_regex_replacement(const Value& current, const ast::Expr* right, const EnvRef& scope);
 
     // ---- Paths ----
@@ -214,6 +221,8 @@ public:
     Result<Value> eval_path_ref(const ast::Expr* expression, const EnvRef& scope);
     Result<Value> eval_path_update(const ast::Expr* expression, const EnvRef& scope, bool prefix, double delta);
     Result<Value> resolve_path_operand(const Value& operand);
+    // The value a `~=` hands a path target: [pattern, fn (m) -> replacement].
+    Result<Value> build_path_regex_payload(const ast::Expr* right, const EnvRef& scope);
 
     // ---- Statements ----
     Result<ControlFlow> eval_statements(ast::List<ast::Stmt*> statements, const EnvRef& scope);
@@ -372,7 +381,13 @@ public:
     Value make_cancellation_source();
 
     // ---- Modules ----
+    // The exports of the module at an import path: native or a module file
+    // under the search roots, loaded once per runtime.
+    Result<ExportTable> load_module_exports(std::string_view path);
+    // Runs the module file of an import path and caches its exports.
+    Result<ExportTable> load_module_file(std::string_view path);
     Result<void> eval_import(const ast::ImportDeclaration* declaration, const EnvRef& scope);
+    void bind_null_imports(const ast::ImportDeclaration* declaration, const EnvRef& scope);
 
 private:
     explicit Runtime(std::shared_ptr<RuntimeInner> inner) : m_inner(std::move(inner)) {}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/cleanup/deferred_cleanup.h"
+#include "runtime/modules/module_cache.h"
 #include "runtime/object.h"
 #include "runtime/runtime.h"
 #include "runtime/tasks/scheduler.h"
@@ -21,6 +22,8 @@ struct RuntimeInner {
     std::vector<std::filesystem::path> module_roots;
     RuntimePolicy policy;
     CompileOptions compile_options;
+    // Loaded modules, across script runs.
+    ModuleCache modules;
 
     // Compiled regular expressions by pattern and flags, for the runtime's life.
     absl::flat_hash_map<std::string, std::shared_ptr<const CompiledRegex>> regexp_cache;

@@ -17,7 +17,7 @@ struct ScriptRun {
     ExecutionOutput output;
 };
 ScriptRun run_script_at_level(const std::filesystem::path& script, uint8_t level,
-                              std::vector<std::filesystem::path> module_roots = {});
+                              std::vector<std::filesystem::path> module_roots = {}, RuntimePolicy policy = {});
 
 // The same for a source text, run under the source name "test.tvx". With
 // `validate` off, errors the validator would report reach the evaluator.

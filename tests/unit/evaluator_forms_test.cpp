@@ -110,8 +110,10 @@ TEST(Replacement, Errors) {
          "!runtime error: use of undeclared identifier 'nope'"},
         // The target is read before anything on the right.
         {"nope ~= /b/ -> later();", "!runtime error: use of undeclared identifier 'nope'"},
-        {"let s := \"x\"; s@\"a\" ~= /a/ -> \"b\";",
-         "!runtime error: ~= on a path is not supported yet"},
+        // On a path target the replacement is checked before the path class
+        // is looked for.
+        {"let s := \"x\"; s@\"a\" ~= \"b\";", "!runtime error: ~= expects a regexp -> replacement expression"},
+        {"let s := \"x\"; s@\"a\" ~= /a/ -> \"b\";", "!runtime error: module 'std/path/tv' not found"},
     });
 }
 

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
+#include "cli/options.h"
 #include "runner/tap_check.h"
+#include "runtime/module_roots.h"
 #include "runtime/testing.h"
 
 namespace tevo {
@@ -35,6 +38,32 @@ std::string describe(const testing::ScriptRun& run) {
     return text;
 }
 
+// The search roots and policy a folder's RUNNER_OPTIONS gives the runner.
+struct FolderSetting {
+    std::vector<fs::path> roots;
+    RuntimePolicy policy;
+};
+
+FolderSetting folder_setting(const fs::path& folder) {
+    FolderSetting setting;
+    std::ifstream file(folder / "RUNNER_OPTIONS");
+    if (!file)
+        return setting;
+    std::vector<std::string> arguments;
+    for (std::string line; std::getline(file, line);) {
+        if (size_t at = line.find("@FIXTURES@"); at != std::string::npos)
+            line.replace(at, 10, TEVO_FIXTURE_DIR);
+        arguments.push_back(line);
+    }
+    Result<cli::TestRunnerOptions> options = cli::parse_args(arguments);
+    if (options.is_error())
+        return setting;
+    setting.roots = module_search_roots({options.value().include_dirs.begin(), options.value().include_dirs.end()});
+    setting.policy.denied_capabilities = {options.value().deny.begin(), options.value().deny.end()};
+    setting.policy.denied_modules = {options.value().deny_modules.begin(), options.value().deny_modules.end()};
+    return setting;
+}
+
 class Script : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(Script, PassesAtLevelsZeroAndTwo) {
@@ -42,8 +71,9 @@ TEST_P(Script, PassesAtLevelsZeroAndTwo) {
     // built says so in a PENDING file.
     if (fs::exists(GetParam().parent_path() / "PENDING"))
         GTEST_SKIP() << "waiting: " << (GetParam().parent_path() / "PENDING").string();
-    testing::ScriptRun optimised = testing::run_script_at_level(GetParam(), 2);
-    testing::ScriptRun plain = testing::run_script_at_level(GetParam(), 0);
+    FolderSetting setting = folder_setting(GetParam().parent_path());
+    testing::ScriptRun optimised = testing::run_script_at_level(GetParam(), 2, setting.roots, setting.policy);
+    testing::ScriptRun plain = testing::run_script_at_level(GetParam(), 0, setting.roots, setting.policy);
     EXPECT_EQ(describe(plain), describe(optimised)) << "levels 0 and 2 differ";
     ASSERT_FALSE(optimised.result.is_error()) << describe(optimised);
     TapResult tap = analyse_tap(optimised.output.stdout_text);

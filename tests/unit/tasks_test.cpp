@@ -126,8 +126,8 @@ TEST(Tasks, DeadlinesBeyondTheClockAreClamped) {
     EXPECT_EQ(result.error().message(), "TimeoutException: timeout after 0.01s");
 }
 
-// The module's own scripts wait for `import`; its table and calls are
-// reached here through the registry.
+// What scripts cannot see: the export table as the registry hands it out,
+// and a named argument refused before the module is asked.
 TEST(Tasks, StdTaskExportsItsClassesAndFunctions) {
     std::optional<ExportTable> table = stdlib::load_runtime_supported_module("std/task");
     ASSERT_TRUE(table);

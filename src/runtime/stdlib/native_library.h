@@ -1,8 +1,11 @@
 #pragma once
 
 // What every native library module gives the registry and the
-// dispatchers. A library lives in its own folder under runtime/stdlib/ and
-// defines one `NativeLibrary`; the registry names it on one line.
+// dispatchers. A library lives in its own folder under runtime/stdlib/
+// (runtime/stdlib/<name>/, its namespace stdlib::<name>) and defines one
+// `NativeLibrary`; its line in registry.cpp returns it. Its import paths
+// (registry.cpp) and its places in the dispatchers' chains
+// (function_dispatch.cpp, method_dispatch.cpp) are listed already.
 //
 // Scripts reach native code only by name. Each question a dispatcher asks a
 // library has three answers: "not mine" (the finder returns no entry),
@@ -22,8 +25,9 @@ namespace tevo::stdlib {
 // native name and `class_name` is empty; for a constructor `name` is
 // empty; for static and object methods `name` is the method name. An
 // object method also gets the native object and its state (the object's
-// base value). Named arguments reach only the libraries that take them
-// (the dispatchers refuse or drop them for the others).
+// base value). Of native functions, only std/internals, std/eval and
+// std/tui ever see named arguments (the chain refuses them before the
+// others); of object methods, only std/time reads them.
 struct NativeCall {
     Runtime& runtime;
     std::string_view name;

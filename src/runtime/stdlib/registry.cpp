@@ -3,6 +3,8 @@
 
 #include "runtime/stdlib/registry.h"
 
+#include "runtime/stdlib/eval/eval.h"
+#include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/task/task_library.h"
 #include "runtime/value_records.h"
@@ -55,8 +57,8 @@ constexpr PathRow kPaths[] = {
 
 const NativeLibrary* native_library(LibraryId id) {
     switch (id) {
-    case LibraryId::internals: return nullptr;
-    case LibraryId::eval: return nullptr;
+    case LibraryId::internals: return &internals::library;
+    case LibraryId::eval: return &eval::library;
     case LibraryId::task: return &task::library;
     case LibraryId::string: return nullptr;
     case LibraryId::string_encode: return nullptr;

@@ -1,0 +1,65 @@
+// The import statement: its condition, loading, and binding the exports in
+// the importing scope.
+
+#include "runtime/runtime.h"
+
+#include <fmt/format.h>
+
+namespace tevo {
+
+using namespace ast;
+
+namespace {
+
+Result<bool> import_skipped(Runtime& runtime, const PostfixCondition* condition,
+                            const EnvRef& scope) {
+    if (!condition)
+        return false;
+    static const Symbol if_keyword = Symbol::intern("if");
+    Value test = TRY(runtime.eval_expression(condition->test, scope));
+    bool truthy = TRY(runtime.value_is_truthy(test));
+    return condition->keyword == if_keyword ? !truthy : truthy;
+}
+
+} // namespace
+
+Result<void> Runtime::eval_import(const ImportDeclaration* declaration, const EnvRef& scope) {
+    if (TRY(import_skipped(*this, declaration->condition, scope))) {
+        bind_null_imports(declaration, scope);
+        return {};
+    }
+    std::string_view path = declaration->source.view();
+    Result<ExportTable> loaded = load_module_exports(path);
+    if (loaded.is_error()) {
+        if (!declaration->try_mode)
+            return loaded.release_error();
+        bind_null_imports(declaration, scope);
+        return {};
+    }
+    const ExportTable& exports = loaded.value();
+    if (declaration->import_all) {
+        // A single leading underscore marks a module's private names.
+        for (const auto& [name, value] : exports)
+            if (!name.starts_with("_"))
+                scope->define_with_storage(Symbol::intern(name), value, true, false);
+        return {};
+    }
+    for (const ImportSpecifier& specifier : declaration->specifiers) {
+        std::string_view imported = specifier.imported.view();
+        auto found = exports.find(absl::string_view(imported.data(), imported.size()));
+        if (found == exports.end())
+            return TevoCoreError::runtime(
+                fmt::format("module '{}' does not export '{}'", path, specifier.imported.view()));
+        scope->define_with_storage(specifier.local, found->second, true, false);
+    }
+    return {};
+}
+
+void Runtime::bind_null_imports(const ImportDeclaration* declaration, const EnvRef& scope) {
+    if (declaration->import_all)
+        return;
+    for (const ImportSpecifier& specifier : declaration->specifiers)
+        scope->define_with_storage(specifier.local, Value(), false, false);
+}
+
+} // namespace tevo

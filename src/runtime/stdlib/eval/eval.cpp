@@ -1,0 +1,150 @@
+// `eval`: compile failures become Exception objects with an error code;
+// the text's last expression statement is the result.
+
+#include "runtime/stdlib/eval/eval.h"
+
+#include "front/entry.h"
+#include "runtime/program_switch.h"
+#include "runtime/runtime_inner.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace tevo::stdlib::eval {
+
+namespace {
+
+constexpr std::string_view kSourceName = "<std/eval>";
+
+// One per capability; a true value denies it while the text runs.
+constexpr std::string_view kDenialNames[] = {
+    "deny_fs",   "deny_js",   "deny_db",   "deny_net",    "deny_gui",
+    "deny_perl", "deny_proc", "deny_clib", "deny_worker",
+};
+
+const char* error_code(TevoCoreError::Kind kind) {
+    switch (kind) {
+    case TevoCoreError::Kind::Lex: return "E_COMPILE_LEX";
+    case TevoCoreError::Kind::Parse: return "E_COMPILE_SYNTAX";
+    case TevoCoreError::Kind::IncompleteParse: return "E_COMPILE_INCOMPLETE";
+    case TevoCoreError::Kind::Semantic: return "E_COMPILE_SEMANTIC";
+    default: return nullptr;
+    }
+}
+
+const CompileOptions& eval_options() {
+    static const CompileOptions options = [] {
+        CompileOptions made;
+        made.optimization = OptimizationOptions::for_level(1);
+        made.validate = false;
+        made.infer = true;
+        return made;
+    }();
+    return options;
+}
+
+// A compile failure as a thrown Exception that a catch clause binds.
+TevoCoreError compile_failure(Runtime& runtime, const TevoCoreError& error, const char* code) {
+    static const Symbol source_name = Symbol::intern(kSourceName);
+    Value exception = runtime.make_exception_object_with_code(
+        error.message(), source_name, static_cast<uint32_t>(error.line()), Value::string(code));
+    Result<std::string> text = runtime.render_value(exception);
+    if (text.is_error())
+        return text.release_error();
+    std::string key = runtime.store_thrown_value(std::move(exception));
+    return TevoCoreError::thrown_with_token(text.release_value(), std::move(key));
+}
+
+Result<Value> run_statements(Runtime& runtime, const ast::Program& program, const EnvRef& scope) {
+    const auto& statements = program.statements;
+    ControlFlow outcome = ControlFlow::normal();
+    Value result;
+    for (size_t i = 0; i < statements.size() && outcome.is_normal(); ++i) {
+        const ast::Stmt* statement = statements[i];
+        bool last = i + 1 == statements.size();
+        if (last && ast::is<ast::ExpressionStatement>(statement))
+            return runtime.eval_expression(ast::as<ast::ExpressionStatement>(statement)->expression,
+                                           scope);
+        outcome = TRY(runtime.eval_statement(statement, scope));
+    }
+    switch (outcome.kind) {
+    case ControlFlow::Kind::Normal: return result;
+    case ControlFlow::Kind::Return:
+        return TevoCoreError::runtime("return is not valid in std/eval");
+    case ControlFlow::Kind::Continue:
+    case ControlFlow::Kind::Break:
+        return TevoCoreError::runtime("loop control is not valid in std/eval");
+    case ControlFlow::Kind::Throw:
+        if (outcome.value.is_string())
+            return TevoCoreError::thrown(std::string(outcome.value.text()));
+        return TevoCoreError::thrown(TRY(runtime.render_value(outcome.value)));
+    }
+    return result;
+}
+
+Result<Value> eval(NativeCall& call) {
+    Runtime& runtime = call.runtime;
+    Positional& positional = call.positional();
+    if (positional.empty() || !positional[0].is_string())
+        return TevoCoreError::runtime(
+            fmt::format("TypeException: eval expects String, got {}",
+                        positional.empty() ? "Null" : positional[0].type_name()));
+    for (const NamedArgument& argument : call.named())
+        if (std::find(std::begin(kDenialNames), std::end(kDenialNames), argument.name) ==
+            std::end(kDenialNames))
+            return TevoCoreError::runtime(
+                fmt::format("Unknown named argument '{}' for eval", argument.name));
+    std::vector<EnvRef>& callers = runtime.inner().current_envs;
+    if (callers.empty())
+        return TevoCoreError::runtime("eval requires an active caller scope");
+    EnvRef scope = Environment::make(callers.back());
+
+    Result<ProgramRef> compiled = parse_program_with_compile_options_and_source_file(
+        positional[0].text(), eval_options(), kSourceName);
+    if (compiled.is_error()) {
+        const char* code = error_code(compiled.error().kind());
+        if (!code)
+            return compiled.release_error();
+        return compile_failure(runtime, compiled.error(), code);
+    }
+    ProgramRef program = compiled.release_value();
+
+    std::vector<std::string_view> denials;
+    for (const NamedArgument& argument : call.named())
+        if (TRY(runtime.value_is_truthy(argument.value)))
+            denials.push_back(argument.name);
+    if (!denials.empty()) {
+        runtime.push_special_props_scope();
+        for (std::string_view name : denials)
+            runtime.set_special_prop(name, Value::boolean(true));
+    }
+    Result<Value> result = [&] {
+        ProgramSwitch running(runtime, program);
+        return run_statements(runtime, *program, scope);
+    }();
+    if (!denials.empty())
+        runtime.pop_special_props_scope();
+    // Functions and classes the text declared hold its scope and the scope
+    // holds them: the pair goes unless something else kept one.
+    scope->release_if_only_self_held();
+    return result;
+}
+
+NativeEntry find_function(std::string_view name) {
+    return name == "eval" ? eval : nullptr;
+}
+
+ExportTable exports(std::string_view) {
+    ExportTable table;
+    export_function(table, "eval", "eval");
+    return table;
+}
+
+} // namespace
+
+const NativeLibrary library = {
+    .exports = exports,
+    .find_function = find_function,
+};
+
+} // namespace tevo::stdlib::eval
