@@ -93,7 +93,8 @@ Result<Value> Runtime::call_function_body(const Ref<FunctionValue>& function, Ca
 }
 
 Result<Value> Runtime::run_function_body(const FunctionValue& function_record, const EnvRef& defining_scope,
-                                         const Ref<MethodValue>& method, CallArguments arguments) {
+                                         const Ref<MethodValue>& method, CallArguments arguments,
+                                         bool check_fallthrough) {
     if (stack_nearly_exhausted())
         return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
     const FunctionValue* function = &function_record;
@@ -166,6 +167,9 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
         TRY(std::move(cleanup));
         switch (flow.kind) {
         case ControlFlow::Kind::Normal:
+            if (!check_fallthrough)
+                return std::move(flow.value);
+            [[fallthrough]];
         case ControlFlow::Kind::Return:
             TRY(assert_return_type(function->return_type, function->name, flow.value));
             return std::move(flow.value);

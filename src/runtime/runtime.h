@@ -240,9 +240,11 @@ public:
     Result<Value> call_function_body(const Ref<FunctionValue>& function, CallArguments arguments);
     // The same with the defining scope and the running method given apart
     // from the function record (a method invocation runs its method's
-    // function under a fresh method scope).
+    // function under a fresh method scope). An async body that falls off
+    // its end gives Null unchecked: `check_fallthrough` false.
     Result<Value> run_function_body(const FunctionValue& function, const EnvRef& defining_scope,
-                                    const Ref<MethodValue>& method, CallArguments arguments);
+                                    const Ref<MethodValue>& method, CallArguments arguments,
+                                    bool check_fallthrough = true);
     Result<void> bind_function_params(const FunctionValue& function, const EnvRef& call_scope,
                                       CallArguments arguments);
     Result<Value> call_ref(const LvalueRef& target, CallArguments arguments);

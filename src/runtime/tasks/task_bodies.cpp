@@ -20,7 +20,8 @@ Result<Value> run_body(Runtime& runtime, TaskState& task) {
         while (function->body->kind == FunctionBody::Kind::Forwarded)
             function = function->body->forwarded;
         if (function->body->kind == FunctionBody::Kind::Block)
-            return runtime.call_function_body(function, std::move(arguments));
+            return runtime.run_function_body(*function, function->env, function->method,
+                                             std::move(arguments), false);
         return runtime.run_async_function_body(function, std::move(arguments));
     }
     EnvRef scope = std::move(task.scope);
