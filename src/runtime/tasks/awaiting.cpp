@@ -40,6 +40,7 @@ Result<Value> Runtime::await_task(Ref<TaskState> task) {
     if (executor.running())
         return TevoCoreError::runtime("await cannot wait while the task executor is running");
     auto waiter = Ref<tasks::LoopWaiter>::make();
+    int idle_turns = 0;
     for (;;) {
         TRY(check_worker_cancelled());
         waiter->woken = false;
@@ -58,7 +59,11 @@ Result<Value> Runtime::await_task(Ref<TaskState> task) {
         }
         bool can_wake = executor.run(*this, *waiter, deadline);
         unwind_abandoned_task_bodies();
-        if (!can_wake && !waiter->woken && !TRY(poll_task(*task)))
+        // Nothing could wake the loop: one more poll, and if that leaves
+        // nothing pending either, waiting would never end.
+        if (can_wake || waiter->woken)
+            idle_turns = 0;
+        else if (++idle_turns == 2)
             return TevoCoreError::runtime(
                 "await would never finish: nothing is left that could settle the task");
     }
