@@ -49,6 +49,7 @@ void TaskState::drop_payload() {
             body->unwinding = true;
             body->unwind_text = "CancelledException: task dropped";
         }
+        body->owner->tasks.orphans.push_back(body);
         body = nullptr;
     }
     outcome.reset();
@@ -60,6 +61,20 @@ void CancellationState::drop_payload() {
 }
 
 namespace tasks {
+
+void TaskScheduler::add_body(TaskBody& body) {
+    body.slot = bodies.size();
+    bodies.push_back(&body);
+}
+
+void TaskScheduler::remove_body(TaskBody& body) {
+    TaskBody* last = bodies.back();
+    bodies[body.slot] = last;
+    last->slot = body.slot;
+    bodies.pop_back();
+    if (!body.task)
+        std::erase(orphans, &body);
+}
 
 void TaskScheduler::register_task(const Ref<TaskState>& task) {
     task->registry_slot = static_cast<uint32_t>(registry.size());

@@ -28,6 +28,7 @@ struct TaskBody {
 
     RuntimeInner* owner;
     TaskState* task; // null once the task is gone
+    size_t slot = 0; // in the scheduler's list of bodies
     Fiber fiber;
     ExecutionSegment segment;
     bool running = false;
@@ -65,6 +66,9 @@ struct TaskScheduler {
 
     TaskBody* current_body = nullptr; // the body whose code runs now
     std::vector<TaskBody*> bodies;    // every started body whose fiber has not ended
+    std::vector<TaskBody*> orphans;   // suspended bodies whose task is gone
+    void add_body(TaskBody& body);
+    void remove_body(TaskBody& body);
 
     Executor executor;
 };

@@ -59,7 +59,7 @@ bool finish_if_ended(TaskScheduler& scheduler, TaskBody& body) {
         return false;
     TaskState* task = body.task;
     Result<Value> result = std::move(*body.result);
-    std::erase(scheduler.bodies, &body);
+    scheduler.remove_body(body);
     if (task) {
         task->body = nullptr;
         if (!task->settled())
@@ -110,7 +110,7 @@ Result<bool> poll_body_task(Runtime& runtime, TaskState& task) {
                    TaskOutcome::rejected("runtime error: no stack could be had for the task"));
             return true;
         }
-        scheduler.bodies.push_back(body);
+        scheduler.add_body(*body);
         task.body = body;
         task.status = "running";
     }
@@ -168,6 +168,7 @@ TaskScheduler::~TaskScheduler() {
     // Suspended bodies hold scopes and values on their stacks: they leave
     // by their error paths before the runtime goes.
     Runtime owner = Runtime::unowned(*runtime);
+    orphans.clear();
     while (!bodies.empty()) {
         TaskBody* body = bodies.back();
         if (body->task) {
@@ -177,6 +178,7 @@ TaskScheduler::~TaskScheduler() {
         unwind_body(owner, *body, "CancelledException: shutdown");
         if (!bodies.empty() && bodies.back() == body)
             bodies.pop_back(); // a body that would not end is left behind
+        orphans.clear();
     }
     clear_registry();
 }
@@ -186,18 +188,23 @@ TaskScheduler::~TaskScheduler() {
 namespace tevo {
 
 void Runtime::unwind_abandoned_task_bodies() {
-    // Unwinding one body may abandon others; each is tried once.
-    auto& bodies = inner().tasks.bodies;
-    for (;;) {
-        auto next = std::find_if(bodies.begin(), bodies.end(), [](const tasks::TaskBody* body) {
-            return !body->task && !body->running && !body->unwind_tried;
-        });
-        if (next == bodies.end())
-            return;
-        tasks::TaskBody* body = *next;
+    // Unwinding one body may abandon others; each is tried once, and one
+    // that is running now unwinds at its next await.
+    auto& orphans = inner().tasks.orphans;
+    std::vector<tasks::TaskBody*> running;
+    while (!orphans.empty()) {
+        tasks::TaskBody* body = orphans.back();
+        orphans.pop_back();
+        if (body->unwind_tried)
+            continue;
+        if (body->running) {
+            running.push_back(body);
+            continue;
+        }
         body->unwind_tried = true;
         tasks::unwind_body(*this, *body, body->unwind_text);
     }
+    orphans = std::move(running);
 }
 
 } // namespace tevo
