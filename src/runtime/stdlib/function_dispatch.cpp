@@ -58,7 +58,7 @@ TevoCoreError named_not_implemented() {
 
 Result<Value> call_native_function(Runtime& runtime, Symbol name, CallArguments arguments) {
     thread_local SymbolRoutes routes;
-    const Route& route = routes.get(name, [&] { return resolve_function(name.view()); });
+    Route route = routes.get(name, [&] { return resolve_function(name.view()); });
     bool named = !arguments.named.empty();
     if (named && (!route.entry || route.step >= kTakesNamed))
         return named_not_implemented();

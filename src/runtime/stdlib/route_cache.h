@@ -23,7 +23,7 @@ struct Route {
 class SymbolRoutes {
 public:
     template <typename Resolve>
-    const Route& get(Symbol name, Resolve&& resolve) {
+    Route get(Symbol name, Resolve&& resolve) {
         uint32_t id = name.id();
         if (id >= m_known.size()) {
             m_known.resize(id + 1, false);
