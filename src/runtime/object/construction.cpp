@@ -3,6 +3,7 @@
 // `__build__`; a built-in class name constructs by a table; `new` handles
 // the shapes of its operand and composes per-object traits.
 
+#include "runtime/collection/common.h"
 #include "runtime/collection/methods.h"
 #include "runtime/object/model.h"
 #include "runtime/program_switch.h"
@@ -163,7 +164,8 @@ Result<Value> Runtime::construct_builtin_class(std::string_view name, CallArgume
     if (object_model::is_builtin_exception_class(name) && name != "BailOutException")
         return Value::string(TRY(exception_text(*this, name, arguments)));
     if (name == "Channel" || name == "CancellationSource") {
-        if (!arguments.positional.empty() || !arguments.named.empty())
+        TRY(collection::common::refuse_named(name, arguments.named));
+        if (!arguments.positional.empty())
             return TevoCoreError::runtime(fmt::format("{}() expects no arguments", name));
         return name == "Channel" ? make_channel() : make_cancellation_source();
     }
