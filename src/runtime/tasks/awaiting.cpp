@@ -19,6 +19,8 @@ constexpr auto kWorkerWaitCap = std::chrono::milliseconds(10);
 } // namespace
 
 Result<Value> Runtime::await_value(Value value) {
+    if (is_weak_form(value.kind()))
+        value = value.resolve_weak_value();
     if (!value.is(Kind::Task))
         return TevoCoreError::runtime(
             fmt::format("await block must return a Task, got {}", value.type_name()));
