@@ -363,6 +363,8 @@ public:
     // value from inside it are synchronous.
     Result<Value> run_async_function_body(const Ref<FunctionValue>& function, CallArguments arguments);
     Result<Value> task_result(const TaskState& task);
+    // A copy of the outcome; none while the task is unsettled.
+    std::optional<TaskOutcome> task_outcome_value(const TaskState& task);
     // One non-blocking step of the task; true when it has settled.
     Result<bool> poll_task(TaskState& task);
     Result<Value> await_value(Value value);

@@ -178,6 +178,10 @@ Result<bool> Runtime::poll_task(TaskState& task) {
     return false;
 }
 
+std::optional<TaskOutcome> Runtime::task_outcome_value(const TaskState& task) {
+    return task.outcome;
+}
+
 Result<Value> Runtime::task_result(const TaskState& task) {
     if (!task.outcome)
         return TevoCoreError::runtime("task is not complete");
