@@ -1,7 +1,6 @@
 #include "common/stack.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -26,23 +25,44 @@ constexpr uintptr_t kStackReserve = uintptr_t{4} << 20; // sanitizer frames are 
 constexpr uintptr_t kStackReserve = uintptr_t{512} << 10;
 #endif
 
-uintptr_t stack_floor() {
+uintptr_t thread_stack_floor() {
     pthread_attr_t attributes;
     uintptr_t floor = 0;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
         void* low = nullptr;
         size_t size = 0;
-        if (pthread_attr_getstack(&attributes, &low, &size) == 0 && size > kStackReserve)
-            floor = reinterpret_cast<uintptr_t>(low) + kStackReserve;
+        if (pthread_attr_getstack(&attributes, &low, &size) == 0)
+            floor = stack_floor_for(low, size);
         pthread_attr_destroy(&attributes);
     }
     return floor;
 }
 
+// Constant-initialised, so reading them costs no guard.
+thread_local uintptr_t t_floor = 0;
+thread_local bool t_measured = false;
+
 } // namespace
 
+uintptr_t stack_floor_for(const void* low, size_t size) {
+    return size > kStackReserve ? reinterpret_cast<uintptr_t>(low) + kStackReserve : 0;
+}
+
+uintptr_t current_stack_floor() {
+    if (!t_measured) [[unlikely]] {
+        t_floor = thread_stack_floor();
+        t_measured = true;
+    }
+    return t_floor;
+}
+
+void set_current_stack_floor(uintptr_t floor) {
+    t_floor = floor;
+    t_measured = true;
+}
+
 bool stack_nearly_exhausted() {
-    thread_local const uintptr_t floor = stack_floor();
+    uintptr_t floor = current_stack_floor();
     char probe;
     return reinterpret_cast<uintptr_t>(&probe) < floor;
 }

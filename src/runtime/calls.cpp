@@ -77,8 +77,14 @@ Result<Value> Runtime::call_value(Value callee, CallArguments arguments) {
 Result<Value> Runtime::call_function(const Ref<FunctionValue>& function, CallArguments arguments) {
     if (function->body->kind == FunctionBody::Kind::Forwarded)
         return call_function(function->body->forwarded, std::move(arguments));
-    if (function->is_async)
-        return TevoCoreError::runtime("async functions are not supported yet");
+    if (function->is_async) {
+        // Inside its own body run in place, an async function is called
+        // synchronously; anywhere else the call is a task that starts when
+        // it is first polled.
+        const auto& running = inner().tasks.async_body_stack;
+        if (std::find(running.begin(), running.end(), function.get()) == running.end())
+            return make_async_call_task(function, std::move(arguments));
+    }
     return call_function_body(function, std::move(arguments));
 }
 
@@ -87,7 +93,8 @@ Result<Value> Runtime::call_function_body(const Ref<FunctionValue>& function, Ca
 }
 
 Result<Value> Runtime::run_function_body(const FunctionValue& function_record, const EnvRef& defining_scope,
-                                         const Ref<MethodValue>& method, CallArguments arguments) {
+                                         const Ref<MethodValue>& method, CallArguments arguments,
+                                         bool check_fallthrough) {
     if (stack_nearly_exhausted())
         return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
     const FunctionValue* function = &function_record;
@@ -160,6 +167,9 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
         TRY(std::move(cleanup));
         switch (flow.kind) {
         case ControlFlow::Kind::Normal:
+            if (!check_fallthrough)
+                return std::move(flow.value);
+            [[fallthrough]];
         case ControlFlow::Kind::Return:
             TRY(assert_return_type(function->return_type, function->name, flow.value));
             return std::move(flow.value);

@@ -203,8 +203,10 @@ Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& sco
     }
     case ExprKind::DoExpression: return eval_do_expression(as<DoExpression>(expression)->body, scope);
     case ExprKind::TryExpression: return eval_try_expression(as<TryExpression>(expression), scope);
-    case ExprKind::AwaitExpression: return not_yet("await");
-    case ExprKind::SpawnExpression: return not_yet("spawn");
+    case ExprKind::AwaitExpression:
+        return await_value(TRY(eval_do_expression(as<AwaitExpression>(expression)->body, scope)));
+    case ExprKind::SpawnExpression:
+        return spawn_block(as<SpawnExpression>(expression)->body, scope);
     case ExprKind::SuperCall: {
         CallArguments arguments = TRY(eval_call_arguments(as<SuperCall>(expression)->arguments, scope));
         if (!arguments.named.empty())

@@ -29,6 +29,7 @@ void Runtime::reset_top_level_execution_state() {
     state.special_props_in_use = 0;
     state.thrown_values.clear();
     state.thrown_counter = 0;
+    state.tasks.clear_registry();
 }
 
 Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inner(
@@ -53,6 +54,8 @@ Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inn
     // goes with everything that only it kept alive.
     Result<void> finished = finish_deferred_cleanup();
     global->clear();
+    // Bodies of tasks that nothing holds any more leave now.
+    unwind_abandoned_task_bodies();
     set_current_program(previous);
     if (run.is_error()) {
         TevoCoreError error = run.release_error();
@@ -80,7 +83,9 @@ Result<void> Runtime::run_top_level(ast::List<ast::Stmt*> statements, const EnvR
     case ControlFlow::Kind::Continue:
     case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control is not valid at top-level scope");
     }
-    return call_main_if_present(global, args);
+    TRY(call_main_if_present(global, args));
+    cancel_background_tasks(Value::string("shutdown"));
+    return {};
 }
 
 Result<void> Runtime::emit_semantic_warnings(const ast::Program& program) {
@@ -104,7 +109,10 @@ Result<void> Runtime::call_main_if_present(const EnvRef& global, const std::vect
         items.push_back(Value::string(arg));
     CallArguments arguments;
     arguments.positional.push_back(make_array(Kind::Array, std::move(items)));
-    TRY(call_value(*main, std::move(arguments)));
+    bool is_async = main->is(Kind::Function) && main->as<FunctionValue>()->is_async;
+    Value result = TRY(call_value(*main, std::move(arguments)));
+    if (is_async)
+        TRY(await_value(std::move(result)));
     return {};
 }
 

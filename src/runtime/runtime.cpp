@@ -17,6 +17,18 @@ Runtime Runtime::with_policy(std::vector<std::filesystem::path> module_roots, Ru
     return Runtime(std::move(inner));
 }
 
+Runtime Runtime::with_policy_and_worker_cancel(std::vector<std::filesystem::path> module_roots,
+                                              RuntimePolicy policy, CancelRequest worker_cancel) {
+    Runtime runtime = with_policy(std::move(module_roots), std::move(policy));
+    runtime.m_inner->tasks.worker_cancel = std::move(worker_cancel);
+    return runtime;
+}
+
+Runtime Runtime::unowned(RuntimeInner& inner) {
+    // Shares no ownership: the handle only points at the runtime.
+    return Runtime(std::shared_ptr<RuntimeInner>(std::shared_ptr<void>(), &inner));
+}
+
 const CompileOptions& Runtime::compile_options() const { return m_inner->compile_options; }
 uint32_t Runtime::debug_level() const { return m_inner->policy.debug_level; }
 const ExecutionOutput& Runtime::output() const { return m_inner->output; }
@@ -94,7 +106,7 @@ Value Runtime::set_special_prop_at_level(size_t level, std::string_view name, Va
 }
 
 Result<void> Runtime::warn_blocking_operation(std::string_view operation) {
-    if (debug_level() == 0 || m_inner->polling_depth == 0)
+    if (debug_level() == 0 || m_inner->tasks.polling_stack.empty())
         return {};
     return emit_stderr(fmt::format("BlockingOperation: {} called while polling async task\n", operation));
 }

@@ -6,6 +6,8 @@
 // built the runtime.
 
 #include <absl/container/flat_hash_set.h>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -71,10 +73,25 @@ struct MethodName {
 
 struct FieldSpec;
 struct TraitValue;
+struct TaskState;
+struct TaskOutcome;
+class NativeOperation;
+
+using TaskClock = std::chrono::steady_clock;
+// An instant of the monotonic clock, or none when nothing is known.
+using TaskDeadline = std::optional<TaskClock::time_point>;
+// A flag shared with other threads: the cancel request a native operation
+// watches, or the one by which a worker's parent cancels the worker.
+using CancelRequest = std::shared_ptr<std::atomic<bool>>;
 
 class Runtime {
 public:
     static Runtime with_policy(std::vector<std::filesystem::path> module_roots, RuntimePolicy policy);
+    static Runtime with_policy_and_worker_cancel(std::vector<std::filesystem::path> module_roots,
+                                                 RuntimePolicy policy, CancelRequest worker_cancel);
+    // A handle that does not keep the runtime alive, for code the runtime
+    // itself runs on stacks it owns (task bodies on their fibers).
+    static Runtime unowned(RuntimeInner& inner);
 
     RuntimeInner& inner() const { return *m_inner; }
     const CompileOptions& compile_options() const;
@@ -235,9 +252,11 @@ public:
     Result<Value> call_function_body(const Ref<FunctionValue>& function, CallArguments arguments);
     // The same with the defining scope and the running method given apart
     // from the function record (a method invocation runs its method's
-    // function under a fresh method scope).
+    // function under a fresh method scope). An async body that falls off
+    // its end gives Null unchecked: `check_fallthrough` false.
     Result<Value> run_function_body(const FunctionValue& function, const EnvRef& defining_scope,
-                                    const Ref<MethodValue>& method, CallArguments arguments);
+                                    const Ref<MethodValue>& method, CallArguments arguments,
+                                    bool check_fallthrough = true);
     Result<void> bind_function_params(const FunctionValue& function, const EnvRef& call_scope,
                                       CallArguments arguments);
     Result<Value> call_ref(const LvalueRef& target, CallArguments arguments);
@@ -337,6 +356,45 @@ public:
     Result<void> run_deferred_cleanup();
     // The end of a run: whatever clean-up is still pending runs now.
     Result<void> finish_deferred_cleanup();
+
+    // ---- Tasks: constructors, polling, awaiting, cancellation ----
+    Value task_resolved(Value value);
+    Value task_rejected(std::string text);
+    Value task_sleep(double seconds);
+    Value task_yield();
+    Value task_timeout(Value inner, double seconds);
+    Value task_all(std::vector<Value> members);
+    Value task_race(std::vector<Value> members);
+    // A native operation of a library module as a Task: it starts when the
+    // executor next runs and settles the task when it ends. Cancelling the
+    // task sets `cancel` (when given), which the operation watches.
+    Value task_native_async(std::unique_ptr<NativeOperation> operation, CancelRequest cancel);
+    Value make_async_call_task(Ref<FunctionValue> function, CallArguments arguments);
+    Value spawn_block(const ast::BlockStatement* block, const EnvRef& scope);
+    // Runs an async function's body in place: calls of that same function
+    // value from inside it are synchronous.
+    Result<Value> run_async_function_body(const Ref<FunctionValue>& function, CallArguments arguments);
+    Result<Value> task_result(const TaskState& task);
+    // A copy of the outcome; none while the task is unsettled.
+    std::optional<TaskOutcome> task_outcome_value(const TaskState& task);
+    // One non-blocking step of the task; true when it has settled.
+    Result<bool> poll_task(TaskState& task);
+    Result<Value> await_value(Value value);
+    Result<Value> await_task(Ref<TaskState> task);
+    TaskDeadline next_task_deadline(const TaskState& task);
+    Result<void> check_worker_cancelled();
+    void cancel_task(TaskState& task, const Value& reason);
+    void cancel_background_tasks(Value reason);
+    // Bodies whose task is gone, left where they suspended: unwound now.
+    void unwind_abandoned_task_bodies();
+    Result<Value> call_task_method(const Value& task, std::string_view name, Positional arguments);
+    Result<Value> call_channel_method(const Value& channel, std::string_view name, Positional arguments);
+    Result<Value> call_cancellation_token_method(const Value& token, std::string_view name,
+                                                 Positional arguments);
+    Result<Value> call_cancellation_source_method(const Value& source, std::string_view name,
+                                                  Positional arguments);
+    Value make_channel();
+    Value make_cancellation_source();
 
     // ---- Modules ----
     // The exports of the module at an import path: native or a module file

@@ -12,6 +12,7 @@
 #include "runtime/modules/module_cache.h"
 #include "runtime/object.h"
 #include "runtime/runtime.h"
+#include "runtime/tasks/scheduler.h"
 
 namespace tevo {
 
@@ -39,8 +40,6 @@ struct RuntimeInner {
     uint64_t thrown_counter = 0;
 
     std::vector<EnvRef> current_envs;
-    // How many task polls are in progress (blocking operations warn then).
-    size_t polling_depth = 0;
     std::vector<Ref<MethodValue>> method_stack;
     ProgramRef current_program;
 
@@ -62,6 +61,10 @@ struct RuntimeInner {
         CleanupOwner& operator=(const CleanupOwner&) = delete;
         ~CleanupOwner() { queue->close(); }
     } deferred_cleanup;
+
+    // Last, so that it goes first: suspended task bodies unwind while the
+    // rest of the runtime is still there.
+    tasks::TaskScheduler tasks{*this};
 };
 
 } // namespace tevo

@@ -16,10 +16,9 @@ Result<FunctionRef> callback_argument(std::string_view name, const Positional& a
 }
 
 // The one place where a callback's Task result is awaited.
-Result<Value> settle(Runtime&, Value result) {
+Result<Value> settle(Runtime& runtime, Value result) {
     if (result.is(Kind::Task))
-        return TevoCoreError::runtime(
-            "awaiting a Task returned by a collection callback is not supported yet");
+        return runtime.await_value(std::move(result));
     return result;
 }
 

@@ -220,10 +220,17 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
     case Kind::Channel:
     case Kind::CancellationSource:
     case Kind::CancellationToken: {
-        // Answered by the task scheduler once it is in place.
         CallArguments args = TRY(prepared(false));
         TRY(refuse_named(args));
-        return unsupported(name.text, receiver.type_name());
+        switch (receiver.kind()) {
+        case Kind::Task: return call_task_method(receiver, name.text, std::move(args.positional));
+        case Kind::Channel:
+            return call_channel_method(receiver, name.text, std::move(args.positional));
+        case Kind::CancellationSource:
+            return call_cancellation_source_method(receiver, name.text, std::move(args.positional));
+        default:
+            return call_cancellation_token_method(receiver, name.text, std::move(args.positional));
+        }
     }
     default: return unsupported(name.text, receiver.type_name());
     }

@@ -3,6 +3,7 @@
 // `__build__`; a built-in class name constructs by a table; `new` handles
 // the shapes of its operand and composes per-object traits.
 
+#include "runtime/collection/common.h"
 #include "runtime/collection/methods.h"
 #include "runtime/object/model.h"
 #include "runtime/program_switch.h"
@@ -162,12 +163,17 @@ Result<Value> Runtime::construct_builtin_class(std::string_view name, CallArgume
         return std::move(*collection);
     if (object_model::is_builtin_exception_class(name) && name != "BailOutException")
         return Value::string(TRY(exception_text(*this, name, arguments)));
+    if (name == "Channel" || name == "CancellationSource") {
+        TRY(collection::common::refuse_named(name, arguments.named));
+        if (!arguments.positional.empty())
+            return TevoCoreError::runtime(fmt::format("{}() expects no arguments", name));
+        return name == "Channel" ? make_channel() : make_cancellation_source();
+    }
     if (is_native_class(name)) {
         if (stdlib::NativeAnswer made = stdlib::construct_builtin_object(*this, name, arguments))
             return std::move(*made);
     }
-    // Channel and CancellationSource are made by the task scheduler, and
-    // the native classes by their libraries, once those are in place.
+    // The native classes are made by their libraries once those are in place.
     return TevoCoreError::runtime(fmt::format("cannot call class '{}' yet", name));
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
+#include "runtime/stdlib/task/task_library.h"
 #include "runtime/value_records.h"
 
 namespace tevo::stdlib {
@@ -58,7 +59,7 @@ const NativeLibrary* native_library(LibraryId id) {
     switch (id) {
     case LibraryId::internals: return &internals::library;
     case LibraryId::eval: return &eval::library;
-    case LibraryId::task: return nullptr;
+    case LibraryId::task: return &task::library;
     case LibraryId::string: return nullptr;
     case LibraryId::string_encode: return nullptr;
     case LibraryId::base64: return nullptr;

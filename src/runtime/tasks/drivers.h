@@ -1,0 +1,46 @@
+#pragma once
+
+// The futures on the executor: the driver that polls a spawned block or a
+// combinator until it settles, and the one that runs a library module's
+// native operation.
+
+#include "runtime/tasks/native_operation.h"
+#include "runtime/tasks/scheduler.h"
+
+#include <memory>
+
+namespace tevo::tasks {
+
+class ScheduledDriver final : public Driver {
+public:
+    explicit ScheduledDriver(Ref<TaskState> task) : m_task(std::move(task)) {}
+    void step(Runtime& runtime) override;
+
+protected:
+    void drop_payload() override;
+
+private:
+    Ref<TaskState> m_task;
+};
+
+class NativeDriver final : public Driver {
+public:
+    NativeDriver(Ref<TaskState> task, std::unique_ptr<NativeOperation> operation,
+                 CancelRequest cancel)
+        : m_task(std::move(task)), m_operation(std::move(operation)), m_cancel(std::move(cancel)) {}
+    void step(Runtime& runtime) override;
+
+protected:
+    void drop_payload() override;
+
+private:
+    Ref<TaskState> m_task;
+    std::unique_ptr<NativeOperation> m_operation;
+    CancelRequest m_cancel;
+    bool m_started = false;
+};
+
+// Starts a driver for the task on the runtime's executor.
+void start_scheduled_driver(TaskScheduler& scheduler, const Ref<TaskState>& task);
+
+} // namespace tevo::tasks

@@ -1,0 +1,69 @@
+#include "runtime/tasks/execution_segment.h"
+
+#include "runtime/runtime_inner.h"
+
+namespace tevo::tasks {
+
+namespace {
+
+template <typename T>
+size_t push_saved(std::vector<T>& stack, std::vector<T>& saved) {
+    size_t base = stack.size();
+    if (!saved.empty()) {
+        for (T& entry : saved)
+            stack.push_back(std::move(entry));
+        saved.clear();
+    }
+    return base;
+}
+
+template <typename T>
+void take_above(std::vector<T>& stack, std::vector<T>& saved, size_t base) {
+    if (stack.size() <= base)
+        return;
+    auto first = stack.begin() + static_cast<ptrdiff_t>(base);
+    saved.assign(std::make_move_iterator(first), std::make_move_iterator(stack.end()));
+    stack.erase(first, stack.end());
+}
+
+size_t
+layers_in_use(const std::vector<std::unique_ptr<absl::flat_hash_map<std::string, Value>>>& layers) {
+    size_t count = 0;
+    for (const auto& layer : layers)
+        count += layer ? 1 : 0;
+    return count;
+}
+
+void swap_values(RuntimeInner& state, ProgramRef& program, uint32_t& depth,
+                 std::optional<Value>& pending, uint32_t& pending_depth) {
+    std::swap(state.current_program, program);
+    std::swap(state.function_depth, depth);
+    std::swap(state.pending_do_return, pending);
+    std::swap(state.pending_do_return_depth, pending_depth);
+}
+
+} // namespace
+
+void ExecutionSegment::enter(RuntimeInner& state) {
+    state.special_props_in_use += layers_in_use(m_special_props);
+    m_base.special_props = push_saved(state.special_props, m_special_props);
+    m_base.current_envs = push_saved(state.current_envs, m_current_envs);
+    m_base.method_stack = push_saved(state.method_stack, m_method_stack);
+    m_base.polling_stack = push_saved(state.tasks.polling_stack, m_polling_stack);
+    m_base.async_body_stack = push_saved(state.tasks.async_body_stack, m_async_body_stack);
+    swap_values(state, m_current_program, m_function_depth, m_pending_do_return,
+                m_pending_do_return_depth);
+}
+
+void ExecutionSegment::leave(RuntimeInner& state) {
+    take_above(state.special_props, m_special_props, m_base.special_props);
+    state.special_props_in_use -= layers_in_use(m_special_props);
+    take_above(state.current_envs, m_current_envs, m_base.current_envs);
+    take_above(state.method_stack, m_method_stack, m_base.method_stack);
+    take_above(state.tasks.polling_stack, m_polling_stack, m_base.polling_stack);
+    take_above(state.tasks.async_body_stack, m_async_body_stack, m_base.async_body_stack);
+    swap_values(state, m_current_program, m_function_depth, m_pending_do_return,
+                m_pending_do_return_depth);
+}
+
+} // namespace tevo::tasks

@@ -1,0 +1,93 @@
+#pragma once
+
+// The task scheduler's share of a runtime: the registry of spawned tasks,
+// the stacks of task polls and of async bodies run in place, the bodies on
+// fibers, and the executor.
+
+#include "runtime/tasks/execution_segment.h"
+#include "runtime/tasks/executor.h"
+#include "runtime/tasks/fiber.h"
+#include "runtime/tasks/task_state.h"
+
+#include <string>
+#include <vector>
+
+namespace tevo {
+
+struct RuntimeInner;
+
+namespace tasks {
+
+struct TaskScheduler;
+
+// The body of an async call or a spawned block, running on a fiber of its
+// own. The scheduler owns it from its start until its fiber ends.
+struct TaskBody {
+    TaskBody(RuntimeInner& runtime, TaskState& of, ProgramRef program)
+        : owner(&runtime), task(&of), segment(std::move(program)) {}
+
+    RuntimeInner* owner;
+    TaskState* task; // null once the task is gone
+    size_t slot = 0; // in the scheduler's list of bodies
+    Fiber fiber;
+    ExecutionSegment segment;
+    bool running = false;
+    // Set once the task is cancelled or gone: every await of the body fails
+    // at once with `unwind_text`, so that the body leaves by its error
+    // paths and cleans up its scopes.
+    bool unwinding = false;
+    bool unwind_tried = false;
+    std::string unwind_text;
+    std::optional<Result<Value>> result; // how the body ended
+};
+
+struct TaskScheduler {
+    explicit TaskScheduler(RuntimeInner& owner) : runtime(&owner) {}
+    TaskScheduler(const TaskScheduler&) = delete;
+    TaskScheduler& operator=(const TaskScheduler&) = delete;
+    // Unwinds the bodies still suspended, then lets the executor go.
+    ~TaskScheduler();
+
+    RuntimeInner* runtime;
+
+    // The spawned tasks not yet settled, in registration order; a settled
+    // one leaves a hole, closed up once holes are the majority.
+    std::vector<Ref<TaskState>> registry;
+    size_t registry_holes = 0;
+    void register_task(const Ref<TaskState>& task);
+    void unregister_task(TaskState& task);
+    std::vector<Ref<TaskState>> registered_tasks() const;
+    void clear_registry();
+
+    std::vector<TaskState*> polling_stack;
+    std::vector<const FunctionValue*> async_body_stack;
+    // Present in a worker's runtime: set by the parent to cancel it.
+    CancelRequest worker_cancel;
+
+    TaskBody* current_body = nullptr; // the body whose code runs now
+    std::vector<TaskBody*> bodies;    // every started body whose fiber has not ended
+    std::vector<TaskBody*> orphans;   // suspended bodies whose task is gone
+    void add_body(TaskBody& body);
+    void remove_body(TaskBody& body);
+
+    Executor executor;
+};
+
+// Settles an unsettled task: status and outcome, its waiters woken, the
+// registry left, and the payload a settled task no longer needs let go.
+void settle(TaskScheduler& scheduler, TaskState& task, TaskOutcome outcome);
+// The outcome of a task whose work failed: a thrown error keeps its text,
+// any other error its display text.
+TaskOutcome rejection_of(const TevoCoreError& error);
+
+// Task bodies on fibers (task_bodies.cpp).
+// Starts or resumes the body of the task; true once the task has settled.
+Result<bool> poll_body_task(Runtime& runtime, TaskState& task);
+// An await inside a body: suspends the body until the awaited task settles.
+Result<Value> await_in_body(Runtime& runtime, TaskBody& body, Ref<TaskState> awaited);
+// Makes a body leave by its error paths now (or at its next await when it
+// is running), every await failing with `text`.
+void unwind_body(Runtime& runtime, TaskBody& body, std::string text);
+
+} // namespace tasks
+} // namespace tevo

@@ -1,0 +1,164 @@
+// The executor through the runtime's task API: waiting sleeps instead of
+// spinning, native operations settle their tasks from the blocking pool,
+// and a worker's cancel request ends its await promptly.
+
+#include "runtime/runtime_inner.h"
+#include "runtime/stdlib/dispatch.h"
+#include "runtime/stdlib/registry.h"
+#include "runtime/tasks/native_operation.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <thread>
+
+namespace tevo {
+namespace {
+
+using namespace std::chrono_literals;
+
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+TaskState& state_of(const Value& task) {
+    return *task.as<TaskState>();
+}
+
+// Sleeps in the pool, watching its cancel request, then gives `answer`.
+class NappingOperation final : public NativeOperation {
+public:
+    NappingOperation(std::chrono::milliseconds nap, double answer, bool* finished)
+        : m_nap(nap), m_answer(answer), m_finished(finished) {}
+    void run_blocking(const std::atomic<bool>& cancel) override {
+        auto until = std::chrono::steady_clock::now() + m_nap;
+        while (!cancel.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+    }
+    Result<TaskOutcome> finish(Runtime&) override {
+        *m_finished = true;
+        return TaskOutcome::fulfilled(Value::number(m_answer));
+    }
+
+private:
+    std::chrono::milliseconds m_nap;
+    double m_answer;
+    bool* m_finished;
+};
+
+TEST(Tasks, WaitingForTimersAndPoolWorkSleepsInsteadOfSpinning) {
+    Runtime runtime = Runtime::with_policy({}, {});
+    bool finished = false;
+    Value native = runtime.task_native_async(
+        std::make_unique<NappingOperation>(150ms, 42, &finished), nullptr);
+    Value all = runtime.task_all({runtime.task_sleep(0.3), native, runtime.task_sleep(0.1)});
+    double cpu_before = cpu_seconds();
+    auto started = std::chrono::steady_clock::now();
+    Result<Value> result = runtime.await_task(all.ref<TaskState>());
+    auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(result.is_error()) << result.error().display();
+    EXPECT_EQ(result.value().render(), "[, 42, ]");
+    EXPECT_TRUE(finished);
+    EXPECT_GE(waited, 290ms);
+    // A spinning loop would burn the whole wait; a sleeping one next to none.
+    EXPECT_LT(cpu_seconds() - cpu_before, 0.1);
+}
+
+TEST(Tasks, SettledSpawnedBlocksLeaveTheRegistryAndCostNoTurns) {
+    Runtime runtime = Runtime::with_policy({}, {});
+    ast::BlockStatement empty_block;
+    Value spawned = runtime.spawn_block(&empty_block, Environment::make({}));
+    Value waiting = runtime.spawn_block(&empty_block, Environment::make({}));
+    EXPECT_EQ(runtime.inner().tasks.registered_tasks().size(), 2u);
+    ASSERT_FALSE(runtime.await_task(spawned.ref<TaskState>()).is_error());
+    EXPECT_EQ(runtime.inner().tasks.registered_tasks().size(), 1u);
+    double cpu_before = cpu_seconds();
+    ASSERT_FALSE(runtime.await_task(runtime.task_sleep(0.2).ref<TaskState>()).is_error());
+    EXPECT_LT(cpu_seconds() - cpu_before, 0.1);
+    EXPECT_STREQ(state_of(waiting).status, "fulfilled"); // its driver ran it meanwhile
+    EXPECT_TRUE(runtime.inner().tasks.registered_tasks().empty());
+}
+
+TEST(Tasks, CancellingANativeTaskSetsItsRequestAndDropsTheResult) {
+    Runtime runtime = Runtime::with_policy({}, {});
+    bool finished = false;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    Value native =
+        runtime.task_native_async(std::make_unique<NappingOperation>(10s, 1, &finished), cancel);
+    ASSERT_FALSE(runtime.await_task(runtime.task_sleep(0.02).ref<TaskState>()).is_error());
+    EXPECT_STREQ(state_of(native).status, "running");
+    runtime.cancel_task(state_of(native), Value::string("enough"));
+    EXPECT_TRUE(cancel->load());
+    Result<Value> awaited = runtime.await_task(native.ref<TaskState>());
+    ASSERT_TRUE(awaited.is_error());
+    EXPECT_EQ(awaited.error().message(), "CancelledException: enough");
+}
+
+TEST(Tasks, AWorkersCancelRequestEndsItsAwaitWithinMilliseconds) {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    Runtime runtime = Runtime::with_policy_and_worker_cancel({}, {}, cancel);
+    std::thread parent([&] {
+        std::this_thread::sleep_for(50ms);
+        cancel->store(true);
+    });
+    auto started = std::chrono::steady_clock::now();
+    Result<Value> result = runtime.await_task(runtime.task_sleep(30).ref<TaskState>());
+    auto waited = std::chrono::steady_clock::now() - started;
+    parent.join();
+    ASSERT_TRUE(result.is_error());
+    EXPECT_EQ(result.error().message(), "CancelledException: worker cancelled");
+    EXPECT_LT(waited, 2s); // the cap is 10 ms; loose for a loaded machine
+    EXPECT_EQ(state_of(runtime.task_yield()).outcome->text, "CancelledException: worker cancelled");
+}
+
+TEST(Tasks, DeadlinesBeyondTheClockAreClamped) {
+    Runtime runtime = Runtime::with_policy({}, {});
+    Value far = runtime.task_sleep(1e300);
+    EXPECT_EQ(state_of(far).deadline, TaskClock::time_point::max());
+    Value limited = runtime.task_timeout(far, 0.01);
+    Result<Value> result = runtime.await_task(limited.ref<TaskState>());
+    ASSERT_TRUE(result.is_error());
+    EXPECT_EQ(result.error().message(), "TimeoutException: timeout after 0.01s");
+}
+
+// What scripts cannot see: the export table as the registry hands it out,
+// and a named argument refused before the module is asked.
+TEST(Tasks, StdTaskExportsItsClassesAndFunctions) {
+    std::optional<ExportTable> table = stdlib::load_runtime_supported_module("std/task");
+    ASSERT_TRUE(table);
+    std::vector<std::string> names;
+    for (const auto& [name, value] : *table)
+        names.push_back(name + ":" + std::string(value.type_name()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(fmt::format("{}", fmt::join(names, " ")),
+              "CancellationSource:Class CancellationToken:Class Channel:Class Task:Class "
+              "all:Function failed:Function race:Function "
+              "resolved:Function sleep:Function timeout:Function "
+              "yield:Function");
+
+    Runtime runtime = Runtime::with_policy({}, {});
+    auto call = [&](const char* name, Positional positional, Named named = {}) {
+        return stdlib::call_native_function(runtime, Symbol::intern(name),
+                                            CallArguments{std::move(positional), std::move(named)});
+    };
+    Value napping = call("task.sleep", {Value::string("abc")}).value();
+    EXPECT_STREQ(state_of(napping).status, "sleeping");
+    EXPECT_LE(state_of(napping).deadline, TaskClock::now());
+    EXPECT_EQ(state_of(call("task.failed", {}).value()).outcome->text, "Task failed");
+    EXPECT_EQ(call("task.race", {}).error().display(),
+              "runtime error: race expects at least one task");
+    EXPECT_EQ(call("task.all", {Value::number(1)}).error().display(),
+              "runtime error: TypeException: task combinator expects Array");
+    Named named;
+    named.push_back({"seconds", Value::number(1)});
+    EXPECT_EQ(call("task.sleep", {}, std::move(named)).error().display(),
+              "runtime error: named call arguments are not implemented for native functions");
+}
+
+} // namespace
+} // namespace tevo
