@@ -21,10 +21,6 @@ const Symbol& system_name() {
     return name;
 }
 
-TevoCoreError not_yet(std::string_view form) {
-    return TevoCoreError::runtime(fmt::format("{} is not supported yet", form));
-}
-
 } // namespace
 
 Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& scope) {
