@@ -1,48 +1,20 @@
 #include "passes/binding_depths.h"
 
 #include "front/ast_walk.h"
+#include "passes/global_names.h"
 #include "passes/scope_stack.h"
 
 #include <vector>
 
 namespace tevo::optimizer {
 
+using passes::kGlobalFunctions;
+using passes::kGlobalNames;
+
 using namespace ast;
 
 namespace {
 
-constexpr std::string_view kGlobalNames[] = {
-    "Any",
-    "Class",
-    "Null",
-    "Object",
-    "Collection",
-    "Exception",
-    "AssertionException",
-    "TypeException",
-    "CancelledException",
-    "TimeoutException",
-    "ChannelClosedException",
-    "Array",
-    "Dict",
-    "PairList",
-    "Set",
-    "Bag",
-    "Pair",
-    "String",
-    "BinaryString",
-    "Number",
-    "Boolean",
-    "Regexp",
-    "Function",
-    "__file__",
-    "__global__",
-    "__system__",
-    "DEBUG",
-    "ExhaustedException",
-    "to_binary",
-    "to_string",
-};
 
 constexpr std::string_view kMethodScopeNames[] = {
     "self", "this", "__current_class__", "__method_name__", "__is_static_method__",
@@ -205,6 +177,8 @@ public:
     void program(Program& program) {
         ScopeNames names;
         for (std::string_view name : kGlobalNames)
+            names.add(Symbol::intern(name));
+        for (std::string_view name : kGlobalFunctions)
             names.add(Symbol::intern(name));
         ScopeCollector(names).statements(program.statements);
         // The stack starts with the global scope open.

@@ -1,6 +1,7 @@
 // The validator: one walk over the tree with a stack of name scopes,
 // stopping at the first fault.
 
+#include "passes/global_names.h"
 #include "passes/scope_stack.h"
 #include "passes/sema.h"
 
@@ -9,6 +10,8 @@
 #include <fmt/format.h>
 
 namespace tevo::sema {
+
+using passes::kGlobalNames;
 
 using namespace ast;
 
@@ -28,39 +31,6 @@ struct Context {
 };
 
 constexpr Context kTopLevel{false, true, false, false};
-
-// The names every global scope starts with. DEBUG and ExhaustedException
-// are installed by the runtime as well, so scripts may use them.
-constexpr std::string_view kGlobalNames[] = {
-    "Any",
-    "Class",
-    "Null",
-    "Object",
-    "Collection",
-    "Exception",
-    "AssertionException",
-    "TypeException",
-    "CancelledException",
-    "TimeoutException",
-    "ChannelClosedException",
-    "Array",
-    "Dict",
-    "PairList",
-    "Set",
-    "Bag",
-    "Pair",
-    "String",
-    "BinaryString",
-    "Number",
-    "Boolean",
-    "Regexp",
-    "Function",
-    "__file__",
-    "__global__",
-    "__system__",
-    "DEBUG",
-    "ExhaustedException",
-};
 
 // Names the runtime answers by itself wherever they are read.
 bool is_implicit_name(Symbol name) {

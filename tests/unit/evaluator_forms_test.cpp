@@ -2,36 +2,15 @@
 // script cannot show by itself: errors it cannot catch yet, and programs
 // the validator refuses. Each runs at levels 0 and 2, which must agree.
 
-#include "runtime/testing.h"
-
-#include <gtest/gtest.h>
+#include "script_cases.h"
 
 namespace tevo {
 namespace {
 
-struct Case {
-    const char* source;
-    const char* expected; // standard output, then "!" and the error's display text when it fails
-};
-
-std::string outcome(std::string_view source, uint8_t level) {
-    testing::ScriptRun run = testing::run_source_at_level(source, level, 1, false);
-    std::string text = run.output.stdout_text;
-    if (run.result.is_error())
-        text += "!" + run.result.error().display();
-    return text;
-}
-
-void expect_cases(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-        std::string optimised = outcome(c.source, 2);
-        EXPECT_EQ(optimised, c.expected) << c.source;
-        EXPECT_EQ(outcome(c.source, 0), optimised) << "levels differ: " << c.source;
-    }
-}
+using testing::expect_script_cases;
 
 TEST(Switch, ErrorsAndScopes) {
-    expect_cases({
+    expect_script_cases({
         {"switch (\"x\" : <) { case 1: say 1; }", "!runtime error: cannot coerce 'x' to Number"},
         {"switch (2) { case 1: say 1; case nope(): say 2; case 2: say 3; }",
          "!runtime error: use of undeclared identifier 'nope'"},
@@ -49,7 +28,7 @@ TEST(Switch, ErrorsAndScopes) {
 }
 
 TEST(DefaultOperator, Errors) {
-    expect_cases({
+    expect_script_cases({
         {"say 5 default 7;", "!runtime error: default operator left operand expects Dict, "
                              "PairList, or Null, got Number"},
         {"say [1] default {a: 1};", "!runtime error: default operator left operand expects Dict, "
@@ -69,14 +48,14 @@ TEST(DefinedOr, ReferenceChains) {
     const std::string chain = "function chain(n) { if (n == 0) { return null; } let inner := "
                               "chain(n - 1); return \\inner; } ";
     for (uint8_t level : {0, 2}) {
-        EXPECT_EQ(outcome(chain + "say chain(32) ?: \"missing\";", level), "missing\n");
-        EXPECT_EQ(outcome(chain + "say chain(33) ?: \"missing\";", level),
+        EXPECT_EQ(testing::script_outcome(chain + "say chain(32) ?: \"missing\";", level), "missing\n");
+        EXPECT_EQ(testing::script_outcome(chain + "say chain(33) ?: \"missing\";", level),
                   "!runtime error: reference dereference recursion limit reached");
     }
 }
 
 TEST(Unpacking, Errors) {
-    expect_cases({
+    expect_script_cases({
         {"let {a} := [1];",
          "!runtime error: Declaration unpacking expects Dict or PairList, got Array"},
         {"let {a} := 5;",
@@ -97,7 +76,7 @@ TEST(Unpacking, Errors) {
 }
 
 TEST(Replacement, Errors) {
-    expect_cases({
+    expect_script_cases({
         {"let s := \"a\"; s ~= \"x\";",
          "!runtime error: ~= expects a regexp -> replacement expression"},
         {"let s := \"a\"; s ~= [1] -> \"x\";",

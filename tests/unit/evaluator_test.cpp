@@ -1,38 +1,15 @@
 // Small programs with their exact output or error, run at optimisation
 // levels 0 and 2 (both must agree).
 
-#include <gtest/gtest.h>
-
-#include "runtime/testing.h"
+#include "script_cases.h"
 
 namespace tevo {
 namespace {
 
-struct Case {
-    const char* source;
-    const char* expected; // standard output, then "!" and the error's display text when it fails
-};
-
-// Validation is off: these cases are about what the evaluator does, also
-// with programs the validator would refuse first.
-std::string outcome(std::string_view source, uint8_t level) {
-    testing::ScriptRun run = testing::run_source_at_level(source, level, 1, false);
-    std::string text = run.output.stdout_text;
-    if (run.result.is_error())
-        text += "!" + run.result.error().display();
-    return text;
-}
-
-void expect_cases(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-        std::string optimised = outcome(c.source, 2);
-        EXPECT_EQ(optimised, c.expected) << c.source;
-        EXPECT_EQ(outcome(c.source, 0), optimised) << "levels differ: " << c.source;
-    }
-}
+using testing::expect_script_cases;
 
 TEST(Evaluator, StatementsAndScopes) {
-    expect_cases({
+    expect_script_cases({
         {"say 1, \"a\", 2.5; print; say;", "1a2.5\n\n"},
         {"let x := 1; let x := 2; say x;", "2\n"},
         {"const c := 1; c := 2;", "!runtime error: cannot assign to immutable binding 'c'"},
@@ -57,7 +34,7 @@ TEST(Evaluator, StatementsAndScopes) {
 }
 
 TEST(Evaluator, FunctionsAndParameters) {
-    expect_cases({
+    expect_script_cases({
         {"function f() { 42 } say f();", "42\n"},
         {"function f() { let x := 1; } say typeof f();", "Null\n"},
         {"function f(a, b) { a } f(1);", "!runtime error: uncaught exception: Wrong number of arguments for function call"},

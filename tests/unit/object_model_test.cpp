@@ -3,36 +3,15 @@
 // redeclared methods, bad bases and traits, super outside methods. Each
 // program runs at optimisation levels 0 and 2, which must agree.
 
-#include "runtime/testing.h"
-
-#include <gtest/gtest.h>
+#include "script_cases.h"
 
 namespace tevo {
 namespace {
 
-struct Case {
-    const char* source;
-    const char* expected; // standard output, then "!" and the error's display text when it fails
-};
-
-std::string outcome(std::string_view source, uint8_t level) {
-    testing::ScriptRun run = testing::run_source_at_level(source, level, 1, false);
-    std::string text = run.output.stdout_text;
-    if (run.result.is_error())
-        text += "!" + run.result.error().display();
-    return text;
-}
-
-void expect_cases(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-        std::string optimised = outcome(c.source, 2);
-        EXPECT_EQ(optimised, c.expected) << c.source;
-        EXPECT_EQ(outcome(c.source, 0), optimised) << "levels differ: " << c.source;
-    }
-}
+using testing::expect_script_cases;
 
 TEST(ObjectModel, MethodScopeNames) {
-    expect_cases({
+    expect_script_cases({
         // __current_class__ is the receiver's class, also for inherited and
         // trait methods.
         {"trait T { method t() { __current_class__ } } class A { method a() { [__method_name__, "
@@ -62,7 +41,7 @@ TEST(ObjectModel, MethodScopeNames) {
 }
 
 TEST(ObjectModel, SuperCalls) {
-    expect_cases({
+    expect_script_cases({
         {"super();", "!runtime error: use of undeclared identifier '__current_class__'"},
         {"class A { method m() { 'a' } } class B extends A { method m() { super(k: 1) } } (new "
          "B()).m();",
@@ -83,7 +62,7 @@ TEST(ObjectModel, SuperCalls) {
 }
 
 TEST(ObjectModel, ClassDeclarationErrors) {
-    expect_cases({
+    expect_script_cases({
         {"class A { method m() { 1 } method m() { 2 } }",
          "!runtime error: Redeclaration of 'm' in the same scope"},
         {"class A { method m() { 1 } method m; }",
@@ -101,7 +80,7 @@ TEST(ObjectModel, ClassDeclarationErrors) {
 }
 
 TEST(ObjectModel, Construction) {
-    expect_cases({
+    expect_script_cases({
         {"say Pair(1, 2);", "new Pair(pair:[\"1\",2])\n"},
         {"say TypeException(\"t\"), \"|\", TimeoutException(), \"|\", TypeException(message: "
          "\"m\", \"p\");",
@@ -115,7 +94,7 @@ TEST(ObjectModel, Construction) {
 }
 
 TEST(ObjectModel, ExceptionsAndDie) {
-    expect_cases({
+    expect_script_cases({
         {"throw new Exception(message: \"boom\");",
          "!runtime error: uncaught exception: Exception: boom"},
         {"class E extends Exception { } die new E(message: \"E: detail\");",
