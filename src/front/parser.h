@@ -177,6 +177,9 @@ private:
     Result<ast::List<ast::CallArgument>> parse_call_arguments_after_open();
     bool starts_named_argument() const;
     Result<void> check_update_target(const Expr* target, std::string_view op_text);
+    // What an assignment or `++`/`--` can write to: a name, an index, a
+    // slice, a dict access or a path.
+    static bool is_assignable(const Expr* target);
 
     const TokenList& m_list;
     const std::vector<Token>& m_tokens;

@@ -22,7 +22,13 @@ std::string_view infix_text(const Token& token) {
     }
 }
 
-bool is_assignable(const Expr* target) {
+bool is_pipe_node(const Expr* node, BinaryOp direction) {
+    return is<Binary>(node) && as<Binary>(node)->op == direction;
+}
+
+} // namespace
+
+bool Parser::is_assignable(const Expr* target) {
     switch (target->kind) {
     case ExprKind::Identifier:
     case ExprKind::Index:
@@ -33,11 +39,6 @@ bool is_assignable(const Expr* target) {
     }
 }
 
-bool is_pipe_node(const Expr* node, BinaryOp direction) {
-    return is<Binary>(node) && as<Binary>(node)->op == direction;
-}
-
-} // namespace
 
 Result<Expr*> Parser::parse_expression_root() {
     Expr* expression = TRY(parse_expression());

@@ -27,17 +27,6 @@ bool is_prefix_symbol(std::string_view text) {
            text == "√" || text == "¬" || text == "++" || text == "--";
 }
 
-bool is_update_target(const Expr* target) {
-    switch (target->kind) {
-    case ExprKind::Identifier:
-    case ExprKind::Index:
-    case ExprKind::Slice:
-    case ExprKind::DictAccess: return true;
-    case ExprKind::Binary: return is_path_operator(as<Binary>(target)->op);
-    default: return false;
-    }
-}
-
 bool is_literal_key_token(const Token& token) {
     return token.kind == TokenKind::Keyword || token.kind == TokenKind::Identifier ||
            token.kind == TokenKind::String;
@@ -46,7 +35,7 @@ bool is_literal_key_token(const Token& token) {
 } // namespace
 
 Result<void> Parser::check_update_target(const Expr* target, std::string_view op_text) {
-    if (!is_update_target(target))
+    if (!is_assignable(target))
         return error_current(fmt::format("invalid target for unary operator '{}'", op_text));
     return {};
 }
