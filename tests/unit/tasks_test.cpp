@@ -54,11 +54,12 @@ private:
 TEST(Tasks, WaitingForTimersAndPoolWorkSleepsInsteadOfSpinning) {
     Runtime runtime = Runtime::with_policy({}, {});
     bool finished = false;
+    // The sleeps count from their creation, so the clock starts before it.
+    auto started = std::chrono::steady_clock::now();
     Value native = runtime.task_native_async(
         std::make_unique<NappingOperation>(150ms, 42, &finished), nullptr);
     Value all = runtime.task_all({runtime.task_sleep(0.3), native, runtime.task_sleep(0.1)});
     double cpu_before = cpu_seconds();
-    auto started = std::chrono::steady_clock::now();
     Result<Value> result = runtime.await_task(all.ref<TaskState>());
     auto waited = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(result.is_error()) << result.error().display();
