@@ -29,6 +29,28 @@ TevoCoreError wrong_arity() { return TevoCoreError::thrown("Wrong number of argu
 
 bool is_named_native(std::string_view name) { return name == "dump" || name == "safe_to_dump" || name == "ref_id"; }
 
+// Most calls pass exactly one positional argument per parameter, and the
+// parameters declare no type, no rest and no name twice (nor `__argc__`):
+// each argument is then bound as it is, straight into the fresh call
+// scope. False when the call needs the general binding.
+bool bind_plain_params(const List<Parameter>& params, Environment& call_scope, CallArguments& arguments) {
+    Positional& positional = arguments.positional;
+    if (!arguments.named.empty() || positional.size() != params.size())
+        return false;
+    for (size_t i = 0; i < params.size(); ++i) {
+        const Parameter& param = params[i];
+        if (param.variadic || param.declared_type || param.name == argc_name())
+            return false;
+        for (size_t j = 0; j < i; ++j)
+            if (params[j].name == param.name)
+                return false;
+    }
+    for (size_t i = 0; i < params.size(); ++i)
+        call_scope.append_binding(params[i].name, Value::stored_with_weak_policy(std::move(positional[i]), false),
+                                  false, false);
+    return true;
+}
+
 } // namespace
 
 Result<Value> Runtime::call_value(Value callee, CallArguments arguments) {
@@ -111,9 +133,7 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
     ++state.function_depth;
 
     auto run = [&]() -> Result<ControlFlow> {
-        double argc = static_cast<double>(arguments.positional.size());
         TRY(bind_function_params(*function, call_scope, std::move(arguments)));
-        call_scope->define_with_storage(argc_name(), Value::number(argc), false, false);
 
         switch (body->kind) {
         case FunctionBody::Kind::Predeclared:
@@ -200,6 +220,11 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
 Result<void> Runtime::bind_function_params(const FunctionValue& function, const EnvRef& call_scope,
                                            CallArguments arguments) {
     const List<Parameter> params = function.params;
+    Value argc = Value::number(static_cast<double>(arguments.positional.size()));
+    if (bind_plain_params(params, *call_scope, arguments)) {
+        call_scope->append_binding(argc_name(), std::move(argc), false, false);
+        return {};
+    }
     Positional& positional = arguments.positional;
     const size_t count = positional.size();
     bool has_variadic = std::any_of(params.begin(), params.end(), [](const Parameter& p) { return p.variadic; });
@@ -257,6 +282,7 @@ Result<void> Runtime::bind_function_params(const FunctionValue& function, const 
     }
     if (consumed < count)
         return wrong_arity();
+    call_scope->define_with_storage(argc_name(), std::move(argc), false, false);
     return {};
 }
 
@@ -372,7 +398,12 @@ Value Runtime::make_closure(const Expr* node, const EnvRef& scope) {
 
 Result<CallArguments> Runtime::eval_call_arguments(List<CallArgument> arguments, const EnvRef& scope) {
     CallArguments result;
-    result.positional.reserve(arguments.size());
+    // Sized by kind up front: a call passing only named arguments then
+    // makes no positional list, and the named list does not regrow.
+    size_t named_count = static_cast<size_t>(std::count_if(
+        arguments.begin(), arguments.end(), [](const CallArgument& a) { return a.kind == CallArgument::Kind::Named; }));
+    result.positional.reserve(arguments.size() - named_count);
+    result.named.reserve(named_count);
     for (const CallArgument& argument : arguments) {
         switch (argument.kind) {
         case CallArgument::Kind::Positional:

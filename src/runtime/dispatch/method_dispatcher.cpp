@@ -97,7 +97,8 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
     auto refuse_named = [&](const CallArguments& args) -> Result<void> {
         return collection::common::refuse_named(name.text, args.named);
     };
-    bool mutating = object_model::is_mutating_collection_method(name.text);
+    // Objects and classes, the common receivers, never ask.
+    auto is_mutating = [&] { return object_model::is_mutating_collection_method(name.text); };
 
     switch (receiver.kind()) {
     case Kind::Ref:
@@ -117,7 +118,7 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
         if (target.is(Kind::Cell))
             return call_method_in_place(target, name, std::move(arguments));
         Value result = TRY(call_method_in_place(target, name, std::move(arguments)));
-        if (mutating && is_write_back_kind(target.kind()))
+        if (is_mutating() && is_write_back_kind(target.kind()))
             TRY(assign_reference(*receiver.as<LvalueRef>(), std::move(target)));
         return result;
     }
@@ -129,6 +130,7 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
         // stores back on success.
         Value cell = receiver;
         Value& content = cell_content(cell);
+        bool mutating = is_mutating();
         if (mutating && !runs_callbacks(name.text) && !passes_receiver(arguments, cell.record())) {
             Value working = std::move(content);
             Result<Value> result = call_method_in_place(working, name, std::move(arguments));
@@ -183,13 +185,13 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
     case Kind::Dict:
     case Kind::PairList:
     case Kind::Pair: {
-        CallArguments args = TRY(prepared(mutating && receiver.kind() != Kind::Pair));
+        CallArguments args = TRY(prepared(is_mutating() && receiver.kind() != Kind::Pair));
         TRY(refuse_named(args));
         return collection::call_collection_method(*this, receiver, name.text, std::move(args));
     }
     case Kind::ReadOnlyArray:
     case Kind::ReadOnlyDict: {
-        if (mutating)
+        if (is_mutating())
             return TevoCoreError::runtime("Cannot modify __system__");
         CallArguments args = TRY(prepared(false));
         TRY(refuse_named(args));

@@ -23,9 +23,9 @@ Result<Value> Runtime::invoke_method_expression(const Expr* receiver, Symbol nam
     auto* variable = as<Identifier>(receiver);
     value = TRY(scope->get_resolved(variable->binding_depth, variable->name));
     Kind kind = value.kind();
-    bool write_back = object_model::is_mutating_collection_method(name.view()) &&
-                      (kind == Kind::Array || kind == Kind::Set || kind == Kind::Bag ||
-                       kind == Kind::Dict || kind == Kind::PairList);
+    bool write_back = (kind == Kind::Array || kind == Kind::Set || kind == Kind::Bag ||
+                       kind == Kind::Dict || kind == Kind::PairList) &&
+                      object_model::is_mutating_collection_method(name.view());
     Value result = TRY(call_method_in_place(value, MethodName(name), std::move(values)));
     if (variable->name == self_name && value.is(Kind::Object))
         refresh_method_field_bindings(scope, value);

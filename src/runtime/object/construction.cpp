@@ -11,6 +11,7 @@
 #include "runtime/stdlib/dispatch.h"
 #include "runtime/value_records.h"
 
+#include <absl/container/inlined_vector.h>
 #include <array>
 #include <fmt/format.h>
 
@@ -118,7 +119,7 @@ Result<Value> Runtime::construct_user_class_inner(const Value& klass_value, Call
         // Each default runs with the tree of the class that declares it
         // current, root ancestor first.
         EnvRef scope = default_scope(klass.get());
-        std::vector<const UserClassValue*> chain;
+        absl::InlinedVector<const UserClassValue*, 4> chain;
         for (const UserClassValue* current = klass.get(); current; current = current->parent.get())
             chain.push_back(current);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {

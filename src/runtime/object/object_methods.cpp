@@ -26,7 +26,8 @@ struct AccessorHit {
 // The accessor a method name stands for, when the first spec of its field
 // lists that accessor word.
 AccessorHit find_accessor(const UserClassValue& klass, std::string_view name) {
-    if (name.size() < 4)
+    // Every method call asks: most names fail on the underscore alone.
+    if (name.size() < 4 || (name[3] != '_' && (name.size() < 6 || name[5] != '_')))
         return {};
     Accessor kind = Accessor::None;
     std::string_view word;
