@@ -2,6 +2,7 @@
 // and a String meets a BinaryString only when the bytes are ASCII. Every
 // other pair joins the operands' text forms.
 
+#include "common/number_text.h"
 #include "runtime/runtime.h"
 
 namespace tevo {
@@ -23,6 +24,21 @@ std::string joined(std::string_view a, std::string_view b) {
     return out;
 }
 
+// Texts and numbers, the usual operands of text building, append their
+// text forms directly; false leaves any other kind to the general
+// conversion.
+bool append_plain_text(std::string& out, const Value& value) {
+    if (value.kind() == Kind::String) {
+        out += value.text();
+        return true;
+    }
+    if (value.kind() == Kind::Number) {
+        append_number_text(out, value.as_number());
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Result<Value> Runtime::concat_values(const Value& left, const Value& right) {
@@ -39,8 +55,11 @@ Result<Value> Runtime::concat_values(const Value& left, const Value& right) {
     }
     if (l == Kind::BinaryString && r == Kind::BinaryString)
         return Value::binary(joined(left.text(), right.text()));
-    std::string text = TRY(value_to_operator_string(left));
-    text += TRY(value_to_operator_string(right));
+    std::string text;
+    if (!append_plain_text(text, left))
+        text = TRY(value_to_operator_string(left));
+    if (!append_plain_text(text, right))
+        text += TRY(value_to_operator_string(right));
     return Value::string(std::move(text));
 }
 
