@@ -25,4 +25,21 @@ Result<Value> eval_pipe(Runtime& runtime, const ast::Binary* node, const EnvRef&
 // The text comparisons, case-sensitive and not, and the three-way "cmp".
 Result<Value> eval_text_order(Runtime& runtime, const ast::Binary* node, const EnvRef& scope);
 
+// The numbers of `start ... end`, both ends included, counting up or down.
+struct NumberRange {
+    int64_t start;
+    uint64_t span; // how many steps from start to end
+    bool upwards;
+
+    int64_t at(uint64_t step) const {
+        return upwards ? static_cast<int64_t>(static_cast<uint64_t>(start) + step)
+                       : static_cast<int64_t>(static_cast<uint64_t>(start) - step);
+    }
+};
+
+// Evaluates a range's ends (left, then right, each coerced to a whole
+// number) and refuses ranges too large to build.
+Result<NumberRange> eval_range_bounds(Runtime& runtime, const ast::Binary* node,
+                                      const EnvRef& scope);
+
 } // namespace tevo::runtime

@@ -116,24 +116,11 @@ Result<Value> eval_divisibility(Runtime& runtime, const Binary* node, const EnvR
 }
 
 Result<Value> eval_range(Runtime& runtime, const Binary* node, const EnvRef& scope) {
-    Value left = TRY(runtime.eval_expression(node->left, scope));
-    int64_t start = runtime::int64_view(TRY(runtime.value_to_number(left)));
-    Value right = TRY(runtime.eval_expression(node->right, scope));
-    int64_t end = runtime::int64_view(TRY(runtime.value_to_number(right)));
-    bool upwards = start <= end;
-    uint64_t span = upwards ? static_cast<uint64_t>(end) - static_cast<uint64_t>(start)
-                            : static_cast<uint64_t>(start) - static_cast<uint64_t>(end);
-    if (span >= kMaxRangeElements)
-        return TevoCoreError::runtime(
-            fmt::format("range {} ... {} is too large: it would hold more than {} numbers", start,
-                        end, kMaxRangeElements));
+    runtime::NumberRange range = TRY(runtime::eval_range_bounds(runtime, node, scope));
     std::vector<Value> items;
-    items.reserve(span + 1);
-    for (uint64_t i = 0; i <= span; ++i) {
-        int64_t n = upwards ? static_cast<int64_t>(static_cast<uint64_t>(start) + i)
-                            : static_cast<int64_t>(static_cast<uint64_t>(start) - i);
-        items.push_back(Value::number(static_cast<double>(n)));
-    }
+    items.reserve(range.span + 1);
+    for (uint64_t step = 0; step <= range.span; ++step)
+        items.push_back(Value::number(static_cast<double>(range.at(step))));
     return make_array(Kind::Array, std::move(items));
 }
 
@@ -149,6 +136,22 @@ Result<OperandPair> both_operands(Runtime& runtime, const Binary* node, const En
 }
 
 } // namespace
+
+Result<runtime::NumberRange> runtime::eval_range_bounds(Runtime& runtime, const Binary* node,
+                                                        const EnvRef& scope) {
+    Value left = TRY(runtime.eval_expression(node->left, scope));
+    int64_t start = runtime::int64_view(TRY(runtime.value_to_number(left)));
+    Value right = TRY(runtime.eval_expression(node->right, scope));
+    int64_t end = runtime::int64_view(TRY(runtime.value_to_number(right)));
+    bool upwards = start <= end;
+    uint64_t span = upwards ? static_cast<uint64_t>(end) - static_cast<uint64_t>(start)
+                            : static_cast<uint64_t>(start) - static_cast<uint64_t>(end);
+    if (span >= kMaxRangeElements)
+        return TevoCoreError::runtime(
+            fmt::format("range {} ... {} is too large: it would hold more than {} numbers", start,
+                        end, kMaxRangeElements));
+    return NumberRange{start, span, upwards};
+}
 
 Result<Value> Runtime::eval_binary(const Binary* node, const EnvRef& scope) {
     switch (node->op) {

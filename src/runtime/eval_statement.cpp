@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "runtime/binary_operators.h"
 #include "runtime/function.h"
 #include "runtime/object.h"
 #include "runtime/runtime_inner.h"
@@ -61,6 +62,53 @@ Result<ControlFlow> Runtime::eval_block(const BlockStatement* block, const EnvRe
     if (cleanup.is_error() && !result.is_error())
         return cleanup.release_error();
     return result;
+}
+
+Result<ControlFlow> Runtime::eval_for_statement(const ForStatement* loop, const EnvRef& scope) {
+    bool is_mutable = loop->binding_kind != "const";
+    // One iteration: its own scope holding the loop variable. Its outcome
+    // ends the loop unless it is normal or "next".
+    auto iterate = [&](Value item) -> Result<std::optional<ControlFlow>> {
+        EnvRef iteration = Environment::make(scope);
+        iteration->define_with_storage(loop->variable, std::move(item), is_mutable, false);
+        Result<ControlFlow> outcome = eval_statements(loop->body->statements, iteration);
+        // Objects that die with the iteration are demolished as with any
+        // other scope that is left.
+        std::span<const Value> preserved;
+        if (!outcome.is_error() && (outcome.value().kind == ControlFlow::Kind::Return ||
+                                    outcome.value().kind == ControlFlow::Kind::Throw))
+            preserved = std::span<const Value>(&outcome.value().value, 1);
+        Result<void> cleanup = cleanup_scope_preserving(iteration, preserved);
+        release_left_scope(iteration);
+        if (cleanup.is_error() && !outcome.is_error())
+            return cleanup.release_error();
+        ControlFlow flow = TRY(std::move(outcome));
+        if (flow.kind == ControlFlow::Kind::Break)
+            return std::optional<ControlFlow>(ControlFlow::normal());
+        if (flow.kind == ControlFlow::Kind::Return || flow.kind == ControlFlow::Kind::Throw)
+            return std::optional<ControlFlow>(std::move(flow));
+        return std::optional<ControlFlow>();
+    };
+    // A range is walked number by number instead of being built first; it
+    // is never empty.
+    if (is<Binary>(loop->iterable) && as<Binary>(loop->iterable)->op == BinaryOp::Range) {
+        runtime::NumberRange range =
+            TRY(runtime::eval_range_bounds(*this, as<Binary>(loop->iterable), scope));
+        for (uint64_t step = 0; step <= range.span; ++step) {
+            Value number = Value::number(static_cast<double>(range.at(step)));
+            if (std::optional<ControlFlow> end = TRY(iterate(std::move(number))))
+                return std::move(*end);
+        }
+        return ControlFlow::normal();
+    }
+    Value iterable = TRY(eval_expression(loop->iterable, scope));
+    std::vector<Value> items = TRY(iterable_items(iterable));
+    if (items.empty())
+        return loop->else_block ? eval_block(loop->else_block, scope) : ControlFlow::normal();
+    for (Value& item : items)
+        if (std::optional<ControlFlow> end = TRY(iterate(std::move(item))))
+            return std::move(*end);
+    return ControlFlow::normal();
 }
 
 Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef& scope) {
@@ -148,35 +196,7 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
                 return flow;
         }
     }
-    case StmtKind::ForStatement: {
-        auto* loop = as<ForStatement>(statement);
-        Value iterable = TRY(eval_expression(loop->iterable, scope));
-        std::vector<Value> items = TRY(iterable_items(iterable));
-        if (items.empty())
-            return loop->else_block ? eval_block(loop->else_block, scope) : ControlFlow::normal();
-        bool is_mutable = loop->binding_kind != "const";
-        for (Value& item : items) {
-            EnvRef iteration = Environment::make(scope);
-            iteration->define_with_storage(loop->variable, std::move(item), is_mutable, false);
-            Result<ControlFlow> outcome = eval_statements(loop->body->statements, iteration);
-            // Objects that die with the iteration are demolished as with
-            // any other scope that is left.
-            std::span<const Value> preserved;
-            if (!outcome.is_error() && (outcome.value().kind == ControlFlow::Kind::Return ||
-                                        outcome.value().kind == ControlFlow::Kind::Throw))
-                preserved = std::span<const Value>(&outcome.value().value, 1);
-            Result<void> cleanup = cleanup_scope_preserving(iteration, preserved);
-            release_left_scope(iteration);
-            if (cleanup.is_error() && !outcome.is_error())
-                return cleanup.release_error();
-            ControlFlow flow = TRY(std::move(outcome));
-            if (flow.kind == ControlFlow::Kind::Break)
-                break;
-            if (flow.kind == ControlFlow::Kind::Return || flow.kind == ControlFlow::Kind::Throw)
-                return flow;
-        }
-        return ControlFlow::normal();
-    }
+    case StmtKind::ForStatement: return eval_for_statement(as<ForStatement>(statement), scope);
     case StmtKind::SwitchStatement: return eval_switch_statement(as<SwitchStatement>(statement), scope);
     case StmtKind::TryStatement: return eval_try_statement(as<TryStatement>(statement), scope);
     case StmtKind::ReturnStatement: {

@@ -239,6 +239,7 @@ public:
     // ---- Statements ----
     Result<ControlFlow> eval_statements(ast::List<ast::Stmt*> statements, const EnvRef& scope);
     Result<ControlFlow> eval_block(const ast::BlockStatement* block, const EnvRef& scope);
+    Result<ControlFlow> eval_for_statement(const ast::ForStatement* loop, const EnvRef& scope);
     Result<ControlFlow> eval_statement(const ast::Stmt* statement, const EnvRef& scope);
     Result<ControlFlow> eval_switch_statement(const ast::SwitchStatement* statement, const EnvRef& scope);
     Result<ControlFlow> eval_try_statement(const ast::TryStatement* statement, const EnvRef& scope);

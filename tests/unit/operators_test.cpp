@@ -66,6 +66,9 @@ TEST(Operators, FailuresCarryTheirMessages) {
          "runtime error: Set operator expects Array, Dict, Set, Bag, or PairList"},
         {"say 1 ... 1E15;", "runtime error: range 1 ... 1000000000000000 is too large: it would "
                             "hold more than 100000000 numbers"},
+        {"let n := 1E15; for (i in 1 ... n) { say i; }",
+         "runtime error: range 1 ... 1000000000000000 is too large: it would hold more than "
+         "100000000 numbers"},
         {"say (2 ** 63) ... -(2 ** 63);", "runtime error: range 9223372036854775807 ... "
                                           "-9223372036854775808 is too large: it would hold more "
                                           "than 100000000 numbers"},
