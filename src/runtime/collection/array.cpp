@@ -6,6 +6,7 @@
 #include "runtime/collection/array.h"
 
 #include "runtime/collection/callbacks.h"
+#include "runtime/collection/element_methods.h"
 #include "runtime/collection/method_table.h"
 #include "runtime/collection/sort.h"
 #include "runtime/value_records.h"
@@ -57,16 +58,6 @@ Result<void> no_arguments(MethodCall& call) {
 
 // ---- Reading ----
 
-Result<Value> length(MethodCall& call) {
-    TRY(no_arguments(call));
-    return Value::number(static_cast<double>(items_of(call.receiver).size()));
-}
-
-Result<Value> is_empty(MethodCall& call) {
-    TRY(no_arguments(call));
-    return Value::boolean(items_of(call.receiver).empty());
-}
-
 Result<Value> get(MethodCall& call) {
     return common::collection_get(items_of(call.receiver), call.arguments);
 }
@@ -77,16 +68,6 @@ Result<Value> contains(MethodCall& call) {
         if (item.strict_eq(call.arguments[0]))
             return Value::boolean(true);
     return Value::boolean(false);
-}
-
-Result<Value> sum(MethodCall& call) {
-    TRY(no_arguments(call));
-    return Value::number(TRY(common::collection_sum(items_of(call.receiver))));
-}
-
-Result<Value> product(MethodCall& call) {
-    TRY(no_arguments(call));
-    return Value::number(TRY(common::collection_product(items_of(call.receiver))));
 }
 
 Result<Value> copy(MethodCall& call) {
@@ -100,11 +81,6 @@ Result<Value> to_set(MethodCall& call) {
 
 Result<Value> to_bag(MethodCall& call) {
     return make_array(Kind::Bag, items_of(call.receiver));
-}
-
-Result<Value> to_iterator(MethodCall& call) {
-    TRY(no_arguments(call));
-    return common::make_iterator(items_of(call.receiver));
 }
 
 Result<Value> head(MethodCall& call) {
@@ -276,21 +252,6 @@ Result<Value> sample(MethodCall& call) {
 
 // ---- Callbacks ----
 
-Result<Value> all(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return all_values(call.runtime, items_of(snapshot), call.arguments);
-}
-
-Result<Value> any(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return any_values(call.runtime, items_of(snapshot), call.arguments);
-}
-
-Result<Value> first(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return first_value(call.runtime, items_of(snapshot), call.arguments);
-}
-
 Result<Value> first_index(MethodCall& call) {
     TRY(require_arity("first_index", call.arguments, 1));
     auto callback = TRY(common::expect_function(call.arguments[0],
@@ -301,18 +262,6 @@ Result<Value> first_index(MethodCall& call) {
         if (TRY(predicate_callback(call.runtime, callback, items[i])))
             return Value::number(static_cast<double>(i));
     return Value::number(-1);
-}
-
-Result<Value> map(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return map_values(call.runtime, items_of(snapshot), call.arguments,
-                      {common::CollectionTarget::Array});
-}
-
-Result<Value> grep(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return filter_values(call.runtime, items_of(snapshot), call.arguments,
-                         {common::CollectionTarget::Array});
 }
 
 Result<Value> reduce(MethodCall& call) {
@@ -443,20 +392,20 @@ void clear_elements(Value& receiver) {
 
 const MethodTable& array_methods() {
     static const MethodTable table = {
-        {"length", length},
-        {"count", length},
-        {"is_empty", is_empty},
-        {"empty", is_empty},
+        {"length", elements::length},
+        {"count", elements::length},
+        {"is_empty", elements::is_empty},
+        {"empty", elements::is_empty},
         {"get", get},
         {"contains", contains},
-        {"sum", sum},
-        {"product", product},
+        {"sum", elements::sum},
+        {"product", elements::product},
         {"join", join},
         {"copy", copy},
         {"to_Array", copy},
         {"to_Set", to_set},
         {"to_Bag", to_bag},
-        {"to_Iterator", to_iterator},
+        {"to_Iterator", elements::to_iterator},
         {"head", head},
         {"tail", tail},
         {"slice", slice},
@@ -466,12 +415,12 @@ const MethodTable& array_methods() {
         {"sortnum", sortnum},
         {"shuffle", shuffle},
         {"sample", sample},
-        {"all", all},
-        {"any", any},
-        {"first", first},
+        {"all", elements::all},
+        {"any", elements::any},
+        {"first", elements::first},
         {"first_index", first_index},
-        {"map", map},
-        {"grep", grep},
+        {"map", elements::map<common::CollectionTarget::Array>},
+        {"grep", elements::grep<common::CollectionTarget::Array>},
         {"reduce", reduce},
         {"reductions", reductions},
         {"for_each_value", for_each},

@@ -3,6 +3,7 @@
 
 #include "runtime/collection/array.h"
 #include "runtime/collection/callbacks.h"
+#include "runtime/collection/element_methods.h"
 #include "runtime/collection/method_table.h"
 #include "runtime/value_records.h"
 
@@ -22,11 +23,6 @@ Result<void> no_arguments(MethodCall& call) {
     return require_arity(call.name, call.arguments, 0);
 }
 
-Result<Value> length(MethodCall& call) {
-    TRY(no_arguments(call));
-    return Value::number(static_cast<double>(items_of(call.receiver).size()));
-}
-
 // With a value: how many elements are strictly equal to it.
 Result<Value> count(MethodCall& call) {
     if (call.arguments.empty())
@@ -39,11 +35,6 @@ Result<Value> count(MethodCall& call) {
     return Value::number(static_cast<double>(found));
 }
 
-Result<Value> is_empty(MethodCall& call) {
-    TRY(no_arguments(call));
-    return Value::boolean(items_of(call.receiver).empty());
-}
-
 Result<Value> contains(MethodCall& call) {
     TRY(require_arity(call.name, call.arguments, 1));
     const auto& items = items_of(call.receiver);
@@ -52,24 +43,9 @@ Result<Value> contains(MethodCall& call) {
     }));
 }
 
-Result<Value> sum(MethodCall& call) {
-    TRY(no_arguments(call));
-    return Value::number(TRY(common::collection_sum(items_of(call.receiver))));
-}
-
-Result<Value> product(MethodCall& call) {
-    TRY(no_arguments(call));
-    return Value::number(TRY(common::collection_product(items_of(call.receiver))));
-}
-
 Result<Value> copy(MethodCall& call) {
     TRY(no_arguments(call));
     return call.receiver;
-}
-
-Result<Value> to_array(MethodCall& call) {
-    TRY(no_arguments(call));
-    return make_array(Kind::Array, items_of(call.receiver));
 }
 
 Result<Value> to_set(MethodCall& call) {
@@ -77,46 +53,10 @@ Result<Value> to_set(MethodCall& call) {
     return make_array(Kind::Set, common::unique_values(items_of(call.receiver)));
 }
 
-Result<Value> to_iterator(MethodCall& call) {
-    TRY(no_arguments(call));
-    return common::make_iterator(items_of(call.receiver));
-}
-
-Result<Value> all(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return all_values(call.runtime, items_of(snapshot), call.arguments);
-}
-
-Result<Value> any(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return any_values(call.runtime, items_of(snapshot), call.arguments);
-}
-
-Result<Value> first(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return first_value(call.runtime, items_of(snapshot), call.arguments);
-}
-
-Result<Value> map(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return map_values(call.runtime, items_of(snapshot), call.arguments,
-                      {common::CollectionTarget::Bag});
-}
-
-Result<Value> grep(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return filter_values(call.runtime, items_of(snapshot), call.arguments,
-                         {common::CollectionTarget::Bag});
-}
-
 Result<Value> for_each(MethodCall& call) {
     Value snapshot = call.receiver;
     TRY(for_each_value(call.runtime, items_of(snapshot), call.arguments));
     return snapshot;
-}
-
-Result<Value> sorted(MethodCall& call) {
-    return call_array_method_on(call.runtime, items_of(call.receiver), call.name, call.arguments);
 }
 
 // ---- Changing ----
@@ -182,27 +122,27 @@ Result<Value> clear(MethodCall& call) {
 
 const MethodTable& bag_methods() {
     static const MethodTable table = {
-        {"length", length},
+        {"length", elements::length},
         {"count", count},
-        {"is_empty", is_empty},
-        {"empty", is_empty},
+        {"is_empty", elements::is_empty},
+        {"empty", elements::is_empty},
         {"contains", contains},
-        {"sum", sum},
-        {"product", product},
+        {"sum", elements::sum},
+        {"product", elements::product},
         {"copy", copy},
-        {"to_Array", to_array},
+        {"to_Array", elements::to_array},
         {"uniq", to_set},
         {"to_Set", to_set},
-        {"to_Iterator", to_iterator},
-        {"all", all},
-        {"any", any},
-        {"first", first},
-        {"map", map},
-        {"grep", grep},
+        {"to_Iterator", elements::to_iterator},
+        {"all", elements::all},
+        {"any", elements::any},
+        {"first", elements::first},
+        {"map", elements::map<common::CollectionTarget::Bag>},
+        {"grep", elements::grep<common::CollectionTarget::Bag>},
         {"for_each_value", for_each},
-        {"sort", sorted},
-        {"sortstr", sorted},
-        {"sortnum", sorted},
+        {"sort", elements::sorted_as_array},
+        {"sortstr", elements::sorted_as_array},
+        {"sortnum", elements::sorted_as_array},
         {"add", add},
         {"push", add},
         {"add_weak", add_weak},

@@ -5,6 +5,7 @@
 
 #include "runtime/collection/array.h"
 #include "runtime/collection/callbacks.h"
+#include "runtime/collection/element_methods.h"
 #include "runtime/collection/distinct_list.h"
 #include "runtime/collection/element_index.h"
 #include "runtime/collection/method_table.h"
@@ -30,16 +31,6 @@ Result<void> no_arguments(MethodCall& call) {
     return require_arity(call.name, call.arguments, 0);
 }
 
-Result<Value> length(MethodCall& call) {
-    TRY(no_arguments(call));
-    return Value::number(static_cast<double>(items_of(call.receiver).size()));
-}
-
-Result<Value> is_empty(MethodCall& call) {
-    TRY(no_arguments(call));
-    return Value::boolean(items_of(call.receiver).empty());
-}
-
 Result<Value> contains(MethodCall& call) {
     TRY(require_arity(call.name, call.arguments, 1));
     return Value::boolean(
@@ -51,56 +42,15 @@ Result<Value> copy(MethodCall& call) {
     return call.receiver;
 }
 
-Result<Value> to_array(MethodCall& call) {
-    TRY(no_arguments(call));
-    return make_array(Kind::Array, items_of(call.receiver));
-}
-
 Result<Value> to_bag(MethodCall& call) {
     TRY(no_arguments(call));
     return make_array(Kind::Bag, items_of(call.receiver));
-}
-
-Result<Value> to_iterator(MethodCall& call) {
-    TRY(no_arguments(call));
-    return common::make_iterator(items_of(call.receiver));
-}
-
-Result<Value> all(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return all_values(call.runtime, items_of(snapshot), call.arguments);
-}
-
-Result<Value> any(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return any_values(call.runtime, items_of(snapshot), call.arguments);
-}
-
-Result<Value> first(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return first_value(call.runtime, items_of(snapshot), call.arguments);
-}
-
-Result<Value> map(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return map_values(call.runtime, items_of(snapshot), call.arguments,
-                      {common::CollectionTarget::Set});
-}
-
-Result<Value> grep(MethodCall& call) {
-    Value snapshot = call.receiver;
-    return filter_values(call.runtime, items_of(snapshot), call.arguments,
-                         {common::CollectionTarget::Set});
 }
 
 Result<Value> for_each(MethodCall& call) {
     Value snapshot = call.receiver;
     TRY(for_each_value(call.runtime, items_of(snapshot), call.arguments));
     return snapshot;
-}
-
-Result<Value> sorted(MethodCall& call) {
-    return call_array_method_on(call.runtime, items_of(call.receiver), call.name, call.arguments);
 }
 
 // ---- Set algebra: exactly one Set argument ----
@@ -227,24 +177,24 @@ Result<Value> clear(MethodCall& call) {
 
 const MethodTable& set_methods() {
     static const MethodTable table = {
-        {"length", length},
-        {"count", length},
-        {"is_empty", is_empty},
-        {"empty", is_empty},
+        {"length", elements::length},
+        {"count", elements::length},
+        {"is_empty", elements::is_empty},
+        {"empty", elements::is_empty},
         {"contains", contains},
         {"copy", copy},
-        {"to_Array", to_array},
+        {"to_Array", elements::to_array},
         {"to_Bag", to_bag},
-        {"to_Iterator", to_iterator},
-        {"all", all},
-        {"any", any},
-        {"first", first},
-        {"map", map},
-        {"grep", grep},
+        {"to_Iterator", elements::to_iterator},
+        {"all", elements::all},
+        {"any", elements::any},
+        {"first", elements::first},
+        {"map", elements::map<common::CollectionTarget::Set>},
+        {"grep", elements::grep<common::CollectionTarget::Set>},
         {"for_each_value", for_each},
-        {"sort", sorted},
-        {"sortstr", sorted},
-        {"sortnum", sorted},
+        {"sort", elements::sorted_as_array},
+        {"sortstr", elements::sorted_as_array},
+        {"sortnum", elements::sorted_as_array},
         {"union", set_union},
         {"difference", difference},
         {"intersection", intersection},
