@@ -1,4 +1,4 @@
-#include "front/entry.h"
+#include "passes/pipeline.h"
 #include "front_corpus.h"
 
 #include <benchmark/benchmark.h>

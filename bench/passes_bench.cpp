@@ -2,9 +2,9 @@
 // per second stay level as programs grow, in size and in nesting, when a
 // pass is linear.
 
-#include "front/entry.h"
+#include "passes/pipeline.h"
 #include "front_corpus.h"
-#include "passes/codegen.h"
+#include "passes/source_renderer.h"
 #include "passes/infer.h"
 #include "passes/optimizer.h"
 #include "passes/sema.h"

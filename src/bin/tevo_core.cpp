@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/stack.h"
-#include "runtime/module_roots.h"
+#include "runtime/modules/module_roots.h"
 #include "runtime/runtime.h"
 
 namespace {

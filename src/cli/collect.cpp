@@ -1,6 +1,6 @@
 #include "cli/collect.h"
 
-#include "front/error.h"
+#include "common/error.h"
 
 #include <algorithm>
 #include <cerrno>

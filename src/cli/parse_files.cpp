@@ -3,7 +3,7 @@
 #include "cli/collect.h"
 #include "cli/options.h"
 #include "common/utf8.h"
-#include "front/entry.h"
+#include "passes/pipeline.h"
 
 #include <cerrno>
 #include <fcntl.h>

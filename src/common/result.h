@@ -1,6 +1,6 @@
 #pragma once
 
-#include "front/error.h"
+#include "common/error.h"
 
 #include <new>
 #include <type_traits>

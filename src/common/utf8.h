@@ -41,4 +41,17 @@ std::u32string decode_lossy(std::string_view text);
 // True when the bytes are well-formed UTF-8.
 bool is_valid(std::string_view text);
 
+// True for a byte that begins a character (not a continuation byte).
+inline bool starts_scalar(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+}
+
+// The number of scalar values in well-formed UTF-8 text.
+inline size_t count_scalars(std::string_view text) {
+    size_t count = 0;
+    for (char byte : text)
+        count += starts_scalar(byte);
+    return count;
+}
+
 } // namespace tevo::utf8

@@ -3,9 +3,6 @@
 #include "front/lexer.h"
 #include "front/parser.h"
 #include "front/tree_height.h"
-#include "passes/infer.h"
-#include "passes/optimizer.h"
-#include "passes/sema.h"
 
 namespace tevo {
 
@@ -17,10 +14,8 @@ Symbol file_symbol(std::optional<std::string_view> source_file) {
 
 } // namespace
 
-Result<ProgramRef>
-parse_program_with_compile_options_and_source_file(std::string_view source,
-                                                   const CompileOptions& options,
-                                                   std::optional<std::string_view> source_file) {
+Result<ProgramRef> parse_program_with_source_file(std::string_view source,
+                                                  std::optional<std::string_view> source_file) {
     auto attach = [&](TevoCoreError error) {
         return std::move(error).with_source_file(source_file);
     };
@@ -37,25 +32,7 @@ parse_program_with_compile_options_and_source_file(std::string_view source,
     program->statements = statements.release_value();
     if (Result<void> height = check_tree_height(program->statements); height.is_error())
         return attach(height.release_error());
-
-    if (options.validate) {
-        if (Result<void> valid = sema::validate_program(*program); valid.is_error())
-            return attach(valid.release_error());
-    }
-    if (options.infer)
-        infer::annotate_program(*program);
-    optimizer::optimize_program(*program, options.optimization);
     return program;
-}
-
-Result<ProgramRef>
-parse_program_at_level_for_tests(std::string_view source, uint8_t level,
-                                 std::optional<std::string_view> source_file) {
-    CompileOptions options;
-    options.optimization = OptimizationOptions::for_level(level);
-    options.validate = true;
-    options.infer = true;
-    return parse_program_with_compile_options_and_source_file(source, options, source_file);
 }
 
 Result<ParsedExpression>

@@ -1,4 +1,5 @@
 #include "front/lexer.h"
+#include "common/utf8.h"
 
 #include "front/scanner.h"
 #include "front/unicode.h"
@@ -61,13 +62,6 @@ struct OperatorForm {
     uint32_t characters;
 };
 
-uint32_t count_characters(std::string_view text) {
-    uint32_t count = 0;
-    for (char b : text)
-        count += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
-    return count;
-}
-
 // The operator forms grouped by first byte, each group in search order
 // (for valid UTF-8, matching bytes is matching characters).
 class OperatorTable {
@@ -87,7 +81,7 @@ private:
     static void add(Buckets& buckets, std::string_view form) {
         std::string_view text = form == "→" ? "->" : form;
         buckets[static_cast<unsigned char>(form[0])].push_back(
-            {form, text, count_characters(form)});
+            {form, text, static_cast<uint32_t>(utf8::count_scalars(form))});
     }
 
     Buckets m_forms;

@@ -2,7 +2,8 @@
 
 #include "common/number_text.h"
 #include "passes/canonical_operators.h"
-#include "passes/text_case.h"
+#include "common/text_case.h"
+#include "common/utf8.h"
 #include "passes/tree_build.h"
 
 #include <cmath>
@@ -99,8 +100,8 @@ Expr* fold_unary(Arena& arena, Unary* unary) {
             return nullptr;
         std::string_view text = as<StringLiteral>(operand)->value;
         if (op == "length")
-            return number(static_cast<double>(passes::count_scalar_values(text)));
-        return make_string(arena, op == "uc" ? passes::full_upper(text) : passes::full_lower(text),
+            return number(static_cast<double>(utf8::count_scalars(text)));
+        return make_string(arena, op == "uc" ? upper_case(text) : lower_case(text),
                            *unary, unary->inferred_type);
     }
     auto value = literal_number(operand);
@@ -204,8 +205,8 @@ Expr* fold_binary(Arena& arena, Binary* binary) {
         if (op == "_")
             return make_string(arena, *a + *b, *binary, binary->inferred_type);
         if (folds_case) {
-            *a = passes::full_lower(*a);
-            *b = passes::full_lower(*b);
+            *a = lower_case(*a);
+            *b = lower_case(*b);
             op = op.substr(0, 2);
         }
         return boolean(*text_comparison(op, *a, *b));

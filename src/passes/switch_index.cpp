@@ -2,7 +2,7 @@
 
 #include "passes/canonical_operators.h"
 #include "passes/constant_folding.h"
-#include "passes/text_case.h"
+#include "front/switch_keys.h"
 #include "passes/tree_build.h"
 
 #include <absl/container/flat_hash_set.h>
@@ -15,45 +15,6 @@
 namespace tevo::optimizer {
 
 using namespace ast;
-
-std::string switch_number_key(double value) {
-    std::string key = "f:";
-    if (std::isnan(value))
-        return key + "NaN";
-    if (std::isinf(value))
-        return key + (value < 0 ? "-inf" : "inf");
-    if (value == 0)
-        return key + (std::signbit(value) ? "-0" : "0");
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    key.append(buffer, result.ptr);
-    return key;
-}
-
-std::string switch_string_key(std::string_view text) {
-    return fmt::format("s:{}", text);
-}
-std::string switch_boolean_key(bool value) {
-    return value ? "b:true" : "b:false";
-}
-std::string switch_null_key() {
-    return "n:";
-}
-
-std::string switch_integer_key(double value) {
-    int64_t integer = std::isnan(value)                 ? 0
-                      : value >= 9223372036854775807.0  ? std::numeric_limits<int64_t>::max()
-                      : value <= -9223372036854775808.0 ? std::numeric_limits<int64_t>::min()
-                                                        : static_cast<int64_t>(value);
-    return fmt::format("i:{}", integer);
-}
-
-std::string switch_text_key(std::string_view operand_text) {
-    return fmt::format("q:{}", operand_text);
-}
-std::string switch_folded_text_key(std::string_view operand_text) {
-    return fmt::format("qi:{}", passes::full_lower(operand_text));
-}
 
 namespace {
 
@@ -68,22 +29,22 @@ std::vector<std::string> value_keys(std::string_view op, const Expr* value) {
                 return {};
             // Zero and negative zero are strictly equal but keyed apart.
             if (*number == 0)
-                return {switch_number_key(0.0), switch_number_key(-0.0)};
-            return {switch_number_key(*number)};
+                return {switch_keys::number_key(0.0), switch_keys::number_key(-0.0)};
+            return {switch_keys::number_key(*number)};
         }
-        case ExprKind::StringLiteral: return {switch_string_key(as<StringLiteral>(value)->value)};
+        case ExprKind::StringLiteral: return {switch_keys::string_key(as<StringLiteral>(value)->value)};
         case ExprKind::BooleanLiteral:
-            return {switch_boolean_key(as<BooleanLiteral>(value)->value)};
-        case ExprKind::NullLiteral: return {switch_null_key()};
+            return {switch_keys::boolean_key(as<BooleanLiteral>(value)->value)};
+        case ExprKind::NullLiteral: return {switch_keys::null_key()};
         default: return {};
         }
     }
     if (!is<StringLiteral>(value))
         return {};
     if (op == "eq")
-        return {switch_text_key(as<StringLiteral>(value)->value)};
+        return {switch_keys::text_key(as<StringLiteral>(value)->value)};
     if (op == "eqi")
-        return {switch_folded_text_key(as<StringLiteral>(value)->value)};
+        return {switch_keys::folded_text_key(as<StringLiteral>(value)->value)};
     return {};
 }
 

@@ -8,7 +8,7 @@
 #include "cli/options.h"
 #include "runner/run_tests.h"
 #include "runner/tap_check.h"
-#include "runtime/module_roots.h"
+#include "runtime/modules/module_roots.h"
 #include "runtime/runtime.h"
 
 namespace tevo::runner {

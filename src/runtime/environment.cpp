@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "runtime/function.h"
-#include "runtime/object.h"
+#include "runtime/value/function.h"
+#include "runtime/object/object.h"
 
 namespace tevo {
 

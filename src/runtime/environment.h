@@ -14,8 +14,8 @@
 #include "common/function_ref.h"
 #include "common/result.h"
 #include "common/symbol.h"
-#include "runtime/heap.h"
-#include "runtime/value.h"
+#include "runtime/value/heap.h"
+#include "runtime/value/value.h"
 
 namespace tevo {
 

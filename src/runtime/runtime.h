@@ -24,7 +24,7 @@
 #include "passes/optimization_options.h"
 #include "runtime/control_flow.h"
 #include "runtime/environment.h"
-#include "runtime/value.h"
+#include "runtime/value/value.h"
 
 namespace tevo {
 

@@ -10,7 +10,7 @@
 
 #include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/modules/module_cache.h"
-#include "runtime/object.h"
+#include "runtime/object/object.h"
 #include "runtime/runtime.h"
 #include "runtime/tasks/scheduler.h"
 

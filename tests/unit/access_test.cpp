@@ -2,10 +2,10 @@
 // error of each refused read or store, and the parts that scripts cannot
 // reach yet (iterator values, objects).
 
-#include "runtime/function.h"
-#include "runtime/object.h"
-#include "runtime/testing.h"
-#include "runtime/value_records.h"
+#include "runtime/value/function.h"
+#include "runtime/object/object.h"
+#include "runtime/host/testing.h"
+#include "runtime/value/records.h"
 
 #include <filesystem>
 #include <fstream>

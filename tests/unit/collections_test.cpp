@@ -10,7 +10,7 @@
 #include "runtime/collection/methods.h"
 #include "runtime/collection/sort.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

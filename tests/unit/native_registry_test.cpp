@@ -5,7 +5,7 @@
 #include "runtime/runtime.h"
 #include "runtime/stdlib/dispatch.h"
 #include "runtime/stdlib/registry.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <gtest/gtest.h>
 

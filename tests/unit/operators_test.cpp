@@ -4,9 +4,9 @@
 
 #include "front/ast.h"
 #include "runtime/collection/common.h"
-#include "runtime/object.h"
+#include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <gtest/gtest.h>
 

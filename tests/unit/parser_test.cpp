@@ -1,6 +1,7 @@
 #include "front/ast_clone.h"
 #include "front/ast_debug.h"
 #include "front/entry.h"
+#include "passes/pipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,11 @@
 // of the optimised tree or as the annotations it leaves.
 
 #include "front/ast_walk.h"
-#include "front/entry.h"
-#include "passes/codegen.h"
+#include "passes/pipeline.h"
+#include "passes/source_renderer.h"
 #include "passes/constant_scopes.h"
 #include "passes/optimizer.h"
+#include "front/switch_keys.h"
 #include "passes/switch_index.h"
 
 #include <fmt/format.h>
@@ -344,12 +345,12 @@ TEST(SwitchIndex, OnlyWhereAKeySelectsTheCaseTheComparisonsWould) {
 }
 
 TEST(SwitchIndex, KeyTexts) {
-    EXPECT_EQ(optimizer::switch_number_key(1), "f:1");
-    EXPECT_EQ(optimizer::switch_number_key(-0.0), "f:-0");
-    EXPECT_EQ(optimizer::switch_number_key(1e23), "f:99999999999999991611392");
-    EXPECT_EQ(optimizer::switch_number_key(-1.0 / 0.0), "f:-inf");
-    EXPECT_EQ(optimizer::switch_integer_key(1e30), "i:9223372036854775807");
-    EXPECT_EQ(optimizer::switch_folded_text_key("ÀB"), "qi:àb");
+    EXPECT_EQ(switch_keys::number_key(1), "f:1");
+    EXPECT_EQ(switch_keys::number_key(-0.0), "f:-0");
+    EXPECT_EQ(switch_keys::number_key(1e23), "f:99999999999999991611392");
+    EXPECT_EQ(switch_keys::number_key(-1.0 / 0.0), "f:-inf");
+    EXPECT_EQ(switch_keys::integer_key(1e30), "i:9223372036854775807");
+    EXPECT_EQ(switch_keys::folded_text_key("ÀB"), "qi:àb");
 }
 
 TEST(RangeLowering, CountsOverLiteralIntegralRanges) {

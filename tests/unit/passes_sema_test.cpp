@@ -1,6 +1,6 @@
 // The validator's verdicts and the "but weak" warning.
 
-#include "front/entry.h"
+#include "passes/pipeline.h"
 #include "passes/sema.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // cache.
 
 #include "front/entry.h"
-#include "runtime/regex.h"
+#include "runtime/regex/regex.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 #include "front/ast_debug.h"
 #include "front/ast_walk.h"
 #include "front/entry.h"
-#include "passes/codegen.h"
+#include "passes/pipeline.h"
+#include "passes/source_renderer.h"
 
 #include <filesystem>
 #include <fstream>

@@ -3,11 +3,11 @@
 // a copy outside the scope keeps its objects, and a scope that a closure
 // still reaches keeps them until the closure goes.
 
-#include "runtime/function.h"
-#include "runtime/object.h"
+#include "runtime/value/function.h"
+#include "runtime/object/object.h"
 #include "runtime/runtime.h"
 #include "runtime/stdlib/io/path_object.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <filesystem>
 #include <fstream>

@@ -5,7 +5,7 @@
 // cases are about what the evaluator does, also with programs the
 // validator would refuse first.
 
-#include "runtime/testing.h"
+#include "runtime/host/testing.h"
 
 #include <gtest/gtest.h>
 #include <initializer_list>

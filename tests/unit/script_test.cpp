@@ -10,8 +10,8 @@
 
 #include "cli/options.h"
 #include "runner/tap_check.h"
-#include "runtime/module_roots.h"
-#include "runtime/testing.h"
+#include "runtime/modules/module_roots.h"
+#include "runtime/host/testing.h"
 
 namespace tevo {
 namespace {

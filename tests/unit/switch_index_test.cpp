@@ -5,10 +5,10 @@
 // Hand-made indexes cover the evaluator's side of the key contract.
 
 #include "front/ast_walk.h"
-#include "front/entry.h"
+#include "passes/pipeline.h"
 #include "passes/tree_build.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/testing.h"
+#include "runtime/host/testing.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,8 +2,8 @@
 // operators and the method-name operand of "can".
 
 #include "front/entry.h"
-#include "runtime/testing.h"
-#include "runtime/value_records.h"
+#include "runtime/host/testing.h"
+#include "runtime/value/records.h"
 
 #include <filesystem>
 #include <fstream>

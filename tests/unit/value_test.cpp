@@ -3,10 +3,10 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "runtime/function.h"
-#include "runtime/object.h"
+#include "runtime/value/function.h"
+#include "runtime/object/object.h"
 #include "runtime/runtime.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 namespace tevo {
 namespace {

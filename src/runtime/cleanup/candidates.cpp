@@ -9,7 +9,7 @@
 
 #include "runtime/cleanup/cleanup_walk.h"
 #include "runtime/object/model.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>

@@ -3,7 +3,7 @@
 // The walks behind scope-exit clean-up.
 
 #include "runtime/environment.h"
-#include "runtime/object.h"
+#include "runtime/object/object.h"
 
 #include <span>
 #include <vector>

@@ -9,8 +9,8 @@
 // shows up as an outside holder of something in the graph.
 
 #include "runtime/cleanup/cleanup_walk.h"
-#include "runtime/function.h"
-#include "runtime/value_records.h"
+#include "runtime/value/function.h"
+#include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_map.h>
 

@@ -1,9 +1,9 @@
 // Argument checks and the integer reading of index and count arguments.
 
 #include "runtime/collection/common.h"
-#include "runtime/function.h"
-#include "runtime/integer_view.h"
-#include "runtime/value_records.h"
+#include "runtime/value/function.h"
+#include "runtime/value/integer_view.h"
+#include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>

@@ -9,7 +9,7 @@
 #include "runtime/collection/element_methods.h"
 #include "runtime/collection/method_table.h"
 #include "runtime/collection/sort.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <algorithm>
 #include <fmt/format.h>

@@ -5,7 +5,7 @@
 #include "runtime/collection/callbacks.h"
 #include "runtime/collection/element_methods.h"
 #include "runtime/collection/method_table.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 // could change.
 
 #include "runtime/collection/common.h"
-#include "runtime/function.h"
+#include "runtime/value/function.h"
 
 #include <string_view>
 #include <vector>

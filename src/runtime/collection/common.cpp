@@ -2,7 +2,7 @@
 
 #include "runtime/collection/distinct_list.h"
 #include "runtime/collection/element_index.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>

@@ -7,7 +7,7 @@
 
 #include "common/result.h"
 #include "runtime/runtime.h"
-#include "runtime/value.h"
+#include "runtime/value/value.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "runtime/collection/common.h"
 #include "runtime/collection/distinct_list.h"
-#include "runtime/function.h"
-#include "runtime/value_records.h"
+#include "runtime/value/function.h"
+#include "runtime/value/records.h"
 
 #include <algorithm>
 

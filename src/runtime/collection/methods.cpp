@@ -1,7 +1,7 @@
 #include "runtime/collection/methods.h"
 
 #include "runtime/collection/method_table.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <fmt/format.h>
 

@@ -5,7 +5,7 @@
 
 #include "common/result.h"
 #include "runtime/runtime.h"
-#include "runtime/value.h"
+#include "runtime/value/value.h"
 
 #include <optional>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include "runtime/collection/callbacks.h"
 #include "runtime/collection/method_table.h"
 #include "runtime/collection/sort.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 namespace tevo::collection {
 

@@ -9,7 +9,7 @@
 #include "runtime/collection/distinct_list.h"
 #include "runtime/collection/element_index.h"
 #include "runtime/collection/method_table.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <algorithm>
 

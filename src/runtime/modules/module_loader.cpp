@@ -2,9 +2,9 @@
 // and denied modules, the cache, cycle detection, the native registry, and
 // module files under the search roots.
 
-#include "front/entry.h"
-#include "runtime/program_switch.h"
-#include "runtime/read_text_file.h"
+#include "passes/pipeline.h"
+#include "runtime/eval/current_program.h"
+#include "runtime/host/read_text_file.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/registry.h"
 
@@ -109,7 +109,7 @@ Result<ExportTable> Runtime::load_module_file(std::string_view path) {
     inner().modules.scopes.push_back(scope);
     ControlFlow outcome = ControlFlow::normal();
     {
-        ProgramSwitch running(*this, program);
+        CurrentProgramScope running(*this, program);
         outcome = TRY(eval_statements(program->statements, scope));
     }
     switch (outcome.kind) {

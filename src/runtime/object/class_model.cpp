@@ -4,7 +4,7 @@
 // class never changes once made, so each answer is computed once and kept
 // in the class's cache.
 
-#include "runtime/object.h"
+#include "runtime/object/object.h"
 #include "runtime/runtime.h"
 #include "runtime/stdlib/dispatch.h"
 

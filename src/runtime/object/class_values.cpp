@@ -3,7 +3,7 @@
 
 #include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <fmt/format.h>
 

@@ -6,10 +6,10 @@
 #include "runtime/collection/common.h"
 #include "runtime/collection/methods.h"
 #include "runtime/object/model.h"
-#include "runtime/program_switch.h"
+#include "runtime/eval/current_program.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/dispatch.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <absl/container/inlined_vector.h>
 #include <array>
@@ -123,7 +123,7 @@ Result<Value> Runtime::construct_user_class_inner(const Value& klass_value, Call
         for (const UserClassValue* current = klass.get(); current; current = current->parent.get())
             chain.push_back(current);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            ProgramSwitch program(*this, (*it)->program);
+            CurrentProgramScope program(*this, (*it)->program);
             for (const FieldSpec& spec : (*it)->fields) {
                 Value value;
                 if (spec.default_value)

@@ -2,9 +2,9 @@
 // undeclared slots, writes through Refs with a weak flag; and what reading
 // a member of an object or a class yields.
 
-#include "runtime/function.h"
+#include "runtime/value/function.h"
 #include "runtime/object/model.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <fmt/format.h>
 

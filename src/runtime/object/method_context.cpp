@@ -8,10 +8,10 @@
 // a call costs nothing per field it does not touch; `const` fields, whose
 // value at entry matters, are bound at entry.
 
-#include "runtime/function.h"
+#include "runtime/value/function.h"
 #include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <fmt/format.h>
 

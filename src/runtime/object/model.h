@@ -2,7 +2,7 @@
 
 // Helpers the object model's files share.
 
-#include "runtime/object.h"
+#include "runtime/object/object.h"
 #include "runtime/runtime.h"
 
 namespace tevo::object_model {

@@ -8,7 +8,7 @@
 #include "runtime/collection/common.h"
 #include "runtime/object/model.h"
 #include "runtime/stdlib/dispatch.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <fmt/format.h>
 

@@ -7,7 +7,7 @@
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/task/task_library.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 namespace tevo::stdlib {
 

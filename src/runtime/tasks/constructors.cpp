@@ -1,7 +1,7 @@
 // Every way a Task comes to be, and the Channel and CancellationSource
 // records.
 
-#include "runtime/function.h"
+#include "runtime/value/function.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/tasks/drivers.h"
 

@@ -5,7 +5,7 @@
 
 #include "common/number_text.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <algorithm>
 #include <fmt/format.h>

@@ -3,7 +3,7 @@
 
 #include "runtime/tasks/scheduler.h"
 
-#include "runtime/function.h"
+#include "runtime/value/function.h"
 #include "runtime/runtime_inner.h"
 
 namespace tevo {

@@ -4,7 +4,7 @@
 // settled, suspends the fiber back to whoever polled. So a body never waits
 // by running the executor, and no await can block another body.
 
-#include "runtime/function.h"
+#include "runtime/value/function.h"
 #include "runtime/runtime_inner.h"
 
 #include <absl/container/flat_hash_set.h>

@@ -3,8 +3,8 @@
 
 #include "runtime/stdlib/eval/eval.h"
 
-#include "front/entry.h"
-#include "runtime/program_switch.h"
+#include "passes/pipeline.h"
+#include "runtime/eval/current_program.h"
 #include "runtime/runtime_inner.h"
 
 #include <algorithm>
@@ -119,7 +119,7 @@ Result<Value> eval(NativeCall& call) {
             runtime.set_special_prop(name, Value::boolean(true));
     }
     Result<Value> result = [&] {
-        ProgramSwitch running(runtime, program);
+        CurrentProgramScope running(runtime, program);
         return run_statements(runtime, *program, scope);
     }();
     if (!denials.empty())

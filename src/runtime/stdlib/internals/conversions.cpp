@@ -3,7 +3,7 @@
 
 #include "common/utf8.h"
 #include "runtime/stdlib/internals/internals.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 namespace tevo::stdlib::internals {
 

@@ -2,9 +2,9 @@
 // identity texts, instances made without `__build__`, and a module's
 // exports as data.
 
-#include "runtime/object.h"
+#include "runtime/object/object.h"
 #include "runtime/stdlib/internals/internals.h"
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 #include <fmt/format.h>
 

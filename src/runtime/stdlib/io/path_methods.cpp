@@ -2,7 +2,7 @@
 // removes the temporary file or directory the Path was marked for.
 
 #include "runtime/collection/common.h"
-#include "runtime/object.h"
+#include "runtime/object/object.h"
 #include "runtime/stdlib/io/io_library.h"
 
 #include <filesystem>

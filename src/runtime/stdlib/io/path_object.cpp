@@ -1,7 +1,7 @@
 #include "runtime/stdlib/io/path_object.h"
 
 #include "common/utf8.h"
-#include "runtime/object.h"
+#include "runtime/object/object.h"
 
 namespace tevo::stdlib::io {
 

@@ -1,6 +1,6 @@
 #include "runtime/stdlib/task/task_library.h"
 
-#include "runtime/value_records.h"
+#include "runtime/value/records.h"
 
 namespace tevo::stdlib::task {
 

@@ -1,0 +1,120 @@
+#include "common/error.h"
+
+#include <cstring>
+#include <fmt/format.h>
+
+namespace tevo {
+
+namespace {
+
+std::string_view kind_word(TevoCoreError::Kind kind) {
+    switch (kind) {
+    case TevoCoreError::Kind::Lex: return "lex error";
+    case TevoCoreError::Kind::Parse: return "parse error";
+    case TevoCoreError::Kind::IncompleteParse: return "incomplete parse error";
+    case TevoCoreError::Kind::Semantic: return "semantic error";
+    default: return "";
+    }
+}
+
+std::string_view variant_name(TevoCoreError::Kind kind) {
+    static constexpr std::string_view names[] = {
+        "Lex", "Parse", "IncompleteParse", "Semantic", "Thrown", "Runtime", "Cli", "Io"};
+    return names[static_cast<int>(kind)];
+}
+
+} // namespace
+
+TevoCoreError TevoCoreError::unpositioned(Kind kind, std::string message) {
+    auto record = std::make_unique<Record>();
+    record->kind = kind;
+    record->message = std::move(message);
+    return TevoCoreError(std::move(record));
+}
+
+TevoCoreError TevoCoreError::positioned(Kind kind, std::string message, uint64_t line,
+                                        uint64_t column) {
+    auto record = std::make_unique<Record>();
+    record->kind = kind;
+    record->message = std::move(message);
+    record->line = line;
+    record->column = column;
+    return TevoCoreError(std::move(record));
+}
+
+TevoCoreError TevoCoreError::runtime(std::string message) {
+    return unpositioned(Kind::Runtime, std::move(message));
+}
+
+TevoCoreError TevoCoreError::thrown(std::string value) {
+    return unpositioned(Kind::Thrown, std::move(value));
+}
+
+TevoCoreError TevoCoreError::thrown_with_token(std::string value, std::string token) {
+    auto error = thrown(std::move(value));
+    error.m_record->token = std::move(token);
+    return error;
+}
+
+TevoCoreError TevoCoreError::cli(std::string message) {
+    return unpositioned(Kind::Cli, std::move(message));
+}
+
+TevoCoreError TevoCoreError::io(int os_error_number) {
+    auto error = io(os_error_text(os_error_number));
+    error.m_record->os_error_number = os_error_number;
+    return error;
+}
+
+TevoCoreError TevoCoreError::io(std::string description) {
+    return unpositioned(Kind::Io, std::move(description));
+}
+
+TevoCoreError TevoCoreError::with_source_file(std::optional<std::string_view> source_file) && {
+    if (source_file && is_positioned() && !m_record->source_file)
+        m_record->source_file = std::string(*source_file);
+    return std::move(*this);
+}
+
+std::string TevoCoreError::display() const {
+    const Record& r = *m_record;
+    switch (r.kind) {
+    case Kind::Thrown: return "uncaught exception: " + r.message;
+    case Kind::Runtime: return "runtime error: " + r.message;
+    case Kind::Cli: return r.message;
+    case Kind::Io: return "io error: " + r.message;
+    default:
+        if (r.source_file)
+            return fmt::format("{} at {}:{}:{}: {}", kind_word(r.kind), *r.source_file, r.line,
+                               r.column, r.message);
+        return fmt::format("{} at {}:{}: {}", kind_word(r.kind), r.line, r.column, r.message);
+    }
+}
+
+std::string TevoCoreError::debug() const {
+    const Record& r = *m_record;
+    auto quoted_optional = [](const std::optional<std::string>& text) {
+        return text ? fmt::format("Some({:?})", *text) : std::string("None");
+    };
+    switch (r.kind) {
+    case Kind::Thrown:
+        return fmt::format("Thrown {{ value: {:?}, token: {} }}", r.message,
+                           quoted_optional(r.token));
+    case Kind::Runtime:
+    case Kind::Cli: return fmt::format("{}({:?})", variant_name(r.kind), r.message);
+    case Kind::Io: return fmt::format("Io({:?})", r.message);
+    default:
+        return fmt::format("{} {{ message: {:?}, source_file: {}, line: {}, column: {} }}",
+                           variant_name(r.kind), r.message, quoted_optional(r.source_file), r.line,
+                           r.column);
+    }
+}
+
+std::string os_error_text(int os_error_number) {
+    char buffer[256];
+    // GNU strerror_r may return a static text instead of filling the buffer.
+    const char* description = strerror_r(os_error_number, buffer, sizeof buffer);
+    return fmt::format("{} (os error {})", description, os_error_number);
+}
+
+} // namespace tevo

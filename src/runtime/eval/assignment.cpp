@@ -1,0 +1,300 @@
+// Assignment: the plain store, the compound operators and `++`/`--`, over
+// targets resolved once (see assignment_target.h).
+
+#include "common/number_text.h"
+#include "runtime/eval/assignment_target.h"
+#include "runtime/value/function.h"
+#include "runtime/value/records.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace tevo {
+
+using namespace ast;
+using assignment::Target;
+
+namespace assignment {
+
+TevoCoreError unsupported_target() {
+    return TevoCoreError::runtime("unsupported assignment target");
+}
+TevoCoreError read_only() {
+    return TevoCoreError::runtime("Cannot modify __system__");
+}
+TevoCoreError ref_steps_exceeded() {
+    return TevoCoreError::runtime("reference dereference recursion limit reached");
+}
+
+Value plain_form(const Value& value) {
+    Value plain = value.resolve_weak_value();
+    if (plain.is(Kind::Cell))
+        return cell_content(plain);
+    return plain;
+}
+
+Result<void> write_name(Runtime& runtime, const Identifier* name, Value value, bool weak,
+                        const EnvRef& scope) {
+    // A Ref to another name is followed here, step by step, rather than by
+    // nested calls, so that a Ref that reaches itself ends in an error.
+    const Identifier* target = name;
+    EnvRef where = scope;
+    Value ref_held; // keeps the followed Ref's tree alive
+    for (int steps = 0;; ++steps) {
+        Binding* binding = where->find_resolved(target->binding_depth, target->name);
+        if (!binding)
+            return where->get_resolved(target->binding_depth, target->name).release_error();
+        if (!binding->value.is(Kind::Ref) && !binding->value.is(Kind::AliasRef)) {
+            if (!binding->is_mutable)
+                return where->assign_resolved_with_weak_write(target->binding_depth, target->name,
+                                                              std::move(value), weak);
+            Environment::store(*binding, std::move(value), weak);
+            return {};
+        }
+        Value bound = binding->value;
+        if (steps == kMaxRefSteps)
+            return ref_steps_exceeded();
+        const LvalueRef& ref = *bound.as<LvalueRef>();
+        if (ref.form != LvalueRef::Form::Expression || !is<Identifier>(ref.expression)) {
+            TRY(runtime.assign_reference_with_weak_write(ref, std::move(value), weak));
+            return {};
+        }
+        target = as<Identifier>(ref.expression);
+        where = ref.scope;
+        ref_held = std::move(bound);
+    }
+}
+
+Result<Value> with_target(Runtime& runtime, const Expr* target, const EnvRef& scope,
+                          FunctionRef<Result<Value>(const Target&)> body) {
+    auto evaluate = [&]() -> Result<Value> { return runtime.eval_expression(target, scope); };
+    switch (target->kind) {
+    case ExprKind::Identifier: {
+        auto write = [&](Value value, bool weak) {
+            return write_name(runtime, as<Identifier>(target), std::move(value), weak, scope);
+        };
+        return body(Target{evaluate, write});
+    }
+    case ExprKind::Index: {
+        auto* node = as<Index>(target);
+        return with_target(runtime, node->object, scope, [&](const Target& outer) -> Result<Value> {
+            Value container = TRY(outer.read());
+            Value index = TRY(runtime.eval_expression(node->index, scope));
+            auto read = [&]() { return runtime.eval_index(container, index); };
+            auto write_back = [&](Value rebuilt) { return outer.write(std::move(rebuilt), false); };
+            auto write = [&](Value value, bool weak) {
+                return store_element(runtime, container, index, std::move(value), weak, write_back);
+            };
+            return body(Target{read, write});
+        });
+    }
+    case ExprKind::DictAccess: {
+        auto* node = as<DictAccess>(target);
+        return with_target(runtime, node->object, scope, [&](const Target& outer) -> Result<Value> {
+            Value container = TRY(outer.read());
+            std::string key = TRY(runtime.eval_dict_key(node->key, scope));
+            auto read = [&]() -> Result<Value> {
+                Value plain = TRY(runtime.deref_value(container));
+                return runtime.eval_dict_access(plain, key);
+            };
+            auto write_back = [&](Value rebuilt) { return outer.write(std::move(rebuilt), false); };
+            auto write = [&](Value value, bool weak) {
+                return store_entry(runtime, container, key, std::move(value), weak, write_back);
+            };
+            return body(Target{read, write});
+        });
+    }
+    case ExprKind::Slice: {
+        auto* node = as<Slice>(target);
+        Value container = TRY(runtime.eval_expression(node->object, scope));
+        Value start = TRY(runtime.eval_optional_expr(node->start, scope));
+        Value count = TRY(runtime.eval_optional_expr(node->end, scope));
+        auto read = [&]() { return runtime.eval_slice(container, start, count); };
+        auto write = [&](Value value, bool) {
+            return store_slice_in_name(runtime, node->object, start, count, std::move(value),
+                                       scope);
+        };
+        return body(Target{read, write});
+    }
+    case ExprKind::Binary: {
+        auto* node = as<Binary>(target);
+        if (is_path_operator(node->op)) {
+            auto write = [&](Value value, bool weak) -> Result<void> {
+                TRY(runtime.assign_path_target(node->op_text.view(), node->left, node->right,
+                                               ":=", std::move(value), weak, scope));
+                return {};
+            };
+            return body(Target{evaluate, write});
+        }
+        break;
+    }
+    default: break;
+    }
+    // Any other expression can hold a container that lives in a shared cell
+    // (a call's result, say), but cannot take a rebuilt one.
+    auto refuse = [](Value, bool) -> Result<void> { return unsupported_target(); };
+    return body(Target{evaluate, refuse});
+}
+
+} // namespace assignment
+
+namespace {
+
+bool is_assignable(const Expr* target) {
+    switch (target->kind) {
+    case ExprKind::Identifier:
+    case ExprKind::Index:
+    case ExprKind::Slice:
+    case ExprKind::DictAccess: return true;
+    default: return false;
+    }
+}
+
+const Binary* path_target(const Expr* target) {
+    if (!is<Binary>(target) || !is_path_operator(as<Binary>(target)->op))
+        return nullptr;
+    return as<Binary>(target);
+}
+
+Result<double> combine(AssignOp op, double current, double operand) {
+    switch (op) {
+    case AssignOp::Add: return current + operand;
+    case AssignOp::Subtract: return current - operand;
+    case AssignOp::Multiply: return current * operand;
+    case AssignOp::Divide: return current / operand;
+    case AssignOp::Power: return std::pow(current, operand);
+    default: return TevoCoreError::runtime("not a numeric assignment operator");
+    }
+}
+
+} // namespace
+
+Result<Value> Runtime::assign(const Assignment* node, Value right, const EnvRef& scope) {
+    const Expr* target = node->left;
+    if (const Binary* path = path_target(target))
+        return assign_path_target(path->op_text.view(), path->left, path->right,
+                                  node->op_text.view(), std::move(right), node->is_weak_write,
+                                  scope);
+    switch (node->op) {
+    case AssignOp::Assign:
+        return assign_lvalue(target, std::move(right), node->is_weak_write, scope);
+    case AssignOp::Add:
+    case AssignOp::Subtract:
+    case AssignOp::Multiply:
+    case AssignOp::Divide:
+    case AssignOp::Power:
+        if (is<Identifier>(target) && right.is_number()) {
+            // Counters and accumulators: update the number where it is bound.
+            auto* name = as<Identifier>(target);
+            Binding* binding = scope->find_resolved(name->binding_depth, name->name);
+            if (binding && binding->is_mutable && binding->value.is_number()) {
+                Value result =
+                    Value::number(TRY(combine(node->op, binding->value.as_number(), right.as_number())));
+                Environment::store(*binding, result, false);
+                return result;
+            }
+        }
+        return assignment::with_target(
+            *this, target, scope, [&](const Target& place) -> Result<Value> {
+                Value current = TRY(place.read());
+                double left = TRY(value_to_number(current));
+                double operand = TRY(value_to_number(right));
+                Value result = Value::number(TRY(combine(node->op, left, operand)));
+                TRY(place.write(result, false));
+                return result;
+            });
+    case AssignOp::Concat:
+        if (is<Identifier>(target)) {
+            // Building a text piece by piece: append to the variable's own
+            // text when nothing else holds it, instead of copying it each time.
+            Binding* binding = scope->find(as<Identifier>(target)->name);
+            if (binding && binding->is_mutable && !binding->is_weak &&
+                binding->value.kind() == Kind::String &&
+                (right.kind() == Kind::String || right.kind() == Kind::Number)) {
+                std::string number;
+                std::string_view more = right.kind() == Kind::String
+                                            ? right.text()
+                                            : (number = number_text(right.as_number()));
+                if (binding->value.append_text_in_place(more))
+                    return binding->value;
+            }
+        }
+        return assignment::with_target(*this, target, scope,
+                                       [&](const Target& place) -> Result<Value> {
+                                           Value current = TRY(place.read());
+                                           Value result = TRY(concat_values(current, right));
+                                           TRY(place.write(result, false));
+                                           return result;
+                                       });
+    case AssignOp::AssignIfNull:
+        return assignment::with_target(*this, target, scope,
+                                       [&](const Target& place) -> Result<Value> {
+                                           Value current = TRY(place.read());
+                                           if (!TRY(value_is_nullish_inner(current, 0)))
+                                               return current;
+                                           TRY(place.write(right, false));
+                                           return right;
+                                       });
+    case AssignOp::Replace: break;
+    }
+    return TevoCoreError::runtime(
+        fmt::format("unsupported assignment operator '{}'", node->op_text.view()));
+}
+
+Result<Value> Runtime::assign_lvalue(const Expr* target, Value value, bool weak,
+                                     const EnvRef& scope) {
+    switch (target->kind) {
+    case ExprKind::Identifier:
+        TRY(assignment::write_name(*this, as<Identifier>(target), value, weak, scope));
+        return value;
+    case ExprKind::Index: {
+        auto* node = as<Index>(target);
+        return assign_index_target(node->object, node->index, std::move(value), weak, scope);
+    }
+    case ExprKind::Slice: {
+        auto* node = as<Slice>(target);
+        return assign_slice_target(node->object, node->start, node->end, std::move(value), scope);
+    }
+    case ExprKind::DictAccess: {
+        auto* node = as<DictAccess>(target);
+        return assign_dict_target(node->object, node->key, std::move(value), weak, scope);
+    }
+    default:
+        if (const Binary* path = path_target(target))
+            return assign_path_target(path->op_text.view(), path->left, path->right,
+                                      ":=", std::move(value), weak, scope);
+        return assignment::unsupported_target();
+    }
+}
+
+Result<Value> Runtime::update_lvalue(const Expr* target, double step, const EnvRef& scope) {
+    LvalueUpdate update = TRY(update_lvalue_with_old(target, step, scope));
+    return std::move(update.new_value);
+}
+
+Result<Runtime::LvalueUpdate> Runtime::update_lvalue_with_old(const Expr* target, double step,
+                                                              const EnvRef& scope) {
+    if (!is_assignable(target))
+        return TevoCoreError::runtime("unsupported update target");
+    LvalueUpdate update;
+    TRY(assignment::with_target(*this, target, scope, [&](const Target& place) -> Result<Value> {
+        update.old_value = TRY(place.read());
+        // A name holding a Ref reads as the Ref, which would
+        // show the new value once the update is made.
+        if (update.old_value.is(Kind::Ref))
+            update.old_value = TRY(deref_value(std::move(update.old_value)));
+        double current = TRY(value_to_number(update.old_value));
+        update.new_value = Value::number(current + step);
+        TRY(place.write(update.new_value, false));
+        return Value();
+    }));
+    return update;
+}
+
+Result<Value> Runtime::assign_reference(const LvalueRef& ref, Value value) {
+    CallArguments arguments;
+    arguments.positional.push_back(std::move(value));
+    return call_ref(ref, std::move(arguments));
+}
+
+} // namespace tevo

@@ -1,0 +1,267 @@
+// Binary operators: the dispatch on the operation that the node's spelling
+// was resolved to, and the operators that compute with numbers (arithmetic,
+// equality, numeric order, three-way comparison, divisibility, ranges).
+// Every spelling of an operation, as written or canonical, resolves to the
+// same operation, so the choice never compares texts.
+
+#include "runtime/eval/binary_operators.h"
+#include "runtime/value/integer_view.h"
+#include "runtime/value/records.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace tevo {
+
+using namespace ast;
+
+namespace {
+
+// A range holds at most this many numbers; larger ones fail instead of
+// exhausting memory.
+constexpr uint64_t kMaxRangeElements = 100'000'000;
+
+// The remainder with the dividend's sign, as fmod gives it; operands that
+// are small integers take the much cheaper integer division.
+inline double remainder_of(double dividend, double divisor) {
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    if (dividend >= -kExact && dividend <= kExact && divisor >= -kExact && divisor <= kExact) {
+        auto n = static_cast<int64_t>(dividend);
+        auto d = static_cast<int64_t>(divisor);
+        if (static_cast<double>(n) == dividend && static_cast<double>(d) == divisor && d != 0 &&
+            n != 0) {
+            int64_t rest = n % d;
+            return rest == 0 && n < 0 ? -0.0 : static_cast<double>(rest);
+        }
+    }
+    return std::fmod(dividend, divisor);
+}
+
+// Arithmetic coerces each operand right after evaluating it.
+Result<Value> eval_arithmetic(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+    Value left = TRY(runtime.eval_expression(node->left, scope));
+    double l = TRY(runtime.value_to_number(left));
+    Value right = TRY(runtime.eval_expression(node->right, scope));
+    double r = TRY(runtime.value_to_number(right));
+    switch (node->op) {
+    case BinaryOp::Add: return Value::number(l + r);
+    case BinaryOp::Subtract: return Value::number(l - r);
+    case BinaryOp::Multiply: return Value::number(l * r);
+    case BinaryOp::Divide: return Value::number(l / r);
+    case BinaryOp::Power: return Value::number(std::pow(l, r));
+    case BinaryOp::Modulo: return Value::number(remainder_of(l, r));
+    default: break;
+    }
+    return Value();
+}
+
+// Numeric order evaluates both operands before coercing either.
+Result<Value> eval_numeric_order(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+    Value left = TRY(runtime.eval_expression(node->left, scope));
+    Value right = TRY(runtime.eval_expression(node->right, scope));
+    double l = TRY(runtime.value_to_number(left));
+    double r = TRY(runtime.value_to_number(right));
+    switch (node->op) {
+    case BinaryOp::Less: return Value::boolean(l < r);
+    case BinaryOp::Greater: return Value::boolean(l > r);
+    case BinaryOp::LessEqual: return Value::boolean(l <= r);
+    case BinaryOp::GreaterEqual: return Value::boolean(l >= r);
+    default: break;
+    }
+    return Value();
+}
+
+Result<Value> eval_equality(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+    Value left = TRY(runtime.eval_expression(node->left, scope));
+    Value right = TRY(runtime.eval_expression(node->right, scope));
+    switch (node->op) {
+    case BinaryOp::StrictEqual: return Value::boolean(left.strict_eq(right));
+    case BinaryOp::StrictNotEqual: return Value::boolean(!left.strict_eq(right));
+    case BinaryOp::NumericEqual:
+    case BinaryOp::NumericNotEqual: {
+        bool equal_op = node->op == BinaryOp::NumericEqual;
+        if (left.is_numeric_comparable() && right.is_numeric_comparable()) {
+            double l = TRY(runtime.value_to_number(left));
+            double r = TRY(runtime.value_to_number(right));
+            return Value::boolean(equal_op ? l == r : l != r);
+        }
+        // The fallbacks differ: "=" coerces, "≠" is strict.
+        return Value::boolean(equal_op ? left.coerced_eq(right) : !left.strict_eq(right));
+    }
+    default: break;
+    }
+    return Value();
+}
+
+Result<Value> eval_compare(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+    Value left = TRY(runtime.eval_expression(node->left, scope));
+    double l = TRY(runtime.value_to_number(left));
+    Value right = TRY(runtime.eval_expression(node->right, scope));
+    double r = TRY(runtime.value_to_number(right));
+    return Value::number(l < r ? -1 : l > r ? 1 : 0);
+}
+
+// The left operand is the divisor, the right the dividend.
+Result<Value> eval_divisibility(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+    Value left = TRY(runtime.eval_expression(node->left, scope));
+    double divisor = TRY(runtime.value_to_number(left));
+    Value right = TRY(runtime.eval_expression(node->right, scope));
+    double dividend = TRY(runtime.value_to_number(right));
+    double remainder = remainder_of(dividend, divisor);
+    if (node->op == BinaryOp::Divides)
+        return Value::boolean(remainder == 0);
+    // "∤" answers with the remainder itself: truthy exactly when the
+    // divisor does not divide.
+    return Value::number(remainder);
+}
+
+Result<Value> eval_range(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+    runtime::NumberRange range = TRY(runtime::eval_range_bounds(runtime, node, scope));
+    std::vector<Value> items;
+    items.reserve(range.span + 1);
+    for (uint64_t step = 0; step <= range.span; ++step)
+        items.push_back(Value::number(static_cast<double>(range.at(step))));
+    return make_array(Kind::Array, std::move(items));
+}
+
+struct OperandPair {
+    Value left;
+    Value right;
+};
+
+Result<OperandPair> both_operands(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+    Value left = TRY(runtime.eval_expression(node->left, scope));
+    Value right = TRY(runtime.eval_expression(node->right, scope));
+    return OperandPair{std::move(left), std::move(right)};
+}
+
+} // namespace
+
+Result<runtime::NumberRange> runtime::eval_range_bounds(Runtime& runtime, const Binary* node,
+                                                        const EnvRef& scope) {
+    Value left = TRY(runtime.eval_expression(node->left, scope));
+    int64_t start = runtime::int64_view(TRY(runtime.value_to_number(left)));
+    Value right = TRY(runtime.eval_expression(node->right, scope));
+    int64_t end = runtime::int64_view(TRY(runtime.value_to_number(right)));
+    bool upwards = start <= end;
+    uint64_t span = upwards ? static_cast<uint64_t>(end) - static_cast<uint64_t>(start)
+                            : static_cast<uint64_t>(start) - static_cast<uint64_t>(end);
+    if (span >= kMaxRangeElements)
+        return TevoCoreError::runtime(
+            fmt::format("range {} ... {} is too large: it would hold more than {} numbers", start,
+                        end, kMaxRangeElements));
+    return NumberRange{start, span, upwards};
+}
+
+Result<Value> Runtime::eval_binary(const Binary* node, const EnvRef& scope) {
+    switch (node->op) {
+    case BinaryOp::Add:
+    case BinaryOp::Subtract:
+    case BinaryOp::Multiply:
+    case BinaryOp::Divide:
+    case BinaryOp::Power:
+    case BinaryOp::Modulo: return eval_arithmetic(*this, node, scope);
+
+    case BinaryOp::StrictEqual:
+    case BinaryOp::StrictNotEqual:
+    case BinaryOp::NumericEqual:
+    case BinaryOp::NumericNotEqual: return eval_equality(*this, node, scope);
+
+    case BinaryOp::Less:
+    case BinaryOp::Greater:
+    case BinaryOp::LessEqual:
+    case BinaryOp::GreaterEqual: return eval_numeric_order(*this, node, scope);
+
+    case BinaryOp::Compare: return eval_compare(*this, node, scope);
+
+    case BinaryOp::TextEqual:
+    case BinaryOp::TextNotEqual:
+    case BinaryOp::TextGreater:
+    case BinaryOp::TextGreaterEqual:
+    case BinaryOp::TextLess:
+    case BinaryOp::TextLessEqual:
+    case BinaryOp::TextEqualFold:
+    case BinaryOp::TextNotEqualFold:
+    case BinaryOp::TextGreaterFold:
+    case BinaryOp::TextGreaterEqualFold:
+    case BinaryOp::TextLessFold:
+    case BinaryOp::TextLessEqualFold:
+    case BinaryOp::TextCompare:
+    case BinaryOp::TextCompareFold: return runtime::eval_text_order(*this, node, scope);
+
+    case BinaryOp::Divides:
+    case BinaryOp::NotDivides: return eval_divisibility(*this, node, scope);
+
+    case BinaryOp::Range: return eval_range(*this, node, scope);
+
+    case BinaryOp::ShiftLeft:
+    case BinaryOp::ShiftRight: {
+        OperandPair operands = TRY(both_operands(*this, node, scope));
+        return eval_shift(node->op_text.view(), operands.left, operands.right);
+    }
+    case BinaryOp::BitAnd:
+    case BinaryOp::BitOr:
+    case BinaryOp::BitXor: {
+        OperandPair operands = TRY(both_operands(*this, node, scope));
+        char op = node->op == BinaryOp::BitAnd ? '&' : node->op == BinaryOp::BitOr ? '|' : '^';
+        return eval_bitwise(op, operands.left, operands.right);
+    }
+    case BinaryOp::Concat: {
+        OperandPair operands = TRY(both_operands(*this, node, scope));
+        return concat_values(operands.left, operands.right);
+    }
+
+    case BinaryOp::And:
+    case BinaryOp::AndValue:
+    case BinaryOp::Or:
+    case BinaryOp::OrValue:
+    case BinaryOp::Xor:
+    case BinaryOp::XorValue:
+    case BinaryOp::Nor:
+    case BinaryOp::NorValue:
+    case BinaryOp::Xnor:
+    case BinaryOp::XnorValue:
+    case BinaryOp::Nand:
+    case BinaryOp::NandValue:
+    case BinaryOp::OnlyIf:
+    case BinaryOp::OnlyIfValue:
+    case BinaryOp::ButNot:
+    case BinaryOp::ButNotValue: return runtime::eval_logical(*this, node, scope);
+
+    case BinaryOp::In:
+    case BinaryOp::NotIn:
+    case BinaryOp::Union:
+    case BinaryOp::Intersection:
+    case BinaryOp::Difference:
+    case BinaryOp::SubsetOf:
+    case BinaryOp::SupersetOf:
+    case BinaryOp::EquivalentOf: return runtime::eval_set_operator(*this, node, scope);
+
+    case BinaryOp::InstanceOf:
+    case BinaryOp::Does:
+    case BinaryOp::Can: return runtime::eval_class_test(*this, node, scope);
+
+    case BinaryOp::PipeForward:
+    case BinaryOp::PipeBackward: return runtime::eval_pipe(*this, node, scope);
+
+    case BinaryOp::Default: {
+        OperandPair operands = TRY(both_operands(*this, node, scope));
+        return eval_default_operator(operands.left, operands.right);
+    }
+    case BinaryOp::Match: {
+        Value left = TRY(eval_expression(node->left, scope));
+        std::string subject = TRY(value_to_operator_string(left));
+        Value pattern = TRY(eval_expression(node->right, scope));
+        return eval_regex_match(subject, pattern);
+    }
+    case BinaryOp::Path:
+    case BinaryOp::PathAll:
+    case BinaryOp::PathMaybe: return eval_path_operator(node, scope);
+
+    case BinaryOp::Unsupported: break;
+    }
+    return TevoCoreError::runtime(
+        fmt::format("unsupported binary operator '{}'", node->op_text.view()));
+}
+
+} // namespace tevo

@@ -1,0 +1,489 @@
+// Calling values: user functions with their parameter binding and
+// declared-type checks, native functions, bound methods, iterators,
+// classes and Refs; and the argument lists of call sites.
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "common/stack.h"
+
+#include "runtime/value/function.h"
+#include "runtime/object/object.h"
+#include "runtime/eval/current_program.h"
+#include "runtime/runtime_inner.h"
+#include "runtime/stdlib/dispatch.h"
+#include "runtime/value/records.h"
+
+namespace tevo {
+
+using namespace ast;
+
+namespace {
+
+const Symbol& argc_name() {
+    static const Symbol name = Symbol::intern("__argc__");
+    return name;
+}
+
+TevoCoreError wrong_arity() { return TevoCoreError::thrown("Wrong number of arguments for function call"); }
+
+bool is_named_native(std::string_view name) { return name == "dump" || name == "safe_to_dump" || name == "ref_id"; }
+
+// Most calls pass exactly one positional argument per parameter, and the
+// parameters declare no type, no rest and no name twice (nor `__argc__`):
+// each argument is then bound as it is, straight into the fresh call
+// scope. False when the call needs the general binding.
+bool bind_plain_params(const List<Parameter>& params, Environment& call_scope, CallArguments& arguments) {
+    Positional& positional = arguments.positional;
+    if (!arguments.named.empty() || positional.size() != params.size())
+        return false;
+    for (size_t i = 0; i < params.size(); ++i) {
+        const Parameter& param = params[i];
+        if (param.variadic || param.declared_type || param.name == argc_name())
+            return false;
+        for (size_t j = 0; j < i; ++j)
+            if (params[j].name == param.name)
+                return false;
+    }
+    for (size_t i = 0; i < params.size(); ++i)
+        call_scope.append_binding(params[i].name, Value::stored_with_weak_policy(std::move(positional[i]), false),
+                                  false, false);
+    return true;
+}
+
+} // namespace
+
+Result<Value> Runtime::call_value(Value callee, CallArguments arguments) {
+    switch (callee.kind()) {
+    case Kind::Cell: return call_value(Value(cell_content(callee)), std::move(arguments));
+    case Kind::Function: return call_function(callee.ref<FunctionValue>(), std::move(arguments));
+    case Kind::NativeFunction: {
+        const std::string& name = native_name(callee);
+        if (!is_named_native(name)) {
+            for (Value& argument : arguments.positional)
+                argument = TRY(normalize_value(std::move(argument)));
+            for (NamedArgument& argument : arguments.named)
+                argument.value = TRY(normalize_value(std::move(argument.value)));
+        }
+        return stdlib::call_native_function(*this, native_symbol(callee), std::move(arguments));
+    }
+    case Kind::Method: {
+        auto* method = callee.as<MethodValue>();
+        if (method->receiver.is_null())
+            return TevoCoreError::runtime("attempted to call an unbound method value");
+        MethodName name(method->call_name ? method->call_name : method->name);
+        if (method->receiver.is(Kind::UserClass))
+            return call_class_method(method->receiver, name, std::move(arguments));
+        if (method->receiver.is(Kind::Object))
+            return call_object_method(method->receiver, name, std::move(arguments));
+        return TevoCoreError::runtime("bound method receiver must be an Object or Class");
+    }
+    case Kind::Iterator:
+        if (!arguments.positional.empty() || !arguments.named.empty())
+            return TevoCoreError::runtime("iterator values do not take arguments");
+        return iterator_next(*callee.as<IteratorState>());
+    case Kind::NativeClass: return construct_builtin_class(native_name(callee), std::move(arguments));
+    case Kind::UserClass: return construct_user_class_inner(callee, std::move(arguments), true);
+    case Kind::Ref: return call_ref(*callee.as<LvalueRef>(), std::move(arguments));
+    case Kind::AliasRef: {
+        Value plain = TRY(deref_value(std::move(callee)));
+        return call_value(std::move(plain), std::move(arguments));
+    }
+    default:
+        if (is_weak_form(callee.kind()))
+            return call_value(callee.resolve_weak_value(), std::move(arguments));
+        return TevoCoreError::runtime("attempted to call a non-function value");
+    }
+}
+
+Result<Value> Runtime::call_function(const Ref<FunctionValue>& function, CallArguments arguments) {
+    if (function->body->kind == FunctionBody::Kind::Forwarded)
+        return call_function(function->body->forwarded, std::move(arguments));
+    if (function->is_async) {
+        // Inside its own body run in place, an async function is called
+        // synchronously; anywhere else the call is a task that starts when
+        // it is first polled.
+        const auto& running = inner().tasks.async_body_stack;
+        if (std::find(running.begin(), running.end(), function.get()) == running.end())
+            return make_async_call_task(function, std::move(arguments));
+    }
+    return call_function_body(function, std::move(arguments));
+}
+
+Result<Value> Runtime::call_function_body(const Ref<FunctionValue>& function, CallArguments arguments) {
+    return run_function_body(*function, function->env, function->method, std::move(arguments));
+}
+
+Result<Value> Runtime::run_function_body(const FunctionValue& function_record, const EnvRef& defining_scope,
+                                         const Ref<MethodValue>& method, CallArguments arguments,
+                                         bool check_fallthrough) {
+    if (stack_nearly_exhausted())
+        return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
+    const FunctionValue* function = &function_record;
+    Ref<FunctionBody> body = function->body;
+    if (body->kind == FunctionBody::Kind::Forwarded)
+        return call_function(body->forwarded, std::move(arguments));
+
+    EnvRef call_scope = Environment::make(defining_scope);
+    push_special_props_scope();
+    if (method)
+        inner().method_stack.push_back(method);
+    CurrentProgramScope program(*this, body->program);
+    RuntimeInner& state = inner();
+    ++state.function_depth;
+
+    auto run = [&]() -> Result<ControlFlow> {
+        TRY(bind_function_params(*function, call_scope, std::move(arguments)));
+
+        switch (body->kind) {
+        case FunctionBody::Kind::Predeclared:
+            return TevoCoreError::runtime(fmt::format(
+                "Function '{}' has no body", function->name ? function->name.view() : std::string_view("<anon>")));
+        case FunctionBody::Kind::Expression:
+            return ControlFlow::returning(TRY(eval_expression(body->expression, call_scope)));
+        case FunctionBody::Kind::Block: {
+            List<Stmt*> statements = body->block->statements;
+            for (size_t i = 0; i < statements.size(); ++i) {
+                const Stmt* statement = statements[i];
+                if (i + 1 == statements.size() && is<ExpressionStatement>(statement)) {
+                    Value value = TRY(eval_expression(as<ExpressionStatement>(statement)->expression, call_scope));
+                    if (std::optional<Value> returned = take_pending_do_return())
+                        return ControlFlow::returning(std::move(*returned));
+                    return ControlFlow::returning(std::move(value));
+                }
+                ControlFlow outcome = TRY(eval_statement(statement, call_scope));
+                if (!outcome.is_normal())
+                    return outcome;
+                if (std::optional<Value> returned = take_pending_do_return())
+                    return ControlFlow::returning(std::move(*returned));
+                if (deferred_cleanup_due())
+                    TRY(run_deferred_cleanup());
+            }
+            return ControlFlow::normal();
+        }
+        case FunctionBody::Kind::Forwarded: break; // handled above
+        }
+        return ControlFlow::normal();
+    };
+    Result<ControlFlow> outcome = run();
+
+    // The call scope is cleaned up however the body ended; what it hands
+    // back (a returned or thrown value) is kept. When the body failed, its
+    // error goes on even if a `__demolish__` fails too.
+    std::optional<Value> thrown;
+    std::span<const Value> preserved;
+    if (!outcome.is_error()) {
+        ControlFlow::Kind kind = outcome.value().kind;
+        if (kind == ControlFlow::Kind::Return || kind == ControlFlow::Kind::Throw)
+            preserved = std::span<const Value>(&outcome.value().value, 1);
+    } else if ((thrown = lookup_thrown_value(outcome.error().token()))) {
+        preserved = std::span<const Value>(&*thrown, 1);
+    }
+    Result<void> cleanup = cleanup_scope_preserving(call_scope, preserved);
+    thrown.reset();
+
+    auto finish = [&]() -> Result<Value> {
+        ControlFlow flow = TRY(std::move(outcome));
+        TRY(std::move(cleanup));
+        switch (flow.kind) {
+        case ControlFlow::Kind::Normal:
+            if (!check_fallthrough)
+                return std::move(flow.value);
+            [[fallthrough]];
+        case ControlFlow::Kind::Return:
+            TRY(assert_return_type(function->return_type, function->name, flow.value));
+            return std::move(flow.value);
+        case ControlFlow::Kind::Throw: {
+            if (flow.value.is_string())
+                return TevoCoreError::thrown(std::string(flow.value.text()));
+            std::string text = TRY(render_value(flow.value));
+            return TevoCoreError::thrown_with_token(std::move(text), store_thrown_value(std::move(flow.value)));
+        }
+        case ControlFlow::Kind::Continue:
+        case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control escaped function body");
+        }
+        return Value();
+    };
+    Result<Value> result = finish();
+    release_left_scope(call_scope);
+
+    // A return a do-expression left pending dies with its function.
+    if (state.pending_do_return && state.pending_do_return_depth == state.function_depth)
+        state.pending_do_return.reset();
+    --state.function_depth;
+    if (method)
+        state.method_stack.pop_back();
+    pop_special_props_scope();
+    return result;
+}
+
+Result<void> Runtime::bind_function_params(const FunctionValue& function, const EnvRef& call_scope,
+                                           CallArguments arguments) {
+    const List<Parameter> params = function.params;
+    Value argc = Value::number(static_cast<double>(arguments.positional.size()));
+    if (bind_plain_params(params, *call_scope, arguments)) {
+        call_scope->append_binding(argc_name(), std::move(argc), false, false);
+        return {};
+    }
+    Positional& positional = arguments.positional;
+    const size_t count = positional.size();
+    bool has_variadic = std::any_of(params.begin(), params.end(), [](const Parameter& p) { return p.variadic; });
+    bool named_accepted = has_variadic && std::any_of(params.begin(), params.end(), [](const Parameter& p) {
+                              return p.declared_type == "PairList";
+                          });
+    if (!arguments.named.empty() && !named_accepted)
+        return TevoCoreError::thrown("Named arguments are not accepted by this function call");
+
+    auto takes_positional = [&](const Parameter& p) { return !named_accepted || p.declared_type != "PairList"; };
+    auto slice = [&](size_t from, size_t to) {
+        std::vector<Value> items(std::make_move_iterator(positional.begin() + static_cast<ptrdiff_t>(from)),
+                                 std::make_move_iterator(positional.begin() + static_cast<ptrdiff_t>(to)));
+        return make_array(Kind::Array, std::move(items));
+    };
+
+    size_t consumed = 0;
+    for (size_t i = 0; i < params.size(); ++i) {
+        const Parameter& param = params[i];
+        size_t later = static_cast<size_t>(std::count_if(params.begin() + static_cast<ptrdiff_t>(i) + 1,
+                                                         params.end(), takes_positional));
+        size_t left = count > consumed ? count - consumed : 0;
+        Value value;
+        bool skip_check = false;
+        if (has_variadic && param.declared_type == "PairList") {
+            std::vector<std::pair<std::string, Value>> pairs;
+            pairs.reserve(arguments.named.size());
+            for (const NamedArgument& named : arguments.named)
+                pairs.emplace_back(named.name, named.value);
+            value = make_pair_list(std::move(pairs));
+        } else if (named_accepted && param.declared_type == "Array" && later == 0) {
+            value = slice(consumed, count);
+            consumed = count;
+        } else if (param.variadic) {
+            value = slice(std::min(consumed, count), count);
+            consumed = count;
+        } else if (param.declared_type == "Array" && left > later + 1) {
+            value = slice(consumed, count - later);
+            consumed = count - later;
+        } else if (left > 0) {
+            value = std::move(positional[consumed++]);
+            skip_check = param.optional && value.is_null();
+        } else if (param.default_value) {
+            EnvRef default_scope = Environment::make(call_scope->parent_ref());
+            value = TRY(eval_expression(param.default_value, default_scope));
+            skip_check = param.optional && value.is_null();
+        } else if (param.optional) {
+            skip_check = true;
+        } else {
+            return wrong_arity();
+        }
+        if (!skip_check)
+            TRY(assert_declared_type(param.declared_type, value, param.name.view()));
+        call_scope->define_with_storage(param.name, std::move(value), false, false);
+    }
+    if (consumed < count)
+        return wrong_arity();
+    call_scope->define_with_storage(argc_name(), std::move(argc), false, false);
+    return {};
+}
+
+Result<void> Runtime::assert_return_type(Symbol declared_type, Symbol function_name, const Value& result) {
+    if (!declared_type)
+        return {};
+    std::string label = function_name ? fmt::format("return value of '{}'", function_name.view()) : "return value";
+    return assert_declared_type(declared_type, result, label);
+}
+
+Result<void> Runtime::assert_declared_type(Symbol declared_type, const Value& value, std::string_view label) {
+    if (!declared_type || declared_type == "Any" || value_matches_declared_type(declared_type.view(), value))
+        return {};
+    return TevoCoreError::thrown(
+        fmt::format("TypeException: '{}' must be {}, got {}", label, declared_type.view(), typeof_name(value)));
+}
+
+bool Runtime::value_matches_declared_type(std::string_view type_name, const Value& value) {
+    Result<Value> normalized = normalize_value(value);
+    if (normalized.is_error())
+        return false;
+    const Value& v = normalized.value();
+    Kind kind = v.kind();
+    auto any_of = [&](std::initializer_list<Kind> kinds) {
+        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    };
+    if (type_name == "Any")
+        return true;
+    if (type_name == "Null" || type_name == "Boolean" || type_name == "Number" || type_name == "String" ||
+        type_name == "BinaryString")
+        return v.type_name() == type_name;
+    if (type_name == "Regexp")
+        return kind == Kind::Regexp;
+    if (type_name == "Array")
+        return any_of({Kind::Array, Kind::ReadOnlyArray});
+    if (type_name == "Set")
+        return kind == Kind::Set;
+    if (type_name == "Bag")
+        return kind == Kind::Bag;
+    if (type_name == "Dict")
+        return any_of({Kind::Dict, Kind::ReadOnlyDict});
+    if (type_name == "PairList")
+        return kind == Kind::PairList;
+    if (type_name == "Pair")
+        return kind == Kind::Pair;
+    if (type_name == "Collection")
+        return any_of({Kind::Array, Kind::ReadOnlyArray, Kind::Set, Kind::Bag, Kind::Dict, Kind::ReadOnlyDict});
+    if (type_name == "Object")
+        return any_of({Kind::Object, Kind::Array, Kind::ReadOnlyArray, Kind::Set, Kind::Bag, Kind::Dict,
+                       Kind::ReadOnlyDict});
+    if (type_name == "Function")
+        return any_of({Kind::Function, Kind::NativeFunction, Kind::Iterator});
+    if (type_name == "Class")
+        return any_of({Kind::NativeClass, Kind::UserClass});
+
+    // A class name: walk the user parents; a built-in parent ends the walk.
+    const UserClassValue* klass = nullptr;
+    if (kind == Kind::UserClass)
+        klass = v.as<UserClassValue>();
+    else if (kind == Kind::Object)
+        klass = v.as<ObjectValue>()->klass.get();
+    if (klass) {
+        for (; klass; klass = klass->parent.get()) {
+            if (klass->name == type_name)
+                return true;
+            if (!klass->parent)
+                return klass->builtin_parent && klass->builtin_parent == type_name;
+        }
+        return false;
+    }
+    return typeof_name(v) == type_name;
+}
+
+Value Runtime::make_function_from_decl(const FunctionDeclaration* declaration, const EnvRef& scope) {
+    auto body = Ref<FunctionBody>::make();
+    if (!declaration->is_predeclared) {
+        body->kind = FunctionBody::Kind::Block;
+        body->block = declaration->body;
+        body->program = current_program();
+    }
+    auto function = Ref<FunctionValue>::make();
+    function->params = declaration->params;
+    function->name = declaration->name;
+    function->return_type = declaration->return_type;
+    function->body = std::move(body);
+    function->env = scope;
+    function->is_async = declaration->is_async;
+    return Value::from(Kind::Function, std::move(function));
+}
+
+Value Runtime::make_closure(const Expr* node, const EnvRef& scope) {
+    auto body = Ref<FunctionBody>::make();
+    body->program = current_program();
+    auto function = Ref<FunctionValue>::make();
+    if (is<Lambda>(node)) {
+        auto* lambda = as<Lambda>(node);
+        body->kind = FunctionBody::Kind::Expression;
+        body->expression = lambda->body;
+        function->params = lambda->params;
+        function->is_async = lambda->is_async;
+    } else {
+        auto* expression = as<FunctionExpression>(node);
+        body->kind = FunctionBody::Kind::Block;
+        body->block = expression->body;
+        function->params = expression->params;
+        function->return_type = expression->return_type;
+        function->is_async = expression->is_async;
+    }
+    function->body = std::move(body);
+    function->env = scope;
+    return Value::from(Kind::Function, std::move(function));
+}
+
+Result<CallArguments> Runtime::eval_call_arguments(List<CallArgument> arguments, const EnvRef& scope) {
+    CallArguments result;
+    // Sized by kind up front: a call passing only named arguments then
+    // makes no positional list, and the named list does not regrow.
+    size_t named_count = static_cast<size_t>(std::count_if(
+        arguments.begin(), arguments.end(), [](const CallArgument& a) { return a.kind == CallArgument::Kind::Named; }));
+    result.positional.reserve(arguments.size() - named_count);
+    result.named.reserve(named_count);
+    for (const CallArgument& argument : arguments) {
+        switch (argument.kind) {
+        case CallArgument::Kind::Positional:
+            result.positional.push_back(TRY(eval_expression(argument.value, scope)));
+            break;
+        case CallArgument::Kind::Named: {
+            std::string name = TRY(eval_dict_key(argument.name, scope));
+            Value value = TRY(eval_expression(argument.value, scope));
+            result.named.push_back({std::move(name), std::move(value)});
+            break;
+        }
+        case CallArgument::Kind::Spread: {
+            Value spread = TRY(eval_expression(argument.value, scope));
+            Value plain = TRY(deref_value(std::move(spread)));
+            switch (plain.kind()) {
+            case Kind::Array:
+            case Kind::ReadOnlyArray:
+                for (const Value& item : array_items(plain))
+                    result.positional.push_back(item);
+                break;
+            case Kind::Dict:
+            case Kind::ReadOnlyDict: {
+                std::vector<const std::pair<const std::string, Value>*> entries;
+                for (const auto& entry : dict_buffer(plain).entries)
+                    entries.push_back(&entry);
+                std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });
+                for (const auto* entry : entries)
+                    result.named.push_back({entry->first, entry->second});
+                break;
+            }
+            case Kind::PairList:
+                for (const auto& [key, value] : pair_list_items(plain))
+                    result.named.push_back({key, value});
+                break;
+            default:
+                return TevoCoreError::runtime(fmt::format(
+                    "spread call argument expects Array, Dict, or PairList; got {}", plain.type_name()));
+            }
+            break;
+        }
+        }
+    }
+    return result;
+}
+
+Result<Value> Runtime::call_ref(const LvalueRef& target, CallArguments arguments) {
+    // A Ref can read itself through an element (`let r := \r[0]`).
+    if (stack_nearly_exhausted())
+        return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
+    if (!arguments.named.empty())
+        return TevoCoreError::runtime("lvalue refs do not accept named arguments");
+    size_t count = arguments.positional.size();
+    if (count > 2)
+        return TevoCoreError::runtime("lvalue refs accept zero, one, or two arguments");
+    if (target.form == LvalueRef::Form::Expression) {
+        if (count == 0)
+            return eval_expression(target.expression, target.scope);
+        bool weak = false;
+        if (count == 2)
+            weak = TRY(value_is_truthy(arguments.positional[1]));
+        return assign_lvalue(target.expression, std::move(arguments.positional[0]), weak, target.scope);
+    }
+    if (!target.object || !target.object->is_alive())
+        return Value();
+    auto* object = static_cast<ObjectValue*>(target.object);
+    if (count == 0) {
+        Value* field = object->find_field(target.field_name);
+        return field ? field->resolve_weak_value() : Value();
+    }
+    bool weak = false;
+    if (count == 2)
+        weak = TRY(value_is_truthy(arguments.positional[1]));
+    // The test above may have run script code that let the object go.
+    if (!target.object->is_alive())
+        return Value();
+    target.object->retain();
+    Value holder = Value::adopt(Kind::Object, target.object);
+    Value value = arguments.positional[0];
+    TRY(object_store_slot(holder, target.field_name, std::move(arguments.positional[0]), weak));
+    return value;
+}
+
+} // namespace tevo

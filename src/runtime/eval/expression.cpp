@@ -1,0 +1,242 @@
+// The one recursive entry of expression evaluation: a switch on the node
+// kind that computes names, literals, conditionals, member access and calls
+// itself and hands every other form to the operation that owns it.
+
+#include <fmt/format.h>
+
+#include "front/number.h"
+#include "runtime/collection/common.h"
+#include "runtime/value/function.h"
+#include "runtime/runtime_inner.h"
+#include "runtime/value/records.h"
+
+namespace tevo {
+
+using namespace ast;
+
+namespace {
+
+const Symbol& system_name() {
+    static const Symbol name = Symbol::intern("__system__");
+    return name;
+}
+
+} // namespace
+
+Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& scope) {
+    switch (expression->kind) {
+    case ExprKind::Identifier: {
+        auto* identifier = as<Identifier>(expression);
+        if (identifier->name == system_name())
+            return current_system_value();
+        Value value = TRY(scope->get_resolved(identifier->binding_depth, identifier->name));
+        if (value.is(Kind::AliasRef))
+            return call_ref(*value.as<LvalueRef>(), {});
+        return value;
+    }
+    case ExprKind::NumberLiteral: {
+        auto* literal = as<NumberLiteral>(expression);
+        if (literal->converts)
+            return Value::number(literal->number);
+        double number = 0;
+        if (!parse_number_literal(literal->value, number))
+            return TevoCoreError::runtime(fmt::format("invalid number literal '{}'", literal->value));
+        return Value::number(number);
+    }
+    case ExprKind::StringLiteral: return Value::string(as<StringLiteral>(expression)->value);
+    case ExprKind::BinaryStringLiteral: return Value::binary(as<BinaryStringLiteral>(expression)->bytes);
+    case ExprKind::RegexLiteral: {
+        auto* literal = as<RegexLiteral>(expression);
+        if (!literal->parts.empty()) {
+            std::string pattern = TRY(render_template_parts(literal->parts, scope));
+            return Value::regexp(pattern, literal->flags.view());
+        }
+        if (literal->cache_key && compile_options().optimization.enables(4))
+            TRY(compile_regex(literal->pattern, literal->flags.view()));
+        return Value::regexp(literal->pattern, literal->flags.view());
+    }
+    case ExprKind::BooleanLiteral: return Value::boolean(as<BooleanLiteral>(expression)->value);
+    case ExprKind::NullLiteral: return Value();
+    case ExprKind::ArrayLiteral:
+    case ExprKind::BagLiteral: {
+        auto* literal = static_cast<const ArrayLiteral*>(expression);
+        Kind kind = expression->kind == ExprKind::ArrayLiteral ? Kind::Array : Kind::Bag;
+        std::vector<Value> items = TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, kind));
+        for (Value& item : items)
+            item = Value::into_shared_if_composite(std::move(item));
+        return make_array(kind, std::move(items));
+    }
+    case ExprKind::SetLiteral: {
+        auto* literal = as<SetLiteral>(expression);
+        std::vector<Value> gathered =
+            TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, Kind::Set));
+        for (Value& item : gathered)
+            item = Value::into_shared_if_composite(std::move(item));
+        // Hashed: a literal over a large range stays linear.
+        return make_array(Kind::Set, collection::common::unique_values(gathered));
+    }
+    case ExprKind::DictLiteral: {
+        auto* literal = as<DictLiteral>(expression);
+        auto* buffer = new DictBuffer();
+        Value dict = make_dict(Kind::Dict, buffer);
+        buffer->entries.reserve(literal->capacity_hint.value_or(literal->entries.size()));
+        for (const DictEntry& entry : literal->entries) {
+            std::string key = TRY(eval_dict_key(entry.key, scope));
+            Value value = TRY(eval_expression(entry.value, scope));
+            buffer->entries[std::move(key)] = Value::into_shared_if_composite(std::move(value));
+        }
+        return dict;
+    }
+    case ExprKind::PairListLiteral: {
+        auto* literal = as<PairListLiteral>(expression);
+        std::vector<std::pair<std::string, Value>> pairs;
+        pairs.reserve(literal->capacity_hint.value_or(literal->entries.size()));
+        for (const DictEntry& entry : literal->entries) {
+            std::string key = TRY(eval_dict_key(entry.key, scope));
+            Value value = TRY(eval_expression(entry.value, scope));
+            pairs.emplace_back(std::move(key), Value::into_shared_if_composite(std::move(value)));
+        }
+        return make_pair_list(std::move(pairs));
+    }
+    case ExprKind::TemplateLiteral:
+        return Value::string(TRY(render_template_parts(as<TemplateLiteral>(expression)->parts, scope)));
+    case ExprKind::Unary: return eval_unary(as<Unary>(expression), scope);
+    case ExprKind::Binary: return eval_binary(as<Binary>(expression), scope);
+    case ExprKind::Ternary: {
+        auto* ternary = as<Ternary>(expression);
+        Value test = TRY(eval_expression(ternary->test, scope));
+        bool truth = TRY(value_is_truthy(test));
+        return eval_expression(truth ? ternary->consequent : ternary->alternate, scope);
+    }
+    case ExprKind::DefinedOr: {
+        auto* defined_or = as<DefinedOr>(expression);
+        Value left = TRY(eval_expression(defined_or->left, scope));
+        if (TRY(value_is_nullish_inner(left, 0)))
+            return eval_expression(defined_or->right, scope);
+        return left;
+    }
+    case ExprKind::Assignment: {
+        auto* assignment = as<Assignment>(expression);
+        if (assignment->op == AssignOp::Replace) {
+            if (is<Binary>(assignment->left) && is_path_operator(as<Binary>(assignment->left)->op)) {
+                const auto* path = as<Binary>(assignment->left);
+                Value payload = TRY(build_path_regex_payload(assignment->right, scope));
+                return assign_path_target(path->op_text.view(), path->left, path->right, "~=", std::move(payload),
+                                          false, scope);
+            }
+            Value current = TRY(eval_expression(assignment->left, scope));
+            Value replaced = TRY(apply_regex_replacement(current, assignment->right, scope));
+            return assign_lvalue(assignment->left, std::move(replaced), false, scope);
+        }
+        Value right = TRY(eval_expression(assignment->right, scope));
+        return assign(assignment, std::move(right), scope);
+    }
+    case ExprKind::Call: {
+        auto* call = as<Call>(expression);
+        if (is<MemberAccess>(call->callee)) {
+            auto* member = as<MemberAccess>(call->callee);
+            return invoke_method_expression(member->object, member->member, call->arguments, scope);
+        }
+        Value callee = TRY(eval_expression(call->callee, scope));
+        CallArguments arguments = TRY(eval_call_arguments(call->arguments, scope));
+        return with_current_env(scope, std::move(callee), std::move(arguments));
+    }
+    case ExprKind::MemberAccess: {
+        auto* member = as<MemberAccess>(expression);
+        Value object = TRY(eval_expression(member->object, scope));
+        return eval_member_access(std::move(object), member->member);
+    }
+    case ExprKind::DynamicMemberCall: {
+        auto* call = as<DynamicMemberCall>(expression);
+        Value object = TRY(eval_expression(call->object, scope));
+        Value member = TRY(eval_expression(call->member, scope));
+        std::string name = member.is(Kind::Method) ? member.as<MethodValue>()->name.str() : TRY(render_value(member));
+        CallArguments arguments = TRY(eval_call_arguments(call->arguments, scope));
+        return call_method(std::move(object), MethodName(name), std::move(arguments));
+    }
+    case ExprKind::Index: {
+        auto* index = as<Index>(expression);
+        Value object = TRY(eval_expression(index->object, scope));
+        Value position = TRY(eval_expression(index->index, scope));
+        return eval_index(object, position);
+    }
+    case ExprKind::Slice: {
+        auto* slice = as<Slice>(expression);
+        Value object = TRY(eval_expression(slice->object, scope));
+        Value start = TRY(eval_optional_expr(slice->start, scope));
+        Value end = TRY(eval_optional_expr(slice->end, scope));
+        return eval_slice(object, start, end);
+    }
+    case ExprKind::DictAccess: {
+        auto* access = as<DictAccess>(expression);
+        Value object = TRY(eval_expression(access->object, scope));
+        Value container = TRY(deref_value(std::move(object)));
+        std::string key = TRY(eval_dict_key(access->key, scope));
+        return eval_dict_access(container, key);
+    }
+    case ExprKind::PostfixUpdate: {
+        auto* update = as<PostfixUpdate>(expression);
+        double step = update->op_text == "++" ? 1 : -1;
+        if (is<Binary>(update->argument) && is_path_operator(as<Binary>(update->argument)->op))
+            return eval_path_update(update->argument, scope, false, step);
+        if (update->op_text != "++" && update->op_text != "--") {
+            TRY(eval_expression(update->argument, scope));
+            return TevoCoreError::runtime(fmt::format("unsupported postfix operator '{}'", update->op_text.view()));
+        }
+        // One evaluation of the target (its container, its index) gives both
+        // the old value, the result here, and the place of the store.
+        LvalueUpdate updated = TRY(update_lvalue_with_old(update->argument, step, scope));
+        return std::move(updated.old_value);
+    }
+    case ExprKind::Lambda:
+    case ExprKind::FunctionExpression: return make_closure(expression, scope);
+    case ExprKind::LetExpression: {
+        auto* let = as<LetExpression>(expression);
+        // Unlike the let statement, the expression checks no declared type.
+        Value value = TRY(eval_optional_expr(let->init, scope));
+        scope->define_with_storage(let->name, value, let->kind_word != "const", let->is_weak_storage);
+        return value;
+    }
+    case ExprKind::DoExpression: return eval_do_expression(as<DoExpression>(expression)->body, scope);
+    case ExprKind::TryExpression: return eval_try_expression(as<TryExpression>(expression), scope);
+    case ExprKind::AwaitExpression:
+        return await_value(TRY(eval_do_expression(as<AwaitExpression>(expression)->body, scope)));
+    case ExprKind::SpawnExpression:
+        return spawn_block(as<SpawnExpression>(expression)->body, scope);
+    case ExprKind::SuperCall: {
+        CallArguments arguments = TRY(eval_call_arguments(as<SuperCall>(expression)->arguments, scope));
+        if (!arguments.named.empty())
+            return TevoCoreError::runtime("named arguments are not implemented for super()");
+        return eval_super_call(std::move(arguments.positional), scope);
+    }
+    }
+    return TevoCoreError::runtime("unknown expression");
+}
+
+Result<Value> Runtime::eval_optional_expr(const Expr* expression, const EnvRef& scope) {
+    if (!expression)
+        return Value();
+    return eval_expression(expression, scope);
+}
+
+Result<std::string> Runtime::eval_dict_key(const DictKey& key, const EnvRef& scope) {
+    switch (key.kind) {
+    case DictKey::Kind::Identifier: return key.name.str();
+    case DictKey::Kind::StringLiteral: return std::string(key.value);
+    case DictKey::Kind::Expression: {
+        Value value = TRY(eval_expression(key.expression, scope));
+        return render_value(value);
+    }
+    }
+    return std::string();
+}
+
+Result<std::vector<Value>> Runtime::eval_arguments(List<Expr*> expressions, const EnvRef& scope) {
+    std::vector<Value> values;
+    values.reserve(expressions.size());
+    for (const Expr* expression : expressions)
+        values.push_back(TRY(eval_expression(expression, scope)));
+    return values;
+}
+
+} // namespace tevo

@@ -1,0 +1,76 @@
+// The match operator's half of regular expressions: reading a pattern out of
+// an operand, compiling it through the runtime's cache, and the match
+// result (false, the captured texts, or one Array of them per match).
+
+#include "runtime/regex/regex.h"
+#include "runtime/runtime_inner.h"
+#include "runtime/value/records.h"
+
+#include <fmt/format.h>
+
+namespace tevo {
+
+namespace {
+
+// The captured texts of one match; a group that took no part gives "".
+Value captures_array(std::string_view subject, const RegexCaptures& captures) {
+    std::vector<Value> texts;
+    texts.reserve(captures.size());
+    for (const RegexSpan& span : captures)
+        texts.push_back(Value::string(span.text(subject)));
+    return make_array(Kind::Array, std::move(texts));
+}
+
+} // namespace
+
+Result<std::shared_ptr<const CompiledRegex>> Runtime::compile_regex(std::string_view pattern,
+                                                                    std::string_view flags) {
+    CompiledRegex::Options options = CompiledRegex::options_for_flags(flags);
+    if (!compile_options().optimization.enables(4))
+        return CompiledRegex::compile(pattern, options);
+
+    // Length-prefixed, so no pattern and flags pair can collide with another.
+    std::string key = fmt::format("{}:{}:{}", pattern.size(), pattern, flags);
+    auto& cache = m_inner->regexp_cache;
+    if (auto found = cache.find(key); found != cache.end())
+        return found->second;
+    std::shared_ptr<const CompiledRegex> compiled = TRY(CompiledRegex::compile(pattern, options));
+    cache.emplace(std::move(key), compiled);
+    return compiled;
+}
+
+Result<Runtime::RegexOperand> Runtime::coerce_regex_operand(const Value& value) {
+    Value plain = TRY(deref_value(value));
+    if (plain.is(Kind::Regexp))
+        return RegexOperand{plain.regexp().pattern, plain.regexp().flags};
+    return RegexOperand{TRY(value_to_operator_string(plain)), std::string()};
+}
+
+Result<Value> Runtime::eval_regex_match(std::string_view subject, const Value& pattern) {
+    RegexOperand operand = TRY(coerce_regex_operand(pattern));
+    std::shared_ptr<const CompiledRegex> regex = TRY(compile_regex(operand.pattern, operand.flags));
+
+    RegexCaptures captures;
+    // "contains no match of X" answers with one empty text, whatever the
+    // flags and however many groups X has.
+    if (regex->is_absence_form()) {
+        if (!regex->find(subject, 0, captures))
+            return Value::boolean(false);
+        return make_array(Kind::Array, {Value::string("")});
+    }
+    if (operand.flags.find('g') == std::string::npos) {
+        if (!regex->find(subject, 0, captures))
+            return Value::boolean(false);
+        return captures_array(subject, captures);
+    }
+
+    std::vector<Value> matches;
+    RegexMatches successive(*regex, subject);
+    while (successive.next(captures))
+        matches.push_back(captures_array(subject, captures));
+    if (matches.empty())
+        return Value::boolean(false);
+    return make_array(Kind::Array, std::move(matches));
+}
+
+} // namespace tevo

@@ -1,0 +1,98 @@
+// Shifts and bitwise operators, on Numbers through their integer view and
+// on BinaryStrings byte by byte. Shifts of Numbers never wrap: 1 << 70 is
+// 2^70.
+
+#include "runtime/value/integer_view.h"
+#include "runtime/runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace tevo {
+
+namespace {
+
+// Shifts the whole byte string as one big-endian bit string, shifting in
+// zero bits.
+std::string shift_bytes(std::string_view bytes, uint64_t count, bool left) {
+    const size_t n = bytes.size();
+    std::string out(n, '\0');
+    const uint64_t whole = count / 8;
+    if (whole >= n)
+        return out;
+    const size_t q = static_cast<size_t>(whole);
+    const unsigned s = static_cast<unsigned>(count % 8);
+    auto byte_at = [&](size_t i) -> unsigned {
+        return i < n ? static_cast<unsigned char>(bytes[i]) : 0u;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        unsigned pair;
+        if (left) {
+            pair = (byte_at(i + q) << 8 | byte_at(i + q + 1)) << s;
+            out[i] = static_cast<char>((pair >> 8) & 0xFF);
+        } else if (i >= q) {
+            unsigned high = i >= q + 1 ? byte_at(i - q - 1) : 0u;
+            pair = (high << 8 | byte_at(i - q)) >> s;
+            out[i] = static_cast<char>(pair & 0xFF);
+        }
+    }
+    return out;
+}
+
+// A shift of a Number by `count` bits, rounding a right shift toward minus
+// infinity.
+double shift_number(double x, double count, bool left) {
+    // Beyond this the result is already 0, -1 or infinite.
+    const int bits = static_cast<int>(std::min(count, 4096.0));
+    if (left)
+        return std::ldexp(x, bits);
+    double shifted = std::floor(std::ldexp(x, -bits));
+    // A negative value shifted below the smallest subnormal underflows to
+    // -0; arithmetically it is -1.
+    if (shifted == 0 && x < 0)
+        return -1;
+    return shifted;
+}
+
+} // namespace
+
+Result<Value> Runtime::eval_shift(std::string_view op, const Value& left, const Value& right) {
+    bool to_left = op == "<<" || op == "«";
+    if (!to_left && op != ">>" && op != "»")
+        return TevoCoreError::runtime(fmt::format("unsupported binary operator '{}'", op));
+    double count = std::trunc(TRY(value_to_number(right)));
+    if (!std::isfinite(count) || count < 0)
+        return TevoCoreError::thrown("shift count must be a non-negative integer");
+    if (left.is(Kind::BinaryString))
+        return Value::binary(shift_bytes(left.text(), runtime::uint64_view(count), to_left));
+    double x = std::trunc(TRY(value_to_number(left)));
+    return Value::number(shift_number(x, count, to_left));
+}
+
+Result<Value> Runtime::eval_bitwise(char op, const Value& left, const Value& right) {
+    if (left.is(Kind::BinaryString) && right.is(Kind::BinaryString)) {
+        std::string_view a = left.text();
+        std::string_view b = right.text();
+        if (a.size() != b.size())
+            return TevoCoreError::thrown("BinaryString bitwise operands must be equal length");
+        std::string out(a.size(), '\0');
+        for (size_t i = 0; i < a.size(); ++i) {
+            unsigned x = static_cast<unsigned char>(a[i]);
+            unsigned y = static_cast<unsigned char>(b[i]);
+            out[i] = static_cast<char>(op == '&' ? x & y : op == '|' ? x | y : x ^ y);
+        }
+        return Value::binary(std::move(out));
+    }
+    int64_t x = runtime::int64_view(TRY(value_to_number(left)));
+    int64_t y = runtime::int64_view(TRY(value_to_number(right)));
+    switch (op) {
+    case '&': return Value::number(static_cast<double>(x & y));
+    case '|': return Value::number(static_cast<double>(x | y));
+    case '^': return Value::number(static_cast<double>(x ^ y));
+    default: break;
+    }
+    return TevoCoreError::runtime(fmt::format("unsupported binary operator '{}'", op));
+}
+
+} // namespace tevo

@@ -1,0 +1,299 @@
+// Statements: the statement-list loop, blocks with their optional scope,
+// declarations, conditionals and loops, output and the exception
+// statements.
+
+#include <cmath>
+#include <fmt/format.h>
+
+#include "runtime/eval/binary_operators.h"
+#include "runtime/value/function.h"
+#include "runtime/object/object.h"
+#include "runtime/runtime_inner.h"
+#include "runtime/value/records.h"
+
+namespace tevo {
+
+using namespace ast;
+
+namespace {
+
+// Saturating conversion of a debug level to an unsigned 32-bit number.
+uint32_t debug_level_of(double number) {
+    if (std::isnan(number) || number <= 0)
+        return 0;
+    if (number >= 4294967295.0)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(number);
+}
+
+} // namespace
+
+Result<ControlFlow> Runtime::eval_statements(List<Stmt*> statements, const EnvRef& scope) {
+    for (const Stmt* statement : statements) {
+        ControlFlow flow = TRY(eval_statement(statement, scope));
+        if (!flow.is_normal())
+            return flow;
+        // Statement boundary: a return left pending by a do-expression
+        // ends the function here; clean-up that waited runs here.
+        if (std::optional<Value> returned = take_pending_do_return())
+            return ControlFlow::returning(std::move(*returned));
+        if (deferred_cleanup_due())
+            TRY(run_deferred_cleanup());
+    }
+    return ControlFlow::normal();
+}
+
+Result<ControlFlow> Runtime::eval_block(const BlockStatement* block, const EnvRef& scope) {
+    EnvRef block_scope = block->needs_lexical_scope ? Environment::make(scope) : scope;
+    push_special_props_scope();
+    Result<ControlFlow> result = eval_statements(block->statements, block_scope);
+    Result<void> cleanup;
+    if (block->needs_lexical_scope) {
+        std::span<const Value> preserved;
+        if (!result.is_error() &&
+            (result.value().kind == ControlFlow::Kind::Return || result.value().kind == ControlFlow::Kind::Throw))
+            preserved = std::span<const Value>(&result.value().value, 1);
+        cleanup = cleanup_scope_preserving(block_scope, preserved);
+        release_left_scope(block_scope);
+    }
+    pop_special_props_scope();
+    // A failed clean-up is the block's outcome, unless the block failed
+    // first: then its own error goes on.
+    if (cleanup.is_error() && !result.is_error())
+        return cleanup.release_error();
+    return result;
+}
+
+Result<ControlFlow> Runtime::eval_for_statement(const ForStatement* loop, const EnvRef& scope) {
+    bool is_mutable = loop->binding_kind != "const";
+    // One iteration: its own scope holding the loop variable. Its outcome
+    // ends the loop unless it is normal or "next".
+    auto iterate = [&](Value item) -> Result<std::optional<ControlFlow>> {
+        EnvRef iteration = Environment::make(scope);
+        iteration->define_with_storage(loop->variable, std::move(item), is_mutable, false);
+        Result<ControlFlow> outcome = eval_statements(loop->body->statements, iteration);
+        // Objects that die with the iteration are demolished as with any
+        // other scope that is left.
+        std::span<const Value> preserved;
+        if (!outcome.is_error() && (outcome.value().kind == ControlFlow::Kind::Return ||
+                                    outcome.value().kind == ControlFlow::Kind::Throw))
+            preserved = std::span<const Value>(&outcome.value().value, 1);
+        Result<void> cleanup = cleanup_scope_preserving(iteration, preserved);
+        release_left_scope(iteration);
+        if (cleanup.is_error() && !outcome.is_error())
+            return cleanup.release_error();
+        ControlFlow flow = TRY(std::move(outcome));
+        if (flow.kind == ControlFlow::Kind::Break)
+            return std::optional<ControlFlow>(ControlFlow::normal());
+        if (flow.kind == ControlFlow::Kind::Return || flow.kind == ControlFlow::Kind::Throw)
+            return std::optional<ControlFlow>(std::move(flow));
+        return std::optional<ControlFlow>();
+    };
+    // A range is walked number by number instead of being built first; it
+    // is never empty.
+    if (is<Binary>(loop->iterable) && as<Binary>(loop->iterable)->op == BinaryOp::Range) {
+        runtime::NumberRange range =
+            TRY(runtime::eval_range_bounds(*this, as<Binary>(loop->iterable), scope));
+        for (uint64_t step = 0; step <= range.span; ++step) {
+            Value number = Value::number(static_cast<double>(range.at(step)));
+            if (std::optional<ControlFlow> end = TRY(iterate(std::move(number))))
+                return std::move(*end);
+        }
+        return ControlFlow::normal();
+    }
+    Value iterable = TRY(eval_expression(loop->iterable, scope));
+    std::vector<Value> items = TRY(iterable_items(iterable));
+    if (items.empty())
+        return loop->else_block ? eval_block(loop->else_block, scope) : ControlFlow::normal();
+    for (Value& item : items)
+        if (std::optional<ControlFlow> end = TRY(iterate(std::move(item))))
+            return std::move(*end);
+    return ControlFlow::normal();
+}
+
+Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef& scope) {
+    switch (statement->kind) {
+    case StmtKind::Block: return eval_block(as<BlockStatement>(statement), scope);
+    case StmtKind::VariableDeclaration: {
+        auto* declaration = as<VariableDeclaration>(statement);
+        Value value;
+        if (declaration->init) {
+            value = TRY(eval_expression(declaration->init, scope));
+            TRY(assert_declared_type(declaration->declared_type, value, declaration->name.view()));
+        }
+        scope->define_with_storage(declaration->name, std::move(value), declaration->kind_word != "const",
+                                   declaration->is_weak_storage);
+        return ControlFlow::normal();
+    }
+    case StmtKind::VariableUnpackDeclaration:
+        TRY(eval_variable_unpack_declaration(as<VariableUnpackDeclaration>(statement), scope));
+        return ControlFlow::normal();
+    case StmtKind::FunctionDeclaration: {
+        auto* declaration = as<FunctionDeclaration>(statement);
+        Value function = make_function_from_decl(declaration, scope);
+        const Binding* existing = scope->find_here(declaration->name);
+        auto redeclared = [&] {
+            return TevoCoreError::runtime(
+                fmt::format("Redeclaration of '{}' in the same scope", declaration->name.view()));
+        };
+        if (declaration->is_predeclared) {
+            if (existing)
+                return redeclared();
+        } else if (existing) {
+            // A full declaration completes a forward declaration in place:
+            // every copy of the forward-declared value now reaches it.
+            if (existing->value.is(Kind::Function)) {
+                FunctionBody& body = *existing->value.as<FunctionValue>()->body;
+                if (body.kind == FunctionBody::Kind::Predeclared) {
+                    body.kind = FunctionBody::Kind::Forwarded;
+                    body.forwarded = function.ref<FunctionValue>();
+                    return ControlFlow::normal();
+                }
+            }
+            return redeclared();
+        }
+        scope->define_with_storage(declaration->name, std::move(function), false, false);
+        return ControlFlow::normal();
+    }
+    case StmtKind::ClassDeclaration: {
+        auto* declaration = as<ClassDeclaration>(statement);
+        Value klass = TRY(make_user_class_from_decl(declaration, scope));
+        scope->define_with_storage(declaration->name, std::move(klass), false, false);
+        return ControlFlow::normal();
+    }
+    case StmtKind::TraitDeclaration: {
+        auto* declaration = as<TraitDeclaration>(statement);
+        scope->define_with_storage(declaration->name, make_trait_from_decl(declaration, scope), false, false);
+        return ControlFlow::normal();
+    }
+    case StmtKind::ImportDeclaration:
+        TRY(eval_import(as<ImportDeclaration>(statement), scope));
+        return ControlFlow::normal();
+    case StmtKind::IfStatement: {
+        auto* conditional = as<IfStatement>(statement);
+        // An "else if" chain is walked here rather than by recursion.
+        for (;;) {
+            Value test = TRY(eval_expression(conditional->test, scope));
+            if (TRY(value_is_truthy(test)))
+                return eval_block(conditional->consequent, scope);
+            if (!conditional->alternate)
+                return ControlFlow::normal();
+            if (!is<IfStatement>(conditional->alternate))
+                return eval_statement(conditional->alternate, scope);
+            conditional = as<IfStatement>(conditional->alternate);
+        }
+    }
+    case StmtKind::WhileStatement: {
+        auto* loop = as<WhileStatement>(statement);
+        for (;;) {
+            Value test = TRY(eval_expression(loop->test, scope));
+            if (!TRY(value_is_truthy(test)))
+                return ControlFlow::normal();
+            ControlFlow flow = TRY(eval_block(loop->body, scope));
+            if (flow.kind == ControlFlow::Kind::Break)
+                return ControlFlow::normal();
+            if (flow.kind == ControlFlow::Kind::Return || flow.kind == ControlFlow::Kind::Throw)
+                return flow;
+        }
+    }
+    case StmtKind::ForStatement: return eval_for_statement(as<ForStatement>(statement), scope);
+    case StmtKind::SwitchStatement: return eval_switch_statement(as<SwitchStatement>(statement), scope);
+    case StmtKind::TryStatement: return eval_try_statement(as<TryStatement>(statement), scope);
+    case StmtKind::ReturnStatement: {
+        Value value = TRY(eval_optional_expr(as<ReturnStatement>(statement)->argument, scope));
+        return ControlFlow::returning(std::move(value));
+    }
+    case StmtKind::LoopControlStatement: {
+        Symbol keyword = as<LoopControlStatement>(statement)->keyword;
+        if (keyword == "next" || keyword == "continue")
+            return ControlFlow::continuing();
+        if (keyword == "last")
+            return ControlFlow::breaking();
+        return TevoCoreError::runtime(fmt::format("unsupported loop control '{}'", keyword.view()));
+    }
+    case StmtKind::ThrowStatement: {
+        auto* node = as<ThrowStatement>(statement);
+        Value value = TRY(eval_expression(node->argument, scope));
+        annotate_exception_metadata(value, node->source_file, node->line);
+        if (value.is_string())
+            return TevoCoreError::thrown(std::string(value.text()));
+        std::string text = TRY(render_value(value));
+        return TevoCoreError::thrown_with_token(std::move(text), store_thrown_value(std::move(value)));
+    }
+    case StmtKind::DieStatement: {
+        auto* node = as<DieStatement>(statement);
+        Value value = TRY(eval_expression(node->argument, scope));
+        Result<Value> dereferenced = deref_value(value);
+        const Value& plain = dereferenced.is_error() ? value : dereferenced.value();
+        Value thrown;
+        if (plain.is(Kind::Object)) {
+            if (class_matches(*plain.as<ObjectValue>()->klass))
+                annotate_exception_metadata(value, node->source_file, node->line);
+            thrown = value;
+        } else {
+            std::string message = TRY(render_value(value));
+            thrown = make_exception_object_with_code(message, node->source_file, node->line, Value());
+        }
+        std::string text = TRY(render_value(thrown));
+        return TevoCoreError::thrown_with_token(std::move(text), store_thrown_value(std::move(thrown)));
+    }
+    case StmtKind::PostfixConditionalStatement: {
+        auto* node = as<PostfixConditionalStatement>(statement);
+        Value test = TRY(eval_expression(node->test, scope));
+        bool truth = TRY(value_is_truthy(test));
+        if (truth == (node->keyword == "if"))
+            return eval_statement(node->statement, scope);
+        return ControlFlow::normal();
+    }
+    case StmtKind::KeywordStatement: {
+        auto* node = as<KeywordStatement>(statement);
+        std::string_view keyword = node->keyword.view();
+        if (keyword == "say" || keyword == "print" || keyword == "warn") {
+            std::vector<Value> values = TRY(eval_arguments(node->arguments, scope));
+            std::string text;
+            for (const Value& value : values)
+                text += TRY(render_value(value));
+            if (keyword != "print")
+                text += '\n';
+            if (keyword == "warn")
+                TRY(emit_stderr(text));
+            else
+                TRY(emit_stdout(text));
+            return ControlFlow::normal();
+        }
+        if (keyword == "debug") {
+            if (node->arguments.empty()) {
+                TRY(emit_stderr("\n"));
+                return ControlFlow::normal();
+            }
+            Value level_value = TRY(eval_expression(node->arguments[0], scope));
+            uint32_t level = debug_level_of(TRY(value_to_number(level_value)));
+            if (level > debug_level())
+                return ControlFlow::normal();
+            std::string message;
+            if (node->arguments.size() > 1) {
+                Value second = TRY(eval_expression(node->arguments[1], scope));
+                message = TRY(render_value(second));
+            }
+            message += '\n';
+            TRY(emit_stderr(message));
+            return ControlFlow::normal();
+        }
+        if (keyword == "assert") {
+            if (debug_level() == 0)
+                return ControlFlow::normal();
+            Value value = TRY(eval_optional_expr(node->arguments.empty() ? nullptr : node->arguments[0], scope));
+            if (!TRY(value_is_truthy(value)))
+                return TevoCoreError::thrown("Assertion failed");
+            return ControlFlow::normal();
+        }
+        return TevoCoreError::runtime(fmt::format("unsupported keyword statement '{}'", keyword));
+    }
+    case StmtKind::ExpressionStatement:
+        TRY(eval_expression(as<ExpressionStatement>(statement)->expression, scope));
+        return ControlFlow::normal();
+    }
+    return TevoCoreError::runtime("unknown statement");
+}
+
+} // namespace tevo

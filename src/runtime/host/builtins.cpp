@@ -1,0 +1,92 @@
+// The names every global scope starts with, and the system table.
+
+#include <unistd.h>
+
+#include "common/utf8.h"
+#include "runtime/object/object.h"
+#include "runtime/runtime_inner.h"
+#include "runtime/stdlib/io/path_object.h"
+#include "runtime/value/records.h"
+
+namespace tevo {
+
+namespace {
+
+constexpr std::string_view kBuiltinClassNames[] = {
+    "Any",     "Class",  "Null",   "Object",     "Collection", "Boolean", "Number", "String",
+    "BinaryString", "Regexp", "Function", "Pair", "PairList", "Array", "Bag",  "Set",
+    "Dict",    "ExhaustedException", "TypeException", "CancelledException", "TimeoutException",
+    "ChannelClosedException",
+};
+static_assert(std::size(kBuiltinClassNames) == 22);
+
+constexpr std::string_view kCapabilities[] = {"fs", "net", "perl", "js", "proc", "db", "clib", "gui", "worker"};
+
+// The global class Exception: four plain fields, no methods.
+Value exception_class() {
+    auto klass = Ref<UserClassValue>::make();
+    klass->name = Symbol::intern("Exception");
+    for (std::string_view field : {"message", "file", "line", "code"}) {
+        FieldSpec spec;
+        spec.name = Symbol::intern(field);
+        klass->fields.push_back(spec);
+    }
+    return Value::from(Kind::UserClass, std::move(klass));
+}
+
+std::string current_directory() {
+    std::string buffer(4096, '\0');
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return ".";
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+}
+
+} // namespace
+
+void Runtime::install_builtins(const EnvRef& scope) {
+    for (std::string_view name : kBuiltinClassNames)
+        scope->define_with_storage(Symbol::intern(name), Value::builtin_class(name), false, false);
+    scope->define_with_storage(Symbol::intern("Exception"), exception_class(), false, false);
+    scope->define_with_storage(Symbol::intern("DEBUG"), Value::number(debug_level()), false, false);
+    scope->define_with_storage(Symbol::intern("to_binary"), make_native_function("to_binary"), false, false);
+    scope->define_with_storage(Symbol::intern("to_string"), make_native_function("to_string"), false, false);
+    scope->define_with_storage(Symbol::intern("__global__"), make_dict(Kind::Dict, new DictBuffer()), true, false);
+    scope->define_with_storage(Symbol::intern("__system__"), current_system_value(), false, false);
+}
+
+Value Runtime::current_system_value() {
+    auto* table = new DictBuffer();
+    Value system = make_dict(Kind::ReadOnlyDict, table);
+    auto& entries = table->entries;
+    entries["runtime"] = Value::string("tevo-core");
+    entries["language_version"] = Value::number(0);
+    entries["runtime_version"] = Value::string("0.6.0");
+    entries["platform"] = Value::string("linux");
+    std::vector<Value> roots;
+    for (const auto& root : inner().module_roots)
+        roots.push_back(Value::string(utf8::encode(utf8::decode_lossy(root.string()))));
+    entries["inc"] = make_array(Kind::ReadOnlyArray, std::move(roots));
+    for (std::string_view capability : kCapabilities) {
+        bool denied = capability == "perl" || is_denied(capability);
+        entries["deny_" + std::string(capability)] = Value::boolean(denied);
+    }
+    return system;
+}
+
+void Runtime::define_file_const(const EnvRef& scope, std::optional<std::string_view> source_file, bool absolute) {
+    static const Symbol file_name = Symbol::intern("__file__");
+    Value file;
+    if (source_file && !source_file->empty() && !is_denied("fs") && !source_file->starts_with("<")) {
+        std::string path(*source_file);
+        if (absolute && !path.starts_with("/"))
+            path = current_directory() + "/" + path;
+        file = stdlib::io::path_object_with_cleanup(std::move(path), std::nullopt);
+    }
+    scope->define_with_storage(file_name, std::move(file), false, false);
+}
+
+} // namespace tevo

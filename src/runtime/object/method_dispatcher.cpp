@@ -1,0 +1,241 @@
+// The one road of every method call: the receiver's kind decides who
+// answers. Scalars answer a few methods here; collections, native classes,
+// tasks and objects have their own dispatchers; Refs and shared cells are
+// looked through, and a mutating collection method reaches the collection
+// they hold.
+
+#include "runtime/collection/common.h"
+#include "runtime/collection/methods.h"
+#include "runtime/value/function.h"
+#include "runtime/object/model.h"
+#include "runtime/stdlib/dispatch.h"
+#include "runtime/value/records.h"
+
+#include <fmt/format.h>
+
+namespace tevo {
+
+namespace {
+
+constexpr int kMaxRefSteps = 32;
+
+TevoCoreError unsupported(std::string_view name, std::string_view type) {
+    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", name, type));
+}
+
+bool is_write_back_kind(Kind kind) {
+    return kind == Kind::Array || kind == Kind::Set || kind == Kind::Bag || kind == Kind::Dict ||
+           kind == Kind::PairList || kind == Kind::Pair || kind == Kind::Cell;
+}
+
+bool runs_callbacks(std::string_view name) {
+    return name == "remove_if";
+}
+
+// Whether an argument is the receiver's own cell, which the method would
+// then read while it works.
+bool passes_receiver(const CallArguments& arguments, const HeapObject* cell) {
+    for (const Value& value : arguments.positional)
+        if (value.is(Kind::Cell) && value.record() == cell)
+            return true;
+    for (const NamedArgument& argument : arguments.named)
+        if (argument.value.is(Kind::Cell) && argument.value.record() == cell)
+            return true;
+    return false;
+}
+
+} // namespace
+
+Result<CallArguments> Runtime::deref_alias_method_args(CallArguments arguments) {
+    for (Value& value : arguments.positional)
+        value = TRY(normalize_value(std::move(value)));
+    for (NamedArgument& argument : arguments.named)
+        argument.value = TRY(normalize_value(std::move(argument.value)));
+    return arguments;
+}
+
+Result<CallArguments> Runtime::preserve_shared_method_args(CallArguments arguments) {
+    for (Value& value : arguments.positional)
+        if (value.is(Kind::AliasRef))
+            value = TRY(deref_value(std::move(value)));
+    for (NamedArgument& argument : arguments.named)
+        if (argument.value.is(Kind::AliasRef))
+            argument.value = TRY(deref_value(std::move(argument.value)));
+    return arguments;
+}
+
+Result<Value> Runtime::call_iterator_method(IteratorState& state, std::string_view name,
+                                            size_t positional_count) {
+    if (name != "next")
+        return TevoCoreError::thrown(fmt::format("unsupported method '{}' for Iterator", name));
+    TRY(collection::common::require_arity("next", positional_count, 0));
+    Result<Value> item = iterator_next(state);
+    if (item.is_error() && item.error().kind() == TevoCoreError::Kind::Runtime &&
+        item.error().message() == "iterator exhausted")
+        return Value();
+    return item;
+}
+
+Result<Value> Runtime::call_method_named(Value receiver, std::string_view name,
+                                         CallArguments arguments) {
+    return call_method_in_place(receiver, MethodName(name), std::move(arguments));
+}
+
+Result<Value> Runtime::call_method(Value receiver, MethodName name, CallArguments arguments) {
+    return call_method_in_place(receiver, name, std::move(arguments));
+}
+
+Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
+                                            CallArguments arguments) {
+    if (is_weak_form(receiver.kind()))
+        receiver = receiver.resolve_weak_value();
+
+    auto prepared = [&](bool keep_shared) -> Result<CallArguments> {
+        return keep_shared ? preserve_shared_method_args(std::move(arguments))
+                           : deref_alias_method_args(std::move(arguments));
+    };
+    auto refuse_named = [&](const CallArguments& args) -> Result<void> {
+        return collection::common::refuse_named(name.text, args.named);
+    };
+    // Objects and classes, the common receivers, never ask.
+    auto is_mutating = [&] { return object_model::is_mutating_collection_method(name.text); };
+
+    switch (receiver.kind()) {
+    case Kind::Ref:
+    case Kind::AliasRef: {
+        // Follow the reference to what its target holds. A shared cell is
+        // changed where it is, as every other holder of it sees; anything
+        // else is worked on as a copy that is written back through the
+        // reference.
+        Value target = receiver;
+        for (int steps = 0; target.is(Kind::Ref) || target.is(Kind::AliasRef); ++steps) {
+            if (steps == kMaxRefSteps)
+                return TevoCoreError::runtime("reference dereference recursion limit reached");
+            target = TRY(call_ref(*target.as<LvalueRef>(), {}));
+            if (is_weak_form(target.kind()))
+                target = target.resolve_weak_value();
+        }
+        if (target.is(Kind::Cell))
+            return call_method_in_place(target, name, std::move(arguments));
+        Value result = TRY(call_method_in_place(target, name, std::move(arguments)));
+        if (is_mutating() && is_write_back_kind(target.kind()))
+            TRY(assign_reference(*receiver.as<LvalueRef>(), std::move(target)));
+        return result;
+    }
+    case Kind::Cell: {
+        // A mutating method that calls no script code works on the content
+        // taken out of the cell, so that the collection is not copied. One
+        // that does, or that is given the cell itself, and every method
+        // that does not mutate, works on a copy, which a mutating method
+        // stores back on success.
+        Value cell = receiver;
+        Value& content = cell_content(cell);
+        bool mutating = is_mutating();
+        if (mutating && !runs_callbacks(name.text) && !passes_receiver(arguments, cell.record())) {
+            Value working = std::move(content);
+            Result<Value> result = call_method_in_place(working, name, std::move(arguments));
+            cell_content(cell) = std::move(working);
+            return result;
+        }
+        Value copy = content;
+        Value result = TRY(call_method_in_place(copy, name, std::move(arguments)));
+        if (mutating && is_write_back_kind(copy.kind()))
+            cell_content(cell) = std::move(copy);
+        return result;
+    }
+    case Kind::Null:
+    case Kind::Boolean:
+    case Kind::Number:
+    case Kind::String:
+    case Kind::BinaryString:
+    case Kind::Regexp: {
+        CallArguments args = TRY(prepared(false));
+        TRY(refuse_named(args));
+        TRY(collection::common::require_arity(name.text, args.positional, 0));
+        std::string_view text = name.text;
+        if (text == "type")
+            return Value::string(typeof_name(receiver));
+        if (text == "value" || text == "primitive_value")
+            return receiver;
+        if (text == "length" || text == "count") {
+            if (receiver.is_null())
+                return Value::number(0);
+            if (receiver.is_string())
+                return Value::number(static_cast<double>(receiver.character_count()));
+            if (receiver.is(Kind::BinaryString))
+                return Value::number(static_cast<double>(receiver.text().size()));
+            return unsupported(text, receiver.type_name());
+        }
+        if (text == "string_value") {
+            if (receiver.is_null())
+                return Value();
+            return Value::string(TRY(render_value(receiver)));
+        }
+        if (text == "number_value") {
+            if (receiver.is_null())
+                return Value();
+            Result<double> number = value_to_number(receiver);
+            return number.is_error() ? Value() : Value::number(number.value());
+        }
+        return unsupported(text, receiver.type_name());
+    }
+    case Kind::Array:
+    case Kind::Set:
+    case Kind::Bag:
+    case Kind::Dict:
+    case Kind::PairList:
+    case Kind::Pair: {
+        CallArguments args = TRY(prepared(is_mutating() && receiver.kind() != Kind::Pair));
+        TRY(refuse_named(args));
+        return collection::call_collection_method(*this, receiver, name.text, std::move(args));
+    }
+    case Kind::ReadOnlyArray:
+    case Kind::ReadOnlyDict: {
+        if (is_mutating())
+            return TevoCoreError::runtime("Cannot modify __system__");
+        CallArguments args = TRY(prepared(false));
+        TRY(refuse_named(args));
+        Value copy = receiver;
+        return collection::call_collection_method(*this, copy, name.text, std::move(args));
+    }
+    case Kind::Iterator: {
+        CallArguments args = TRY(prepared(false));
+        TRY(refuse_named(args));
+        return call_iterator_method(*receiver.as<IteratorState>(), name.text,
+                                    args.positional.size());
+    }
+    case Kind::NativeClass: {
+        CallArguments args = TRY(prepared(false));
+        Symbol class_name = native_symbol(receiver);
+        if (stdlib::NativeAnswer answer =
+                stdlib::call_builtin_class_method_named(*this, class_name, name, args))
+            return std::move(*answer);
+        TRY(collection::common::refuse_named(name.text, args.named));
+        if (stdlib::NativeAnswer answer =
+                stdlib::call_builtin_class_method(*this, class_name, name, args))
+            return std::move(*answer);
+        return unsupported(name.text, "Class");
+    }
+    case Kind::UserClass: return call_class_method(receiver, name, std::move(arguments));
+    case Kind::Object: return call_object_method(receiver, name, std::move(arguments));
+    case Kind::Task:
+    case Kind::Channel:
+    case Kind::CancellationSource:
+    case Kind::CancellationToken: {
+        CallArguments args = TRY(prepared(false));
+        TRY(refuse_named(args));
+        switch (receiver.kind()) {
+        case Kind::Task: return call_task_method(receiver, name.text, std::move(args.positional));
+        case Kind::Channel:
+            return call_channel_method(receiver, name.text, std::move(args.positional));
+        case Kind::CancellationSource:
+            return call_cancellation_source_method(receiver, name.text, std::move(args.positional));
+        default:
+            return call_cancellation_token_method(receiver, name.text, std::move(args.positional));
+        }
+    }
+    default: return unsupported(name.text, receiver.type_name());
+    }
+}
+
+} // namespace tevo

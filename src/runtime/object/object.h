@@ -1,0 +1,158 @@
+#pragma once
+
+// The object model's records. The evaluator core needs their names and
+// fields; classes, traits and methods are completed by the object model.
+
+#include <absl/container/flat_hash_map.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/symbol.h"
+#include "front/ast.h"
+#include "runtime/value/function.h"
+
+namespace tevo {
+
+struct UserClassValue;
+
+// A field a class declares.
+struct FieldSpec {
+    Symbol name;
+    Symbol declared_type;
+    bool is_mutable = true;
+    ast::List<Symbol> accessors;
+    const ast::Expr* default_value = nullptr;
+    bool is_weak = false;
+};
+
+struct MethodValue : HeapObject {
+    Symbol name;
+    // Parameters, return type, body and the scope the body closes over
+    // (the class scope); each invocation runs a copy whose scope is a fresh
+    // method scope under that one.
+    Ref<FunctionValue> function;
+    Symbol call_name;     // the name it was bound under, when bound
+    Value receiver;       // a user class or an Object when bound, else Null
+    // The field a trivial getter answers: the method takes no parameters
+    // and its body is that bare name (or returns it).
+    Symbol getter_field;
+    bool is_static = false;
+    bool is_async = false;
+    bool is_predeclared = false;
+
+protected:
+    void drop_payload() override {
+        function = {};
+        receiver = Value();
+    }
+};
+
+struct TraitValue : HeapObject {
+    Symbol name;
+    absl::flat_hash_map<Symbol, Ref<MethodValue>> methods;
+    const ast::TraitDeclaration* declaration = nullptr;
+    ProgramRef program;
+    EnvRef scope;
+
+protected:
+    void drop_payload() override {
+        methods.clear();
+        program.reset();
+        scope = {};
+    }
+};
+
+struct UserClassValue;
+
+// What the object model derives from a class once and keeps, since a class
+// never changes after it is made: the field specs of its chain, the names
+// a method scope binds, method lookups and whether it is an exception
+// class or answers `__demolish__`. Built on first use.
+struct ClassCache {
+    // Root ancestor's specs first (a redeclared field appears twice).
+    std::vector<const FieldSpec*> field_specs;
+    // The first spec of each name.
+    absl::flat_hash_map<Symbol, const FieldSpec*> first_spec;
+    // Whether a method scope binds the name as a live alias (the last
+    // declaration of the name decides).
+    absl::flat_hash_map<Symbol, bool> field_is_mutable;
+    // Specs of `const` fields in collection order.
+    std::vector<const FieldSpec*> const_specs;
+    // Instance-method lookups by name (null: none); the tables own them.
+    absl::flat_hash_map<Symbol, MethodValue*> methods;
+    bool exception_chain = false;
+    // 0 unknown, 1 no, 2 yes.
+    uint8_t demolish = 0;
+};
+
+struct UserClassValue : HeapObject {
+    Symbol name;
+    Ref<UserClassValue> parent;  // a user parent class, or
+    Symbol builtin_parent;       // a built-in class named by its name
+    std::vector<Ref<TraitValue>> traits;
+    std::vector<FieldSpec> fields;
+    absl::flat_hash_map<Symbol, Ref<MethodValue>> methods;
+    absl::flat_hash_map<Symbol, Ref<MethodValue>> static_methods;
+    absl::flat_hash_map<Symbol, Value> nested_classes;
+    const ast::ClassDeclaration* declaration = nullptr;
+    ProgramRef program;
+    EnvRef scope;
+    // The class scope, kept only when it binds nested classes: each of
+    // them holds that scope back (as the scope it was declared in), and
+    // the class unbinds them when it goes so that the cycle goes too.
+    EnvRef nested_scope;
+    std::unique_ptr<ClassCache> cache;
+
+protected:
+    void drop_payload() override {
+        if (nested_scope) {
+            for (const auto& [name, nested] : nested_classes)
+                nested_scope->define_with_storage(name, Value(), false, false);
+            nested_scope = {};
+        }
+        cache.reset();
+        parent = {};
+        traits.clear();
+        methods.clear();
+        static_methods.clear();
+        nested_classes.clear();
+        program.reset();
+        scope = {};
+    }
+};
+
+struct ObjectValue : HeapObject {
+    Ref<UserClassValue> klass;
+    std::vector<std::pair<Symbol, Value>> fields; // in declaration, then insertion, order
+    absl::flat_hash_map<Symbol, bool> weak_fields;
+    Value base; // the collection of a derived class, or a native object's state
+    // Counted among the live objects that answer `__demolish__` (see
+    // track_new_object).
+    bool demolishable = false;
+    // The live aliases that method scopes bind for mutable fields, made
+    // once per field: they hold the object weakly and never change.
+    std::vector<std::pair<Symbol, Value>> field_aliases;
+
+    Value* find_field(Symbol name) {
+        for (auto& [field, value] : fields)
+            if (field == name)
+                return &value;
+        return nullptr;
+    }
+
+protected:
+    void drop_payload() override;
+};
+
+namespace object_model {
+
+// Every object is announced here when it is made, so that scope clean-up
+// can tell at once whether any live object answers `__demolish__`.
+void track_new_object(ObjectValue& object);
+// The number of live objects (of this thread) that answer `__demolish__`.
+size_t live_demolishable_objects();
+
+} // namespace object_model
+
+} // namespace tevo

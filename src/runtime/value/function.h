@@ -1,0 +1,82 @@
+#pragma once
+
+// Callables: user functions with their shared body cell, bound methods,
+// Ref targets and iterators.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/symbol.h"
+#include "front/ast.h"
+#include "runtime/environment.h"
+#include "runtime/value/value.h"
+
+namespace tevo {
+
+struct FunctionValue;
+struct MethodValue;
+
+// What running a function means. Shared by every copy of the function, so
+// that completing a forward declaration reaches copies taken before.
+struct FunctionBody : HeapObject {
+    enum class Kind : uint8_t { Predeclared, Forwarded, Block, Expression };
+    Kind kind = Kind::Predeclared;
+    Ref<FunctionValue> forwarded;
+    const ast::BlockStatement* block = nullptr;
+    const ast::Expr* expression = nullptr;
+    // Keeps the tree that `block` or `expression` points into alive.
+    ProgramRef program;
+
+protected:
+    void drop_payload() override {
+        forwarded = {};
+        program.reset();
+    }
+};
+
+struct FunctionValue : HeapObject {
+    ast::List<ast::Parameter> params; // in the arena of body->program
+    Symbol name;                      // absent for anonymous functions
+    Symbol return_type;
+    Ref<FunctionBody> body;
+    EnvRef env;
+    Ref<MethodValue> method; // present while running a method invocation
+    bool is_async = false;
+
+protected:
+    void drop_payload() override;
+};
+
+// The target of a Ref: an assignable expression with the scope it is
+// evaluated in, or a field of an object held weakly.
+struct LvalueRef : HeapObject {
+    enum class Form : uint8_t { Expression, Field };
+    Form form = Form::Expression;
+    const ast::Expr* expression = nullptr;
+    ProgramRef program; // owns `expression`
+    EnvRef scope;
+    Symbol field_name;
+    HeapObject* object = nullptr; // weakly held ObjectValue
+
+    ~LvalueRef() override;
+
+protected:
+    void drop_payload() override {
+        program.reset();
+        scope = {};
+    }
+};
+
+// The items behind an iterator value and the position of the next one;
+// every copy of the iterator advances together.
+struct IteratorState : HeapObject {
+    std::vector<Value> items;
+    size_t position = 0;
+
+protected:
+    void drop_payload() override { items.clear(); }
+};
+
+} // namespace tevo

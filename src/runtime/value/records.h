@@ -1,0 +1,123 @@
+#pragma once
+
+// The heap records behind texts, regular expressions, plain composites,
+// shared cells, weak boxes and named natives.
+
+#include <absl/container/flat_hash_map.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/symbol.h"
+#include "runtime/value/value.h"
+
+namespace tevo {
+
+struct StringRecord : HeapObject {
+    explicit StringRecord(std::string t);
+    std::string text;
+    size_t character_count;
+    bool ascii;
+};
+
+struct RegexpRecord : HeapObject {
+    RegexpRecord(std::string p, std::string f) : pattern(std::move(p)), flags(std::move(f)) {}
+    std::string pattern;
+    std::string flags;
+};
+
+// A hash index over a Set's elements (collection/element_index.h).
+struct ElementIndex;
+struct ElementIndexDeleter {
+    void operator()(ElementIndex* index) const;
+};
+
+// Array, read-only Array, Set and Bag elements.
+struct ArrayBuffer : HeapObject {
+    ArrayBuffer() = default;
+    explicit ArrayBuffer(std::vector<Value> v) : items(std::move(v)) {}
+    std::vector<Value> items;
+    // Built by a Set lookup and kept up to date by the Set operations only;
+    // mutable_array_items drops it, since its caller may change anything.
+    mutable std::unique_ptr<ElementIndex, ElementIndexDeleter> index;
+};
+
+// Dict and read-only Dict entries: text key to value, in no order.
+struct DictBuffer : HeapObject {
+    absl::flat_hash_map<std::string, Value> entries;
+    // The keys in byte order, made by the first ordered view and dropped by
+    // mutable_dict, so that views of an unchanged Dict do not sort again.
+    mutable std::shared_ptr<const std::vector<std::string>> sorted_keys;
+};
+
+struct PairListBuffer : HeapObject {
+    std::vector<std::pair<std::string, Value>> pairs;
+};
+
+struct PairRecord : HeapObject {
+    PairRecord(std::string k, Value v) : key(std::move(k)), value(std::move(v)) {}
+    std::string key;
+    Value value;
+};
+
+// A shared mutable cell: every holder sees the same content.
+struct CellRecord : HeapObject {
+    explicit CellRecord(Value v) : content(std::move(v)) {}
+    Value content;
+
+protected:
+    void drop_payload() override { content = Value(); }
+};
+
+// A value kept strongly in a weak slot (scalars and read-only tables).
+struct BoxRecord : HeapObject {
+    explicit BoxRecord(Value v) : boxed(std::move(v)) {}
+    Value boxed;
+};
+
+// Native functions and native classes are nothing but their name,
+// interned so that the dispatchers can remember what answers it.
+struct NameRecord : HeapObject {
+    explicit NameRecord(Symbol n) : name(n) {}
+    Symbol name;
+};
+
+// Constructors of composite values.
+Value make_array(Kind kind, std::vector<Value> items); // Array, ReadOnlyArray, Set or Bag
+Value make_dict(Kind kind, DictBuffer* buffer);          // adopts a fresh buffer
+Value make_pair_list(std::vector<std::pair<std::string, Value>> pairs);
+Value make_pair(std::string key, Value value);
+Value make_cell(Value content);
+Value make_native_function(std::string_view name);
+Value make_native_class(std::string_view name);
+
+// Read access to a composite's buffer.
+inline const std::vector<Value>& array_items(const Value& v) { return v.as<ArrayBuffer>()->items; }
+inline const DictBuffer& dict_buffer(const Value& v) { return *v.as<DictBuffer>(); }
+inline const std::vector<std::pair<std::string, Value>>& pair_list_items(const Value& v) {
+    return v.as<PairListBuffer>()->pairs;
+}
+inline const PairRecord& pair_record(const Value& v) { return *v.as<PairRecord>(); }
+inline Value& cell_content(const Value& v) { return v.as<CellRecord>()->content; }
+inline const std::string& native_name(const Value& v) { return v.as<NameRecord>()->name.str(); }
+inline Symbol native_symbol(const Value& v) { return v.as<NameRecord>()->name; }
+
+// Write access: copies the buffer first when another value shares it.
+std::vector<Value>& mutable_array_items(Value& v);
+// The same without dropping a Set's index: for writers that keep it.
+ArrayBuffer& mutable_array_buffer(Value& v);
+DictBuffer& mutable_dict(Value& v);
+std::vector<std::pair<std::string, Value>>& mutable_pair_list(Value& v);
+PairRecord& mutable_pair(Value& v);
+
+} // namespace tevo
+
+namespace tevo::runtime {
+
+bool sequence_eq(const std::vector<Value>& left, const std::vector<Value>& right);
+bool bag_items_eq(const std::vector<Value>& left, const std::vector<Value>& right);
+bool dict_eq(const DictBuffer& left, const DictBuffer& right);
+// Appends unless a strictly equal element is already there.
+void push_unique(std::vector<Value>& list, Value value);
+
+} // namespace tevo::runtime

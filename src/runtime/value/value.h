@@ -1,0 +1,275 @@
+#pragma once
+
+// The one run-time value: a one-byte kind and a payload, 16 bytes in all.
+// Scalars are held inline (short texts included); everything else is a
+// handle to a reference-counted heap record. Plain composites are
+// copy-on-write buffers, so copying one is a retain while its meaning stays
+// "a copy is deep".
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/result.h"
+#include "runtime/value/heap.h"
+
+namespace tevo {
+
+// Numbered as the language defines them; a weak handle is its strong kind
+// plus 15.
+enum class Kind : uint8_t {
+    Null = 0,
+    Boolean = 1,
+    Number = 2,
+    String = 3,
+    BinaryString = 4,
+    Regexp = 5,
+    Array = 6,
+    ReadOnlyArray = 7,
+    Set = 8,
+    Bag = 9,
+    Dict = 10,
+    ReadOnlyDict = 11,
+    PairList = 12,
+    Pair = 13,
+    Function = 14,
+    NativeFunction = 15,
+    Method = 16,
+    Iterator = 17,
+    NativeClass = 18,
+    UserClass = 19,
+    Trait = 20,
+    Object = 21,
+    Task = 22,
+    Channel = 23,
+    CancellationSource = 24,
+    CancellationToken = 25,
+    Cell = 26,
+    Ref = 27,
+    AliasRef = 28,
+    WeakFunction = 29,
+    WeakNativeFunction = 30,
+    WeakMethod = 31,
+    WeakIterator = 32,
+    WeakNativeClass = 33,
+    WeakUserClass = 34,
+    WeakTrait = 35,
+    WeakObject = 36,
+    WeakTask = 37,
+    WeakChannel = 38,
+    WeakCancellationSource = 39,
+    WeakCancellationToken = 40,
+    WeakCell = 41,
+    WeakRef = 42,
+    WeakAliasRef = 43,
+    WeakBox = 44,
+};
+
+inline constexpr int kKindCount = 45;
+inline constexpr uint8_t kWeakOffset = 15;
+
+constexpr bool is_scalar_kind(Kind k) { return k <= Kind::Regexp; }
+constexpr bool is_composite_kind(Kind k) {
+    return k == Kind::Array || k == Kind::Set || k == Kind::Bag || k == Kind::Dict || k == Kind::PairList ||
+           k == Kind::Pair;
+}
+constexpr bool is_handle_kind(Kind k) { return k >= Kind::Function && k <= Kind::AliasRef; }
+constexpr bool is_weak_handle_kind(Kind k) { return k >= Kind::WeakFunction && k <= Kind::WeakAliasRef; }
+constexpr bool is_weak_form(Kind k) { return k >= Kind::WeakFunction; }
+constexpr Kind weak_kind_of(Kind strong) { return static_cast<Kind>(static_cast<uint8_t>(strong) + kWeakOffset); }
+constexpr Kind strong_kind_of(Kind weak) { return static_cast<Kind>(static_cast<uint8_t>(weak) - kWeakOffset); }
+
+// Records behind the handle kinds (defined where their subsystem lives).
+struct StringRecord;
+struct RegexpRecord;
+struct ArrayBuffer;
+struct DictBuffer;
+struct PairListBuffer;
+struct PairRecord;
+struct CellRecord;
+struct BoxRecord;
+struct NameRecord;
+struct FunctionValue;
+struct MethodValue;
+struct IteratorState;
+struct UserClassValue;
+struct TraitValue;
+struct ObjectValue;
+struct TaskState;
+struct ChannelState;
+struct CancellationState;
+struct LvalueRef;
+
+class Value {
+public:
+    static constexpr size_t kInlineTextLimit = 14;
+
+    Value() : m_kind(Kind::Null), m_inline_length(0) { m_payload.pointer = nullptr; }
+    static Value null() { return Value(); }
+    static Value boolean(bool b) {
+        Value v(Kind::Boolean);
+        v.m_payload.boolean = b;
+        return v;
+    }
+    static Value number(double n) {
+        Value v(Kind::Number);
+        v.m_payload.number = n;
+        return v;
+    }
+    static Value string(std::string_view text) { return text_value(Kind::String, text); }
+    static Value string(std::string&& text);
+    static Value string(const char* text) { return string(std::string_view(text)); }
+    static Value binary(std::string_view bytes) { return text_value(Kind::BinaryString, bytes); }
+    static Value binary(std::string&& bytes);
+    static Value binary(const char* bytes) { return binary(std::string_view(bytes)); }
+    static Value regexp(std::string_view pattern, std::string_view flags);
+
+    // Takes over one strong count of `record` (or one weak count for a weak
+    // kind).
+    static Value adopt(Kind kind, HeapObject* record) {
+        Value v(kind);
+        v.m_payload.pointer = record;
+        return v;
+    }
+    template <typename T>
+    static Value from(Kind kind, Ref<T> record) {
+        return adopt(kind, record.leak());
+    }
+
+    Value(const Value& other) : m_kind(other.m_kind), m_inline_length(other.m_inline_length) {
+        std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+        m_payload = other.m_payload;
+        retain_payload();
+    }
+    Value(Value&& other) noexcept : m_kind(other.m_kind), m_inline_length(other.m_inline_length) {
+        std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+        m_payload = other.m_payload;
+        other.m_kind = Kind::Null;
+        other.m_inline_length = 0;
+    }
+    Value& operator=(const Value& other) {
+        if (this != &other) {
+            Value copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            release_payload();
+            m_kind = other.m_kind;
+            m_inline_length = other.m_inline_length;
+            std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+            m_payload = other.m_payload;
+            other.m_kind = Kind::Null;
+            other.m_inline_length = 0;
+        }
+        return *this;
+    }
+    ~Value() { release_payload(); }
+
+    void swap(Value& other) noexcept {
+        Value* a = this;
+        Value* b = &other;
+        char buffer[sizeof(Value)];
+        std::memcpy(buffer, static_cast<void*>(a), sizeof(Value));
+        std::memcpy(static_cast<void*>(a), static_cast<void*>(b), sizeof(Value));
+        std::memcpy(static_cast<void*>(b), buffer, sizeof(Value));
+    }
+
+    Kind kind() const { return m_kind; }
+    bool is(Kind k) const { return m_kind == k; }
+    bool is_null() const { return m_kind == Kind::Null; }
+    bool is_number() const { return m_kind == Kind::Number; }
+    bool is_string() const { return m_kind == Kind::String; }
+
+    bool as_boolean() const { return m_payload.boolean; }
+    double as_number() const { return m_payload.number; }
+    // The text of a String or the bytes of a BinaryString.
+    std::string_view text() const;
+    // The number of characters of a String (cached for long texts).
+    size_t character_count() const;
+    bool text_is_ascii() const;
+    // Appends to a String or BinaryString held by nothing else, in place;
+    // false (nothing done) when its text is shared.
+    bool append_text_in_place(std::string_view more);
+    const RegexpRecord& regexp() const { return *reinterpret_cast<const RegexpRecord*>(m_payload.pointer); }
+
+    // Rules that look at the value alone (conversion methods of objects
+    // are the runtime's business). Weak forms and shared cells answer for
+    // what they hold.
+    std::string_view type_name() const;
+    // The type name of a scalar, or of a shared cell holding one.
+    const char* scalar_type_name() const;
+    bool is_truthy() const;
+    bool strict_eq(const Value& other) const;
+    bool coerced_eq(const Value& other) const;
+    bool is_numeric_comparable() const;
+    Result<double> to_number() const;
+    std::string render() const;
+    void render_into(std::string& out) const;
+
+    // Storage forms: how bindings, fields and slots keep values.
+    static Value into_shared_if_composite(Value v);
+    static Value stored_with_weak_policy(Value v, bool weak);
+    // The strong value behind a weak form (Null once the target is gone);
+    // any other value itself.
+    Value resolve_weak_value() const;
+    static Value builtin_class(std::string_view name);
+
+    HeapObject* record() const { return m_payload.pointer; }
+    template <typename T>
+    T* as() const {
+        return static_cast<T*>(m_payload.pointer);
+    }
+    // A new strong handle to the record of a handle kind.
+    template <typename T>
+    Ref<T> ref() const {
+        return Ref<T>::retained(static_cast<T*>(m_payload.pointer));
+    }
+
+private:
+    explicit Value(Kind kind) : m_kind(kind), m_inline_length(0) {
+        std::memset(m_inline, 0, sizeof m_inline);
+        m_payload.pointer = nullptr;
+    }
+    static Value text_value(Kind kind, std::string_view text);
+
+    bool holds_record() const { return m_kind >= Kind::String && m_inline_length == 0 && m_payload.pointer; }
+    void retain_payload() {
+        if (holds_record()) {
+            if (is_weak_handle_kind(m_kind))
+                m_payload.pointer->retain_weak();
+            else
+                m_payload.pointer->retain();
+        }
+    }
+    void release_payload() {
+        if (holds_record()) {
+            if (is_weak_handle_kind(m_kind))
+                m_payload.pointer->release_weak();
+            else
+                m_payload.pointer->release();
+        }
+    }
+
+    // Texts of up to kInlineTextLimit bytes live in m_inline and the payload
+    // bytes that follow it; m_inline_length is then their length plus one.
+    Kind m_kind;
+    uint8_t m_inline_length;
+    char m_inline[6];
+    union Payload {
+        bool boolean;
+        double number;
+        HeapObject* pointer;
+        char text[8];
+    } m_payload;
+
+    friend struct ValueInternals;
+};
+
+static_assert(sizeof(Value) == 16);
+
+} // namespace tevo
