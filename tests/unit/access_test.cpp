@@ -2,8 +2,8 @@
 // error of each refused read or store, and the parts that scripts cannot
 // reach yet (iterator values, objects).
 
-#include "runtime/value/function.h"
 #include "runtime/object/object.h"
+#include "runtime/value/function.h"
 #include "runtime/value/records.h"
 #include "script_harness.h"
 
@@ -30,9 +30,7 @@ TEST(Access, ReadsAndStoresPrintExactly) {
 }
 
 TEST(Access, RefusedReadsAndStoresFailWithTheirMessage) {
-    auto error = [](const char* message) {
-        return std::string("!runtime error: ") + message;
-    };
+    auto error = [](const char* message) { return std::string("!runtime error: ") + message; };
     const std::pair<const char*, const char*> cases[] = {
         {"say {a: 1}[0];", "index access requires an indexable value"},
         {"say 5[0:1];", "slice access requires an Array, String, or BinaryString value"},
@@ -66,7 +64,8 @@ TEST(Access, RefusedReadsAndStoresFailWithTheirMessage) {
     };
     for (const auto& [source, message] : cases)
         EXPECT_EQ(source_outcome_at_levels(source), error(message)) << source;
-    EXPECT_EQ(source_outcome_at_levels("function g() { throw \"TypeException: boom\"; } for (x in g) { }"),
+    EXPECT_EQ(source_outcome_at_levels(
+                  "function g() { throw \"TypeException: boom\"; } for (x in g) { }"),
               "!runtime error: uncaught exception: TypeException: boom");
 }
 

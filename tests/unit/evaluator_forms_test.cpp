@@ -49,7 +49,8 @@ TEST(DefinedOr, ReferenceChains) {
     // Null: 32 steps are read, a 33rd is too many.
     const std::string chain = "function chain(n) { if (n == 0) { return null; } let inner := "
                               "chain(n - 1); return \\inner; } ";
-    EXPECT_EQ(testing::source_outcome_at_levels(chain + "say chain(32) ?: \"missing\";"), "missing\n");
+    EXPECT_EQ(testing::source_outcome_at_levels(chain + "say chain(32) ?: \"missing\";"),
+              "missing\n");
     EXPECT_EQ(testing::source_outcome_at_levels(chain + "say chain(33) ?: \"missing\";"),
               "!runtime error: reference dereference recursion limit reached");
 }

@@ -60,7 +60,8 @@ TEST(Operators, FailuresCarryTheirMessages) {
         {"let v := 1 |> ^^; say ^^;", "runtime error: use of undeclared identifier '^^'"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(testing::source_outcome_at_levels(c.source), "!" + std::string(c.error)) << c.source;
+        EXPECT_EQ(testing::source_outcome_at_levels(c.source), "!" + std::string(c.error))
+            << c.source;
 }
 
 TEST(Operators, UnknownOperatorsFailBeforeTheirOperands) {

@@ -179,10 +179,12 @@ TEST(Renderer, CorpusReadsBackAsTheSameTree) {
 }
 
 TEST(Renderer, EveryScriptOfTheTestSuiteReadsBackAsTheSameTree) {
-    std::vector<std::filesystem::path> sources = testing::files_under(testing::script_dir(), {".tvx", ".tvm"});
+    std::vector<std::filesystem::path> sources =
+        testing::files_under(testing::script_dir(), {".tvx", ".tvm"});
     EXPECT_FALSE(sources.empty()) << "no script under " << testing::script_dir();
     // The helpers the scripts import are part of what they run.
-    for (const std::filesystem::path& module : testing::files_under(testing::shared_module_root(), {".tvm"}))
+    for (const std::filesystem::path& module :
+         testing::files_under(testing::shared_module_root(), {".tvm"}))
         sources.push_back(module);
     for (const std::filesystem::path& source : sources) {
         std::string text = testing::read_file(source);

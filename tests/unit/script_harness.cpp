@@ -4,10 +4,9 @@
 #include "runtime/modules/module_roots.h"
 #include "runtime/runtime_inner.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace tevo::testing {
@@ -35,7 +34,8 @@ std::string source_outcome(std::string_view source, uint8_t level) {
     return outcome_text(run_source_at_level(source, level, 1, false));
 }
 
-std::string source_outcome_at_levels(std::string_view source, std::initializer_list<uint8_t> levels) {
+std::string source_outcome_at_levels(std::string_view source,
+                                     std::initializer_list<uint8_t> levels) {
     const std::string first = source_outcome(source, *levels.begin());
     std::string last = first;
     for (auto level = levels.begin() + 1; level != levels.end(); ++level) {
@@ -56,21 +56,18 @@ fs::path script_dir() {
     return TEVO_SCRIPT_DIR;
 }
 
-fs::path fixture_dir() {
-    return TEVO_FIXTURE_DIR;
-}
-
 fs::path shared_module_root() {
     return TEVO_SHARED_MODULE_ROOT;
 }
 
-std::vector<fs::path> files_under(const fs::path& root, std::initializer_list<std::string_view> extensions) {
+std::vector<fs::path> files_under(const fs::path& root,
+                                  std::initializer_list<std::string_view> extensions) {
     std::vector<fs::path> files;
     if (fs::exists(root))
         for (const auto& entry : fs::recursive_directory_iterator(root))
             if (entry.is_regular_file() &&
-                std::find(extensions.begin(), extensions.end(), entry.path().extension().string()) !=
-                    extensions.end())
+                std::find(extensions.begin(), extensions.end(),
+                          entry.path().extension().string()) != extensions.end())
                 files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
@@ -84,11 +81,12 @@ std::string read_file(const fs::path& file) {
 }
 
 ScriptSetting folder_setting(const fs::path& folder) {
+    constexpr std::string_view fixtures = "@FIXTURES@";
     std::vector<std::string> arguments;
     if (std::ifstream file(folder / "RUNNER_OPTIONS"); file) {
         for (std::string line; std::getline(file, line);) {
-            if (size_t at = line.find("@FIXTURES@"); at != std::string::npos)
-                line.replace(at, std::string_view("@FIXTURES@").size(), fixture_dir().string());
+            if (size_t at = line.find(fixtures); at != std::string::npos)
+                line.replace(at, fixtures.size(), TEVO_FIXTURE_DIR);
             arguments.push_back(line);
         }
     }
@@ -123,8 +121,8 @@ ScriptRun script_at_levels(const fs::path& script, const ScriptSetting& setting,
     const std::string first = describe(last);
     for (auto level = levels.begin() + 1; level != levels.end(); ++level) {
         last = run_script_at_level(script, *level, setting.roots, setting.policy);
-        EXPECT_EQ(describe(last), first)
-            << script.string() << ": levels " << int(*levels.begin()) << " and " << int(*level) << " differ";
+        EXPECT_EQ(describe(last), first) << script.string() << ": levels " << int(*levels.begin())
+                                         << " and " << int(*level) << " differ";
     }
     return last;
 }

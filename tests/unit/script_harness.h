@@ -45,7 +45,6 @@ void expect_script_cases(std::initializer_list<ScriptCase> cases);
 // tests/scripts, and the module root every script folder gets (the shared
 // TAP helpers, tests/fixtures/lib).
 std::filesystem::path script_dir();
-std::filesystem::path fixture_dir();
 std::filesystem::path shared_module_root();
 
 // The files under a folder (recursively) with one of the extensions, sorted.

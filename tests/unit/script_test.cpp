@@ -3,10 +3,10 @@
 // must print the same and end the same, and the output must pass the TAP
 // check.
 
-#include <gtest/gtest.h>
-
 #include "runner/tap_check.h"
 #include "script_harness.h"
+
+#include <gtest/gtest.h>
 
 namespace tevo {
 namespace {
@@ -24,7 +24,8 @@ TEST_P(Script, PassesAtLevelsZeroAndTwo) {
         testing::script_at_levels(GetParam(), testing::folder_setting(GetParam().parent_path()));
     ASSERT_FALSE(optimised.result.is_error()) << testing::describe(optimised);
     TapResult tap = analyse_tap(optimised.output.stdout_text);
-    EXPECT_TRUE(tap.passed) << tap.message.value_or("a test failed") << "\n" << testing::describe(optimised);
+    EXPECT_TRUE(tap.passed) << tap.message.value_or("a test failed") << "\n"
+                            << testing::describe(optimised);
 }
 
 std::string test_name(const ::testing::TestParamInfo<fs::path>& info) {
@@ -35,7 +36,8 @@ std::string test_name(const ::testing::TestParamInfo<fs::path>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, Script, ::testing::ValuesIn(testing::files_under(testing::script_dir(), {".tvx"})),
+INSTANTIATE_TEST_SUITE_P(Scripts, Script,
+                         ::testing::ValuesIn(testing::files_under(testing::script_dir(), {".tvx"})),
                          test_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Script);
 

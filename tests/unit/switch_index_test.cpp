@@ -110,7 +110,8 @@ TEST(SwitchIndex, ScriptsGiveTheSameAtLevelThree) {
     size_t indexed = 0;
     for (const std::filesystem::path& script : testing::files_under(folder, {".tvx"})) {
         indexed += indexed_switches(testing::read_file(script));
-        testing::ScriptRun run = testing::script_at_levels(script, testing::folder_setting(folder), {0, 3});
+        testing::ScriptRun run =
+            testing::script_at_levels(script, testing::folder_setting(folder), {0, 3});
         EXPECT_FALSE(run.result.is_error()) << testing::describe(run);
     }
     EXPECT_GT(indexed, 0u) << "no switch of the scripts is indexed";
