@@ -5,7 +5,8 @@
 
 namespace tevo::stdlib::io {
 
-Value path_object_with_cleanup(std::string path, std::optional<std::string_view> cleanup) {
+Value path_object_with_cleanup(Runtime& runtime, std::string path,
+                               std::optional<std::string_view> cleanup) {
     static const Symbol kPath = Symbol::intern("Path");
     static const Symbol kPathField = Symbol::intern("path");
     static const Symbol kString = Symbol::intern("String");
@@ -22,10 +23,11 @@ Value path_object_with_cleanup(std::string path, std::optional<std::string_view>
     auto object = Ref<ObjectValue>::make();
     object->klass = std::move(klass);
     object->fields.emplace_back(kPathField, Value::string(text));
-    if (cleanup)
-        object->fields.emplace_back(kCleanupField, Value::string(*cleanup));
     object->base = Value::string(text);
-    object_model::track_new_object(*object);
+    if (cleanup) {
+        object->fields.emplace_back(kCleanupField, Value::string(*cleanup));
+        object_model::track_new_object(runtime, *object);
+    }
     return Value::from(Kind::Object, std::move(object));
 }
 
