@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "cli/options.h"
 #include "runner/tap_check.h"
@@ -64,9 +66,18 @@ FolderSetting folder_setting(const fs::path& folder) {
     return setting;
 }
 
+// Scripts read an empty standard input, as under the runner, whatever ctest
+// hands this process (the terminal, when run by hand).
+void give_empty_standard_input() {
+    int empty = ::open("/dev/null", O_RDONLY);
+    ::dup2(empty, STDIN_FILENO);
+    ::close(empty);
+}
+
 class Script : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(Script, PassesAtLevelsZeroAndTwo) {
+    give_empty_standard_input();
     // A folder whose scripts wait for parts of the runtime still being
     // built says so in a PENDING file.
     if (fs::exists(GetParam().parent_path() / "PENDING"))
