@@ -19,6 +19,8 @@ import time
 RUNNER, TEVO = (os.path.abspath(path) for path in sys.argv[1:3])
 HERE = os.path.dirname(os.path.abspath(__file__))
 TERMINAL_SCRIPT = os.path.join(HERE, "terminal.tvx")
+# The TAP helpers every script imports.
+SHARED_MODULE_ROOT = os.path.join(os.path.dirname(HERE), "fixtures", "lib")
 WIDTH, HEIGHT = 120, 50
 # A generous bound for a sanitizer build on a busy machine; no case is
 # expected to come near it.
@@ -73,7 +75,8 @@ def completion_tree(root):
         open(os.path.join(tree, name), "w").close()
     open(os.path.join(tree.encode(), b"z\xffz"), "w").close()
     os.symlink("beta", os.path.join(tree, "link_to_beta"))
-    result = subprocess.run([RUNNER, os.path.join(HERE, "completions.tvx")], cwd=tree, capture_output=True,
+    result = subprocess.run([RUNNER, "-I", SHARED_MODULE_ROOT, os.path.join(HERE, "completions.tvx")], cwd=tree,
+                            capture_output=True,
                             stdin=subprocess.DEVNULL)
     if result.returncode != 0:
         failures.append("completions on a file tree:\n" + result.stdout.decode() + result.stderr.decode())
