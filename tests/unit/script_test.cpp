@@ -71,6 +71,10 @@ TEST_P(Script, PassesAtLevelsZeroAndTwo) {
     // built says so in a PENDING file.
     if (fs::exists(GetParam().parent_path() / "PENDING"))
         GTEST_SKIP() << "waiting: " << (GetParam().parent_path() / "PENDING").string();
+    // A folder whose scripts talk to test peers runs where its peers are
+    // started: its own ctest.
+    if (fs::exists(GetParam().parent_path() / "PEERS"))
+        GTEST_SKIP() << "needs test peers: " << (GetParam().parent_path() / "PEERS").string();
     FolderSetting setting = folder_setting(GetParam().parent_path());
     testing::ScriptRun optimised = testing::run_script_at_level(GetParam(), 2, setting.roots, setting.policy);
     testing::ScriptRun plain = testing::run_script_at_level(GetParam(), 0, setting.roots, setting.policy);
