@@ -167,28 +167,21 @@ std::optional<DnsRecord> read_record(const ns_msg& message, const ns_rr& rr, Rec
     }
     case RecordType::NS:
     case RecordType::CNAME:
-    case RecordType::PTR: {
-        std::optional<std::string> name = expand_name(message, data);
-        if (!name)
-            return std::nullopt;
-        record.text = std::move(*name);
-        return record;
-    }
-    case RecordType::MX: {
-        std::optional<std::string> name = length > 2 ? expand_name(message, data + 2) : std::nullopt;
-        if (!name)
-            return std::nullopt;
-        record.priority = read_u16(data);
-        record.text = std::move(*name);
-        return record;
-    }
+    case RecordType::PTR:
+    case RecordType::MX:
     case RecordType::SRV: {
-        std::optional<std::string> name = length > 6 ? expand_name(message, data + 6) : std::nullopt;
+        // MX: the preference, then the name; SRV: priority, weight and
+        // port, then the name.
+        size_t fixed = type == RecordType::MX ? 2 : type == RecordType::SRV ? 6 : 0;
+        std::optional<std::string> name = length > fixed ? expand_name(message, data + fixed) : std::nullopt;
         if (!name)
             return std::nullopt;
-        record.priority = read_u16(data);
-        record.weight = read_u16(data + 2);
-        record.port = read_u16(data + 4);
+        if (fixed >= 2)
+            record.priority = read_u16(data);
+        if (fixed == 6) {
+            record.weight = read_u16(data + 2);
+            record.port = read_u16(data + 4);
+        }
         record.text = std::move(*name);
         return record;
     }
