@@ -16,6 +16,14 @@ Result<void> expect_arity(std::string_view label, size_t count, size_t maximum) 
     return dns_error(fmt::format("{} expects {} arguments", label, counts));
 }
 
+// "net" is checked on every call that would reach the network, not only
+// at import: a denial can come into force after the module was imported.
+Result<void> require_network(Runtime& runtime, std::string_view operation) {
+    if (runtime.is_denied("net"))
+        return dns_error(fmt::format("std/net/dns {} is denied by runtime policy", operation));
+    return {};
+}
+
 void ascii_upper(std::string& text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
@@ -40,6 +48,7 @@ Result<Value> lookup(Runtime& runtime, const Positional& arguments) {
             return dns_error(fmt::format("unsupported DNS record type '{}'", mnemonic));
         type = *named;
     }
+    TRY(require_network(runtime, "lookup"));
     return lookup_records(read_resolver_config(), name, type);
 }
 
@@ -57,12 +66,14 @@ Result<Value> addresses(Runtime& runtime, const Positional& arguments) {
         else if (text != "any")
             return dns_error(fmt::format("unsupported address family '{}'", text));
     }
+    TRY(require_network(runtime, "addresses"));
     return resolve_addresses(host, family);
 }
 
 Result<Value> reverse(Runtime& runtime, const Positional& arguments) {
     TRY(expect_arity("reverse()", arguments.size(), 1));
     std::string address = TRY(runtime.render_value(arguments[0]));
+    TRY(require_network(runtime, "reverse"));
     return reverse_names(read_resolver_config(), address);
 }
 
