@@ -3,7 +3,8 @@
 # look up a name start no slower.
 pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 if(TEVO_STATIC_LIBS)
-    target_link_libraries(tevo_runtime PUBLIC -Wl,-Bstatic idn2 unistring resolv -Wl,-Bdynamic)
+    # By file name: CMake would merge repeated -Wl,-Bstatic switches away.
+    target_link_libraries(tevo_runtime PUBLIC -l:libidn2.a -l:libunistring.a -l:libresolv.a)
 else()
     target_link_libraries(tevo_runtime PUBLIC PkgConfig::IDN2 resolv)
 endif()

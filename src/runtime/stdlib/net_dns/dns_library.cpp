@@ -24,6 +24,12 @@ Result<void> require_network(Runtime& runtime, std::string_view operation) {
     return {};
 }
 
+// The resolver of one lookup or reverse call: the system's configuration,
+// read anew, so that nothing passes from one call to the next.
+ResolverConfig resolver() {
+    return read_resolver_config();
+}
+
 void ascii_upper(std::string& text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
@@ -49,7 +55,7 @@ Result<Value> lookup(Runtime& runtime, const Positional& arguments) {
         type = *named;
     }
     TRY(require_network(runtime, "lookup"));
-    return lookup_records(read_resolver_config(), name, type);
+    return lookup_records(resolver(), name, type);
 }
 
 Result<Value> addresses(Runtime& runtime, const Positional& arguments) {
@@ -74,7 +80,7 @@ Result<Value> reverse(Runtime& runtime, const Positional& arguments) {
     TRY(expect_arity("reverse()", arguments.size(), 1));
     std::string address = TRY(runtime.render_value(arguments[0]));
     TRY(require_network(runtime, "reverse"));
-    return reverse_names(read_resolver_config(), address);
+    return reverse_names(resolver(), address);
 }
 
 using Operation = Result<Value> (*)(Runtime&, const Positional&);
