@@ -1,5 +1,6 @@
 #include "runtime/stdlib/net_dns/dns_library.h"
 
+#include "runtime/stdlib/net_dns/ascii_case.h"
 #include "runtime/stdlib/net_dns/dns_operations.h"
 #include "runtime/stdlib/net_dns/resolver_config.h"
 
@@ -28,18 +29,6 @@ Result<void> require_network(Runtime& runtime, std::string_view operation) {
 // read anew, so that nothing passes from one call to the next.
 ResolverConfig resolver() {
     return read_resolver_config();
-}
-
-void ascii_upper(std::string& text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-}
-
-void ascii_lower(std::string& text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
 }
 
 Result<Value> lookup(Runtime& runtime, const Positional& arguments) {

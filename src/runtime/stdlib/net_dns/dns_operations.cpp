@@ -1,6 +1,7 @@
 #include "runtime/stdlib/net_dns/dns_operations.h"
 
 #include "common/utf8.h"
+#include "runtime/stdlib/net_dns/ascii_case.h"
 #include "runtime/stdlib/net_dns/hosts_file.h"
 #include "runtime/stdlib/net_dns/idna.h"
 #include "runtime/stdlib/net_dns/ip_text.h"
@@ -88,9 +89,7 @@ TevoCoreError dns_error(std::string_view text) {
 
 bool is_no_data_error(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    ascii_lower(lower);
     for (std::string_view phrase : kNoDataPhrases)
         if (lower.find(phrase) != std::string::npos)
             return true;

@@ -1,5 +1,6 @@
 #include "runtime/stdlib/net_dns/hosts_file.h"
 
+#include "runtime/stdlib/net_dns/ascii_case.h"
 #include "runtime/stdlib/net_dns/config_text.h"
 #include "runtime/stdlib/net_dns/ip_text.h"
 
@@ -21,8 +22,7 @@ bool same_name(std::string_view a, std::string_view b) {
     a = without_trailing_dot(a);
     b = without_trailing_dot(b);
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
+               return ascii_lower(x) == ascii_lower(y);
            });
 }
 
