@@ -9,6 +9,7 @@
 #include "runtime/stdlib/net_dns/dns_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/task/task_library.h"
+#include "runtime/stdlib/tui/tui_library.h"
 #include "runtime/value/records.h"
 
 namespace tevo::stdlib {
@@ -86,7 +87,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::net_url: return &net_url::library;
     case LibraryId::net_dns: return &net_dns::library;
     case LibraryId::gui: return nullptr;
-    case LibraryId::tui: return nullptr;
+    case LibraryId::tui: return &tui::library;
     }
     return nullptr;
 }
