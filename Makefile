@@ -55,7 +55,7 @@ fuzz: deps
 	fi
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEVO_FUZZ=ON \
 	    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	@status=0; mkdir -p $(FUZZ_DIR)/crashes; \
 	for source in tests/fuzz/*_fuzz.cpp; do \
 	    name=$$(basename $$source .cpp); corpus=$${name%_fuzz}; \
