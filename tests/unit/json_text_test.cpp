@@ -1,6 +1,7 @@
 #include "common/utf8.h"
 #include "runtime/stdlib/json/json_text.h"
 #include "runtime/value/records.h"
+#include "codec_values.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -24,13 +25,7 @@ std::string write(const Value& value, bool pretty = false, bool canonical = true
     return written.is_error() ? "!" + written.error().message() : written.release_value();
 }
 
-Value dict(std::vector<std::pair<std::string, Value>> entries) {
-    auto* buffer = new DictBuffer();
-    Value result = make_dict(Kind::Dict, buffer);
-    for (auto& [key, value] : entries)
-        buffer->entries.insert_or_assign(key, value);
-    return result;
-}
+using testing::dict;
 
 TEST(JsonReader, ValuesAndTheirErrors) {
     const std::pair<std::string_view, std::string_view> cases[] = {

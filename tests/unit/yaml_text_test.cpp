@@ -1,6 +1,7 @@
 #include "runtime/stdlib/yaml/yaml_scalars.h"
 #include "runtime/stdlib/yaml/yaml_text.h"
 #include "runtime/value/records.h"
+#include "codec_values.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -25,13 +26,7 @@ std::string write(const Value& value, bool pretty = false) {
     return written.is_error() ? "!" + written.error().message() : written.release_value();
 }
 
-Value dict(std::vector<std::pair<std::string, Value>> entries) {
-    auto* buffer = new DictBuffer();
-    Value result = make_dict(Kind::Dict, buffer);
-    for (auto& [key, value] : entries)
-        buffer->entries.insert_or_assign(key, value);
-    return result;
-}
+using testing::dict;
 
 Value array(std::vector<Value> items) { return make_array(Kind::Array, std::move(items)); }
 
