@@ -8,6 +8,7 @@
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/json/json_library.h"
 #include "runtime/stdlib/task/task_library.h"
+#include "runtime/stdlib/tui/tui_library.h"
 #include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/value/records.h"
 
@@ -86,7 +87,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::net_url: return nullptr;
     case LibraryId::net_dns: return nullptr;
     case LibraryId::gui: return nullptr;
-    case LibraryId::tui: return nullptr;
+    case LibraryId::tui: return &tui::library;
     }
     return nullptr;
 }
