@@ -45,7 +45,11 @@ Result<Runtime::ReplacementOperand> Runtime::eval_replacement_operand(const Expr
 Result<Value> Runtime::apply_regex_replacement(const Value& current, const Expr* right,
                                                const EnvRef& scope) {
     std::string subject = TRY(value_to_operator_string(current));
-    auto [arrow, operand] = TRY(eval_replacement_operand(right, scope));
+    // Named, not a structured binding: clang 14 (the fuzzing build) lets
+    // no lambda capture one.
+    ReplacementOperand replacement_operand = TRY(eval_replacement_operand(right, scope));
+    const Binary* arrow = replacement_operand.arrow;
+    const RegexOperand& operand = replacement_operand.pattern;
     std::shared_ptr<const CompiledRegex> regex = TRY(compile_regex(operand.pattern, operand.flags));
     const bool global = operand.flags.find('g') != std::string::npos;
 
