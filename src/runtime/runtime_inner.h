@@ -38,6 +38,8 @@ struct RuntimeInner {
     size_t special_props_in_use = 0; // layers that hold anything
     absl::flat_hash_map<std::string, Value> thrown_values;
     uint64_t thrown_counter = 0;
+    // The read positions of std/io's line reader, by path and form.
+    absl::flat_hash_map<std::string, uint64_t> line_cursors;
 
     std::vector<EnvRef> current_envs;
     std::vector<Ref<MethodValue>> method_stack;

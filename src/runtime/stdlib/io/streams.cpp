@@ -1,0 +1,166 @@
+// The standard stream objects: STDIN reads lines from the process's one
+// shared standard-input reader; STDOUT and STDERR print through the
+// runtime's output, exactly like the language's own output statements.
+
+#include "common/utf8.h"
+#include "runtime/stdlib/io/file_io.h"
+#include "runtime/stdlib/io/file_reads.h"
+#include "runtime/stdlib/io/io_library.h"
+#include "runtime/stdlib/native_object.h"
+
+#include <cerrno>
+#include <mutex>
+#include <unistd.h>
+
+namespace tevo::stdlib::io {
+
+namespace {
+
+// Standard input belongs to the process, so every runtime (workers run
+// on threads of their own) reads it through this one buffer, one line at
+// a time under its lock. An `each_line` loop does not hold the lock while
+// its callback runs: a read inside the callback takes the next line, and
+// a worker the callback waits for can read too.
+class StandardInput {
+public:
+    // The next line with its line feed (the rest of the input for a last
+    // line without one): 1 when there is a line, 0 at the end, else an
+    // error number.
+    int read_line(std::string& line) {
+        std::lock_guard guard(m_lock);
+        while (true) {
+            size_t end = m_buffer.find('\n', m_start);
+            if (end != std::string::npos) {
+                take(line, end + 1);
+                return 1;
+            }
+            if (m_start > 0) {
+                m_buffer.erase(0, m_start);
+                m_start = 0;
+            }
+            size_t filled = m_buffer.size();
+            m_buffer.resize(filled + kIoBlockSize);
+            long count = read_some(STDIN_FILENO, m_buffer.data() + filled, kIoBlockSize);
+            m_buffer.resize(filled + (count > 0 ? static_cast<size_t>(count) : 0));
+            if (count < 0)
+                return errno;
+            if (count == 0) {
+                if (m_buffer.empty())
+                    return 0;
+                take(line, m_buffer.size());
+                return 1;
+            }
+        }
+    }
+
+private:
+    void take(std::string& line, size_t end) {
+        line.assign(m_buffer, m_start, end - m_start);
+        m_start = end;
+        if (m_start == m_buffer.size()) {
+            m_buffer.clear();
+            m_start = 0;
+        }
+    }
+
+    std::mutex m_lock;
+    std::string m_buffer;
+    size_t m_start = 0;
+};
+
+StandardInput& standard_input() {
+    static StandardInput* input = new StandardInput; // read until the process ends
+    return *input;
+}
+
+// The next line as a Value, Null at the end. Text must be UTF-8; the raw
+// form takes the bytes as they come.
+Result<Value> next_input_line(bool raw) {
+    std::string line;
+    int got = standard_input().read_line(line);
+    if (got == 0)
+        return Value();
+    if (got != 1)
+        return io_error(got);
+    if (raw)
+        return Value::binary(std::move(line));
+    if (!utf8::is_valid(line))
+        return invalid_utf8_error();
+    return Value::string(std::move(line));
+}
+
+Result<Value> stdin_next_line(NativeCall& call) {
+    Positional& arguments = call.positional();
+    if (arguments.size() > 1)
+        return TevoCoreError::runtime("next_line() expects zero or one argument");
+    return next_input_line(!arguments.empty() && arguments[0].is_truthy());
+}
+
+Result<Value> stdin_each_line(NativeCall& call) {
+    Positional& arguments = call.positional();
+    if (arguments.empty() || arguments.size() > 2)
+        return TevoCoreError::runtime("each_line() expects one or two arguments");
+    Value callback = arguments[0];
+    bool raw = arguments.size() == 2 && arguments[1].is_truthy();
+    while (true) {
+        Value line = TRY(next_input_line(raw));
+        if (line.is_null())
+            break;
+        CallArguments line_argument;
+        line_argument.positional.push_back(std::move(line));
+        TRY(call.runtime.call_value(callback, std::move(line_argument)));
+    }
+    return stream_object("StandardInputStream");
+}
+
+Result<Value> print_to_stream(NativeCall& call, bool line_feed) {
+    std::string text;
+    for (const Value& argument : call.positional())
+        text += TRY(call.runtime.render_value(argument));
+    if (line_feed)
+        text.push_back('\n');
+    if (call.class_name == "StandardErrorStream")
+        TRY(call.runtime.emit_stderr(text));
+    else
+        TRY(call.runtime.emit_stdout(text));
+    return Value();
+}
+
+Result<Value> stream_print(NativeCall& call) {
+    return print_to_stream(call, false);
+}
+
+Result<Value> stream_say(NativeCall& call) {
+    return print_to_stream(call, true);
+}
+
+} // namespace
+
+Value stream_object(std::string_view class_name) {
+    static const NativeClassShape input("StandardInputStream");
+    static const NativeClassShape output("StandardOutputStream");
+    static const NativeClassShape error("StandardErrorStream");
+    const NativeClassShape& shape = class_name == "StandardInputStream"    ? input
+                                    : class_name == "StandardOutputStream" ? output
+                                                                           : error;
+    return make_native_object(shape, {}, Value::string(shape.name().view()));
+}
+
+NativeEntry find_stream_method(std::string_view class_name, std::string_view method) {
+    if (class_name == "StandardInputStream") {
+        if (method == "next_line")
+            return stdin_next_line;
+        if (method == "each_line")
+            return stdin_each_line;
+        return nullptr;
+    }
+    if (class_name == "StandardOutputStream" || class_name == "StandardErrorStream") {
+        if (method == "print")
+            return stream_print;
+        if (method == "say")
+            return stream_say;
+    }
+    return nullptr;
+}
+
+} // namespace tevo::stdlib::io
