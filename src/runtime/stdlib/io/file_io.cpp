@@ -1,6 +1,8 @@
 #include "runtime/stdlib/io/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +54,40 @@ int read_whole_file(const std::string& path, std::string& bytes) {
     }
     bytes.resize(filled);
     return 0;
+}
+
+int LineReader::next(std::string_view& line) {
+    size_t scanned = m_start;
+    while (true) {
+        if (const void* feed = memchr(m_buffer.data() + scanned, '\n', m_end - scanned)) {
+            size_t end = static_cast<size_t>(static_cast<const char*>(feed) - m_buffer.data()) + 1;
+            line = std::string_view(m_buffer.data() + m_start, end - m_start);
+            m_start = end;
+            return 1;
+        }
+        scanned = m_end;
+        // Room for the next block: the unread rest moves to the front, and
+        // the buffer grows only when that rest fills it.
+        if (m_start > 0) {
+            memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
+            m_end -= m_start;
+            scanned -= m_start;
+            m_start = 0;
+        }
+        if (m_buffer.size() - m_end < kIoBlockSize)
+            m_buffer.resize(std::max(m_buffer.size() * 2, m_end + kIoBlockSize));
+        long count = read_some(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        if (count < 0)
+            return errno;
+        if (count == 0) {
+            if (m_start == m_end)
+                return 0;
+            line = std::string_view(m_buffer.data() + m_start, m_end - m_start);
+            m_start = m_end;
+            return 1;
+        }
+        m_end += static_cast<size_t>(count);
+    }
 }
 
 namespace {

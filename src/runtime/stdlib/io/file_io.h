@@ -50,6 +50,24 @@ int touch_file(const std::string& path);
 // with errno set.
 long read_some(int fd, char* buffer, size_t size);
 
+// Reads a descriptor line by line through one buffer that grows only for
+// a line longer than itself.
+class LineReader {
+public:
+    explicit LineReader(int fd) : m_fd(fd) {}
+
+    // The next line with its line feed (a last line without one as it is),
+    // valid until the next call: 1 when there is one, 0 at the end, else
+    // an error number.
+    int next(std::string_view& line);
+
+private:
+    int m_fd;
+    std::string m_buffer;
+    size_t m_start = 0;
+    size_t m_end = 0;
+};
+
 // Calls `each(line)` for every line of `bytes`: each piece ends after a
 // line feed and keeps it; a last piece without one stays whole.
 template <typename Each>

@@ -55,6 +55,40 @@ Result<std::string> read_resolved(PathCall& call) {
     return bytes;
 }
 
+Result<FileDescriptor> open_resolved(PathCall& call) {
+    FileDescriptor file(open(call.resolved().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open())
+        return io_error(errno);
+    return file;
+}
+
+// Calls `each(line)` for the file's lines in order until it returns
+// false or fails.
+template <typename Each>
+Result<void> read_lines(PathCall& call, Each each) {
+    FileDescriptor file = TRY(open_resolved(call));
+    LineReader reader(file.get());
+    std::string_view line;
+    while (int got = reader.next(line)) {
+        if (got != 1)
+            return io_error(got);
+        if (!TRY(each(line)))
+            break;
+    }
+    return {};
+}
+
+Result<Value> lines_method(PathCall& call, bool raw) {
+    TRY(call.require_arity(0));
+    TRY(call.warn());
+    std::vector<Value> lines;
+    TRY(read_lines(call, [&](std::string_view line) -> Result<bool> {
+        lines.push_back(line_value(line, raw));
+        return true;
+    }));
+    return make_array(Kind::Array, std::move(lines));
+}
+
 } // namespace
 
 Result<Value> path_slurp(PathCall& call) {
@@ -69,11 +103,11 @@ Result<Value> path_slurp_utf8(PathCall& call) {
 }
 
 Result<Value> path_lines(PathCall& call) {
-    return line_array(TRY(read_resolved(call)), true);
+    return lines_method(call, true);
 }
 
 Result<Value> path_lines_utf8(PathCall& call) {
-    return line_array(TRY(read_resolved(call)), false);
+    return lines_method(call, false);
 }
 
 Result<Value> path_slurp_async(PathCall& call) {
@@ -102,21 +136,24 @@ Result<Value> path_next_line(PathCall& call) {
         return TevoCoreError::runtime("next_line() expects zero or one argument");
     bool raw = !arguments.empty() && arguments[0].is_truthy();
     TRY(call.warn());
-    std::string bytes;
-    if (int error = read_whole_file(call.resolved(), bytes))
-        return io_error(error);
-    uint64_t& position = call.runtime().inner().line_cursors[path_cursor_key(call.resolved(), raw)];
+    std::string key = path_cursor_key(call.resolved(), raw);
+    uint64_t position = 0;
+    auto& cursors = call.runtime().inner().line_cursors;
+    if (auto found = cursors.find(key); found != cursors.end())
+        position = found->second;
     uint64_t index = 0;
-    std::optional<std::string_view> found;
-    for_each_line(bytes, [&](std::string_view line) {
-        if (index++ == position)
-            found = line;
-    });
+    Value line;
+    TRY(read_lines(call, [&](std::string_view text) -> Result<bool> {
+        if (index++ < position)
+            return true;
+        line = line_value(text, raw);
+        return false;
+    }));
     // At the end the cursor stays put, so lines added later are read.
-    if (!found)
-        return Value();
-    ++position;
-    return line_value(*found, raw);
+    if (!line.is_null())
+        ++position;
+    cursors.insert_or_assign(std::move(key), position);
+    return line;
 }
 
 Result<Value> path_each_line(PathCall& call) {
@@ -126,46 +163,18 @@ Result<Value> path_each_line(PathCall& call) {
     Value callback = arguments[0];
     bool raw = arguments.size() == 2 && arguments[1].is_truthy();
     TRY(call.warn());
-    FileDescriptor file(open(call.resolved().c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.is_open())
-        return io_error(errno);
-    std::string buffer(kIoBlockSize, '\0');
-    std::string pending; // a line that runs past the end of the buffer
-    auto deliver = [&](std::string_view line) -> Result<void> {
+    TRY(read_lines(call, [&](std::string_view line) -> Result<bool> {
+        // Every line reaches the callback with a line feed, the last too.
         std::string text;
         text.reserve(line.size() + 1);
-        text.append(line).push_back('\n');
+        text.append(line);
+        if (!text.ends_with('\n'))
+            text.push_back('\n');
         CallArguments line_argument;
         line_argument.positional.push_back(line_value(std::move(text), raw));
         TRY(call.runtime().call_value(callback, std::move(line_argument)));
-        return {};
-    };
-    while (true) {
-        long count = read_some(file.get(), buffer.data(), buffer.size());
-        if (count < 0)
-            return io_error(errno);
-        if (count == 0)
-            break;
-        std::string_view block(buffer.data(), static_cast<size_t>(count));
-        while (!block.empty()) {
-            size_t end = block.find('\n');
-            if (end == std::string_view::npos) {
-                pending.append(block);
-                break;
-            }
-            if (pending.empty()) {
-                TRY(deliver(block.substr(0, end)));
-            } else {
-                pending.append(block.substr(0, end));
-                std::string line = std::move(pending);
-                pending.clear();
-                TRY(deliver(line));
-            }
-            block.remove_prefix(end + 1);
-        }
-    }
-    if (!pending.empty())
-        TRY(deliver(pending));
+        return true;
+    }));
     return path_value(call.stored());
 }
 

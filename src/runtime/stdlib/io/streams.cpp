@@ -23,49 +23,20 @@ namespace {
 // a worker the callback waits for can read too.
 class StandardInput {
 public:
-    // The next line with its line feed (the rest of the input for a last
-    // line without one): 1 when there is a line, 0 at the end, else an
-    // error number.
+    // The next line as `next_line` gives it: a copy, since the reader's
+    // buffer is shared.
     int read_line(std::string& line) {
         std::lock_guard guard(m_lock);
-        while (true) {
-            size_t end = m_buffer.find('\n', m_start);
-            if (end != std::string::npos) {
-                take(line, end + 1);
-                return 1;
-            }
-            if (m_start > 0) {
-                m_buffer.erase(0, m_start);
-                m_start = 0;
-            }
-            size_t filled = m_buffer.size();
-            m_buffer.resize(filled + kIoBlockSize);
-            long count = read_some(STDIN_FILENO, m_buffer.data() + filled, kIoBlockSize);
-            m_buffer.resize(filled + (count > 0 ? static_cast<size_t>(count) : 0));
-            if (count < 0)
-                return errno;
-            if (count == 0) {
-                if (m_buffer.empty())
-                    return 0;
-                take(line, m_buffer.size());
-                return 1;
-            }
-        }
+        std::string_view view;
+        int got = m_reader.next(view);
+        if (got == 1)
+            line.assign(view);
+        return got;
     }
 
 private:
-    void take(std::string& line, size_t end) {
-        line.assign(m_buffer, m_start, end - m_start);
-        m_start = end;
-        if (m_start == m_buffer.size()) {
-            m_buffer.clear();
-            m_start = 0;
-        }
-    }
-
     std::mutex m_lock;
-    std::string m_buffer;
-    size_t m_start = 0;
+    LineReader m_reader{STDIN_FILENO};
 };
 
 StandardInput& standard_input() {
