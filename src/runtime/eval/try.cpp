@@ -11,13 +11,6 @@ using namespace ast;
 
 namespace {
 
-// A caught error ends whatever a do-expression's `return` had left pending
-// in the statement that failed.
-void drop_pending_do_return(RuntimeInner& state) {
-    if (state.pending_do_return && state.pending_do_return_depth == state.function_depth)
-        state.pending_do_return.reset();
-}
-
 Symbol catch_variable(const CatchClause& clause) {
     static const Symbol default_name = Symbol::intern("e");
     return clause.binding && clause.binding->name ? clause.binding->name : default_name;
@@ -28,39 +21,24 @@ Symbol catch_variable(const CatchClause& clause) {
 Result<ControlFlow> Runtime::eval_try_statement(const TryStatement* statement,
                                                 const EnvRef& scope) {
     Result<ControlFlow> body = eval_block(statement->body, scope);
-    if (!body.is_error()) {
-        if (body.value().kind != ControlFlow::Kind::Throw)
-            return body;
-        // A caught value that a handler inside passed on: matched by its
-        // type, bound only under a name the clause gives.
-        const Value& thrown = body.value().value;
-        for (const CatchClause& clause : statement->handlers) {
-            const CatchBinding* binding = clause.binding;
-            bool matches = !binding || !binding->declared_type || binding->declared_type == "Any" ||
-                           value_matches_declared_type(binding->declared_type.view(), thrown);
-            if (!matches)
-                continue;
-            EnvRef catch_scope = Environment::make(scope);
-            if (binding && binding->name)
-                catch_scope->define_with_storage(binding->name, thrown, true, false);
-            return eval_block(clause.body, catch_scope);
-        }
+    if (!body.is_error())
         return body;
-    }
 
     TevoCoreError error = body.release_error();
     std::string text;
     std::optional<Value> value;
     if (error.kind() == TevoCoreError::Kind::Thrown) {
         text = error.message();
-        value = lookup_thrown_value(error.token());
+        value = lookup_thrown_value(error);
     } else {
         text = error.display();
     }
     for (const CatchClause& clause : statement->handlers) {
         if (!catch_clause_matches(clause.binding, text, value))
             continue;
-        drop_pending_do_return(inner());
+        // A caught error ends whatever a do-expression's `return` had left
+        // pending in the statement that failed.
+        inner().functions.drop_pending_return();
         EnvRef catch_scope = Environment::make(scope);
         catch_scope->define_with_storage(catch_variable(clause),
                                          make_catch_binding_value(clause.binding, text, value),
@@ -75,11 +53,11 @@ Result<Value> Runtime::eval_try_expression(const TryExpression* expression, cons
     if (!body.is_error() || body.error().kind() != TevoCoreError::Kind::Thrown)
         return body;
     TevoCoreError error = body.release_error();
-    std::optional<Value> value = lookup_thrown_value(error.token());
+    std::optional<Value> value = lookup_thrown_value(error);
     for (const CatchClause& clause : expression->handlers) {
         if (!catch_clause_matches(clause.binding, error.message(), value))
             continue;
-        drop_pending_do_return(inner());
+        inner().functions.drop_pending_return();
         EnvRef catch_scope = Environment::make(scope);
         catch_scope->define_with_storage(
             catch_variable(clause),

@@ -96,19 +96,28 @@ Ref<UserClassValue> fresh_exception_class(std::string_view name) {
 
 } // namespace object_model
 
-std::string Runtime::store_thrown_value(Value value) {
+namespace {
+
+// The thrown value rides in its error: it is released with the error, once
+// nothing (a catch binding, a task) holds it any more.
+struct ThrownValue final : ThrownPayload {
+    explicit ThrownValue(Value thrown) : value(std::move(thrown)) {}
+    Value value;
+};
+
+} // namespace
+
+TevoCoreError Runtime::thrown_value_error(std::string text, Value value) {
     std::string key = fmt::format("thrown:{}", ++inner().thrown_counter);
-    inner().thrown_values[key] = std::move(value);
-    return key;
+    return TevoCoreError::thrown_with_payload(std::move(text), std::move(key),
+                                              std::make_unique<ThrownValue>(std::move(value)));
 }
 
-std::optional<Value> Runtime::lookup_thrown_value(const std::optional<std::string>& key) {
-    if (!key)
-        return std::nullopt;
-    auto found = inner().thrown_values.find(*key);
-    if (found == inner().thrown_values.end())
-        return std::nullopt;
-    return found->second;
+std::optional<Value> Runtime::lookup_thrown_value(const TevoCoreError& error) {
+    // Only this file makes payloads.
+    if (const ThrownPayload* payload = error.payload())
+        return static_cast<const ThrownValue*>(payload)->value;
+    return std::nullopt;
 }
 
 void Runtime::annotate_exception_metadata(const Value& value, Symbol source_file, uint32_t line) {
