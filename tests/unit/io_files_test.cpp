@@ -4,7 +4,7 @@
 // sizes, standard input with real lines, the blocking warning and the
 // per-run line cursors.
 
-#include "runtime/host/testing.h"
+#include "script_harness.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/io/temporaries.h"
@@ -41,23 +41,13 @@ void write_file(const std::string& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool exists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
 }
 
-// The script's standard output, then "!" and its error if it failed.
 std::string run(const std::string& source) {
-    testing::ScriptRun run = testing::run_source_at_level(source, 2);
-    std::string text = run.output.stdout_text;
-    if (run.result.is_error())
-        text += "!" + run.result.error().display();
-    return text;
+    return testing::source_outcome(source, testing::kOptimisedLevel);
 }
 
 const std::string kImport = "from std/io import Path, STDIN;\n";
@@ -78,7 +68,7 @@ TEST(IoFiles, NamesThatAreNotUtf8NameTheirOwnFile) {
                   "/a*b\")) { if (p.slurp_utf8() eq \"odd\") { say p.remove(); } }"),
               "true\n");
     EXPECT_FALSE(exists(odd));
-    EXPECT_EQ(read_file(decoy), "decoy");
+    EXPECT_EQ(testing::read_file(decoy), "decoy");
 }
 
 TEST(IoFiles, OddCurrentDirectoryAndTemporaryDirectory) {
@@ -143,7 +133,7 @@ TEST(IoFiles, TreeRemovalNeverFollowsALink) {
               "truetrue\n");
     EXPECT_FALSE(exists(tree));
     EXPECT_FALSE(exists(scratch.at("top-link")));
-    EXPECT_EQ(read_file(outside + "/keep"), "keep");
+    EXPECT_EQ(testing::read_file(outside + "/keep"), "keep");
 
     // A temporary directory holding links is removed the same way.
     Result<Value> temporary = stdlib::io::make_temporary(stdlib::io::TemporaryKind::dir);
@@ -154,7 +144,7 @@ TEST(IoFiles, TreeRemovalNeverFollowsALink) {
     ASSERT_EQ(symlink((outside + "/keep").c_str(), (made + "/sub/file-link").c_str()), 0);
     stdlib::io::remove_marked_temporary(temporary.value());
     EXPECT_FALSE(exists(made));
-    EXPECT_EQ(read_file(outside + "/keep"), "keep");
+    EXPECT_EQ(testing::read_file(outside + "/keep"), "keep");
 }
 
 TEST(IoFiles, SizesOfLargeSparseFiles) {

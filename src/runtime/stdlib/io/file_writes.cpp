@@ -36,10 +36,11 @@ Result<std::string_view> checked_bytes(PathCall& call, const WriteForm& form) {
     TRY(call.require_arity(1));
     const Value& data = call.arguments()[0];
     if (!data.is(form.kind))
-        return TevoCoreError::thrown(fmt::format("TypeException: Path.{} expects {}, got {}",
-                                                 form.name,
-                                                 form.kind == Kind::String ? "String" : "BinaryString",
-                                                 call.runtime().typeof_name(data)));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("Path.{} expects {}, got {}", form.name,
+                        form.kind == Kind::String ? "String" : "BinaryString",
+                        call.runtime().typeof_name(data)));
     return data.text();
 }
 
