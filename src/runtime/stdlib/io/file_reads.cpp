@@ -22,20 +22,16 @@ TevoCoreError invalid_utf8_error() {
     return TevoCoreError::runtime("IOError: stream did not contain valid UTF-8");
 }
 
-Value line_value(std::string_view line, bool raw) {
-    if (raw)
-        return Value::binary(line);
-    if (utf8::is_valid(line))
-        return Value::string(line);
-    return Value::string(utf8::encode(utf8::decode_lossy(line)));
-}
-
 Value line_value(std::string&& line, bool raw) {
     if (raw)
         return Value::binary(std::move(line));
     if (utf8::is_valid(line))
         return Value::string(std::move(line));
-    return Value::string(utf8::encode(utf8::decode_lossy(line)));
+    return Value::string(display_path(line));
+}
+
+Value line_value(std::string_view line, bool raw) {
+    return line_value(std::string(line), raw);
 }
 
 Value line_array(std::string_view bytes, bool raw) {

@@ -15,9 +15,8 @@ namespace {
 enum class Access : uint8_t { names, files };
 
 Result<void> check_files_allowed(NativeCall& call) {
-    if (!call.runtime.is_denied("fs")) [[likely]]
-        return {};
-    return TevoCoreError::runtime(fmt::format("Path.{} is denied by runtime policy", call.name));
+    return call.runtime.assert_capability(
+        "fs", fmt::format("Path.{} is denied by runtime policy", call.name));
 }
 
 template <PathMethod Method, Access Touches>
