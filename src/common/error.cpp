@@ -58,6 +58,13 @@ std::string_view exception_class_name(ExceptionClass klass) {
     return kExceptionClassNames[static_cast<size_t>(klass)];
 }
 
+ExceptionClass exception_class_of_name(std::string_view name) {
+    for (size_t klass = 1; klass < std::size(kExceptionClassNames); ++klass)
+        if (kExceptionClassNames[klass] == name)
+            return static_cast<ExceptionClass>(klass);
+    return ExceptionClass::None;
+}
+
 ExceptionClass exception_class_of_text(std::string_view text) {
     for (ExceptionClass klass : kClassificationOrder)
         if (names_class(text, klass))

@@ -29,6 +29,9 @@ enum class ExceptionClass : uint8_t {
 
 // "TypeException", "BailOutException", ...; empty for None.
 std::string_view exception_class_name(ExceptionClass klass);
+// The class a built-in exception class name ("TypeException") stands for;
+// None for any other name.
+ExceptionClass exception_class_of_name(std::string_view name);
 // The class a thrown text names: "Name: ..." for each class, the bare name
 // for ExhaustedException, and "Bail out!" for BailOutException.
 ExceptionClass exception_class_of_text(std::string_view text);

@@ -41,6 +41,8 @@ struct RuntimeInner {
     // The read positions of std/io's line reader, by path and form.
     absl::flat_hash_map<std::string, uint64_t> line_cursors;
 
+    Ref<DemolishableCount> demolishable_objects = Ref<DemolishableCount>::make();
+
     std::vector<EnvRef> current_envs;
     std::vector<Ref<MethodValue>> method_stack;
     ProgramRef current_program;

@@ -136,7 +136,8 @@ TEST(IoFiles, TreeRemovalNeverFollowsALink) {
     EXPECT_EQ(testing::read_file(outside + "/keep"), "keep");
 
     // A temporary directory holding links is removed the same way.
-    Result<Value> temporary = stdlib::io::make_temporary(stdlib::io::TemporaryKind::dir);
+    Runtime runtime = Runtime::with_policy({}, RuntimePolicy{});
+    Result<Value> temporary = stdlib::io::make_temporary(runtime, stdlib::io::TemporaryKind::dir);
     ASSERT_FALSE(temporary.is_error());
     std::string made = stdlib::io::path_buf_from_value(temporary.value());
     ASSERT_EQ(symlink(outside.c_str(), (made + "/link").c_str()), 0);

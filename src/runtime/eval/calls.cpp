@@ -253,8 +253,9 @@ Result<void> Runtime::assert_return_type(Symbol declared_type, Symbol function_n
 Result<void> Runtime::assert_declared_type(Symbol declared_type, const Value& value, std::string_view label) {
     if (!declared_type || declared_type == "Any" || value_matches_declared_type(declared_type.view(), value))
         return {};
-    return TevoCoreError::thrown(
-        fmt::format("TypeException: '{}' must be {}, got {}", label, declared_type.view(), typeof_name(value)));
+    return TevoCoreError::thrown_exception(
+        ExceptionClass::Type,
+        fmt::format("'{}' must be {}, got {}", label, declared_type.view(), typeof_name(value)));
 }
 
 bool Runtime::value_matches_declared_type(std::string_view type_name, const Value& value) {

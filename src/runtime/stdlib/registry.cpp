@@ -7,6 +7,7 @@
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/task/task_library.h"
+#include "runtime/stdlib/tui/tui_library.h"
 #include "runtime/value/records.h"
 
 namespace tevo::stdlib {
@@ -84,7 +85,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::net_url: return nullptr;
     case LibraryId::net_dns: return nullptr;
     case LibraryId::gui: return nullptr;
-    case LibraryId::tui: return nullptr;
+    case LibraryId::tui: return &tui::library;
     }
     return nullptr;
 }

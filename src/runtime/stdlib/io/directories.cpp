@@ -27,7 +27,7 @@ Result<std::vector<Value>> listing(PathCall& call) {
     if (std::optional<std::vector<std::string>> names = list_directory(call.resolved())) {
         children.reserve(names->size());
         for (const std::string& name : *names)
-            children.push_back(path_value(join_paths(call.stored(), name)));
+            children.push_back(path_value(call.runtime(), join_paths(call.stored(), name)));
     }
     return children;
 }
@@ -87,14 +87,14 @@ Result<Value> path_move(PathCall& call) {
     std::string destination = TRY(destination_of(call, stored));
     if (rename(call.resolved().c_str(), destination.c_str()) != 0)
         return io_path_error(destination, errno);
-    return path_value(std::move(stored));
+    return path_value(call.runtime(), std::move(stored));
 }
 
 Result<Value> path_copy(PathCall& call) {
     std::string stored;
     std::string destination = TRY(destination_of(call, stored));
     switch (int error = copy_file(call.resolved(), destination)) {
-    case 0: return path_value(std::move(stored));
+    case 0: return path_value(call.runtime(), std::move(stored));
     case -1: return io_path_error(destination, "the source is not a regular file");
     case -2: return io_path_error(destination, "source and destination are the same file");
     default: return io_path_error(destination, error);

@@ -171,7 +171,7 @@ Result<Value> path_each_line(PathCall& call) {
         TRY(call.runtime().call_value(callback, std::move(line_argument)));
         return true;
     }));
-    return path_value(call.stored());
+    return path_value(call.runtime(), call.stored());
 }
 
 } // namespace tevo::stdlib::io

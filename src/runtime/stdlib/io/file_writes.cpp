@@ -98,7 +98,7 @@ Result<Value> path_touch(PathCall& call) {
     TRY(call.warn());
     if (int error = touch_file(call.resolved()))
         return io_path_error(call.resolved(), error);
-    return path_value(call.stored());
+    return path_value(call.runtime(), call.stored());
 }
 
 Result<Value> path_touchpath(PathCall& call) {

@@ -43,8 +43,8 @@ private:
 using PathMethod = Result<Value> (*)(PathCall& call);
 
 // A new Path object of a path, without clean-up.
-inline Value path_value(std::string path) {
-    return path_object_with_cleanup(std::move(path), std::nullopt);
+inline Value path_value(Runtime& runtime, std::string path) {
+    return path_object_with_cleanup(runtime, std::move(path), std::nullopt);
 }
 
 // The methods, by the files that hold them.

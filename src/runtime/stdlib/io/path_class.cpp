@@ -22,15 +22,15 @@ Result<Value> construct_path(NativeCall& call) {
     for (const NamedArgument& named : call.named())
         if (named.name == "path")
             path = path_buf_from_value(named.value);
-    return path_value(std::move(path));
+    return path_value(call.runtime, std::move(path));
 }
 
-Result<Value> path_cwd(NativeCall&) {
-    return path_value(cwd_path());
+Result<Value> path_cwd(NativeCall& call) {
+    return path_value(call.runtime, cwd_path());
 }
 
-Result<Value> path_rootdir(NativeCall&) {
-    return path_value("/");
+Result<Value> path_rootdir(NativeCall& call) {
+    return path_value(call.runtime, "/");
 }
 
 Result<Value> path_join(NativeCall& call) {
@@ -43,7 +43,7 @@ Result<Value> path_join(NativeCall& call) {
         for (const Value& item : items)
             path = join_paths(path, TRY(call.runtime.render_value(item)));
     }
-    return path_value(std::move(path));
+    return path_value(call.runtime, std::move(path));
 }
 
 Result<Value> path_glob(NativeCall& call) {
@@ -71,7 +71,7 @@ Result<Value> path_glob(NativeCall& call) {
     if (std::optional<std::vector<std::string>> names = list_directory(resolve_fs_path(directory)))
         for (const std::string& name : *names)
             if (matches(display_path(name)))
-                found.push_back(path_value(join_paths(directory, name)));
+                found.push_back(path_value(call.runtime, join_paths(directory, name)));
     return make_array(Kind::Array, std::move(found));
 }
 
@@ -86,17 +86,17 @@ Result<Value> path_split(NativeCall& call) {
 
 Result<Value> path_normalize(NativeCall& call) {
     TRY(require_arity("normalize", call.positional(), 1));
-    return path_value(normalize_path(path_buf_from_value(call.positional()[0])));
+    return path_value(call.runtime, normalize_path(path_buf_from_value(call.positional()[0])));
 }
 
 Result<Value> path_tempdir(NativeCall& call) {
     TRY(require_arity("tempdir", call.positional(), 0));
-    return make_temporary(TemporaryKind::dir);
+    return make_temporary(call.runtime, TemporaryKind::dir);
 }
 
 Result<Value> path_tempfile(NativeCall& call) {
     TRY(require_arity("tempfile", call.positional(), 0));
-    return make_temporary(TemporaryKind::file);
+    return make_temporary(call.runtime, TemporaryKind::file);
 }
 
 } // namespace tevo::stdlib::io

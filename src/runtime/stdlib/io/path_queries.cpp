@@ -52,7 +52,7 @@ Result<std::optional<struct stat>> queried_status(PathCall& call) {
 Result<Value> joined_onto(PathCall& call, std::string base) {
     TRY(call.require_arity(1));
     std::string name = TRY(call.runtime().render_value(call.arguments()[0]));
-    return path_value(join_paths(base, name));
+    return path_value(call.runtime(), join_paths(base, name));
 }
 
 std::string size_text(uint64_t size) {
@@ -94,7 +94,7 @@ Result<Value> path_basename_method(PathCall& call) {
 
 Result<Value> path_parent_method(PathCall& call) {
     TRY(call.require_arity(0));
-    return path_value(path_parent(call.stored()));
+    return path_value(call.runtime(), path_parent(call.stored()));
 }
 
 Result<Value> path_child(PathCall& call) {
@@ -128,12 +128,12 @@ Result<Value> path_is_rootdir_method(PathCall& call) {
 Result<Value> path_absolute(PathCall& call) {
     TRY(call.require_arity(0));
     TRY(call.warn());
-    return path_value(canonical_path(call.resolved()).value_or(call.resolved()));
+    return path_value(call.runtime(), canonical_path(call.resolved()).value_or(call.resolved()));
 }
 
 Result<Value> path_realpath(PathCall& call) {
     TRY(call.require_arity(0));
-    return path_value(canonical_path(call.resolved()).value_or(call.resolved()));
+    return path_value(call.runtime(), canonical_path(call.resolved()).value_or(call.resolved()));
 }
 
 Result<Value> path_subsumes(PathCall& call) {

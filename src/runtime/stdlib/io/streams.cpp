@@ -1,58 +1,28 @@
 // The standard stream objects: STDIN reads lines from the process's one
-// shared standard-input reader; STDOUT and STDERR print through the
-// runtime's output, exactly like the language's own output statements.
+// shared standard-input reader, a line at a time (so a read inside an
+// `each_line` callback takes the next line, and a worker the callback waits
+// for can read too); STDOUT and STDERR print through the runtime's output,
+// exactly like the language's own output statements.
 
 #include "common/utf8.h"
-#include "runtime/stdlib/io/file_io.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/io_library.h"
+#include "runtime/stdlib/io/standard_input.h"
 #include "runtime/stdlib/native_object.h"
-
-#include <cerrno>
-#include <mutex>
-#include <unistd.h>
 
 namespace tevo::stdlib::io {
 
 namespace {
 
-// Standard input belongs to the process, so every runtime (workers run
-// on threads of their own) reads it through this one buffer, one line at
-// a time under its lock. An `each_line` loop does not hold the lock while
-// its callback runs: a read inside the callback takes the next line, and
-// a worker the callback waits for can read too.
-class StandardInput {
-public:
-    // The next line as `next_line` gives it: a copy, since the reader's
-    // buffer is shared.
-    int read_line(std::string& line) {
-        std::lock_guard guard(m_lock);
-        std::string_view view;
-        int got = m_reader.next(view);
-        if (got == 1)
-            line.assign(view);
-        return got;
-    }
-
-private:
-    std::mutex m_lock;
-    LineReader m_reader{STDIN_FILENO};
-};
-
-StandardInput& standard_input() {
-    static StandardInput* input = new StandardInput; // read until the process ends
-    return *input;
-}
-
 // The next line as a Value, Null at the end. Text must be UTF-8; the raw
 // form takes the bytes as they come.
 Result<Value> next_input_line(bool raw) {
-    std::string line;
-    int got = standard_input().read_line(line);
-    if (got == 0)
+    Result<std::string> read = StandardInput::process().read_line();
+    if (read.is_error())
+        return TevoCoreError::runtime("IOError: " + read.error().message());
+    std::string line = read.release_value();
+    if (line.empty())
         return Value();
-    if (got != 1)
-        return io_error(got);
     if (raw)
         return Value::binary(std::move(line));
     if (!utf8::is_valid(line))

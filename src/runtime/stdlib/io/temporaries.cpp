@@ -50,13 +50,13 @@ std::string temp_path(std::string_view suffix, uint32_t attempt) {
                                                          nanoseconds_since_epoch(), attempt, suffix));
 }
 
-Result<Value> make_temporary(TemporaryKind kind) {
+Result<Value> make_temporary(Runtime& runtime, TemporaryKind kind) {
     bool dir = kind == TemporaryKind::dir;
     for (uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
         std::string path = temp_path(dir ? ".d" : ".tmp", attempt);
         int error = create(kind, path);
         if (error == 0)
-            return path_object_with_cleanup(std::move(path), dir ? "dir" : "file");
+            return path_object_with_cleanup(runtime, std::move(path), dir ? "dir" : "file");
         if (error != EEXIST)
             return io_path_error(path, error);
     }

@@ -4,7 +4,7 @@
 // 0700), created exclusively under TMPDIR or /tmp, and removed when the
 // Path object marked for them is demolished.
 
-#include "runtime/value/value.h"
+#include "runtime/runtime.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,7 @@ enum class TemporaryKind : uint8_t { file, dir };
 std::string temp_path(std::string_view suffix, uint32_t attempt);
 
 // A new empty temporary as a Path object marked for removal.
-Result<Value> make_temporary(TemporaryKind kind);
+Result<Value> make_temporary(Runtime& runtime, TemporaryKind kind);
 
 // Removes what a Path object is marked for, once: the mark goes first.
 // Errors are ignored (the script may have removed it already).
