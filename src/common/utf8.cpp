@@ -2,11 +2,7 @@
 
 namespace tevo::utf8 {
 
-namespace {
-
-// Decodes one scalar value at `i`, or returns false for an ill-formed
-// sequence; `i` moves past what was consumed either way.
-bool decode_one(std::string_view text, size_t& i, char32_t& out) {
+bool decode_next(std::string_view text, size_t& i, char32_t& out) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char lead = byte(i);
     if (lead < 0x80) {
@@ -48,8 +44,6 @@ bool decode_one(std::string_view text, size_t& i, char32_t& out) {
     return value >= minimum;
 }
 
-} // namespace
-
 std::string encode(std::u32string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -64,7 +58,7 @@ std::u32string decode_lossy(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         char32_t c;
-        out.push_back(decode_one(text, i, c) ? c : kReplacementCharacter);
+        out.push_back(decode_next(text, i, c) ? c : kReplacementCharacter);
     }
     return out;
 }
@@ -73,7 +67,7 @@ bool is_valid(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         char32_t c;
-        if (!decode_one(text, i, c))
+        if (!decode_next(text, i, c))
             return false;
     }
     return true;

@@ -1,0 +1,186 @@
+// sprint: each value in turn goes into the first conversion directive of
+// the text built so far ("%", an optional "0", a width, a precision, and
+// one of c, d, f, s), else into its first "{}", else onto its end.
+
+#include "common/text_limits.h"
+#include "common/utf8.h"
+#include "runtime/stdlib/string/arguments.h"
+#include "runtime/stdlib/string/functions.h"
+#include "runtime/stdlib/string/number_format.h"
+
+#include <cmath>
+#include <optional>
+
+namespace tevo::stdlib::string {
+
+namespace {
+
+struct Directive {
+    size_t start = 0; // the "%"
+    size_t end = 0;   // one past the conversion character
+    bool zero = false;
+    std::optional<uint64_t> width;
+    std::optional<uint64_t> precision;
+    char conversion = 0;
+};
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The value of the run of ASCII digits at `i` (moved past it); nothing when
+// the run is empty or its value does not fit in 64 bits.
+std::optional<uint64_t> read_digits(std::string_view text, size_t& i) {
+    size_t start = i;
+    uint64_t value = 0;
+    bool fits = true;
+    for (; i < text.size() && is_digit(text[i]); ++i) {
+        uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            fits = false;
+        else
+            value = value * 10 + digit;
+    }
+    if (i == start || !fits)
+        return std::nullopt;
+    return value;
+}
+
+// The first directive of the text. The walk is bytewise: every byte that
+// matters is ASCII, and none of them occurs inside a longer character.
+std::optional<Directive> find_directive(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '%') {
+            ++i;
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '%') {
+            i += 2;
+            continue;
+        }
+        Directive directive;
+        directive.start = i;
+        size_t at = i + 1;
+        if (at < text.size() && text[at] == '0') {
+            directive.zero = true;
+            ++at;
+        }
+        directive.width = read_digits(text, at);
+        if (at < text.size() && text[at] == '.') {
+            ++at;
+            size_t digits_start = at;
+            directive.precision = read_digits(text, at);
+            if (at == digits_start)
+                directive.precision = 0;
+        }
+        if (at >= text.size())
+            return std::nullopt;
+        char conversion = text[at];
+        if (conversion == 'c' || conversion == 'd' || conversion == 'f' || conversion == 's') {
+            directive.conversion = conversion;
+            directive.end = at + 1;
+            return directive;
+        }
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// Blanks in front up to the width (in bytes).
+Result<std::string> pad_formatted(std::string text, std::optional<uint64_t> width) {
+    if (!width || text.size() >= *width)
+        return text;
+    if (*width > kMaxBuiltTextBytes)
+        return text_too_large("sprint");
+    text.insert(0, *width - text.size(), ' ');
+    return text;
+}
+
+// Zeros after a leading "-" (or in front) up to the width.
+Result<std::string> zero_filled(std::string text, uint64_t width) {
+    if (text.size() >= width)
+        return text;
+    if (width > kMaxBuiltTextBytes)
+        return text_too_large("sprint");
+    text.insert(text.starts_with('-') ? 1 : 0, width - text.size(), '0');
+    return text;
+}
+
+char32_t character_code(double number) {
+    if (!(number > 0))
+        return 0;
+    double code = number >= 4294967295.0 ? 4294967295.0 : std::trunc(number);
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return utf8::kReplacementCharacter;
+    return static_cast<char32_t>(code);
+}
+
+Result<std::string> format_number(const Directive& directive, double number) {
+    std::string text;
+    switch (directive.conversion) {
+    case 'c':
+        utf8::append(text, character_code(number));
+        return pad_formatted(std::move(text), directive.width);
+    case 'd':
+        append_integer(text, number);
+        break;
+    default: // 'f'
+        if (directive.precision) {
+            if (fixed_length_bound(*directive.precision) > kMaxBuiltTextBytes)
+                return text_too_large("sprint");
+            append_fixed(text, number, *directive.precision);
+        } else {
+            append_shortest_fixed(text, number);
+        }
+        break;
+    }
+    if (directive.zero && directive.width)
+        return zero_filled(std::move(text), *directive.width);
+    return pad_formatted(std::move(text), directive.width);
+}
+
+// The text a directive puts in place of the value.
+Result<std::string> format_value(Runtime& runtime, const Directive& directive, const Value& value) {
+    if (directive.conversion == 's')
+        return pad_formatted(TRY(runtime.render_value(value)), directive.width);
+    return format_number(directive, TRY(runtime.value_to_number(value)));
+}
+
+Result<void> splice(std::string& text, size_t start, size_t length, std::string_view piece) {
+    if (text.size() - length > kMaxBuiltTextBytes - piece.size())
+        return text_too_large("sprint");
+    text.replace(start, length, piece);
+    return {};
+}
+
+} // namespace
+
+Result<Value> sprint(Runtime& runtime, Positional& arguments) {
+    std::string text = TRY(runtime.render_value(arguments[0]));
+    for (size_t k = 1; k < arguments.size(); ++k) {
+        const Value& value = arguments[k];
+        // An object's display text comes first, from its own method, even
+        // when a number directive takes it (and an "s" asks it again).
+        // Other values give their texts without running anything, so
+        // theirs is made only where it is used.
+        std::optional<std::string> shown;
+        if (value.is(Kind::Object))
+            shown = TRY(runtime.render_value(value));
+        if (std::optional<Directive> directive = find_directive(text)) {
+            std::string formatted = TRY(format_value(runtime, *directive, value));
+            TRY(splice(text, directive->start, directive->end - directive->start, formatted));
+            continue;
+        }
+        if (!shown)
+            shown = TRY(runtime.render_value(value));
+        size_t slot = text.find("{}");
+        if (slot != std::string::npos)
+            TRY(splice(text, slot, 2, *shown));
+        else
+            TRY(splice(text, text.size(), 0, *shown));
+    }
+    return Value::string(std::move(text));
+}
+
+} // namespace tevo::stdlib::string
