@@ -7,6 +7,7 @@
 #include "runtime/stdlib/string/replacement_template.h"
 #include "runtime/stdlib/string/words.h"
 
+#include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -101,6 +102,27 @@ TEST(NumberFormat, Directives) {
         integer += ' ';
     }
     EXPECT_EQ(integer, "3 -3 0 9223372036854775807 -9223372036854775808 0 ");
+}
+
+// Values whose products with powers of ten are exact take a shorter path;
+// it must agree with the general one everywhere.
+TEST(NumberFormat, ExactProductsAgreeWithTheGeneralRounding) {
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1e15, -1e15,
+                                  123456.789, 2.675, 0.1, 1e-7, 4503599627370495.5, 1e-300};
+    for (int i = -2000; i <= 2000; ++i)
+        values.push_back(i / 64.0);
+    uint64_t state = 88172645463325252u;
+    for (int i = 0; i < 2000; ++i) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        values.push_back(static_cast<double>(state % 100000000) / 1024.0 - 40000.0);
+    }
+    for (double value : values)
+        for (int precision = 0; precision <= 12; ++precision) {
+            char buffer[400];
+            auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+            EXPECT_EQ(fixed(value, static_cast<uint64_t>(precision)), std::string(buffer, result.ptr))
+                << value << " " << precision;
+        }
 }
 
 TEST(Words, Splitter) {

@@ -32,20 +32,15 @@ constexpr NativeFunctionRow kFunctions[] = {
 
 ExportTable exports(std::string_view) {
     ExportTable table;
-    for (const NativeFunctionRow& row : kFunctions)
-        export_function(table, row.name, row.name);
+    export_rows(table, kFunctions);
     return table;
-}
-
-NativeEntry find_function(std::string_view name) {
-    return find_row(kFunctions, name);
 }
 
 } // namespace
 
 const NativeLibrary library = {
     .exports = exports,
-    .find_function = find_function,
+    .find_function = find_in_rows<kFunctions>,
 };
 
 } // namespace tevo::stdlib::base64

@@ -60,22 +60,17 @@ constexpr std::string_view kConverters[] = {"to_binary", "to_string"};
 
 ExportTable exports(std::string_view) {
     ExportTable table;
-    for (const NativeFunctionRow& row : kFunctions)
-        export_function(table, row.name, row.name);
+    export_rows(table, kFunctions);
     for (std::string_view name : kConverters)
         export_function(table, name, name);
     return table;
-}
-
-NativeEntry find_function(std::string_view name) {
-    return find_row(kFunctions, name);
 }
 
 } // namespace
 
 const NativeLibrary library = {
     .exports = exports,
-    .find_function = find_function,
+    .find_function = find_in_rows<kFunctions>,
 };
 
 } // namespace tevo::stdlib::string

@@ -60,15 +60,35 @@ Result<Value> join(Runtime& runtime, Positional& arguments) {
     // A held copy: an element's conversion may run a script that changes
     // the Array, which then writes to a copy of its own.
     Value items = arguments[1];
+    const std::vector<Value>& elements = array_items(items);
+    std::string_view gap = separator.text();
+
+    // Elements that are Strings already (the common case) are measured
+    // first, so that the text is made at its size once.
+    uint64_t size = elements.empty() ? 0 : uint64_t{gap.size()} * (elements.size() - 1);
+    bool all_strings = true;
+    for (const Value& element : elements) {
+        if (!element.is_string()) {
+            all_strings = false;
+            break;
+        }
+        size += element.text().size();
+    }
+    if (all_strings && size > kMaxBuiltTextBytes)
+        return text_too_large("join");
+
     std::string joined;
+    if (all_strings)
+        joined.reserve(size);
     bool first = true;
-    for (const Value& item : array_items(items)) {
-        std::string_view gap = first ? std::string_view() : separator.text();
-        first = false;
-        Value text = TRY(text_argument(runtime, item));
-        if (joined.size() + gap.size() + text.text().size() > kMaxBuiltTextBytes)
+    for (const Value& element : elements) {
+        Value text = TRY(text_argument(runtime, element));
+        size_t added = (first ? 0 : gap.size()) + text.text().size();
+        if (joined.size() + added > kMaxBuiltTextBytes)
             return text_too_large("join");
-        joined += gap;
+        if (!first)
+            joined += gap;
+        first = false;
         joined += text.text();
     }
     return Value::string(std::move(joined));

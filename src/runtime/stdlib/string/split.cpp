@@ -8,6 +8,8 @@
 #include "runtime/stdlib/string/functions.h"
 #include "runtime/value/records.h"
 
+#include <algorithm>
+
 namespace tevo::stdlib::string {
 
 namespace {
@@ -34,6 +36,12 @@ Pieces split_at_matches(std::string_view text, const CompiledRegex& regex, uint6
 
 Pieces split_at_text(std::string_view text, std::string_view separator, uint64_t limit) {
     Pieces pieces;
+    // A one-byte separator is counted first (a fast pass), so the list is
+    // made once.
+    if (separator.size() == 1) {
+        size_t count = static_cast<size_t>(std::count(text.begin(), text.end(), separator[0])) + 1;
+        pieces.reserve(limit == 0 ? count : static_cast<size_t>(std::min<uint64_t>(count, limit)));
+    }
     size_t start = 0;
     while (room_for_more(pieces, limit)) {
         size_t found = text.find(separator, start);

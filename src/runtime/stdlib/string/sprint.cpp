@@ -46,10 +46,25 @@ std::optional<uint64_t> read_digits(std::string_view text, size_t& i) {
     return value;
 }
 
-// The first directive of the text. The walk is bytewise: every byte that
+// A search for the first directive. The walk is bytewise: every byte that
 // matters is ASCII, and none of them occurs inside a longer character.
-std::optional<Directive> find_directive(std::string_view text) {
-    size_t i = 0;
+//
+// A later search after a directive is replaced need not walk the text
+// before it again: the walk reaches the same places and finds nothing
+// there, except for an attempt that failed on the directive's "%" as its
+// conversion character (such as "%5" before "%d"), whose fate the
+// replacement may change. So the next search starts at that attempt, or
+// else at the replaced directive.
+struct DirectiveSearch {
+    std::optional<Directive> directive;
+    size_t resume = 0; // where the next search may start once it is replaced
+};
+
+DirectiveSearch find_directive(std::string_view text, size_t from) {
+    DirectiveSearch search;
+    size_t failed_start = std::string_view::npos; // the last attempt that failed
+    size_t failed_at = std::string_view::npos;    // and the character it failed on
+    size_t i = from;
     while (i < text.size()) {
         if (text[i] != '%') {
             ++i;
@@ -75,36 +90,40 @@ std::optional<Directive> find_directive(std::string_view text) {
                 directive.precision = 0;
         }
         if (at >= text.size())
-            return std::nullopt;
+            return search;
         char conversion = text[at];
         if (conversion == 'c' || conversion == 'd' || conversion == 'f' || conversion == 's') {
             directive.conversion = conversion;
             directive.end = at + 1;
-            return directive;
+            search.resume = failed_at == i ? failed_start : i;
+            search.directive = directive;
+            return search;
         }
+        failed_start = i;
+        failed_at = at;
         ++i;
     }
-    return std::nullopt;
+    return search;
 }
 
 // Blanks in front up to the width (in bytes).
-Result<std::string> pad_formatted(std::string text, std::optional<uint64_t> width) {
+Result<void> pad_formatted(std::string& text, std::optional<uint64_t> width) {
     if (!width || text.size() >= *width)
-        return text;
+        return {};
     if (*width > kMaxBuiltTextBytes)
         return text_too_large("sprint");
     text.insert(0, *width - text.size(), ' ');
-    return text;
+    return {};
 }
 
 // Zeros after a leading "-" (or in front) up to the width.
-Result<std::string> zero_filled(std::string text, uint64_t width) {
+Result<void> zero_filled(std::string& text, uint64_t width) {
     if (text.size() >= width)
-        return text;
+        return {};
     if (width > kMaxBuiltTextBytes)
         return text_too_large("sprint");
     text.insert(text.starts_with('-') ? 1 : 0, width - text.size(), '0');
-    return text;
+    return {};
 }
 
 char32_t character_code(double number) {
@@ -116,35 +135,37 @@ char32_t character_code(double number) {
     return static_cast<char32_t>(code);
 }
 
-Result<std::string> format_number(const Directive& directive, double number) {
-    std::string text;
+Result<void> format_number(const Directive& directive, double number, std::string& piece) {
     switch (directive.conversion) {
     case 'c':
-        utf8::append(text, character_code(number));
-        return pad_formatted(std::move(text), directive.width);
+        utf8::append(piece, character_code(number));
+        return pad_formatted(piece, directive.width);
     case 'd':
-        append_integer(text, number);
+        append_integer(piece, number);
         break;
     default: // 'f'
         if (directive.precision) {
             if (fixed_length_bound(*directive.precision) > kMaxBuiltTextBytes)
                 return text_too_large("sprint");
-            append_fixed(text, number, *directive.precision);
+            append_fixed(piece, number, *directive.precision);
         } else {
-            append_shortest_fixed(text, number);
+            append_shortest_fixed(piece, number);
         }
         break;
     }
     if (directive.zero && directive.width)
-        return zero_filled(std::move(text), *directive.width);
-    return pad_formatted(std::move(text), directive.width);
+        return zero_filled(piece, *directive.width);
+    return pad_formatted(piece, directive.width);
 }
 
-// The text a directive puts in place of the value.
-Result<std::string> format_value(Runtime& runtime, const Directive& directive, const Value& value) {
-    if (directive.conversion == 's')
-        return pad_formatted(TRY(runtime.render_value(value)), directive.width);
-    return format_number(directive, TRY(runtime.value_to_number(value)));
+// The text a directive puts in place of the value, into `piece`.
+Result<void> format_value(Runtime& runtime, const Directive& directive, const Value& value,
+                          std::string& piece) {
+    if (directive.conversion == 's') {
+        piece += TRY(text_argument(runtime, value)).text();
+        return pad_formatted(piece, directive.width);
+    }
+    return format_number(directive, TRY(runtime.value_to_number(value)), piece);
 }
 
 Result<void> splice(std::string& text, size_t start, size_t length, std::string_view piece) {
@@ -157,28 +178,37 @@ Result<void> splice(std::string& text, size_t start, size_t length, std::string_
 } // namespace
 
 Result<Value> sprint(Runtime& runtime, Positional& arguments) {
-    std::string text = TRY(runtime.render_value(arguments[0]));
+    Value format = TRY(text_argument(runtime, arguments[0]));
+    std::string text;
+    text.reserve(format.text().size() + 16 * (arguments.size() - 1));
+    text += format.text();
+    std::string piece;
+    size_t resume = 0; // where the next search for a directive starts
     for (size_t k = 1; k < arguments.size(); ++k) {
         const Value& value = arguments[k];
         // An object's display text comes first, from its own method, even
         // when a number directive takes it (and an "s" asks it again).
         // Other values give their texts without running anything, so
         // theirs is made only where it is used.
-        std::optional<std::string> shown;
+        Value shown;
         if (value.is(Kind::Object))
-            shown = TRY(runtime.render_value(value));
-        if (std::optional<Directive> directive = find_directive(text)) {
-            std::string formatted = TRY(format_value(runtime, *directive, value));
-            TRY(splice(text, directive->start, directive->end - directive->start, formatted));
+            shown = TRY(text_argument(runtime, value));
+        DirectiveSearch search = find_directive(text, resume);
+        if (const std::optional<Directive>& directive = search.directive) {
+            piece.clear();
+            TRY(format_value(runtime, *directive, value, piece));
+            TRY(splice(text, directive->start, directive->end - directive->start, piece));
+            resume = search.resume;
             continue;
         }
-        if (!shown)
-            shown = TRY(runtime.render_value(value));
+        if (!shown.is_string())
+            shown = TRY(text_argument(runtime, value));
         size_t slot = text.find("{}");
         if (slot != std::string::npos)
-            TRY(splice(text, slot, 2, *shown));
+            TRY(splice(text, slot, 2, shown.text()));
         else
-            TRY(splice(text, text.size(), 0, *shown));
+            TRY(splice(text, text.size(), 0, shown.text()));
+        resume = 0;
     }
     return Value::string(std::move(text));
 }

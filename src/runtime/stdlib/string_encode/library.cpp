@@ -68,15 +68,11 @@ ExportTable exports(std::string_view) {
     return table;
 }
 
-NativeEntry find_function(std::string_view name) {
-    return find_row(kFunctions, name);
-}
-
 } // namespace
 
 const NativeLibrary library = {
     .exports = exports,
-    .find_function = find_function,
+    .find_function = find_in_rows<kFunctions>,
 };
 
 } // namespace tevo::stdlib::string_encode
