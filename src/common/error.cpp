@@ -23,7 +23,54 @@ std::string_view variant_name(TevoCoreError::Kind kind) {
     return names[static_cast<int>(kind)];
 }
 
+constexpr std::string_view kExceptionClassNames[] = {
+    "",
+    "Exception",
+    "TypeException",
+    "BailOutException",
+    "TimeoutException",
+    "CancelledException",
+    "ExhaustedException",
+    "MarshallingException",
+    "ChannelClosedException",
+    "UnmarshallingException",
+};
+
+// The order in which a text's beginning picks its class.
+constexpr ExceptionClass kClassificationOrder[] = {
+    ExceptionClass::BailOut,       ExceptionClass::Type,          ExceptionClass::Cancelled,
+    ExceptionClass::Timeout,       ExceptionClass::ChannelClosed, ExceptionClass::Marshalling,
+    ExceptionClass::Unmarshalling, ExceptionClass::Exhausted,     ExceptionClass::Exception,
+};
+
+bool names_class(std::string_view text, ExceptionClass klass) {
+    if (klass == ExceptionClass::BailOut)
+        return text.starts_with("Bail out!");
+    std::string_view name = exception_class_name(klass);
+    if (klass == ExceptionClass::Exhausted && text == name)
+        return true;
+    return text.size() > name.size() && text.starts_with(name) && text[name.size()] == ':';
+}
+
 } // namespace
+
+std::string_view exception_class_name(ExceptionClass klass) {
+    return kExceptionClassNames[static_cast<size_t>(klass)];
+}
+
+ExceptionClass exception_class_of_name(std::string_view name) {
+    for (size_t klass = 1; klass < std::size(kExceptionClassNames); ++klass)
+        if (kExceptionClassNames[klass] == name)
+            return static_cast<ExceptionClass>(klass);
+    return ExceptionClass::None;
+}
+
+ExceptionClass exception_class_of_text(std::string_view text) {
+    for (ExceptionClass klass : kClassificationOrder)
+        if (names_class(text, klass))
+            return klass;
+    return ExceptionClass::None;
+}
 
 TevoCoreError TevoCoreError::unpositioned(Kind kind, std::string message) {
     auto record = std::make_unique<Record>();
@@ -54,6 +101,27 @@ TevoCoreError TevoCoreError::thrown_with_token(std::string value, std::string to
     auto error = thrown(std::move(value));
     error.m_record->token = std::move(token);
     return error;
+}
+
+TevoCoreError TevoCoreError::thrown_with_payload(std::string value, std::string token,
+                                                std::unique_ptr<ThrownPayload> payload) {
+    auto error = thrown_with_token(std::move(value), std::move(token));
+    error.m_record->payload = std::move(payload);
+    return error;
+}
+
+TevoCoreError TevoCoreError::thrown_exception(ExceptionClass klass, std::string_view message) {
+    auto error = thrown(fmt::format("{}: {}", exception_class_name(klass), message));
+    error.m_record->exception_class = klass;
+    return error;
+}
+
+ExceptionClass TevoCoreError::exception_class() const {
+    if (m_record->kind != Kind::Thrown)
+        return ExceptionClass::None;
+    if (m_record->exception_class != ExceptionClass::None)
+        return m_record->exception_class;
+    return exception_class_of_text(m_record->message);
 }
 
 TevoCoreError TevoCoreError::cli(std::string message) {

@@ -11,6 +11,39 @@ namespace tevo {
 template <typename T>
 class Result;
 
+// The built-in exception classes. A Thrown error that the runtime raises
+// for one of them carries it, so catch clauses never reparse the text; a
+// thrown String is classified by the class name that begins its text.
+enum class ExceptionClass : uint8_t {
+    None, // a text that names no built-in class
+    Exception,
+    Type,
+    BailOut,
+    Timeout,
+    Cancelled,
+    Exhausted,
+    Marshalling,
+    ChannelClosed,
+    Unmarshalling,
+};
+
+// "TypeException", "BailOutException", ...; empty for None.
+std::string_view exception_class_name(ExceptionClass klass);
+// The class a built-in exception class name ("TypeException") stands for;
+// None for any other name.
+ExceptionClass exception_class_of_name(std::string_view name);
+// The class a thrown text names: "Name: ..." for each class, the bare name
+// for ExhaustedException, and "Bail out!" for BailOutException.
+ExceptionClass exception_class_of_text(std::string_view text);
+
+// What a Thrown error carries besides its text: the thrown language value
+// itself (defined by the runtime), owned by the error so that it lives
+// exactly as long as the error is in flight.
+class ThrownPayload {
+public:
+    virtual ~ThrownPayload() = default;
+};
+
 // The one error of the whole system. It is a single pointer wide so that a
 // Result<Value> stays small; the record behind it owns every text.
 class TevoCoreError {
@@ -29,6 +62,11 @@ public:
     static TevoCoreError runtime(std::string message);
     static TevoCoreError thrown(std::string value);
     static TevoCoreError thrown_with_token(std::string value, std::string token);
+    // A thrown language value: its text, its key and the value itself.
+    static TevoCoreError thrown_with_payload(std::string value, std::string token,
+                                             std::unique_ptr<ThrownPayload> payload);
+    // A built-in exception raised by the runtime: "{class name}: {message}".
+    static TevoCoreError thrown_exception(ExceptionClass klass, std::string_view message);
     static TevoCoreError cli(std::string message);
     // An operating-system error by its number.
     static TevoCoreError io(int os_error_number);
@@ -53,6 +91,9 @@ public:
     uint64_t line() const { return m_record->line; }
     uint64_t column() const { return m_record->column; }
     const std::optional<std::string>& token() const { return m_record->token; }
+    const ThrownPayload* payload() const { return m_record->payload.get(); }
+    // The built-in exception class of a Thrown error (None for other kinds).
+    ExceptionClass exception_class() const;
     // The operating system's error number of an Io error, 0 when it has none.
     int os_error_number() const { return m_record->os_error_number; }
 
@@ -67,6 +108,8 @@ private:
         uint64_t line = 0;
         uint64_t column = 0;
         std::optional<std::string> token;
+        std::unique_ptr<ThrownPayload> payload;
+        ExceptionClass exception_class = ExceptionClass::None; // when known when raised
         int os_error_number = 0;
     };
 

@@ -4,15 +4,13 @@
 
 namespace tevo {
 
-// The outcome of a statement. Exceptions raised by throw, die and assert
-// travel as Thrown errors; the Throw outcome only carries a caught value
-// that a try statement passes on.
+// The outcome of a statement. Exceptions travel as Thrown errors, never as
+// an outcome.
 struct ControlFlow {
-    enum class Kind : uint8_t { Normal, Return, Throw, Continue, Break };
+    enum class Kind : uint8_t { Normal, Return, Continue, Break };
 
     static ControlFlow normal() { return {Kind::Normal, Value()}; }
     static ControlFlow returning(Value v) { return {Kind::Return, std::move(v)}; }
-    static ControlFlow throwing(Value v) { return {Kind::Throw, std::move(v)}; }
     static ControlFlow continuing() { return {Kind::Continue, Value()}; }
     static ControlFlow breaking() { return {Kind::Break, Value()}; }
 

@@ -72,9 +72,19 @@ struct MethodName {
 };
 
 struct FieldSpec;
+struct DemolishableCount;
 struct TraitValue;
 struct TaskState;
 struct TaskOutcome;
+
+// A caught error as a catch clause sees it: its text (a Thrown error's
+// value text, any other error's display text), its built-in exception
+// class, and the thrown language value when there is one.
+struct CaughtError {
+    std::string text;
+    ExceptionClass klass = ExceptionClass::None;
+    std::optional<Value> value;
+};
 class NativeOperation;
 
 using TaskClock = std::chrono::steady_clock;
@@ -331,23 +341,40 @@ public:
     bool object_builtin_collection_contains(const ObjectValue& object, const Value& element);
 
     // ---- Exceptions ----
-    std::string store_thrown_value(Value value);
-    std::optional<Value> lookup_thrown_value(const std::optional<std::string>& key);
+    // A Thrown error carrying a language value (its text is the value's
+    // rendering) under a fresh key; the value lives as long as the error.
+    TevoCoreError thrown_value_error(std::string text, Value value);
+    std::optional<Value> lookup_thrown_value(const TevoCoreError& error);
     void annotate_exception_metadata(const Value& value, Symbol source_file, uint32_t line);
     Value make_exception_object_with_code(std::string_view message, Symbol source_file, uint32_t line, Value code);
-    bool catch_clause_matches(const ast::CatchBinding* binding, std::string_view text,
-                              const std::optional<Value>& thrown);
-    Value make_catch_binding_value(const ast::CatchBinding* binding, std::string_view text,
-                                   const std::optional<Value>& thrown);
+    // What a catch clause looks at, copied out of the error.
+    CaughtError caught_error(const TevoCoreError& error);
+    bool catch_clause_matches(const ast::CatchBinding* binding, const CaughtError& caught);
+    Value make_catch_binding_value(const ast::CatchBinding* binding, CaughtError caught);
     Result<Value> eval_try_expression(const ast::TryExpression* expression, const EnvRef& scope);
 
-    // ---- Do blocks ----
+    // ---- Do blocks, function nesting, statement boundaries ----
     Result<std::optional<Value>> eval_statement_value_in_do(const ast::Stmt* statement, const EnvRef& scope);
     // A `return` that ran inside a do-expression and is still to end its
     // function: the Return outcome to take at this statement boundary.
     std::optional<Value> take_pending_do_return();
+    bool has_pending_do_return() const;
+    void drop_pending_do_return();
+    // A function body starts or ends (see FunctionFrame).
+    void enter_function(const Ref<MethodValue>& method);
+    void leave_function(bool had_method);
+    // Between two statements: a return left pending by a do-expression
+    // ends the function here (it is returned); clean-up that waited runs.
+    Result<std::optional<Value>> at_statement_boundary();
 
     // ---- Scope-exit clean-up ----
+    const Ref<DemolishableCount>& demolishable_count() const;
+    // Leaving a scope, the one way: objects that die with it are
+    // demolished (a returned, produced or thrown value is kept), then the
+    // scope is let go. A failing `__demolish__` becomes the outcome unless
+    // an error left the scope first.
+    Result<ControlFlow> leave_scope(const EnvRef& scope, Result<ControlFlow> outcome);
+    Result<Value> leave_scope(const EnvRef& scope, Result<Value> outcome);
     Result<void> cleanup_scope_preserving(const EnvRef& scope, std::span<const Value> preserved);
     // What a scope that is being left lets go (see deferred_cleanup).
     void release_left_scope(const EnvRef& scope);

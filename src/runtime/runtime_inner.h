@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/cleanup/deferred_cleanup.h"
+#include "runtime/eval/function_nesting.h"
 #include "runtime/modules/module_cache.h"
 #include "runtime/object/object.h"
 #include "runtime/regex/regex_cache.h"
@@ -35,8 +36,9 @@ struct RuntimeInner {
     // empty layer costs nothing.
     std::vector<std::unique_ptr<absl::flat_hash_map<std::string, Value>>> special_props;
     size_t special_props_in_use = 0; // layers that hold anything
-    absl::flat_hash_map<std::string, Value> thrown_values;
-    uint64_t thrown_counter = 0;
+    uint64_t thrown_counter = 0; // numbers the keys of thrown values
+
+    Ref<DemolishableCount> demolishable_objects = Ref<DemolishableCount>::make();
 
     std::vector<EnvRef> current_envs;
     std::vector<Ref<MethodValue>> method_stack;
@@ -46,11 +48,7 @@ struct RuntimeInner {
     // runtime's life.
     absl::flat_hash_map<std::string, Ref<UserClassValue>> per_object_trait_classes;
 
-    // Function bodies running (their nesting), and a `return` made inside
-    // a do-expression that is still to end the function at that depth.
-    uint32_t function_depth = 0;
-    std::optional<Value> pending_do_return;
-    uint32_t pending_do_return_depth = 0;
+    FunctionNesting functions;
 
     // Scopes whose clean-up waits until nothing reaches them.
     struct CleanupOwner {

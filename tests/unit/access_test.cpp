@@ -2,48 +2,21 @@
 // error of each refused read or store, and the parts that scripts cannot
 // reach yet (iterator values, objects).
 
-#include "runtime/value/function.h"
 #include "runtime/object/object.h"
-#include "runtime/host/testing.h"
+#include "runtime/value/function.h"
 #include "runtime/value/records.h"
+#include "script_harness.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace tevo {
 namespace {
 
-namespace fs = std::filesystem;
-
-// What a script printed, followed by its error's display text if it failed.
-// Validation is off: the evaluator's own errors are what is tested.
-std::string outcome_at(std::string_view source, uint8_t level) {
-    testing::ScriptRun run = testing::run_source_at_level(source, level, 1, false);
-    std::string text = run.output.stdout_text;
-    if (run.result.is_error())
-        text += "error: " + run.result.error().display();
-    return text;
-}
-
-std::string run(std::string_view source) {
-    std::string optimised = outcome_at(source, 2);
-    EXPECT_EQ(outcome_at(source, 0), optimised) << "levels 0 and 2 differ for:\n" << source;
-    return optimised;
-}
-
-struct Case {
-    const char* source;
-    const char* expected;
-};
-
-void expect_all(const std::vector<Case>& cases) {
-    for (const Case& c : cases)
-        EXPECT_EQ(run(c.source), c.expected) << c.source;
-}
+using testing::expect_script_cases;
+using testing::source_outcome_at_levels;
 
 TEST(Access, ReadsAndStoresPrintExactly) {
-    expect_all({
+    expect_script_cases({
         {R"(let s := "héllo"; say s[1], s["-1"], s[1:2], s["-3":];)", "éoélllo\n"},
         {R"(let a := [0, 1, 2, 3, 4]; say `${a[1:"-1"]} ${a[3:"-4"]} ${a[7] ?: "null"}`;)",
          "[1, 2, 3] [1, 2] null\n"},
@@ -57,10 +30,8 @@ TEST(Access, ReadsAndStoresPrintExactly) {
 }
 
 TEST(Access, RefusedReadsAndStoresFailWithTheirMessage) {
-    auto error = [](const char* message) {
-        return std::string("error: runtime error: ") + message;
-    };
-    std::vector<Case> cases = {
+    auto error = [](const char* message) { return std::string("!runtime error: ") + message; };
+    const std::pair<const char*, const char*> cases[] = {
         {"say {a: 1}[0];", "index access requires an indexable value"},
         {"say 5[0:1];", "slice access requires an Array, String, or BinaryString value"},
         {"say 5{a};", "dict access requires a Dict or object value"},
@@ -91,18 +62,17 @@ TEST(Access, RefusedReadsAndStoresFailWithTheirMessage) {
         {"y ?:= 3;", "use of undeclared identifier 'y'"},
         {"let s := \"abc\"; s--;", "cannot coerce 'abc' to Number"},
     };
-    for (Case& c : cases) {
-        std::string expected = error(c.expected);
-        EXPECT_EQ(run(c.source), expected) << c.source;
-    }
-    EXPECT_EQ(run("function g() { throw \"TypeException: boom\"; } for (x in g) { }"),
-              "error: runtime error: uncaught exception: TypeException: boom");
+    for (const auto& [source, message] : cases)
+        EXPECT_EQ(source_outcome_at_levels(source), error(message)) << source;
+    EXPECT_EQ(source_outcome_at_levels(
+                  "function g() { throw \"TypeException: boom\"; } for (x in g) { }"),
+              "!runtime error: uncaught exception: TypeException: boom");
 }
 
 // Cases that need operators built elsewhere (references, concatenation,
 // unary minus, prefix updates); they are skipped until those are present.
 TEST(Access, StoresThroughRefsAndOperatorForms) {
-    std::vector<Case> cases = {
+    const testing::ScriptCase cases[] = {
         {"let x := 1; let r := \\x; r := 5; r++; say x;", "6\n"},
         {"let a := [1, 2]; let b := a; let r := \\a; r[0] := 9; say `${b}`;", "[9, 2]\n"},
         {"let d := {}; let e := d; let r := \\d; r{k} := 1; say `${e}`;", "{k: 1}\n"},
@@ -112,13 +82,13 @@ TEST(Access, StoresThroughRefsAndOperatorForms) {
         {"let c := 0; function f() { c++; return 0; } let a := [1]; say ++a[f()], c;", "21\n"},
         {"let a := [1, 2, 3]; a[-1] := 7; say `${a}`;", "[1, 2, 7]\n"},
         {"let r := 1; r := \\r; r := 2;",
-         "error: runtime error: reference dereference recursion limit reached"},
+         "!runtime error: reference dereference recursion limit reached"},
         {"let o := [1]; let r := \\o.size; r := 2;",
-         "error: runtime error: unsupported assignment target"},
+         "!runtime error: unsupported assignment target"},
     };
     int skipped = 0;
-    for (const Case& c : cases) {
-        std::string got = run(c.source);
+    for (const testing::ScriptCase& c : cases) {
+        std::string got = source_outcome_at_levels(c.source);
         if (got.find("is not supported yet") != std::string::npos) {
             ++skipped;
             continue;

@@ -2,7 +2,9 @@
 // script cannot show by itself: errors it cannot catch yet, and programs
 // the validator refuses. Each runs at levels 0 and 2, which must agree.
 
-#include "script_cases.h"
+#include "script_harness.h"
+
+#include <gtest/gtest.h>
 
 namespace tevo {
 namespace {
@@ -47,11 +49,10 @@ TEST(DefinedOr, ReferenceChains) {
     // Null: 32 steps are read, a 33rd is too many.
     const std::string chain = "function chain(n) { if (n == 0) { return null; } let inner := "
                               "chain(n - 1); return \\inner; } ";
-    for (uint8_t level : {0, 2}) {
-        EXPECT_EQ(testing::script_outcome(chain + "say chain(32) ?: \"missing\";", level), "missing\n");
-        EXPECT_EQ(testing::script_outcome(chain + "say chain(33) ?: \"missing\";", level),
-                  "!runtime error: reference dereference recursion limit reached");
-    }
+    EXPECT_EQ(testing::source_outcome_at_levels(chain + "say chain(32) ?: \"missing\";"),
+              "missing\n");
+    EXPECT_EQ(testing::source_outcome_at_levels(chain + "say chain(33) ?: \"missing\";"),
+              "!runtime error: reference dereference recursion limit reached");
 }
 
 TEST(Unpacking, Errors) {

@@ -1,7 +1,9 @@
 // Small programs with their exact output or error, run at optimisation
 // levels 0 and 2 (both must agree).
 
-#include "script_cases.h"
+#include "script_harness.h"
+
+#include <gtest/gtest.h>
 
 namespace tevo {
 namespace {

@@ -3,7 +3,9 @@
 // redeclared methods, bad bases and traits, super outside methods. Each
 // program runs at optimisation levels 0 and 2, which must agree.
 
-#include "script_cases.h"
+#include "script_harness.h"
+
+#include <gtest/gtest.h>
 
 namespace tevo {
 namespace {

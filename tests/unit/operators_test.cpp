@@ -7,6 +7,7 @@
 #include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value/records.h"
+#include "script_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,6 @@ namespace tevo {
 namespace {
 
 namespace common = collection::common;
-
-struct SourceRun {
-    std::string output;
-    std::string error; // the error's display text, empty on success
-};
-
-SourceRun run_source(std::string_view source, uint8_t level) {
-    Runtime runtime = Runtime::with_policy({}, {});
-    runtime.inner().compile_options.optimization = OptimizationOptions::for_level(level);
-    runtime.inner().echo_output = false;
-    runtime.inner().compile_options.validate = false; // the operators' own errors are tested
-    Result<ExecutionOutput> result = runtime.run_script_source_with_args_and_source_file_inner(
-        source, {}, std::string("<test>"));
-    return {runtime.output().stdout_text,
-            result.is_error() ? result.error().display() : std::string()};
-}
 
 TEST(Operators, FailuresCarryTheirMessages) {
     struct Case {
@@ -74,19 +59,16 @@ TEST(Operators, FailuresCarryTheirMessages) {
                                           "than 100000000 numbers"},
         {"let v := 1 |> ^^; say ^^;", "runtime error: use of undeclared identifier '^^'"},
     };
-    for (uint8_t level : {0, 2}) {
-        for (const Case& c : cases) {
-            SourceRun run = run_source(c.source, level);
-            EXPECT_EQ(run.error, c.error) << c.source << " at level " << int(level);
-        }
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(testing::source_outcome_at_levels(c.source), "!" + std::string(c.error))
+            << c.source;
 }
 
 TEST(Operators, UnknownOperatorsFailBeforeTheirOperands) {
     // "->" reaches the evaluator as a Binary node; neither side may run.
-    SourceRun run = run_source("function f() { say \"called\"; return 1; }\nsay f() -> f();", 0);
-    EXPECT_EQ(run.error, "runtime error: unsupported binary operator '->'");
-    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(testing::source_outcome("function f() { say \"called\"; return 1; }\nsay f() -> f();",
+                                      testing::kPlainLevel),
+              "!runtime error: unsupported binary operator '->'");
 
     // Texts the parser never makes: operands that would fail if evaluated.
     Runtime runtime = Runtime::with_policy({}, {});

@@ -6,6 +6,7 @@
 #include "runtime/regex/regex.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value/records.h"
+#include "script_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,7 @@ std::string describe(const Value& value) {
     return value.render();
 }
 
-Runtime runtime_at_level(uint8_t level) {
-    Runtime runtime = Runtime::with_policy({}, {});
-    runtime.inner().compile_options.optimization = OptimizationOptions::for_level(level);
-    return runtime;
-}
+using testing::runtime_at_level;
 
 TEST(RegexSyntax, NamedGroupsBecomeTheEngineSpellingOnlyWhereTheyAreSyntax) {
     struct Case {

@@ -6,12 +6,10 @@
 #include "front/entry.h"
 #include "passes/pipeline.h"
 #include "passes/source_renderer.h"
+#include "script_harness.h"
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace tevo {
 namespace {
@@ -181,26 +179,22 @@ TEST(Renderer, CorpusReadsBackAsTheSameTree) {
 }
 
 TEST(Renderer, EveryScriptOfTheTestSuiteReadsBackAsTheSameTree) {
-    namespace fs = std::filesystem;
-    size_t scripts = 0;
-    if (fs::exists(TEVO_SCRIPT_DIR)) {
-        for (const auto& entry : fs::recursive_directory_iterator(TEVO_SCRIPT_DIR)) {
-            std::string extension = entry.path().extension().string();
-            if (!entry.is_regular_file() || (extension != ".tvx" && extension != ".tvm"))
-                continue;
-            std::ifstream file(entry.path(), std::ios::binary);
-            std::stringstream text;
-            text << file.rdbuf();
-            expect_round_trip(text.str(), entry.path().string());
-            // Marshal renders trees as script runs optimise them.
-            auto optimised = parse(text.str(), 2);
-            ASSERT_FALSE(optimised.is_error()) << entry.path();
-            auto reread = parse(codegen::render_statements(optimised.value()->statements));
-            EXPECT_FALSE(reread.is_error()) << entry.path() << ": " << reread.error().display();
-            ++scripts;
-        }
+    std::vector<std::filesystem::path> sources =
+        testing::files_under(testing::script_dir(), {".tvx", ".tvm"});
+    EXPECT_FALSE(sources.empty()) << "no script under " << testing::script_dir();
+    // The helpers the scripts import are part of what they run.
+    for (const std::filesystem::path& module :
+         testing::files_under(testing::shared_module_root(), {".tvm"}))
+        sources.push_back(module);
+    for (const std::filesystem::path& source : sources) {
+        std::string text = testing::read_file(source);
+        expect_round_trip(text, source.string());
+        // Marshal renders trees as script runs optimise them.
+        auto optimised = parse(text, testing::kOptimisedLevel);
+        ASSERT_FALSE(optimised.is_error()) << source;
+        auto reread = parse(codegen::render_statements(optimised.value()->statements));
+        EXPECT_FALSE(reread.is_error()) << source << ": " << reread.error().display();
     }
-    EXPECT_GT(scripts, 0u);
 }
 
 // Optimised trees hold literals no digits spell; marshal writes them too.

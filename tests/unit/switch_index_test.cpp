@@ -8,12 +8,9 @@
 #include "passes/pipeline.h"
 #include "passes/tree_build.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/host/testing.h"
+#include "script_harness.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 
 namespace tevo {
 namespace {
@@ -46,20 +43,8 @@ size_t indexed_switches(std::string_view source) {
     return count;
 }
 
-std::string describe(const testing::ScriptRun& run) {
-    std::string text = run.output.stdout_text;
-    if (run.result.is_error())
-        text += "!" + run.result.error().display();
-    return text;
-}
-
-struct Case {
-    const char* source;
-    const char* expected;
-};
-
 TEST(SwitchIndex, GivesTheResultOfComparingCaseByCase) {
-    const Case cases[] = {
+    const testing::ScriptCase cases[] = {
         // Kinds under strict equality, with subjects of every kind, a weak
         // slot and a Ref (which strict equality does not read through).
         {R"(let r := 1; let w := 1 but weak;
@@ -114,25 +99,20 @@ TEST(SwitchIndex, GivesTheResultOfComparingCaseByCase) {
         {R"(switch ('1' : eq) { case "1": say "one"; })",
          "!runtime error: cannot coerce BinaryString to String"},
     };
-    for (const Case& c : cases) {
+    for (const testing::ScriptCase& c : cases) {
         EXPECT_GE(indexed_switches(c.source), 1u) << "not indexed at level 3: " << c.source;
-        std::string sequential = describe(testing::run_source_at_level(c.source, 0, 1, false));
-        EXPECT_EQ(sequential, c.expected) << c.source;
-        EXPECT_EQ(describe(testing::run_source_at_level(c.source, 3, 1, false)), sequential)
-            << c.source;
+        EXPECT_EQ(testing::source_outcome_at_levels(c.source, {0, 3}), c.expected) << c.source;
     }
 }
 
 TEST(SwitchIndex, ScriptsGiveTheSameAtLevelThree) {
+    const std::filesystem::path folder = testing::script_dir() / "switch";
     size_t indexed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(TEVO_SWITCH_SCRIPT_DIR)) {
-        std::ifstream file(entry.path());
-        std::string source((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-        indexed += indexed_switches(source);
-        EXPECT_EQ(describe(testing::run_script_at_level(entry.path(), 3)),
-                  describe(testing::run_script_at_level(entry.path(), 0)))
-            << entry.path();
+    for (const std::filesystem::path& script : testing::files_under(folder, {".tvx"})) {
+        indexed += indexed_switches(testing::read_file(script));
+        testing::ScriptRun run =
+            testing::script_at_levels(script, testing::folder_setting(folder), {0, 3});
+        EXPECT_FALSE(run.result.is_error()) << testing::describe(run);
     }
     EXPECT_GT(indexed, 0u) << "no switch of the scripts is indexed";
 }

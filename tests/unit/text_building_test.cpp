@@ -2,8 +2,8 @@
 // operators and the method-name operand of "can".
 
 #include "front/entry.h"
-#include "runtime/host/testing.h"
 #include "runtime/value/records.h"
+#include "script_harness.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,20 +12,13 @@
 namespace tevo {
 namespace {
 
-// Runs the source at levels 0 and 2, which must agree, and gives the
-// level-2 run.
+// Runs the source as a script file at levels 0 and 2, which must agree, and
+// gives the level-2 run.
 testing::ScriptRun run_both_levels(std::string_view name, std::string_view source) {
     std::filesystem::path script =
         std::filesystem::path(::testing::TempDir()) / (std::string(name) + ".tvx");
     std::ofstream(script) << source;
-    testing::ScriptRun plain = testing::run_script_at_level(script, 0);
-    testing::ScriptRun optimised = testing::run_script_at_level(script, 2);
-    EXPECT_EQ(plain.output.stdout_text, optimised.output.stdout_text) << name;
-    EXPECT_EQ(plain.result.is_error(), optimised.result.is_error()) << name;
-    if (plain.result.is_error() && optimised.result.is_error()) {
-        EXPECT_EQ(plain.result.error().display(), optimised.result.error().display()) << name;
-    }
-    return optimised;
+    return testing::script_at_levels(script);
 }
 
 TEST(Templates, InterpolateTheDisplayTextOfEachValue) {

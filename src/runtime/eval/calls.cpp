@@ -10,6 +10,7 @@
 #include "runtime/value/function.h"
 #include "runtime/object/object.h"
 #include "runtime/eval/current_program.h"
+#include "runtime/eval/frame_guards.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/dispatch.h"
 #include "runtime/value/records.h"
@@ -125,12 +126,9 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
         return call_function(body->forwarded, std::move(arguments));
 
     EnvRef call_scope = Environment::make(defining_scope);
-    push_special_props_scope();
-    if (method)
-        inner().method_stack.push_back(method);
+    SpecialPropsLayer layer(*this);
+    FunctionFrame frame(*this, method);
     CurrentProgramScope program(*this, body->program);
-    RuntimeInner& state = inner();
-    ++state.function_depth;
 
     auto run = [&]() -> Result<ControlFlow> {
         TRY(bind_function_params(*function, call_scope, std::move(arguments)));
@@ -142,79 +140,38 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
         case FunctionBody::Kind::Expression:
             return ControlFlow::returning(TRY(eval_expression(body->expression, call_scope)));
         case FunctionBody::Kind::Block: {
+            // The value of a final expression statement is the result.
             List<Stmt*> statements = body->block->statements;
-            for (size_t i = 0; i < statements.size(); ++i) {
-                const Stmt* statement = statements[i];
-                if (i + 1 == statements.size() && is<ExpressionStatement>(statement)) {
-                    Value value = TRY(eval_expression(as<ExpressionStatement>(statement)->expression, call_scope));
-                    if (std::optional<Value> returned = take_pending_do_return())
-                        return ControlFlow::returning(std::move(*returned));
-                    return ControlFlow::returning(std::move(value));
-                }
-                ControlFlow outcome = TRY(eval_statement(statement, call_scope));
-                if (!outcome.is_normal())
-                    return outcome;
-                if (std::optional<Value> returned = take_pending_do_return())
-                    return ControlFlow::returning(std::move(*returned));
-                if (deferred_cleanup_due())
-                    TRY(run_deferred_cleanup());
-            }
-            return ControlFlow::normal();
+            const Stmt* last = statements.empty() ? nullptr : statements.back();
+            if (!last || !is<ExpressionStatement>(last))
+                return eval_statements(statements, call_scope);
+            ControlFlow flow = TRY(eval_statements(statements.first(statements.size() - 1), call_scope));
+            if (!flow.is_normal())
+                return flow;
+            Value value = TRY(eval_expression(as<ExpressionStatement>(last)->expression, call_scope));
+            if (std::optional<Value> returned = take_pending_do_return())
+                return ControlFlow::returning(std::move(*returned));
+            return ControlFlow::returning(std::move(value));
         }
         case FunctionBody::Kind::Forwarded: break; // handled above
         }
         return ControlFlow::normal();
     };
-    Result<ControlFlow> outcome = run();
-
-    // The call scope is cleaned up however the body ended; what it hands
-    // back (a returned or thrown value) is kept. When the body failed, its
-    // error goes on even if a `__demolish__` fails too.
-    std::optional<Value> thrown;
-    std::span<const Value> preserved;
-    if (!outcome.is_error()) {
-        ControlFlow::Kind kind = outcome.value().kind;
-        if (kind == ControlFlow::Kind::Return || kind == ControlFlow::Kind::Throw)
-            preserved = std::span<const Value>(&outcome.value().value, 1);
-    } else if ((thrown = lookup_thrown_value(outcome.error().token()))) {
-        preserved = std::span<const Value>(&*thrown, 1);
-    }
-    Result<void> cleanup = cleanup_scope_preserving(call_scope, preserved);
-    thrown.reset();
-
-    auto finish = [&]() -> Result<Value> {
-        ControlFlow flow = TRY(std::move(outcome));
-        TRY(std::move(cleanup));
-        switch (flow.kind) {
-        case ControlFlow::Kind::Normal:
-            if (!check_fallthrough)
-                return std::move(flow.value);
-            [[fallthrough]];
-        case ControlFlow::Kind::Return:
-            TRY(assert_return_type(function->return_type, function->name, flow.value));
+    // The call scope is cleaned up however the body ended, an error
+    // included; that error goes on even when a `__demolish__` fails.
+    ControlFlow flow = TRY(leave_scope(call_scope, run()));
+    switch (flow.kind) {
+    case ControlFlow::Kind::Normal:
+        if (!check_fallthrough)
             return std::move(flow.value);
-        case ControlFlow::Kind::Throw: {
-            if (flow.value.is_string())
-                return TevoCoreError::thrown(std::string(flow.value.text()));
-            std::string text = TRY(render_value(flow.value));
-            return TevoCoreError::thrown_with_token(std::move(text), store_thrown_value(std::move(flow.value)));
-        }
-        case ControlFlow::Kind::Continue:
-        case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control escaped function body");
-        }
-        return Value();
-    };
-    Result<Value> result = finish();
-    release_left_scope(call_scope);
-
-    // A return a do-expression left pending dies with its function.
-    if (state.pending_do_return && state.pending_do_return_depth == state.function_depth)
-        state.pending_do_return.reset();
-    --state.function_depth;
-    if (method)
-        state.method_stack.pop_back();
-    pop_special_props_scope();
-    return result;
+        [[fallthrough]];
+    case ControlFlow::Kind::Return:
+        TRY(assert_return_type(function->return_type, function->name, flow.value));
+        return std::move(flow.value);
+    case ControlFlow::Kind::Continue:
+    case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control escaped function body");
+    }
+    return Value();
 }
 
 Result<void> Runtime::bind_function_params(const FunctionValue& function, const EnvRef& call_scope,
@@ -296,8 +253,9 @@ Result<void> Runtime::assert_return_type(Symbol declared_type, Symbol function_n
 Result<void> Runtime::assert_declared_type(Symbol declared_type, const Value& value, std::string_view label) {
     if (!declared_type || declared_type == "Any" || value_matches_declared_type(declared_type.view(), value))
         return {};
-    return TevoCoreError::thrown(
-        fmt::format("TypeException: '{}' must be {}, got {}", label, declared_type.view(), typeof_name(value)));
+    return TevoCoreError::thrown_exception(
+        ExceptionClass::Type,
+        fmt::format("'{}' must be {}, got {}", label, declared_type.view(), typeof_name(value)));
 }
 
 bool Runtime::value_matches_declared_type(std::string_view type_name, const Value& value) {

@@ -5,6 +5,7 @@
 // (in a nested block, a loop, another do-expression); the pending return
 // is kept apart from the value, so `return` and `return null` count too.
 
+#include "runtime/eval/frame_guards.h"
 #include "runtime/runtime_inner.h"
 
 #include <fmt/format.h>
@@ -14,19 +15,44 @@ namespace tevo {
 using namespace ast;
 
 std::optional<Value> Runtime::take_pending_do_return() {
+    return inner().functions.take_pending_return();
+}
+
+bool Runtime::has_pending_do_return() const {
+    return inner().functions.has_pending_return();
+}
+
+void Runtime::drop_pending_do_return() {
+    inner().functions.drop_pending_return();
+}
+
+void Runtime::enter_function(const Ref<MethodValue>& method) {
     RuntimeInner& state = inner();
-    if (!state.pending_do_return || state.pending_do_return_depth != state.function_depth)
-        return std::nullopt;
-    std::optional<Value> value = std::move(state.pending_do_return);
-    state.pending_do_return.reset();
-    return value;
+    ++state.functions.depth;
+    if (method)
+        state.method_stack.push_back(method);
+}
+
+void Runtime::leave_function(bool had_method) {
+    RuntimeInner& state = inner();
+    // A return a do-expression left pending dies with its function.
+    state.functions.drop_pending_return();
+    --state.functions.depth;
+    if (had_method)
+        state.method_stack.pop_back();
+}
+
+Result<std::optional<Value>> Runtime::at_statement_boundary() {
+    if (std::optional<Value> returned = take_pending_do_return())
+        return returned;
+    if (deferred_cleanup_due())
+        TRY(run_deferred_cleanup());
+    return std::optional<Value>();
 }
 
 Result<Value> Runtime::eval_do_expression(const BlockStatement* block, const EnvRef& scope) {
     EnvRef block_scope = block->needs_lexical_scope ? Environment::make(scope) : scope;
-    push_special_props_scope();
-    RuntimeInner& state = inner();
-
+    SpecialPropsLayer layer(*this);
     auto run = [&]() -> Result<Value> {
         Value value;
         for (const Stmt* statement : block->statements) {
@@ -34,26 +60,16 @@ Result<Value> Runtime::eval_do_expression(const BlockStatement* block, const Env
                 TRY(eval_statement_value_in_do(statement, block_scope));
             if (contribution)
                 value = std::move(*contribution);
-            if (state.pending_do_return && state.pending_do_return_depth == state.function_depth)
+            if (has_pending_do_return())
                 break;
             if (deferred_cleanup_due())
                 TRY(run_deferred_cleanup());
         }
         return value;
     };
-    Result<Value> result = run();
-    if (block->needs_lexical_scope) {
-        std::span<const Value> preserved;
-        if (!result.is_error())
-            preserved = std::span<const Value>(&result.value(), 1);
-        Result<void> cleanup = cleanup_scope_preserving(block_scope, preserved);
-        // A failed clean-up is the outcome, unless the block failed first.
-        if (cleanup.is_error() && !result.is_error())
-            result = cleanup.release_error();
-        release_left_scope(block_scope);
-    }
-    pop_special_props_scope();
-    return result;
+    if (!block->needs_lexical_scope)
+        return run();
+    return leave_scope(block_scope, run());
 }
 
 Result<std::optional<Value>> Runtime::eval_statement_value_in_do(const Stmt* statement,
@@ -78,16 +94,9 @@ Result<std::optional<Value>> Runtime::eval_statement_value_in_do(const Stmt* sta
     ControlFlow outcome = TRY(eval_statement(statement, scope));
     switch (outcome.kind) {
     case ControlFlow::Kind::Normal: return std::optional<Value>();
-    case ControlFlow::Kind::Return: {
-        RuntimeInner& state = inner();
-        state.pending_do_return = outcome.value;
-        state.pending_do_return_depth = state.function_depth;
+    case ControlFlow::Kind::Return:
+        inner().functions.set_pending_return(outcome.value);
         return std::optional<Value>(std::move(outcome.value));
-    }
-    case ControlFlow::Kind::Throw: {
-        std::string text = TRY(render_value(outcome.value));
-        return TevoCoreError::thrown(std::move(text));
-    }
     case ControlFlow::Kind::Continue:
     case ControlFlow::Kind::Break:
         return TevoCoreError::runtime("loop control escaped do expression");

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "runtime/eval/binary_operators.h"
+#include "runtime/eval/frame_guards.h"
 #include "runtime/value/function.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
@@ -33,35 +34,18 @@ Result<ControlFlow> Runtime::eval_statements(List<Stmt*> statements, const EnvRe
         ControlFlow flow = TRY(eval_statement(statement, scope));
         if (!flow.is_normal())
             return flow;
-        // Statement boundary: a return left pending by a do-expression
-        // ends the function here; clean-up that waited runs here.
-        if (std::optional<Value> returned = take_pending_do_return())
+        if (std::optional<Value> returned = TRY(at_statement_boundary()))
             return ControlFlow::returning(std::move(*returned));
-        if (deferred_cleanup_due())
-            TRY(run_deferred_cleanup());
     }
     return ControlFlow::normal();
 }
 
 Result<ControlFlow> Runtime::eval_block(const BlockStatement* block, const EnvRef& scope) {
-    EnvRef block_scope = block->needs_lexical_scope ? Environment::make(scope) : scope;
-    push_special_props_scope();
-    Result<ControlFlow> result = eval_statements(block->statements, block_scope);
-    Result<void> cleanup;
-    if (block->needs_lexical_scope) {
-        std::span<const Value> preserved;
-        if (!result.is_error() &&
-            (result.value().kind == ControlFlow::Kind::Return || result.value().kind == ControlFlow::Kind::Throw))
-            preserved = std::span<const Value>(&result.value().value, 1);
-        cleanup = cleanup_scope_preserving(block_scope, preserved);
-        release_left_scope(block_scope);
-    }
-    pop_special_props_scope();
-    // A failed clean-up is the block's outcome, unless the block failed
-    // first: then its own error goes on.
-    if (cleanup.is_error() && !result.is_error())
-        return cleanup.release_error();
-    return result;
+    SpecialPropsLayer layer(*this);
+    if (!block->needs_lexical_scope)
+        return eval_statements(block->statements, scope);
+    EnvRef block_scope = Environment::make(scope);
+    return leave_scope(block_scope, eval_statements(block->statements, block_scope));
 }
 
 Result<ControlFlow> Runtime::eval_for_statement(const ForStatement* loop, const EnvRef& scope) {
@@ -71,21 +55,11 @@ Result<ControlFlow> Runtime::eval_for_statement(const ForStatement* loop, const 
     auto iterate = [&](Value item) -> Result<std::optional<ControlFlow>> {
         EnvRef iteration = Environment::make(scope);
         iteration->define_with_storage(loop->variable, std::move(item), is_mutable, false);
-        Result<ControlFlow> outcome = eval_statements(loop->body->statements, iteration);
-        // Objects that die with the iteration are demolished as with any
-        // other scope that is left.
-        std::span<const Value> preserved;
-        if (!outcome.is_error() && (outcome.value().kind == ControlFlow::Kind::Return ||
-                                    outcome.value().kind == ControlFlow::Kind::Throw))
-            preserved = std::span<const Value>(&outcome.value().value, 1);
-        Result<void> cleanup = cleanup_scope_preserving(iteration, preserved);
-        release_left_scope(iteration);
-        if (cleanup.is_error() && !outcome.is_error())
-            return cleanup.release_error();
-        ControlFlow flow = TRY(std::move(outcome));
+        ControlFlow flow =
+            TRY(leave_scope(iteration, eval_statements(loop->body->statements, iteration)));
         if (flow.kind == ControlFlow::Kind::Break)
             return std::optional<ControlFlow>(ControlFlow::normal());
-        if (flow.kind == ControlFlow::Kind::Return || flow.kind == ControlFlow::Kind::Throw)
+        if (flow.kind == ControlFlow::Kind::Return)
             return std::optional<ControlFlow>(std::move(flow));
         return std::optional<ControlFlow>();
     };
@@ -192,7 +166,7 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
             ControlFlow flow = TRY(eval_block(loop->body, scope));
             if (flow.kind == ControlFlow::Kind::Break)
                 return ControlFlow::normal();
-            if (flow.kind == ControlFlow::Kind::Return || flow.kind == ControlFlow::Kind::Throw)
+            if (flow.kind == ControlFlow::Kind::Return)
                 return flow;
         }
     }
@@ -218,7 +192,7 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
         if (value.is_string())
             return TevoCoreError::thrown(std::string(value.text()));
         std::string text = TRY(render_value(value));
-        return TevoCoreError::thrown_with_token(std::move(text), store_thrown_value(std::move(value)));
+        return thrown_value_error(std::move(text), std::move(value));
     }
     case StmtKind::DieStatement: {
         auto* node = as<DieStatement>(statement);
@@ -235,7 +209,7 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
             thrown = make_exception_object_with_code(message, node->source_file, node->line, Value());
         }
         std::string text = TRY(render_value(thrown));
-        return TevoCoreError::thrown_with_token(std::move(text), store_thrown_value(std::move(thrown)));
+        return thrown_value_error(std::move(text), std::move(thrown));
     }
     case StmtKind::PostfixConditionalStatement: {
         auto* node = as<PostfixConditionalStatement>(statement);

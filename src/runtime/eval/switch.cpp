@@ -128,16 +128,7 @@ Result<ControlFlow> Runtime::eval_switch_statement(const SwitchStatement* statem
     // switch's scope; what it declares goes when it ends.
     auto run_body = [&](List<Stmt*> body) -> Result<ControlFlow> {
         EnvRef body_scope = Environment::make(scope);
-        Result<ControlFlow> result = eval_statements(body, body_scope);
-        std::vector<Value> preserved;
-        if (!result.is_error() && (result.value().kind == ControlFlow::Kind::Return ||
-                                   result.value().kind == ControlFlow::Kind::Throw))
-            preserved.push_back(result.value().value);
-        Result<void> cleanup = cleanup_scope_preserving(body_scope, preserved);
-        body_scope->release_if_only_self_held();
-        if (cleanup.is_error())
-            return cleanup.release_error();
-        return result;
+        return leave_scope(body_scope, eval_statements(body, body_scope));
     };
     auto run_default = [&]() -> Result<ControlFlow> {
         if (!statement->default_body)

@@ -27,7 +27,6 @@ void Runtime::reset_top_level_execution_state() {
     state.special_props.clear();
     state.special_props.emplace_back();
     state.special_props_in_use = 0;
-    state.thrown_values.clear();
     state.thrown_counter = 0;
     state.tasks.clear_registry();
 }
@@ -78,8 +77,6 @@ Result<void> Runtime::run_top_level(ast::List<ast::Stmt*> statements, const EnvR
     switch (outcome.kind) {
     case ControlFlow::Kind::Normal: break;
     case ControlFlow::Kind::Return: return TevoCoreError::runtime("return is not valid at top-level scope");
-    case ControlFlow::Kind::Throw:
-        return TevoCoreError::runtime(fmt::format("uncaught exception: {}", outcome.value.render()));
     case ControlFlow::Kind::Continue:
     case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control is not valid at top-level scope");
     }

@@ -116,9 +116,6 @@ Result<ExportTable> Runtime::load_module_file(std::string_view path) {
     case ControlFlow::Kind::Normal: break;
     case ControlFlow::Kind::Return:
         return TevoCoreError::runtime(fmt::format("module '{}' returned from top level", path));
-    case ControlFlow::Kind::Throw:
-        return TevoCoreError::runtime(
-            fmt::format("module '{}' threw during import: {}", path, outcome.value.render()));
     case ControlFlow::Kind::Continue:
     case ControlFlow::Kind::Break:
         return TevoCoreError::runtime(

@@ -10,6 +10,7 @@
 #include "runtime/stdlib/string/string_library.h"
 #include "runtime/stdlib/string_encode/string_encode_library.h"
 #include "runtime/stdlib/task/task_library.h"
+#include "runtime/stdlib/tui/tui_library.h"
 #include "runtime/value/records.h"
 
 namespace tevo::stdlib {
@@ -87,7 +88,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::net_url: return nullptr;
     case LibraryId::net_dns: return nullptr;
     case LibraryId::gui: return nullptr;
-    case LibraryId::tui: return nullptr;
+    case LibraryId::tui: return &tui::library;
     }
     return nullptr;
 }

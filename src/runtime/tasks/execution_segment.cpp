@@ -34,12 +34,9 @@ layers_in_use(const std::vector<std::unique_ptr<absl::flat_hash_map<std::string,
     return count;
 }
 
-void swap_values(RuntimeInner& state, ProgramRef& program, uint32_t& depth,
-                 std::optional<Value>& pending, uint32_t& pending_depth) {
+void swap_values(RuntimeInner& state, ProgramRef& program, FunctionNesting& functions) {
     std::swap(state.current_program, program);
-    std::swap(state.function_depth, depth);
-    std::swap(state.pending_do_return, pending);
-    std::swap(state.pending_do_return_depth, pending_depth);
+    std::swap(state.functions, functions);
 }
 
 } // namespace
@@ -51,8 +48,7 @@ void ExecutionSegment::enter(RuntimeInner& state) {
     m_base.method_stack = push_saved(state.method_stack, m_method_stack);
     m_base.polling_stack = push_saved(state.tasks.polling_stack, m_polling_stack);
     m_base.async_body_stack = push_saved(state.tasks.async_body_stack, m_async_body_stack);
-    swap_values(state, m_current_program, m_function_depth, m_pending_do_return,
-                m_pending_do_return_depth);
+    swap_values(state, m_current_program, m_functions);
 }
 
 void ExecutionSegment::leave(RuntimeInner& state) {
@@ -62,8 +58,7 @@ void ExecutionSegment::leave(RuntimeInner& state) {
     take_above(state.method_stack, m_method_stack, m_base.method_stack);
     take_above(state.tasks.polling_stack, m_polling_stack, m_base.polling_stack);
     take_above(state.tasks.async_body_stack, m_async_body_stack, m_base.async_body_stack);
-    swap_values(state, m_current_program, m_function_depth, m_pending_do_return,
-                m_pending_do_return_depth);
+    swap_values(state, m_current_program, m_functions);
 }
 
 } // namespace tevo::tasks

@@ -10,6 +10,7 @@
 
 #include "front/ast.h"
 #include "runtime/environment.h"
+#include "runtime/eval/function_nesting.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <memory>
@@ -30,7 +31,9 @@ class ExecutionSegment {
 public:
     // A body starts in its own tree, with no function around it and no
     // return pending.
-    explicit ExecutionSegment(ProgramRef program) : m_current_program(std::move(program)) {}
+    explicit ExecutionSegment(ProgramRef program) : m_current_program(std::move(program)) {
+        m_functions.depth = 1; // the body is a function level of its own
+    }
     // Puts the body's entries on top of the runtime's stacks and makes its
     // values current; the resumer's values are kept here meanwhile.
     void enter(RuntimeInner& state);
@@ -45,9 +48,7 @@ private:
     std::vector<const FunctionValue*> m_async_body_stack;
 
     ProgramRef m_current_program;
-    uint32_t m_function_depth = 1; // the body is a function level of its own
-    std::optional<Value> m_pending_do_return;
-    uint32_t m_pending_do_return_depth = 0;
+    FunctionNesting m_functions;
 
     struct Base {
         size_t special_props = 0;

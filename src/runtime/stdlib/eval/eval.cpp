@@ -51,8 +51,7 @@ TevoCoreError compile_failure(Runtime& runtime, const TevoCoreError& error, cons
     Result<std::string> text = runtime.render_value(exception);
     if (text.is_error())
         return text.release_error();
-    std::string key = runtime.store_thrown_value(std::move(exception));
-    return TevoCoreError::thrown_with_token(text.release_value(), std::move(key));
+    return runtime.thrown_value_error(text.release_value(), std::move(exception));
 }
 
 Result<Value> run_statements(Runtime& runtime, const ast::Program& program, const EnvRef& scope) {
@@ -74,10 +73,6 @@ Result<Value> run_statements(Runtime& runtime, const ast::Program& program, cons
     case ControlFlow::Kind::Continue:
     case ControlFlow::Kind::Break:
         return TevoCoreError::runtime("loop control is not valid in std/eval");
-    case ControlFlow::Kind::Throw:
-        if (outcome.value.is_string())
-            return TevoCoreError::thrown(std::string(outcome.value.text()));
-        return TevoCoreError::thrown(TRY(runtime.render_value(outcome.value)));
     }
     return result;
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+// What a block, a do-expression or a function call pushes onto the
+// runtime's stacks, popped however the code ends (normally, by an error,
+// by a `return` travelling out).
+
+#include "runtime/runtime.h"
+
+namespace tevo {
+
+// A dynamic-scope property layer for the extent of a block or call.
+class SpecialPropsLayer {
+public:
+    explicit SpecialPropsLayer(Runtime& runtime) : m_runtime(runtime) {
+        m_runtime.push_special_props_scope();
+    }
+    SpecialPropsLayer(const SpecialPropsLayer&) = delete;
+    SpecialPropsLayer& operator=(const SpecialPropsLayer&) = delete;
+    ~SpecialPropsLayer() { m_runtime.pop_special_props_scope(); }
+
+private:
+    Runtime& m_runtime;
+};
+
+// One function body running: one level of function nesting, and the
+// running method on top of the method stack when the function is one.
+class FunctionFrame {
+public:
+    FunctionFrame(Runtime& runtime, const Ref<MethodValue>& method)
+        : m_runtime(runtime), m_has_method(static_cast<bool>(method)) {
+        m_runtime.enter_function(method);
+    }
+    FunctionFrame(const FunctionFrame&) = delete;
+    FunctionFrame& operator=(const FunctionFrame&) = delete;
+    ~FunctionFrame() { m_runtime.leave_function(m_has_method); }
+
+private:
+    Runtime& m_runtime;
+    bool m_has_method;
+};
+
+} // namespace tevo

@@ -1,0 +1,130 @@
+#include "script_harness.h"
+
+#include "cli/options.h"
+#include "runtime/modules/module_roots.h"
+#include "runtime/runtime_inner.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace tevo::testing {
+
+namespace fs = std::filesystem;
+
+Runtime runtime_at_level(uint8_t level) {
+    Runtime runtime = Runtime::with_policy({}, {});
+    runtime.inner().compile_options.optimization = OptimizationOptions::for_level(level);
+    return runtime;
+}
+
+namespace {
+
+std::string outcome_text(const ScriptRun& run) {
+    std::string text = run.output.stdout_text;
+    if (run.result.is_error())
+        text += "!" + run.result.error().display();
+    return text;
+}
+
+} // namespace
+
+std::string source_outcome(std::string_view source, uint8_t level) {
+    return outcome_text(run_source_at_level(source, level, 1, false));
+}
+
+std::string source_outcome_at_levels(std::string_view source,
+                                     std::initializer_list<uint8_t> levels) {
+    const std::string first = source_outcome(source, *levels.begin());
+    std::string last = first;
+    for (auto level = levels.begin() + 1; level != levels.end(); ++level) {
+        last = source_outcome(source, *level);
+        EXPECT_EQ(last, first) << "levels " << int(*levels.begin()) << " and " << int(*level)
+                               << " differ for:\n"
+                               << source;
+    }
+    return last;
+}
+
+void expect_script_cases(std::initializer_list<ScriptCase> cases) {
+    for (const ScriptCase& c : cases)
+        EXPECT_EQ(source_outcome_at_levels(c.source), c.expected) << c.source;
+}
+
+fs::path script_dir() {
+    return TEVO_SCRIPT_DIR;
+}
+
+fs::path shared_module_root() {
+    return TEVO_SHARED_MODULE_ROOT;
+}
+
+std::vector<fs::path> files_under(const fs::path& root,
+                                  std::initializer_list<std::string_view> extensions) {
+    std::vector<fs::path> files;
+    if (fs::exists(root))
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file() &&
+                std::find(extensions.begin(), extensions.end(),
+                          entry.path().extension().string()) != extensions.end())
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string read_file(const fs::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::stringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+ScriptSetting folder_setting(const fs::path& folder) {
+    constexpr std::string_view fixtures = "@FIXTURES@";
+    std::vector<std::string> arguments;
+    if (std::ifstream file(folder / "RUNNER_OPTIONS"); file) {
+        for (std::string line; std::getline(file, line);) {
+            if (size_t at = line.find(fixtures); at != std::string::npos)
+                line.replace(at, fixtures.size(), TEVO_FIXTURE_DIR);
+            arguments.push_back(line);
+        }
+    }
+    // After the folder's own roots, as tests/CMakeLists.txt gives them to the runner.
+    arguments.push_back("-I");
+    arguments.push_back(shared_module_root().string());
+    Result<cli::TestRunnerOptions> options = cli::parse_args(arguments);
+    if (options.is_error()) {
+        ADD_FAILURE() << (folder / "RUNNER_OPTIONS").string() << ": " << options.error().display();
+        return {};
+    }
+    const cli::TestRunnerOptions& given = options.value();
+    ScriptSetting setting;
+    setting.roots = module_search_roots({given.include_dirs.begin(), given.include_dirs.end()});
+    setting.policy.denied_capabilities = {given.deny.begin(), given.deny.end()};
+    setting.policy.denied_modules = {given.deny_modules.begin(), given.deny_modules.end()};
+    return setting;
+}
+
+std::string describe(const ScriptRun& run) {
+    std::string text = run.output.stdout_text;
+    if (!run.output.stderr_text.empty())
+        text += "\n[stderr]\n" + run.output.stderr_text;
+    if (run.result.is_error())
+        text += "\n[error] " + run.result.error().display();
+    return text;
+}
+
+ScriptRun script_at_levels(const fs::path& script, const ScriptSetting& setting,
+                           std::initializer_list<uint8_t> levels) {
+    ScriptRun last = run_script_at_level(script, *levels.begin(), setting.roots, setting.policy);
+    const std::string first = describe(last);
+    for (auto level = levels.begin() + 1; level != levels.end(); ++level) {
+        last = run_script_at_level(script, *level, setting.roots, setting.policy);
+        EXPECT_EQ(describe(last), first) << script.string() << ": levels " << int(*levels.begin())
+                                         << " and " << int(*level) << " differ";
+    }
+    return last;
+}
+
+} // namespace tevo::testing
