@@ -2,8 +2,6 @@
 // pattern_to_regexp. Every expression is compiled through the runtime's
 // cache.
 
-#include "runtime/stdlib/string/patterns.h"
-
 #include "common/text_limits.h"
 #include "runtime/regex/regex.h"
 #include "runtime/stdlib/string/arguments.h"
@@ -16,6 +14,19 @@ namespace tevo::stdlib::string {
 namespace {
 
 using CompiledPattern = std::shared_ptr<const CompiledRegex>;
+
+// A pattern argument: a Regexp gives its own pattern and flags, any other
+// value its display text as the pattern with no flags.
+struct PatternArgument {
+    std::string pattern;
+    std::string flags;
+};
+
+Result<PatternArgument> pattern_argument(Runtime& runtime, const Value& argument) {
+    if (argument.is(Kind::Regexp))
+        return PatternArgument{argument.regexp().pattern, argument.regexp().flags};
+    return PatternArgument{TRY(runtime.render_value(argument)), std::string()};
+}
 
 // The pattern of the second argument, its flags followed by those of an
 // optional argument at `flags_at`, compiled.
@@ -31,29 +42,6 @@ Result<Compiled> compile_with_flags(Runtime& runtime, const Positional& argument
         pattern.flags += TRY(text_argument(runtime, arguments[flags_at])).text();
     CompiledPattern regex = TRY(runtime.compile_regex(pattern.pattern, pattern.flags));
     return Compiled{std::move(regex), pattern.flags.find('g') != std::string::npos};
-}
-
-} // namespace
-
-Result<PatternArgument> pattern_argument(Runtime& runtime, const Value& argument) {
-    if (argument.is(Kind::Regexp))
-        return PatternArgument{argument.regexp().pattern, argument.regexp().flags};
-    return PatternArgument{TRY(runtime.render_value(argument)), std::string()};
-}
-
-Result<Value> search(Runtime& runtime, Positional& arguments) {
-    Value text = TRY(text_argument(runtime, arguments[0]));
-    Compiled compiled = TRY(compile_with_flags(runtime, arguments, 2));
-    RegexCaptures captures;
-    if (!compiled.regex->find(text.text(), 0, captures))
-        return Value();
-    return Value::string(captures[0].text(text.text()));
-}
-
-Result<Value> matches(Runtime& runtime, Positional& arguments) {
-    Value text = TRY(text_argument(runtime, arguments[0]));
-    Compiled compiled = TRY(compile_with_flags(runtime, arguments, 2));
-    return Value::boolean(compiled.regex->matches(text.text()));
 }
 
 // Calls `each` with the captures of the first match, or of every match in
@@ -77,8 +65,8 @@ Result<bool> for_each_match(const CompiledRegex& regex, std::string_view subject
     return any;
 }
 
-// The size of the result, or the error that it is too large; the text is
-// only matched, nothing is built.
+// Fails when the result would be too large; the text is only matched,
+// nothing is built.
 Result<void> check_replaced_size(const CompiledRegex& regex, std::string_view subject, bool global,
                                  const ReplacementTemplate& expansion) {
     uint64_t size = subject.size();
@@ -90,6 +78,23 @@ Result<void> check_replaced_size(const CompiledRegex& regex, std::string_view su
     };
     TRY(for_each_match(regex, subject, global, add));
     return {};
+}
+
+} // namespace
+
+Result<Value> search(Runtime& runtime, Positional& arguments) {
+    Value text = TRY(text_argument(runtime, arguments[0]));
+    Compiled compiled = TRY(compile_with_flags(runtime, arguments, 2));
+    RegexCaptures captures;
+    if (!compiled.regex->find(text.text(), 0, captures))
+        return Value();
+    return Value::string(captures[0].text(text.text()));
+}
+
+Result<Value> matches(Runtime& runtime, Positional& arguments) {
+    Value text = TRY(text_argument(runtime, arguments[0]));
+    Compiled compiled = TRY(compile_with_flags(runtime, arguments, 2));
+    return Value::boolean(compiled.regex->matches(text.text()));
 }
 
 // The replacement is converted before the pattern.
