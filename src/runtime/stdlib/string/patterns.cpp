@@ -118,6 +118,9 @@ Result<Value> replace(Runtime& runtime, Positional& arguments) {
     size_t copied = 0; // what precedes it is in `result`
     auto replace_match = [&](const RegexCaptures& captures) -> Result<void> {
         const RegexSpan& whole = captures[0];
+        // Made at the first match: a text without one comes back as it is.
+        if (result.empty())
+            result.reserve(subject.size() + subject.size() / 8 + expansion.expanded_size(captures));
         result.append(subject, copied, whole.start - copied);
         expansion.expand(subject, captures, result);
         copied = whole.end;
