@@ -119,7 +119,7 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
                                          const Ref<MethodValue>& method, CallArguments arguments,
                                          bool check_fallthrough) {
     if (stack_nearly_exhausted())
-        return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
+        return TevoCoreError::stack_exhausted();
     const FunctionValue* function = &function_record;
     Ref<FunctionBody> body = function->body;
     if (body->kind == FunctionBody::Kind::Forwarded)
@@ -410,7 +410,7 @@ Result<CallArguments> Runtime::eval_call_arguments(List<CallArgument> arguments,
 Result<Value> Runtime::call_ref(const LvalueRef& target, CallArguments arguments) {
     // A Ref can read itself through an element (`let r := \r[0]`).
     if (stack_nearly_exhausted())
-        return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
+        return TevoCoreError::stack_exhausted();
     if (!arguments.named.empty())
         return TevoCoreError::runtime("lvalue refs do not accept named arguments");
     size_t count = arguments.positional.size();

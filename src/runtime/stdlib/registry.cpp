@@ -7,6 +7,8 @@
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
+#include "runtime/stdlib/net_dns/dns_library.h"
+#include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/string/string_library.h"
 #include "runtime/stdlib/string_encode/string_encode_library.h"
 #include "runtime/stdlib/task/task_library.h"
@@ -85,8 +87,8 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::digest: return nullptr;
     case LibraryId::net_http: return nullptr;
     case LibraryId::net_smtp: return nullptr;
-    case LibraryId::net_url: return nullptr;
-    case LibraryId::net_dns: return nullptr;
+    case LibraryId::net_url: return &net_url::library;
+    case LibraryId::net_dns: return &net_dns::library;
     case LibraryId::gui: return nullptr;
     case LibraryId::tui: return &tui::library;
     }
