@@ -7,6 +7,7 @@
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/task/task_library.h"
+#include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
 #include "runtime/value/records.h"
 
@@ -68,7 +69,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::bignum: return nullptr;
     case LibraryId::json: return nullptr;
     case LibraryId::yaml: return nullptr;
-    case LibraryId::time: return nullptr;
+    case LibraryId::time: return &time::library;
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return nullptr;
     case LibraryId::clib: return nullptr;
