@@ -4,58 +4,72 @@
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/time/time_objects.h"
 
+#include <algorithm>
+#include <span>
+
 namespace tevo::stdlib::time {
 
 namespace {
 
-constexpr std::string_view kClasses[] = {"Time", "TimeZone", "Duration", "TimeFormat", "TimeParser"};
-
-template <size_t N>
-bool listed(const std::string_view (&names)[N], std::string_view name) {
-    for (std::string_view entry : names)
-        if (entry == name)
-            return true;
-    return false;
-}
-
+constexpr std::string_view kTimeClassMethods[] = {"parse"};
 constexpr std::string_view kTimeZoneClassMethods[] = {"utc", "local", "named", "offset"};
 constexpr std::string_view kDurationUnits[] = {"years", "months",  "weeks",  "days",
                                                "hours", "minutes", "seconds"};
 constexpr std::string_view kTimeFormatClassMethods[] = {"strftime", "iso8601", "rfc3339", "rfc5322"};
 constexpr std::string_view kTimeZoneMethods[] = {"name", "to_String"};
 constexpr std::string_view kTimeFormatMethods[] = {"format", "parse"};
+constexpr std::string_view kTimeParserMethods[] = {"parse"};
+
+using Names = std::span<const std::string_view>;
+
+bool listed(Names names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// What each class has: its constructor; the entry of its class methods,
+// which serves the names it lists; the entry of its object methods, which
+// answers every method name, with an error for the names the class does
+// not list (Time picks an entry per name instead).
+struct ClassEntries {
+    std::string_view name;
+    NativeEntry constructor;
+    NativeEntry class_method;
+    Names class_methods;
+    NativeEntry object_method;
+    Names object_methods;
+};
+const ClassEntries kClassEntries[] = {
+    {"Time", construct_time_call, parse_time_static, kTimeClassMethods, nullptr, {}},
+    {"TimeZone", construct_time_zone, time_zone_class_method, kTimeZoneClassMethods, time_zone_method,
+     kTimeZoneMethods},
+    {"Duration", construct_duration, duration_single, kDurationUnits, duration_method, kDurationUnits},
+    {"TimeFormat", construct_time_format, time_format_class_method, kTimeFormatClassMethods,
+     time_format_method, kTimeFormatMethods},
+    {"TimeParser", construct_time_parser, nullptr, {}, time_parser_method, kTimeParserMethods},
+};
+
+const ClassEntries* class_entries(std::string_view class_name) {
+    for (const ClassEntries& entries : kClassEntries)
+        if (entries.name == class_name)
+            return &entries;
+    return nullptr;
+}
 
 ExportTable exports(std::string_view) {
     ExportTable table;
-    for (std::string_view name : kClasses)
-        table.insert_or_assign(std::string(name), Value::builtin_class(name));
+    for (const ClassEntries& entries : kClassEntries)
+        table.insert_or_assign(std::string(entries.name), Value::builtin_class(entries.name));
     return table;
 }
 
 NativeEntry find_constructor(std::string_view class_name) {
-    if (class_name == "Time")
-        return construct_time_call;
-    if (class_name == "TimeZone")
-        return construct_time_zone;
-    if (class_name == "Duration")
-        return construct_duration;
-    if (class_name == "TimeFormat")
-        return construct_time_format;
-    if (class_name == "TimeParser")
-        return construct_time_parser;
-    return nullptr;
+    const ClassEntries* entries = class_entries(class_name);
+    return entries ? entries->constructor : nullptr;
 }
 
 bool has_class_method(std::string_view class_name, std::string_view method) {
-    if (class_name == "Time")
-        return method == "parse";
-    if (class_name == "TimeZone")
-        return listed(kTimeZoneClassMethods, method);
-    if (class_name == "Duration")
-        return listed(kDurationUnits, method);
-    if (class_name == "TimeFormat")
-        return listed(kTimeFormatClassMethods, method);
-    return false;
+    const ClassEntries* entries = class_entries(class_name);
+    return entries && listed(entries->class_methods, method);
 }
 
 // The static methods that read named arguments.
@@ -68,45 +82,22 @@ NativeEntry find_class_method_named(std::string_view class_name, std::string_vie
 }
 
 NativeEntry find_class_method(std::string_view class_name, std::string_view method) {
-    if (!has_class_method(class_name, method))
-        return nullptr;
-    if (class_name == "Time")
-        return parse_time_static;
-    if (class_name == "TimeZone")
-        return time_zone_class_method;
-    if (class_name == "Duration")
-        return duration_single;
-    return time_format_class_method;
+    const ClassEntries* entries = class_entries(class_name);
+    return entries && listed(entries->class_methods, method) ? entries->class_method : nullptr;
 }
 
-// Each class answers every method name, with an error for the names it
-// does not have.
 NativeEntry find_object_method(std::string_view class_name, std::string_view method) {
     if (class_name == "Time")
         return find_time_method(method);
-    if (class_name == "TimeZone")
-        return time_zone_method;
-    if (class_name == "Duration")
-        return duration_method;
-    if (class_name == "TimeFormat")
-        return time_format_method;
-    if (class_name == "TimeParser")
-        return time_parser_method;
-    return nullptr;
+    const ClassEntries* entries = class_entries(class_name);
+    return entries ? entries->object_method : nullptr;
 }
 
 bool has_object_method(std::string_view class_name, std::string_view method) {
     if (class_name == "Time")
         return is_time_method(method);
-    if (class_name == "TimeZone")
-        return listed(kTimeZoneMethods, method);
-    if (class_name == "Duration")
-        return listed(kDurationUnits, method);
-    if (class_name == "TimeFormat")
-        return listed(kTimeFormatMethods, method);
-    if (class_name == "TimeParser")
-        return method == "parse";
-    return false;
+    const ClassEntries* entries = class_entries(class_name);
+    return entries && listed(entries->object_methods, method);
 }
 
 } // namespace

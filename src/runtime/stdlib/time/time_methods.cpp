@@ -90,28 +90,34 @@ Result<std::string> optional_text_arg(Runtime& runtime, std::string_view method,
     return runtime.render_value(arguments[0]);
 }
 
+std::string two_digits(uint32_t value) { return fmt::format("{:02}", value); }
+std::string four_digits(int32_t value) { return fmt::format("{:04}", value); }
+
+// Three fields of the reading joined by the method's separator.
+Result<Value> joined(TimeCall& t, char default_separator, const std::string (&fields)[3]) {
+    std::string separator =
+        TRY(optional_text_arg(t.runtime(), t.call.name, t.arguments(), default_separator));
+    return Value::string(fmt::format("{}{}{}{}{}", fields[0], separator, fields[1], separator, fields[2]));
+}
+
 Result<Value> hms(TimeCall& t) {
-    std::string s = TRY(optional_text_arg(t.runtime(), "hms", t.arguments(), ':'));
     const WallParts& p = t.parts();
-    return Value::string(fmt::format("{:02}{}{:02}{}{:02}", p.hour, s, p.minute, s, p.second));
+    return joined(t, ':', {two_digits(p.hour), two_digits(p.minute), two_digits(p.second)});
 }
 
 Result<Value> ymd(TimeCall& t) {
-    std::string s = TRY(optional_text_arg(t.runtime(), "ymd", t.arguments(), '-'));
     const WallParts& p = t.parts();
-    return Value::string(fmt::format("{:04}{}{:02}{}{:02}", p.year, s, p.month, s, p.day));
+    return joined(t, '-', {four_digits(p.year), two_digits(p.month), two_digits(p.day)});
 }
 
 Result<Value> mdy(TimeCall& t) {
-    std::string s = TRY(optional_text_arg(t.runtime(), "mdy", t.arguments(), '-'));
     const WallParts& p = t.parts();
-    return Value::string(fmt::format("{:02}{}{:02}{}{:04}", p.month, s, p.day, s, p.year));
+    return joined(t, '-', {two_digits(p.month), two_digits(p.day), four_digits(p.year)});
 }
 
 Result<Value> dmy(TimeCall& t) {
-    std::string s = TRY(optional_text_arg(t.runtime(), "dmy", t.arguments(), '-'));
     const WallParts& p = t.parts();
-    return Value::string(fmt::format("{:02}{}{:02}{}{:04}", p.day, s, p.month, s, p.year));
+    return joined(t, '-', {two_digits(p.day), two_digits(p.month), four_digits(p.year)});
 }
 
 Result<Value> cdate(TimeCall& t) {
