@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace tevo::stdlib::time {
@@ -228,6 +229,33 @@ TEST(TimeKernels, Offsets) {
     EXPECT_EQ(format_offset(-30), "-00:00");
     EXPECT_EQ(format_offset(90000), "+25:00");
     EXPECT_EQ(format_offset_compact(-28800), "-0800");
+}
+
+// TZ is read afresh on every lookup; a value that names no listed zone
+// leaves the choice to the system's files, which always give a listed name.
+TEST(TimeKernels, SystemZoneFollowsTz) {
+    const char* saved = std::getenv("TZ");
+    std::string before = saved ? saved : "";
+    struct Case {
+        const char* tz;
+        const char* expected; // nullptr: whatever the system's files say
+    } cases[] = {
+        {"Asia/Tokyo", "Asia/Tokyo"}, {":America/New_York", "America/New_York"}, {"UTC", "UTC"},
+        {"../../etc/passwd", nullptr}, {"/etc/localtime", nullptr}, {"EST5EDT,M3.2.0,M11.1.0", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        ::setenv("TZ", c.tz, 1);
+        std::string name = system_zone_name();
+        if (c.expected)
+            EXPECT_EQ(name, c.expected) << c.tz;
+        else
+            EXPECT_TRUE(name != c.tz && find_named_zone(name).has_value()) << c.tz << " gave " << name;
+    }
+    if (saved)
+        ::setenv("TZ", before.c_str(), 1);
+    else
+        ::unsetenv("TZ");
 }
 
 Value state(std::initializer_list<std::pair<const char*, Value>> entries, Kind kind = Kind::ReadOnlyDict) {
