@@ -76,7 +76,7 @@ TEST(NativeDispatch, NamesNoLibraryKnows) {
     EXPECT_EQ(error_text(stdlib::call_native_function(runtime, unknown, {})),
               "runtime error: unsupported native function 'no_such_native'");
     CallArguments none;
-    EXPECT_FALSE(stdlib::construct_builtin_object(runtime, "Time", none));
+    EXPECT_FALSE(stdlib::construct_builtin_object(runtime, "NoSuchClass", none));
     EXPECT_FALSE(stdlib::has_builtin_class_method(Symbol::intern("Path"),
                                                   MethodName(Symbol::intern("cwd"))));
 }

@@ -13,6 +13,7 @@
 #include "runtime/stdlib/string/string_library.h"
 #include "runtime/stdlib/string_encode/string_encode_library.h"
 #include "runtime/stdlib/task/task_library.h"
+#include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
 #include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/value/records.h"
@@ -75,7 +76,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::bignum: return nullptr;
     case LibraryId::json: return &json::library;
     case LibraryId::yaml: return &yaml::library;
-    case LibraryId::time: return nullptr;
+    case LibraryId::time: return &time::library;
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return nullptr;
     case LibraryId::clib: return nullptr;
