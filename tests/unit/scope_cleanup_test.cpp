@@ -6,7 +6,7 @@
 #include "runtime/value/function.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
-#include "runtime/stdlib/io/path_object.h"
+#include "runtime/stdlib/io/paths.h"
 #include "runtime/value/records.h"
 
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include "common/utf8.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/stdlib/io/path_object.h"
+#include "runtime/stdlib/io/paths.h"
 #include "runtime/value/records.h"
 
 namespace tevo {

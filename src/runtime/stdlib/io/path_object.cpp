@@ -1,32 +1,73 @@
-#include "runtime/stdlib/io/path_object.h"
+#include "runtime/stdlib/io/paths.h"
 
 #include "common/utf8.h"
 #include "runtime/object/object.h"
+#include "runtime/stdlib/native_object.h"
+#include "runtime/value/records.h"
 
 namespace tevo::stdlib::io {
 
+namespace {
+
+const Symbol kPathField = Symbol::intern("path");
+const Symbol kCleanupField = Symbol::intern("__temp_cleanup");
+// Not a name a script can write, and hidden from slot listings.
+const Symbol kBytesField = Symbol::intern("__path bytes");
+
+// The value itself, or what a shared cell or a weak form stands for.
+const Value& followed(const Value& value, Value& holder) {
+    if (value.is(Kind::Cell))
+        return cell_content(value);
+    if (is_weak_form(value.kind())) {
+        holder = value.resolve_weak_value();
+        return holder;
+    }
+    return value;
+}
+
+// The exact bytes behind `shown`, when the object keeps them.
+std::string exact_path(ObjectValue& object, std::string_view shown) {
+    if (Value* bytes = object.find_field(kBytesField))
+        if (bytes->is(Kind::BinaryString) && display_path(bytes->text()) == shown)
+            return std::string(bytes->text());
+    return std::string(shown);
+}
+
+} // namespace
+
 Value path_object_with_cleanup(std::string path, std::optional<std::string_view> cleanup) {
-    static const Symbol kPath = Symbol::intern("Path");
-    static const Symbol kPathField = Symbol::intern("path");
-    static const Symbol kString = Symbol::intern("String");
-    static const Symbol kCleanupField = Symbol::intern("__temp_cleanup");
-
-    std::string text = utf8::is_valid(path) ? std::move(path) : utf8::encode(utf8::decode_lossy(path));
-    auto klass = Ref<UserClassValue>::make();
-    klass->name = kPath;
-    FieldSpec field;
-    field.name = kPathField;
-    field.declared_type = kString;
-    klass->fields.push_back(field);
-
-    auto object = Ref<ObjectValue>::make();
-    object->klass = std::move(klass);
-    object->fields.emplace_back(kPathField, Value::string(text));
+    static const NativeClassShape shape("Path", {{"path", "String"}});
+    bool exact = utf8::is_valid(path);
+    std::string text = exact ? path : display_path(path);
+    NativeFieldTable fields;
+    fields.reserve(3);
+    fields.emplace_back(kPathField, Value::string(text));
     if (cleanup)
-        object->fields.emplace_back(kCleanupField, Value::string(*cleanup));
-    object->base = Value::string(text);
-    object_model::track_new_object(*object);
-    return Value::from(Kind::Object, std::move(object));
+        fields.emplace_back(kCleanupField, Value::string(*cleanup));
+    if (!exact)
+        fields.emplace_back(kBytesField, Value::binary(std::move(path)));
+    return make_native_object(shape, std::move(fields), Value::string(std::move(text)));
+}
+
+std::string path_buf_from_value(const Value& value) {
+    Value holder;
+    const Value& target = followed(value, holder);
+    if (target.is_string())
+        return std::string(target.text());
+    if (target.is(Kind::Object)) {
+        auto* object = target.as<ObjectValue>();
+        if (object->klass && object->klass->name == "Path") {
+            Value* field = object->find_field(kPathField);
+            return field && field->is_string() ? exact_path(*object, field->text()) : std::string();
+        }
+    }
+    return target.render();
+}
+
+std::string stored_path(const Value& object, const Value& state) {
+    if (object.is(Kind::Object) && state.is_string())
+        return exact_path(*object.as<ObjectValue>(), state.text());
+    return path_buf_from_value(state);
 }
 
 } // namespace tevo::stdlib::io
