@@ -4,6 +4,7 @@
 #include "runtime/stdlib/registry.h"
 
 #include "runtime/stdlib/eval/eval.h"
+#include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/task/task_library.h"
@@ -83,7 +84,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::net_smtp: return nullptr;
     case LibraryId::net_url: return nullptr;
     case LibraryId::net_dns: return nullptr;
-    case LibraryId::gui: return nullptr;
+    case LibraryId::gui: return &gui::library;
     case LibraryId::tui: return nullptr;
     }
     return nullptr;
