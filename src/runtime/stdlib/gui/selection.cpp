@@ -63,52 +63,60 @@ void sync_radio_group_children(const Value& group) {
                   names().checked);
 }
 
-Result<Value> tabs_selected_accessor(const WidgetCall& call, Symbol) {
+namespace {
+
+using Sync = void (*)(const Value&);
+
+// A container's selection: read it, or set it and bring the children's
+// flags in line (`sync` may be null: nothing to bring in line).
+Result<Value> selection_accessor(const WidgetCall& call, Symbol name, Sync sync) {
     if (call.count() == 0)
-        return field(call.self, names().selected);
+        return field(call.self, name);
     TRY(require_arity(call.method, call.count(), 1));
-    set_field(call.self, names().selected, call.arguments[0]);
-    sync_tabs_children(call.self);
+    set_field(call.self, name, call.arguments[0]);
+    if (sync)
+        sync(call.self);
     return call.self;
 }
 
-Result<Value> tab_selected_accessor(const WidgetCall& call, Symbol) {
+// A child's flag: read it, or set it; set true in a container of
+// `container` class, the child's value becomes the container's
+// `selection`. Set false, it clears only its own flag.
+Result<Value> selecting_flag(const WidgetCall& call, Symbol flag, std::optional<GuiClass> container,
+                             Symbol selection, Sync sync) {
     const FieldNames& f = names();
     if (call.count() == 0)
-        return Value::boolean(field(call.self, f.selected).is_truthy());
-    TRY(set_bool(call.runtime, call.self, call.method, call.arguments, f.selected));
-    // A Tab set to false clears only its own flag.
-    Value tabs = field(call.self, f.parent);
-    if (field(call.self, f.selected).is_truthy() && is_object_of(tabs, GuiClass::Tabs)) {
-        set_field(tabs, f.selected, field(call.self, f.value));
-        sync_tabs_children(tabs);
+        return Value::boolean(field(call.self, flag).is_truthy());
+    TRY(set_bool(call.runtime, call.self, call.method, call.arguments, flag));
+    Value parent = field(call.self, f.parent);
+    if (container && field(call.self, flag).is_truthy() && is_object_of(parent, *container)) {
+        set_field(parent, selection, field(call.self, f.value));
+        sync(parent);
     }
     return call.self;
+}
+
+} // namespace
+
+Result<Value> tabs_selected_accessor(const WidgetCall& call, Symbol) {
+    return selection_accessor(call, names().selected, sync_tabs_children);
 }
 
 Result<Value> value_accessor(const WidgetCall& call, Symbol) {
-    if (call.count() == 0)
-        return field(call.self, names().value);
-    TRY(require_arity(call.method, call.count(), 1));
-    set_field(call.self, names().value, call.arguments[0]);
-    if (call.klass == GuiClass::RadioGroup)
-        sync_radio_group_children(call.self);
-    return call.self;
+    bool group = call.klass == GuiClass::RadioGroup;
+    return selection_accessor(call, names().value, group ? sync_radio_group_children : nullptr);
 }
 
+Result<Value> tab_selected_accessor(const WidgetCall& call, Symbol) {
+    return selecting_flag(call, names().selected, GuiClass::Tabs, names().selected, sync_tabs_children);
+}
+
+// A Checkbox is only flagged, whatever holds it.
 Result<Value> checked_accessor(const WidgetCall& call, Symbol) {
-    const FieldNames& f = names();
-    if (call.count() == 0)
-        return Value::boolean(field(call.self, f.checked).is_truthy());
-    TRY(set_bool(call.runtime, call.self, call.method, call.arguments, f.checked));
-    // Checking a Radio of a RadioGroup makes its value the group's.
-    Value group = field(call.self, f.parent);
-    if (call.klass == GuiClass::Radio && field(call.self, f.checked).is_truthy() &&
-        is_object_of(group, GuiClass::RadioGroup)) {
-        set_field(group, f.value, field(call.self, f.value));
-        sync_radio_group_children(group);
-    }
-    return call.self;
+    std::optional<GuiClass> container;
+    if (call.klass == GuiClass::Radio)
+        container = GuiClass::RadioGroup;
+    return selecting_flag(call, names().checked, container, names().value, sync_radio_group_children);
 }
 
 } // namespace tevo::stdlib::gui
