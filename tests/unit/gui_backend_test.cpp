@@ -43,11 +43,15 @@ public:
     Result<void> run_window(Runtime&, const Value& window) override {
         calls.push_back("run " + class_of(window));
         if (fail_run)
-            return gui_error(kBackendError, "GTK4 could not initialize; check DISPLAY or WAYLAND_DISPLAY");
+            return gui_error(kBackendError,
+                             "GTK4 could not initialize; check DISPLAY or WAYLAND_DISPLAY");
         return {};
     }
-    void destroy_window(const Value& window) override { calls.push_back("destroy " + class_of(window)); }
-    Result<Value> file_dialog(Runtime& runtime, std::string_view function, const Value& options) override {
+    void destroy_window(const Value& window) override {
+        calls.push_back("destroy " + class_of(window));
+    }
+    Result<Value> file_dialog(Runtime& runtime, std::string_view function,
+                              const Value& options) override {
         std::string title = TRY(dialog_string_prop(runtime, options, "title", "?"));
         calls.push_back(std::string(function) + " " + title);
         return Value::string("/tmp/chosen");
@@ -71,11 +75,12 @@ protected:
     // What the program printed (or its error), then the backend's calls.
     std::string run(const std::string& program) {
         backend->calls.clear();
-        std::string printed = testing::source_outcome(
-            "from std/gui/objects import Window, Label, Button, native_file_save, native_colour_picker;\n"
-            "function note(text) { say text; }\n" +
-                program,
-            testing::kOptimisedLevel);
+        std::string printed =
+            testing::source_outcome("from std/gui/objects import Window, Label, Button, "
+                                    "native_file_save, native_colour_picker;\n"
+                                    "function note(text) { say text; }\n" +
+                                        program,
+                                    testing::kOptimisedLevel);
         std::string log;
         for (const std::string& call : backend->calls)
             log += call + ";";
@@ -87,7 +92,8 @@ protected:
 };
 
 TEST_F(GuiBackend, ShowBuildsTheNativeWindowThenOpens) {
-    EXPECT_EQ(run("let w := Window(); w.on(\"open\", fn (e) -> note(e.name())); say w.show() == w, w{shown};"),
+    EXPECT_EQ(run("let w := Window(); w.on(\"open\", fn (e) -> note(e.name())); say w.show() == w, "
+                  "w{shown};"),
               "open\ntruetrue\n|show Window;");
     backend->fail_show = true;
     EXPECT_EQ(run("let w := Window(); w.on(\"open\", fn () -> note(\"opened\")); "
@@ -100,15 +106,17 @@ TEST_F(GuiBackend, CallShowsRunsAndClosesAWindowTheBackendLetGo) {
                   "say typeof w.call(), w{closed}, w{shown};"),
               "closed\nNulltruetrue\n|show Window;run Window;");
     // A "closed" listener may still give a result.
-    EXPECT_EQ(run("let w := Window(); w.on(\"closed\", fn () -> w{close_result} := 7); say w.call();"),
-              "7\n|show Window;run Window;");
+    EXPECT_EQ(
+        run("let w := Window(); w.on(\"closed\", fn () -> w{close_result} := 7); say w.call();"),
+        "7\n|show Window;run Window;");
     // A window shown already is only run; a closed one is neither.
     EXPECT_EQ(run("let w := Window(); w.show(); w.call(); say w.call();"),
               "\n|show Window;run Window;");
     backend->fail_run = true;
-    EXPECT_EQ(run("let w := Window(); try { w.call(); } catch { say e; } say w{shown}, w{closed};"),
-              "GUI_BACKEND: GTK4 could not initialize; check DISPLAY or WAYLAND_DISPLAY\ntruefalse\n"
-              "|show Window;run Window;");
+    EXPECT_EQ(
+        run("let w := Window(); try { w.call(); } catch { say e; } say w{shown}, w{closed};"),
+        "GUI_BACKEND: GTK4 could not initialize; check DISPLAY or WAYLAND_DISPLAY\ntruefalse\n"
+        "|show Window;run Window;");
 }
 
 TEST_F(GuiBackend, CallNeverWaitsForAWindowClosedWhileShowing) {
@@ -119,7 +127,9 @@ TEST_F(GuiBackend, CallNeverWaitsForAWindowClosedWhileShowing) {
 TEST_F(GuiBackend, CloseDestroysTheNativeWindowOnce) {
     EXPECT_EQ(run("let w := Window(); w.show(); w.close(1); w.close(2); say w{close_result};"),
               "1\n|show Window;destroy Window;");
-    EXPECT_EQ(run("let w := Window(); w.on(\"close_request\", fn (e) -> e.prevent_default()); w.close();"), "|");
+    EXPECT_EQ(run("let w := Window(); w.on(\"close_request\", fn (e) -> e.prevent_default()); "
+                  "w.close();"),
+              "|");
 }
 
 TEST_F(GuiBackend, EveryFieldWriteReachesTheBackendAfterTheStore) {
@@ -131,7 +141,8 @@ TEST_F(GuiBackend, EveryFieldWriteReachesTheBackendAfterTheStore) {
 }
 
 TEST_F(GuiBackend, DialogsGoToTheBackendWithTheirOptions) {
-    EXPECT_EQ(run("say native_file_save({title: \"Keep\"}), native_colour_picker({{value: \"#FF8000\", value: \"x\"}});"),
+    EXPECT_EQ(run("say native_file_save({title: \"Keep\"}), native_colour_picker({{value: "
+                  "\"#FF8000\", value: \"x\"}});"),
               "/tmp/chosen#ff8000\n|native_file_save Keep;colour #FF8000;");
 }
 

@@ -9,10 +9,10 @@ namespace tevo::stdlib::gui {
 namespace {
 
 constexpr std::array<std::string_view, kGuiClassCount> kNames = {
-    "Widget",   "Window",   "VBox",       "HBox",     "Frame",    "Label",    "Text",
-    "RichText", "Image",    "Input",      "DatePicker", "Checkbox", "Radio",  "RadioGroup",
-    "Select",   "Menu",     "MenuItem",   "Button",   "Separator", "Slider",  "Progress",
-    "Tabs",     "Tab",      "ListView",   "TreeView", "Event",    "ListenerToken",
+    "Widget",   "Window", "VBox",     "HBox",       "Frame",     "Label",         "Text",
+    "RichText", "Image",  "Input",    "DatePicker", "Checkbox",  "Radio",         "RadioGroup",
+    "Select",   "Menu",   "MenuItem", "Button",     "Separator", "Slider",        "Progress",
+    "Tabs",     "Tab",    "ListView", "TreeView",   "Event",     "ListenerToken",
 };
 
 const std::array<Symbol, kGuiClassCount>& symbols() {

@@ -46,7 +46,9 @@ enum class GuiClass : uint8_t {
 
 inline constexpr size_t kGuiClassCount = 27;
 
-constexpr bool is_widget_class(GuiClass klass) { return klass < GuiClass::Event; }
+constexpr bool is_widget_class(GuiClass klass) {
+    return klass < GuiClass::Event;
+}
 
 std::string_view class_name(GuiClass klass);
 Symbol class_symbol(GuiClass klass);
@@ -55,7 +57,9 @@ std::optional<GuiClass> gui_class_named(std::string_view name);
 
 // A set of classes, one bit each.
 using ClassSet = uint32_t;
-constexpr ClassSet class_bit(GuiClass klass) { return ClassSet{1} << static_cast<unsigned>(klass); }
+constexpr ClassSet class_bit(GuiClass klass) {
+    return ClassSet{1} << static_cast<unsigned>(klass);
+}
 constexpr ClassSet kAllWidgetClasses = class_bit(GuiClass::Event) - 1;
 
 // An Object whose class is named exactly after `klass`.

@@ -75,7 +75,8 @@ Result<Value> read_property(Runtime& runtime, const Named& named, const Property
     case K::Dict:
         if (absent || null)
             return row.kind == K::Array ? new_array({}) : new_dict();
-        return collection_or_empty(runtime, *given, row.kind == K::Array ? Kind::Array : Kind::Dict);
+        return collection_or_empty(runtime, *given,
+                                   row.kind == K::Array ? Kind::Array : Kind::Dict);
     case K::Any: return absent ? default_of(row) : *given;
     case K::TabsSelection: {
         const Value* selection = given ? given : named_argument(named, "value");
@@ -110,7 +111,8 @@ Result<void> apply_widget_specific_fields(Runtime& runtime, GuiClass klass, Nati
     for (const Property& row : class_properties(klass)) {
         if (row.kind == K::ExpandedPaths) {
             const Value* items = find(table, names().items);
-            put(table, row.symbol(), initial_expanded_tree_paths(items ? array_elements(*items) : std::vector<Value>()));
+            put(table, row.symbol(),
+                initial_expanded_tree_paths(items ? array_elements(*items) : std::vector<Value>()));
             continue;
         }
         put(table, row.symbol(), TRY(read_property(runtime, named, row)));
@@ -231,8 +233,8 @@ Result<bool> dialog_bool_prop(Runtime& runtime, const Value& options, std::strin
     return runtime.value_is_truthy(*value);
 }
 
-Result<std::string> dialog_string_prop(Runtime& runtime, const Value& options,
-                                       std::string_view key, std::string_view fallback) {
+Result<std::string> dialog_string_prop(Runtime& runtime, const Value& options, std::string_view key,
+                                       std::string_view fallback) {
     std::optional<Value> value = dialog_prop(options, key);
     if (!value || value->is_null())
         return std::string(fallback);
@@ -242,7 +244,8 @@ Result<std::string> dialog_string_prop(Runtime& runtime, const Value& options,
 Result<Value> set_string(Runtime& runtime, const Value& widget, std::string_view method,
                          const Positional& arguments, Symbol name) {
     TRY(require_arity(method, arguments.size(), 1));
-    std::string text = arguments[0].is_null() ? std::string() : TRY(runtime.render_value(arguments[0]));
+    std::string text =
+        arguments[0].is_null() ? std::string() : TRY(runtime.render_value(arguments[0]));
     set_field(widget, name, Value::string(std::move(text)));
     return widget;
 }
@@ -255,7 +258,8 @@ Result<Value> set_bool(Runtime& runtime, const Value& widget, std::string_view m
     return widget;
 }
 
-Result<Value> add_option(const Value& widget, std::string_view method, const Positional& arguments) {
+Result<Value> add_option(const Value& widget, std::string_view method,
+                         const Positional& arguments) {
     TRY(require_arity(method, arguments.size(), 1));
     std::vector<Value> options = array_elements(field(widget, names().options));
     options.push_back(arguments[0]);

@@ -16,14 +16,23 @@ namespace tevo::stdlib::gui {
 namespace {
 
 constexpr std::string_view kAliases[] = {
-    "blur",   "open",   "click",  "enter",    "focus",    "input",        "change", "closed",
-    "expand", "resize", "select", "submit",   "activate", "collapse",     "close_request",
+    "blur",   "open",   "click",  "enter",  "focus",    "input",    "change",        "closed",
+    "expand", "resize", "select", "submit", "activate", "collapse", "close_request",
 };
 
 constexpr std::string_view kEventMethods[] = {
-    "name",      "data",      "phase",          "target",          "window",
-    "timestamp", "cancelled", "current_target", "prevent_default", "stop_propagation",
-    "default_prevented", "propagation_stopped",
+    "name",
+    "data",
+    "phase",
+    "target",
+    "window",
+    "timestamp",
+    "cancelled",
+    "current_target",
+    "prevent_default",
+    "stop_propagation",
+    "default_prevented",
+    "propagation_stopped",
 };
 
 template <size_t N>
@@ -111,7 +120,8 @@ void remove_fired(const Value& node, std::string_view name, const std::vector<do
     });
     if (records->size() == before)
         return;
-    mutable_dict(registry).entries.insert_or_assign(std::string(name), new_array(std::move(*records)));
+    mutable_dict(registry).entries.insert_or_assign(std::string(name),
+                                                    new_array(std::move(*records)));
     set_field(node, names().listeners, std::move(registry));
 }
 
@@ -198,7 +208,8 @@ Result<Value> remove_listener(const Value& widget, std::string_view method,
     const FieldNames& f = names();
     TRY(require_arity(method, arguments.size(), 1));
     const Value& token = arguments[0];
-    if (!is_object_of(token, GuiClass::ListenerToken) || !same_object(field(token, f.widget), widget))
+    if (!is_object_of(token, GuiClass::ListenerToken) ||
+        !same_object(field(token, f.widget), widget))
         return Value::boolean(false);
     Value event_name = field(token, f.event);
     std::string name(event_name.is_string() ? event_name.text() : std::string_view());
@@ -238,8 +249,8 @@ Value make_event(std::string_view name, const Value& target, Value data) {
 Result<Value> dispatch_event(Runtime& runtime, const Value& target, const Value& event) {
     const FieldNames& f = names();
     Value own_name = field(event, f.name);
-    std::string name = own_name.is_string() ? std::string(own_name.text())
-                                            : TRY(runtime.render_value(own_name));
+    std::string name =
+        own_name.is_string() ? std::string(own_name.text()) : TRY(runtime.render_value(own_name));
     std::vector<Value> path = ancestry(target);
     for (size_t i = path.size(); i-- > 1;) {
         TRY(dispatch_at(runtime, path[i], event, name, "capture"));
@@ -276,7 +287,8 @@ Result<Value> call_event_method(Runtime&, const Value& event, std::string_view m
         return owner_window(field(event, f.target));
     if (method == "prevent_default" || method == "stop_propagation") {
         bool prevent = method == "prevent_default";
-        set_field(event, prevent ? f.default_prevented : f.propagation_stopped, Value::boolean(true));
+        set_field(event, prevent ? f.default_prevented : f.propagation_stopped,
+                  Value::boolean(true));
         set_field(event, f.cancelled, Value::boolean(true));
         return event;
     }

@@ -42,7 +42,8 @@ void mark_tree_expanded(const std::vector<Value>& items, std::vector<uint64_t>& 
         prefix.push_back(i);
         map.entries.insert_or_assign(path_key_usize(prefix), Value::boolean(true));
         const HeapObject* cell = items[i].is(Kind::Cell) ? items[i].record() : nullptr;
-        if (!cell || std::find(cells_on_path.begin(), cells_on_path.end(), cell) == cells_on_path.end()) {
+        if (!cell ||
+            std::find(cells_on_path.begin(), cells_on_path.end(), cell) == cells_on_path.end()) {
             cells_on_path.push_back(cell);
             mark_tree_expanded(children, prefix, cells_on_path, map);
             cells_on_path.pop_back();

@@ -1,6 +1,7 @@
 // The module surface: exports, native functions, constructors and the
 // routing of method calls on GUI objects.
 
+#include "runtime/collection/common.h"
 #include "runtime/stdlib/gui/backend.h"
 #include "runtime/stdlib/gui/classes.h"
 #include "runtime/stdlib/gui/events.h"
@@ -8,7 +9,6 @@
 #include "runtime/stdlib/gui/properties.h"
 #include "runtime/stdlib/gui/widget_methods.h"
 #include "runtime/stdlib/gui/windows.h"
-#include "runtime/collection/common.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -82,7 +82,8 @@ NativeEntry find_function(std::string_view native_name) {
 Result<Value> construct(NativeCall& call) {
     std::optional<GuiClass> klass = gui_class_named(call.class_name);
     if (!klass)
-        return TevoCoreError::runtime(fmt::format("cannot construct GUI class '{}'", call.class_name));
+        return TevoCoreError::runtime(
+            fmt::format("cannot construct GUI class '{}'", call.class_name));
     return construct_object(call.runtime, *klass, std::move(call.arguments));
 }
 

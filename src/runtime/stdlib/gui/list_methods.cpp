@@ -86,7 +86,8 @@ Result<Value> selected_index_accessor(const WidgetCall& call, Symbol) {
         return field(call.self, f.selected_index);
     TRY(require_arity(call.method, call.count(), 1));
     const Value& given = call.arguments[0];
-    Value index = given.is_null() ? Value() : Value::number(TRY(call.runtime.value_to_number(given)));
+    Value index =
+        given.is_null() ? Value() : Value::number(TRY(call.runtime.value_to_number(given)));
     set_field(call.self, f.selected_index, std::move(index));
     return call.self;
 }

@@ -15,10 +15,10 @@ struct FieldNames {
     Symbol title, resizable, modal, shown, closed, close_result, content;
     // The other widget classes.
     Symbol align, gap, padding, label, collapsible, collapsed, text, for_id, value, multiline,
-        readonly, wrap, src, alt, fit, placeholder, password, required, min, max,
-        first_day_of_week, checked, indeterminate, group, name, options, multiple, variant,
-        orientation, step, show_text, selected, placement, closable, icon, items, selected_index,
-        selected_path, expanded_path_keys;
+        readonly, wrap, src, alt, fit, placeholder, password, required, min, max, first_day_of_week,
+        checked, indeterminate, group, name, options, multiple, variant, orientation, step,
+        show_text, selected, placement, closable, icon, items, selected_index, selected_path,
+        expanded_path_keys;
     // Events and listener tokens.
     Symbol target, current_target, timestamp, data, cancelled, propagation_stopped,
         default_prevented, phase, widget, event;

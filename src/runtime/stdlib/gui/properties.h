@@ -24,8 +24,8 @@ std::optional<Value> dialog_prop(const Value& options, std::string_view key);
 Result<bool> dialog_bool_prop(Runtime& runtime, const Value& options, std::string_view key,
                               bool fallback);
 // The fallback also when the value is Null.
-Result<std::string> dialog_string_prop(Runtime& runtime, const Value& options,
-                                       std::string_view key, std::string_view fallback);
+Result<std::string> dialog_string_prop(Runtime& runtime, const Value& options, std::string_view key,
+                                       std::string_view fallback);
 
 // Setters of one field from the only argument, returning the widget: the
 // argument's text (Null gives the empty text), or its truthiness.

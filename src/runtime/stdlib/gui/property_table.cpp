@@ -1,6 +1,5 @@
 #include "runtime/stdlib/gui/property_table.h"
 
-
 namespace tevo::stdlib::gui {
 
 namespace {
@@ -17,7 +16,9 @@ constexpr Property number(std::string_view key, double value) {
 constexpr Property text(std::string_view key, std::string_view value = {}) {
     return {key, K::Text, D::Text, 0, value};
 }
-constexpr Property of_kind(std::string_view key, PropertyKind kind) { return {key, kind}; }
+constexpr Property of_kind(std::string_view key, PropertyKind kind) {
+    return {key, kind};
+}
 constexpr Property any_number(std::string_view key, double value) {
     return {key, K::Any, D::Number, value};
 }
@@ -26,11 +27,16 @@ constexpr Property fixed_flag(std::string_view key, bool value) {
 }
 
 constexpr Property kCommon[] = {
-    of_kind("id", K::OptionalText),          flag("visible", true),
-    of_kind("width", K::OptionalNumber),     of_kind("height", K::OptionalNumber),
-    of_kind("minwidth", K::OptionalNumber),  of_kind("minheight", K::OptionalNumber),
-    of_kind("maxwidth", K::OptionalNumber),  of_kind("maxheight", K::OptionalNumber),
-    of_kind("classes", K::Array),            of_kind("style", K::Dict),
+    of_kind("id", K::OptionalText),
+    flag("visible", true),
+    of_kind("width", K::OptionalNumber),
+    of_kind("height", K::OptionalNumber),
+    of_kind("minwidth", K::OptionalNumber),
+    of_kind("minheight", K::OptionalNumber),
+    of_kind("maxwidth", K::OptionalNumber),
+    of_kind("maxheight", K::OptionalNumber),
+    of_kind("classes", K::Array),
+    of_kind("style", K::Dict),
     of_kind("meta", K::Dict),
 };
 
@@ -53,12 +59,14 @@ constexpr Property kText[] = {text("value"), flag("multiline", false), flag("rea
                               flag("wrap", true)};
 constexpr Property kRichText[] = {text("value"), flag("multiline", true), flag("readonly", true)};
 constexpr Property kImage[] = {text("src"), text("alt"), text("fit", "none")};
-constexpr Property kInput[] = {text("value"),         text("placeholder"),
-                               flag("multiline", false), flag("readonly", false),
-                               flag("password", false),  flag("required", false)};
-constexpr Property kDatePicker[] = {of_kind("value", K::OptionalText), of_kind("min", K::OptionalText),
-                                    of_kind("max", K::OptionalText), number("first_day_of_week", 0)};
-constexpr Property kCheckbox[] = {text("label"), flag("checked", false), flag("indeterminate", false)};
+constexpr Property kInput[] = {
+    text("value"),           text("placeholder"),     flag("multiline", false),
+    flag("readonly", false), flag("password", false), flag("required", false)};
+constexpr Property kDatePicker[] = {
+    of_kind("value", K::OptionalText), of_kind("min", K::OptionalText),
+    of_kind("max", K::OptionalText), number("first_day_of_week", 0)};
+constexpr Property kCheckbox[] = {text("label"), flag("checked", false),
+                                  flag("indeterminate", false)};
 constexpr Property kRadio[] = {text("label"), text("value"), of_kind("group", K::Any),
                                flag("checked", false)};
 constexpr Property kRadioGroup[] = {text("name"), of_kind("value", K::Any)};
@@ -67,18 +75,23 @@ constexpr Property kSelect[] = {of_kind("value", K::Any), of_kind("options", K::
 constexpr Property kMenu[] = {text("text")};
 constexpr Property kButton[] = {text("text"), text("variant", "default")};
 constexpr Property kSeparator[] = {text("orientation", "horizontal")};
-constexpr Property kSlider[] = {number("value", 0), number("min", 0), number("max", 100),
-                                number("step", 1),  text("orientation", "horizontal"),
+constexpr Property kSlider[] = {number("value", 0),
+                                number("min", 0),
+                                number("max", 100),
+                                number("step", 1),
+                                text("orientation", "horizontal"),
                                 flag("readonly", false)};
 constexpr Property kProgress[] = {number("value", 0), number("min", 0), number("max", 100),
                                   flag("indeterminate", false), flag("show_text", false)};
 constexpr Property kTabs[] = {of_kind("selected", K::TabsSelection), text("placement", "top")};
 constexpr Property kTab[] = {text("title"), text("value"), flag("selected", false),
                              flag("closable", false), of_kind("icon", K::OptionalText)};
-constexpr Property kListView[] = {of_kind("items", K::Array), of_kind("selected_index", K::OptionalNumber),
+constexpr Property kListView[] = {of_kind("items", K::Array),
+                                  of_kind("selected_index", K::OptionalNumber),
                                   flag("multiple", false)};
 constexpr Property kTreeView[] = {of_kind("items", K::Array), of_kind("selected_path", K::Array),
-                                  flag("multiple", false), of_kind("expanded_path_keys", K::ExpandedPaths)};
+                                  flag("multiple", false),
+                                  of_kind("expanded_path_keys", K::ExpandedPaths)};
 
 } // namespace
 

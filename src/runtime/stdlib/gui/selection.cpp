@@ -108,7 +108,8 @@ Result<Value> value_accessor(const WidgetCall& call, Symbol) {
 }
 
 Result<Value> tab_selected_accessor(const WidgetCall& call, Symbol) {
-    return selecting_flag(call, names().selected, GuiClass::Tabs, names().selected, sync_tabs_children);
+    return selecting_flag(call, names().selected, GuiClass::Tabs, names().selected,
+                          sync_tabs_children);
 }
 
 // A Checkbox is only flagged, whatever holds it.
@@ -116,7 +117,8 @@ Result<Value> checked_accessor(const WidgetCall& call, Symbol) {
     std::optional<GuiClass> container;
     if (call.klass == GuiClass::Radio)
         container = GuiClass::RadioGroup;
-    return selecting_flag(call, names().checked, container, names().value, sync_radio_group_children);
+    return selecting_flag(call, names().checked, container, names().value,
+                          sync_radio_group_children);
 }
 
 } // namespace tevo::stdlib::gui

@@ -59,7 +59,8 @@ Result<Value> number_accessor(const WidgetCall& call, Symbol name) {
         return field(call.self, name);
     TRY(require_arity(call.method, call.count(), 1));
     const Value& given = call.arguments[0];
-    Value number = given.is_null() ? Value() : Value::number(TRY(call.runtime.value_to_number(given)));
+    Value number =
+        given.is_null() ? Value() : Value::number(TRY(call.runtime.value_to_number(given)));
     set_field(call.self, name, std::move(number));
     return call.self;
 }
@@ -72,7 +73,8 @@ Result<Value> array_getter(const WidgetCall& call, Symbol name) {
 // `style` and `meta`: (key) reads an entry, (key, value) writes one.
 Result<Value> dict_entry_accessor(const WidgetCall& call, Symbol name) {
     if (call.count() != 1 && call.count() != 2)
-        return TevoCoreError::runtime(fmt::format("{}() expects one or two arguments", call.method));
+        return TevoCoreError::runtime(
+            fmt::format("{}() expects one or two arguments", call.method));
     std::string key = TRY(call.runtime.render_value(call.arguments[0]));
     Value table = field(call.self, name);
     if (!table.is(Kind::Dict))
@@ -148,7 +150,8 @@ Result<Value> off(const WidgetCall& call, Symbol) {
 // target when it has them.
 Result<Value> emit_event(Runtime& runtime, const Value& widget, std::string_view name, Value data) {
     const FieldNames& f = names();
-    Value event = is_object_of(data, G::Event) ? std::move(data) : make_event(name, widget, std::move(data));
+    Value event =
+        is_object_of(data, G::Event) ? std::move(data) : make_event(name, widget, std::move(data));
     if (field(event, f.name).is_null())
         set_field(event, f.name, Value::string(name));
     if (field(event, f.target).is_null())
@@ -160,7 +163,8 @@ Result<Value> emit(const WidgetCall& call, Symbol) {
     if (call.count() == 0)
         return TevoCoreError::runtime("emit() expects an event name");
     std::string name = TRY(call.runtime.render_value(call.arguments[0]));
-    return emit_event(call.runtime, call.self, name, call.count() > 1 ? call.arguments[1] : Value());
+    return emit_event(call.runtime, call.self, name,
+                      call.count() > 1 ? call.arguments[1] : Value());
 }
 
 // ---- Class methods ----
@@ -362,6 +366,7 @@ const absl::flat_hash_map<std::string_view, std::vector<Entry>>& method_table() 
 // The names the method-name query lists for every widget class; the
 // others of the table (`gap`, `padding`, `align`, `for_id`,
 // `set_for_id`) are answered without being listed.
+// clang-format off
 constexpr std::string_view kListed[] = {
     "id", "on", "off", "src", "alt", "fit", "min", "max", "meta", "once", "emit", "show", "call",
     "text", "wrap", "name", "step", "tabs", "icon", "width", "style", "close", "menus", "title",
@@ -376,6 +381,7 @@ constexpr std::string_view kListed[] = {
     "selected_path", "activate_path", "collapse_path", "selected_index", "activate_index",
     "set_placeholder", "first_day_of_week",
 };
+// clang-format on
 
 } // namespace
 

@@ -76,7 +76,8 @@ Result<Value> call_window(Runtime& runtime, const Value& window, std::string_vie
     return field(window, f.close_result);
 }
 
-Result<Value> set_content(const Value& window, std::string_view method, const Positional& arguments) {
+Result<Value> set_content(const Value& window, std::string_view method,
+                          const Positional& arguments) {
     const FieldNames& f = names();
     TRY(require_arity(method, arguments.size(), 1));
     const Value& content = arguments[0];

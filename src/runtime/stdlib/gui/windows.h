@@ -24,6 +24,7 @@ Result<Value> close_window(Runtime& runtime, const Value& window, std::string_vi
 Result<Value> call_window(Runtime& runtime, const Value& window, std::string_view method,
                           size_t count);
 // `set_content`: the new content replaces every child but the menus.
-Result<Value> set_content(const Value& window, std::string_view method, const Positional& arguments);
+Result<Value> set_content(const Value& window, std::string_view method,
+                          const Positional& arguments);
 
 } // namespace tevo::stdlib::gui
