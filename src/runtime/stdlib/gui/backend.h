@@ -3,9 +3,10 @@
 // Everything the object model hands to a native toolkit goes through one
 // `Backend`: pushing a field write to a live native widget, showing,
 // running and destroying the native window of a Window object, and the
-// modal native dialogs. The model works without one: until a toolkit
-// backend is made for the thread, windows cannot be shown and dialogs
-// cannot run, and every other operation needs nothing native.
+// modal native dialogs. Nothing else in the model needs a toolkit; a build
+// without one has a backend that refuses to show windows and run dialogs.
+// The model checks the "gui" capability before it asks to show, run or
+// open a dialog, so a backend need not.
 
 #include "runtime/runtime.h"
 
@@ -49,8 +50,9 @@ Backend& backend();
 // replaces (null when none was made yet).
 std::unique_ptr<Backend> install_backend(std::unique_ptr<Backend> replacement);
 
-// The backend a thread starts with. It must not load any native library
-// before a window is shown or a dialog is run.
+// The backend a thread starts with, made by the toolkit backend of the
+// build (no_backend.cpp while there is none). It must load no native
+// library before a window is shown or a dialog is run.
 std::unique_ptr<Backend> make_default_backend();
 
 } // namespace tevo::stdlib::gui
