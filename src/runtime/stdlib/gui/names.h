@@ -1,7 +1,7 @@
 #pragma once
 
-// The field names of GUI objects, interned once: every GUI Part reads and
-// writes object state by these names.
+// The field names of GUI objects, interned once: the model and the
+// toolkit backend read and write object state by these names.
 
 #include "common/symbol.h"
 
