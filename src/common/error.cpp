@@ -58,6 +58,13 @@ std::string_view exception_class_name(ExceptionClass klass) {
     return kExceptionClassNames[static_cast<size_t>(klass)];
 }
 
+ExceptionClass exception_class_of_name(std::string_view name) {
+    for (size_t klass = 1; klass < std::size(kExceptionClassNames); ++klass)
+        if (kExceptionClassNames[klass] == name)
+            return static_cast<ExceptionClass>(klass);
+    return ExceptionClass::None;
+}
+
 ExceptionClass exception_class_of_text(std::string_view text) {
     for (ExceptionClass klass : kClassificationOrder)
         if (names_class(text, klass))
@@ -115,6 +122,12 @@ ExceptionClass TevoCoreError::exception_class() const {
     if (m_record->exception_class != ExceptionClass::None)
         return m_record->exception_class;
     return exception_class_of_text(m_record->message);
+}
+
+TevoCoreError TevoCoreError::stack_exhausted() {
+    auto error = runtime("call stack exhausted: recursion is too deep");
+    error.m_record->stack_exhausted = true;
+    return error;
 }
 
 TevoCoreError TevoCoreError::cli(std::string message) {

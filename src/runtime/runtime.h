@@ -72,9 +72,19 @@ struct MethodName {
 };
 
 struct FieldSpec;
+struct DemolishableCount;
 struct TraitValue;
 struct TaskState;
 struct TaskOutcome;
+
+// A caught error as a catch clause sees it: its text (a Thrown error's
+// value text, any other error's display text), its built-in exception
+// class, and the thrown language value when there is one.
+struct CaughtError {
+    std::string text;
+    ExceptionClass klass = ExceptionClass::None;
+    std::optional<Value> value;
+};
 class NativeOperation;
 
 using TaskClock = std::chrono::steady_clock;
@@ -337,10 +347,10 @@ public:
     std::optional<Value> lookup_thrown_value(const TevoCoreError& error);
     void annotate_exception_metadata(const Value& value, Symbol source_file, uint32_t line);
     Value make_exception_object_with_code(std::string_view message, Symbol source_file, uint32_t line, Value code);
-    bool catch_clause_matches(const ast::CatchBinding* binding, std::string_view text,
-                              const std::optional<Value>& thrown);
-    Value make_catch_binding_value(const ast::CatchBinding* binding, std::string_view text,
-                                   const std::optional<Value>& thrown);
+    // What a catch clause looks at, copied out of the error.
+    CaughtError caught_error(const TevoCoreError& error);
+    bool catch_clause_matches(const ast::CatchBinding* binding, const CaughtError& caught);
+    Value make_catch_binding_value(const ast::CatchBinding* binding, CaughtError caught);
     Result<Value> eval_try_expression(const ast::TryExpression* expression, const EnvRef& scope);
 
     // ---- Do blocks, function nesting, statement boundaries ----
@@ -349,6 +359,7 @@ public:
     // function: the Return outcome to take at this statement boundary.
     std::optional<Value> take_pending_do_return();
     bool has_pending_do_return() const;
+    void drop_pending_do_return();
     // A function body starts or ends (see FunctionFrame).
     void enter_function(const Ref<MethodValue>& method);
     void leave_function(bool had_method);
@@ -357,6 +368,7 @@ public:
     Result<std::optional<Value>> at_statement_boundary();
 
     // ---- Scope-exit clean-up ----
+    const Ref<DemolishableCount>& demolishable_count() const;
     // Leaving a scope, the one way: objects that die with it are
     // demolished (a returned, produced or thrown value is kept), then the
     // scope is let go. A failing `__demolish__` becomes the outcome unless

@@ -39,6 +39,8 @@ struct RuntimeInner {
     size_t special_props_in_use = 0; // layers that hold anything
     uint64_t thrown_counter = 0; // numbers the keys of thrown values
 
+    Ref<DemolishableCount> demolishable_objects = Ref<DemolishableCount>::make();
+
     std::vector<EnvRef> current_envs;
     std::vector<Ref<MethodValue>> method_stack;
     ProgramRef current_program;

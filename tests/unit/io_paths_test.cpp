@@ -68,7 +68,8 @@ TEST(NativeObject, StateTableBecomesFieldsAndBase) {
 }
 
 TEST(PathObject, ShapeAndCleanupMark) {
-    Value path = path_object_with_cleanup("/tmp/x", "file");
+    Runtime runtime = Runtime::with_policy({}, RuntimePolicy{});
+    Value path = path_object_with_cleanup(runtime, "/tmp/x", "file");
     const ObjectValue& object = object_of(path);
     EXPECT_EQ(object.klass->name.view(), "Path");
     ASSERT_EQ(object.klass->fields.size(), 1u);
@@ -78,12 +79,13 @@ TEST(PathObject, ShapeAndCleanupMark) {
     EXPECT_EQ(object.fields[1].first.view(), "__temp_cleanup");
     EXPECT_EQ(object.fields[1].second.text(), "file");
     EXPECT_EQ(object.base.text(), "/tmp/x");
-    EXPECT_EQ(object_of(path_object_with_cleanup("a", std::nullopt)).fields.size(), 1u);
+    EXPECT_EQ(object_of(path_object_with_cleanup(runtime, "a", std::nullopt)).fields.size(), 1u);
 }
 
 TEST(PathObject, KeepsExactBytesOfNamesThatAreNotUtf8) {
+    Runtime runtime = Runtime::with_policy({}, RuntimePolicy{});
     std::string bytes = "/tmp/a\xff" "b";
-    Value path = path_object_with_cleanup(bytes, std::nullopt);
+    Value path = path_object_with_cleanup(runtime, bytes, std::nullopt);
     EXPECT_EQ(field(path, "path").text(), "/tmp/a\xEF\xBF\xBD" "b");
     EXPECT_EQ(object_of(path).base.text(), "/tmp/a\xEF\xBF\xBD" "b");
     EXPECT_EQ(path_buf_from_value(path), bytes);
@@ -93,8 +95,9 @@ TEST(PathObject, KeepsExactBytesOfNamesThatAreNotUtf8) {
 }
 
 TEST(PathHelpers, PathFromValue) {
+    Runtime runtime = Runtime::with_policy({}, RuntimePolicy{});
     EXPECT_EQ(path_buf_from_value(Value::string("rel/x")), "rel/x");
-    EXPECT_EQ(path_buf_from_value(path_object_with_cleanup("/a/b", std::nullopt)), "/a/b");
+    EXPECT_EQ(path_buf_from_value(path_object_with_cleanup(runtime, "/a/b", std::nullopt)), "/a/b");
     EXPECT_EQ(path_buf_from_value(Value()), "");
     EXPECT_EQ(path_buf_from_value(Value::number(2.5)), "2.5");
     EXPECT_EQ(path_buf_from_value(make_cell(Value::string("in cell"))), "in cell");

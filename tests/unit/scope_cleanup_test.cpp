@@ -38,8 +38,8 @@ private:
     fs::path m_path;
 };
 
-Value temporary(const TempFile& file) {
-    return stdlib::io::path_object_with_cleanup(file.path().string(), "file");
+Value temporary(Runtime& runtime, const TempFile& file) {
+    return stdlib::io::path_object_with_cleanup(runtime, file.path().string(), "file");
 }
 
 Runtime quiet_runtime() {
@@ -49,7 +49,7 @@ Runtime quiet_runtime() {
 TEST(ScopeCleanup, ABufferSharedOutsideTheScopeKeepsItsObjects) {
     Runtime runtime = quiet_runtime();
     TempFile file("shared-buffer");
-    Value outside_copy = make_array(Kind::Array, {temporary(file)});
+    Value outside_copy = make_array(Kind::Array, {temporary(runtime, file)});
     EnvRef scope = Environment::make({});
     // The binding's cell holds a second handle on the same buffer.
     scope->define_with_storage(Symbol::intern("list"), outside_copy, true, false);
@@ -66,7 +66,7 @@ TEST(ScopeCleanup, AScopeAClosureStillReachesWaitsForTheClosure) {
     Runtime runtime = quiet_runtime();
     TempFile file("closure");
     EnvRef scope = Environment::make({});
-    scope->define_with_storage(Symbol::intern("path"), temporary(file), true, false);
+    scope->define_with_storage(Symbol::intern("path"), temporary(runtime, file), true, false);
     auto closure = Ref<FunctionValue>::make();
     closure->body = Ref<FunctionBody>::make();
     closure->env = scope;

@@ -6,20 +6,35 @@
 #include "runner/tap_check.h"
 #include "script_harness.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace tevo {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Scripts read an empty standard input, as under the runner, whatever ctest
+// hands this process (the terminal, when run by hand).
+void give_empty_standard_input() {
+    int empty = ::open("/dev/null", O_RDONLY);
+    ::dup2(empty, STDIN_FILENO);
+    ::close(empty);
+}
+
 class Script : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(Script, PassesAtLevelsZeroAndTwo) {
+    give_empty_standard_input();
     // A folder whose scripts wait for parts of the runtime still being
     // built says so in a PENDING file.
     if (fs::exists(GetParam().parent_path() / "PENDING"))
         GTEST_SKIP() << "waiting: " << (GetParam().parent_path() / "PENDING").string();
+    // A folder whose scripts talk to test peers runs where its peers are
+    // started: its own ctest.
+    if (fs::exists(GetParam().parent_path() / "PEERS"))
+        GTEST_SKIP() << "needs test peers: " << (GetParam().parent_path() / "PEERS").string();
     testing::ScriptRun optimised =
         testing::script_at_levels(GetParam(), testing::folder_setting(GetParam().parent_path()));
     ASSERT_FALSE(optimised.result.is_error()) << testing::describe(optimised);

@@ -70,7 +70,7 @@ bool may_reach_demolishable(const std::vector<const Value*>& values) {
         const Value* value = stack.back();
         stack.pop_back();
         if (value->is(Kind::Object)) {
-            if (value->as<ObjectValue>()->demolishable)
+            if (value->as<ObjectValue>()->demolishable())
                 return true;
             continue;
         }
@@ -145,7 +145,7 @@ public:
                 auto count = m_objects.find(object);
                 if (count == m_objects.end() || count->second != object->strong_count())
                     return;
-                if (!object->demolishable || m_protected.contains(object))
+                if (!object->demolishable() || m_protected.contains(object))
                     return;
                 if (listed.insert(object).second)
                     found.push_back(object);
@@ -194,7 +194,7 @@ private:
 
 std::vector<ObjectValue*> demolish_candidates(const std::vector<const Value*>& values,
                                               std::span<const Value> preserved) {
-    if (object_model::live_demolishable_objects() == 0 || !may_reach_demolishable(values))
+    if (!may_reach_demolishable(values))
         return {};
     Counts counts(values);
     counts.protect(preserved);

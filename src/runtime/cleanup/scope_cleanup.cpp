@@ -20,8 +20,12 @@ Result<void> demolish_all(Runtime& runtime, const std::vector<ObjectValue*>& fou
         object->retain();
         candidates.push_back(Value::adopt(Kind::Object, object));
     }
-    for (const Value& candidate : candidates)
+    for (const Value& candidate : candidates) {
+        // Once: a scope left later that still reaches it does not call it
+        // again.
+        object_model::untrack_object(*candidate.as<ObjectValue>());
         TRY(runtime.call_object_method(candidate, MethodName(demolish), {}));
+    }
     return {};
 }
 
@@ -29,7 +33,7 @@ Result<void> demolish_all(Runtime& runtime, const std::vector<ObjectValue*>& fou
 
 Result<void> Runtime::cleanup_scope_preserving(const EnvRef& scope,
                                                std::span<const Value> preserved) {
-    if (object_model::live_demolishable_objects() == 0)
+    if (object_model::live_demolishable_objects(*this) == 0)
         return {};
     // Most scopes hold no object or collection at all.
     bool may_hold_objects = false;
@@ -69,6 +73,8 @@ namespace object_model {
 // The clean-up of values whose scope is gone: the same counting, nothing
 // preserved.
 Result<void> demolish_orphans(Runtime& runtime, std::vector<Value>& orphans) {
+    if (live_demolishable_objects(runtime) == 0)
+        return {};
     std::vector<const Value*> values;
     values.reserve(orphans.size());
     for (const Value& value : orphans)

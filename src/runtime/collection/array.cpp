@@ -189,7 +189,7 @@ Result<Value> sort(MethodCall& call) {
     auto callback = TRY(
         common::expect_function(call.arguments[0], "Collection sort expects a function callback"));
     Value snapshot = call.receiver;
-    return array_of(sorted_by_callback(call.runtime, callback, items_of(snapshot)));
+    return array_of(TRY(sorted_by_callback(call.runtime, callback, items_of(snapshot))));
 }
 
 // The elements in the order of their keys, stably.
@@ -285,7 +285,7 @@ Result<Value> remove(MethodCall& call) {
     auto callback = TRY(common::expect_function(call.arguments[0],
                                                 "Collection method expects a function callback"));
     Value snapshot = call.receiver;
-    call.receiver = array_of(kept_by_predicate(call.runtime, callback, items_of(snapshot)));
+    call.receiver = array_of(TRY(kept_by_predicate(call.runtime, callback, items_of(snapshot))));
     return call.receiver;
 }
 

@@ -119,7 +119,7 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
                                          const Ref<MethodValue>& method, CallArguments arguments,
                                          bool check_fallthrough) {
     if (stack_nearly_exhausted())
-        return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
+        return TevoCoreError::stack_exhausted();
     const FunctionValue* function = &function_record;
     Ref<FunctionBody> body = function->body;
     if (body->kind == FunctionBody::Kind::Forwarded)
@@ -253,8 +253,9 @@ Result<void> Runtime::assert_return_type(Symbol declared_type, Symbol function_n
 Result<void> Runtime::assert_declared_type(Symbol declared_type, const Value& value, std::string_view label) {
     if (!declared_type || declared_type == "Any" || value_matches_declared_type(declared_type.view(), value))
         return {};
-    return TevoCoreError::thrown(
-        fmt::format("TypeException: '{}' must be {}, got {}", label, declared_type.view(), typeof_name(value)));
+    return TevoCoreError::thrown_exception(
+        ExceptionClass::Type,
+        fmt::format("'{}' must be {}, got {}", label, declared_type.view(), typeof_name(value)));
 }
 
 bool Runtime::value_matches_declared_type(std::string_view type_name, const Value& value) {
@@ -409,7 +410,7 @@ Result<CallArguments> Runtime::eval_call_arguments(List<CallArgument> arguments,
 Result<Value> Runtime::call_ref(const LvalueRef& target, CallArguments arguments) {
     // A Ref can read itself through an element (`let r := \r[0]`).
     if (stack_nearly_exhausted())
-        return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
+        return TevoCoreError::stack_exhausted();
     if (!arguments.named.empty())
         return TevoCoreError::runtime("lvalue refs do not accept named arguments");
     size_t count = arguments.positional.size();

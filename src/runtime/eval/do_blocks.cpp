@@ -22,6 +22,10 @@ bool Runtime::has_pending_do_return() const {
     return inner().functions.has_pending_return();
 }
 
+void Runtime::drop_pending_do_return() {
+    inner().functions.drop_pending_return();
+}
+
 void Runtime::enter_function(const Ref<MethodValue>& method) {
     RuntimeInner& state = inner();
     ++state.functions.depth;

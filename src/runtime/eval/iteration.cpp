@@ -24,12 +24,7 @@ constexpr int kMaxConversions = 64;
 constexpr size_t kMaxGeneratedItems = size_t{1} << 24;
 
 bool is_exhausted_signal(const TevoCoreError& error) {
-    if (error.kind() != TevoCoreError::Kind::Thrown)
-        return false;
-    std::string_view text = error.message();
-    constexpr std::string_view name = "ExhaustedException";
-    return text == name ||
-           (text.starts_with(name) && text.size() > name.size() && text[name.size()] == ':');
+    return error.exception_class() == ExceptionClass::Exhausted;
 }
 
 std::vector<Value> characters_of(std::string_view text) {

@@ -1,9 +1,8 @@
-// The try statement catches every error of its body and a Throw outcome
-// passed on to it; the try expression catches thrown errors only. The
-// first matching clause runs in a scope of its own that binds the caught
-// value under the clause's name, or `e`.
+// The try statement catches every error of its body; the try expression
+// catches thrown errors only. The first matching clause runs in a scope of
+// its own that binds the caught value under the clause's name, or `e`.
 
-#include "runtime/runtime_inner.h"
+#include "runtime/runtime.h"
 
 namespace tevo {
 
@@ -16,6 +15,31 @@ Symbol catch_variable(const CatchClause& clause) {
     return clause.binding && clause.binding->name ? clause.binding->name : default_name;
 }
 
+// The first clause that takes the error, with what it caught copied out.
+const CatchClause* matching_clause(Runtime& runtime, List<CatchClause> handlers,
+                                   TevoCoreError& error, std::optional<CaughtError>& caught) {
+    for (const CatchClause& clause : handlers) {
+        if (!caught)
+            caught = runtime.caught_error(error);
+        if (runtime.catch_clause_matches(clause.binding, *caught))
+            return &clause;
+    }
+    return nullptr;
+}
+
+// The clause's scope, binding what was caught under its name (or `e`). A
+// caught error ends whatever a do-expression's `return` had left pending
+// in the statement that failed.
+EnvRef bind_caught(Runtime& runtime, const CatchClause& clause, CaughtError caught,
+                   const EnvRef& scope) {
+    runtime.drop_pending_do_return();
+    EnvRef catch_scope = Environment::make(scope);
+    catch_scope->define_with_storage(catch_variable(clause),
+                                     runtime.make_catch_binding_value(clause.binding, std::move(caught)),
+                                     true, false);
+    return catch_scope;
+}
+
 } // namespace
 
 Result<ControlFlow> Runtime::eval_try_statement(const TryStatement* statement,
@@ -23,48 +47,34 @@ Result<ControlFlow> Runtime::eval_try_statement(const TryStatement* statement,
     Result<ControlFlow> body = eval_block(statement->body, scope);
     if (!body.is_error())
         return body;
-
-    TevoCoreError error = body.release_error();
-    std::string text;
-    std::optional<Value> value;
-    if (error.kind() == TevoCoreError::Kind::Thrown) {
-        text = error.message();
-        value = lookup_thrown_value(error);
-    } else {
-        text = error.display();
+    const CatchClause* clause = nullptr;
+    std::optional<CaughtError> caught;
+    {
+        TevoCoreError error = body.release_error();
+        clause = matching_clause(*this, statement->handlers, error, caught);
+        if (!clause)
+            return error;
+        // The error goes here: its thrown value lives on in the binding
+        // only, and goes when the clause's scope ends.
     }
-    for (const CatchClause& clause : statement->handlers) {
-        if (!catch_clause_matches(clause.binding, text, value))
-            continue;
-        // A caught error ends whatever a do-expression's `return` had left
-        // pending in the statement that failed.
-        inner().functions.drop_pending_return();
-        EnvRef catch_scope = Environment::make(scope);
-        catch_scope->define_with_storage(catch_variable(clause),
-                                         make_catch_binding_value(clause.binding, text, value),
-                                         true, false);
-        return eval_block(clause.body, catch_scope);
-    }
-    return error;
+    EnvRef catch_scope = bind_caught(*this, *clause, std::move(*caught), scope);
+    return leave_scope(catch_scope, eval_block(clause->body, catch_scope));
 }
 
 Result<Value> Runtime::eval_try_expression(const TryExpression* expression, const EnvRef& scope) {
     Result<Value> body = eval_do_expression(expression->body, scope);
     if (!body.is_error() || body.error().kind() != TevoCoreError::Kind::Thrown)
         return body;
-    TevoCoreError error = body.release_error();
-    std::optional<Value> value = lookup_thrown_value(error);
-    for (const CatchClause& clause : expression->handlers) {
-        if (!catch_clause_matches(clause.binding, error.message(), value))
-            continue;
-        inner().functions.drop_pending_return();
-        EnvRef catch_scope = Environment::make(scope);
-        catch_scope->define_with_storage(
-            catch_variable(clause),
-            make_catch_binding_value(clause.binding, error.message(), value), true, false);
-        return eval_do_expression(clause.body, catch_scope);
+    const CatchClause* clause = nullptr;
+    std::optional<CaughtError> caught;
+    {
+        TevoCoreError error = body.release_error();
+        clause = matching_clause(*this, expression->handlers, error, caught);
+        if (!clause)
+            return error;
     }
-    return error;
+    EnvRef catch_scope = bind_caught(*this, *clause, std::move(*caught), scope);
+    return leave_scope(catch_scope, eval_do_expression(clause->body, catch_scope));
 }
 
 } // namespace tevo

@@ -84,7 +84,7 @@ void Runtime::define_file_const(const EnvRef& scope, std::optional<std::string_v
         std::string path(*source_file);
         if (absolute && !path.starts_with("/"))
             path = current_directory() + "/" + path;
-        file = stdlib::io::path_object_with_cleanup(std::move(path), std::nullopt);
+        file = stdlib::io::path_object_with_cleanup(*this, std::move(path), std::nullopt);
     }
     scope->define_with_storage(file_name, std::move(file), false, false);
 }

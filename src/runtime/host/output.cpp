@@ -4,11 +4,10 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "runtime/host/write_all.h"
 #include "runtime/runtime_inner.h"
 
 namespace tevo {
-
-namespace {
 
 Result<void> write_all(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -22,8 +21,6 @@ Result<void> write_all(int fd, std::string_view text) {
     }
     return {};
 }
-
-} // namespace
 
 Result<void> Runtime::emit_stdout(std::string_view text) {
     inner().output.stdout_text += text;

@@ -31,6 +31,7 @@ Runtime Runtime::unowned(RuntimeInner& inner) {
 
 const CompileOptions& Runtime::compile_options() const { return m_inner->compile_options; }
 uint32_t Runtime::debug_level() const { return m_inner->policy.debug_level; }
+const Ref<DemolishableCount>& Runtime::demolishable_count() const { return m_inner->demolishable_objects; }
 const ExecutionOutput& Runtime::output() const { return m_inner->output; }
 const ProgramRef& Runtime::current_program() const { return m_inner->current_program; }
 void Runtime::set_current_program(ProgramRef program) { m_inner->current_program = std::move(program); }

@@ -12,8 +12,6 @@ namespace tevo {
 
 namespace {
 
-thread_local size_t t_live_demolishable = 0;
-
 bool chain_is_exception(const UserClassValue& klass) {
     for (const UserClassValue* current = &klass; current; current = current->parent.get()) {
         if (current->name == "Exception")
@@ -81,24 +79,26 @@ bool answers_demolish(const UserClassValue& klass) {
     return cache.demolish == 2;
 }
 
-void track_new_object(ObjectValue& object) {
-    if (!object.demolishable && object.klass && answers_demolish(*object.klass)) {
-        object.demolishable = true;
-        ++t_live_demolishable;
+void track_new_object(Runtime& runtime, ObjectValue& object) {
+    if (!object.demolishable() && object.klass && answers_demolish(*object.klass)) {
+        object.demolish_count = runtime.demolishable_count();
+        ++object.demolish_count->live;
     }
 }
 
-size_t live_demolishable_objects() {
-    return t_live_demolishable;
+void untrack_object(ObjectValue& object) {
+    if (Ref<DemolishableCount> count = std::move(object.demolish_count))
+        --count->live;
+}
+
+size_t live_demolishable_objects(Runtime& runtime) {
+    return runtime.demolishable_count()->live;
 }
 
 } // namespace object_model
 
 void ObjectValue::drop_payload() {
-    if (demolishable) {
-        demolishable = false;
-        --t_live_demolishable;
-    }
+    object_model::untrack_object(*this);
     field_aliases.clear();
     fields.clear();
     base = Value();

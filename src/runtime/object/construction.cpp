@@ -76,11 +76,11 @@ Result<std::string> exception_text(Runtime& runtime, std::string_view name,
 
 namespace object_model {
 
-Value new_object(Ref<UserClassValue> klass, Value base) {
+Value new_object(Runtime& runtime, Ref<UserClassValue> klass, Value base) {
     auto object = Ref<ObjectValue>::make();
     object->klass = std::move(klass);
     object->base = std::move(base);
-    track_new_object(*object);
+    track_new_object(runtime, *object);
     return Value::from(Kind::Object, std::move(object));
 }
 
@@ -109,7 +109,7 @@ Result<Value> Runtime::construct_user_class_inner(const Value& klass_value, Call
             "constructor for '{}' does not accept positional arguments yet", klass->name.view()));
     }
 
-    Value object = object_model::new_object(klass, std::move(base));
+    Value object = object_model::new_object(*this, klass, std::move(base));
     const std::vector<const FieldSpec*>& specs = collect_field_specs(*klass);
     object.as<ObjectValue>()->fields.reserve(specs.size());
     bool has_defaults = false;

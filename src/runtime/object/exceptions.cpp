@@ -1,9 +1,8 @@
-// The exception model: thrown language values parked under keys that
-// travel inside Thrown errors, exception objects with their message, file,
-// line and code, and what a catch clause takes and binds. Errors without a
-// parked value (native errors, thrown Strings, other error kinds by their
-// display text) are matched by the exception-class name that begins their
-// text.
+// The exception model: thrown language values riding in Thrown errors,
+// exception objects with their message, file, line and code, and what a
+// catch clause takes and binds. Errors without a thrown value (native
+// errors, thrown Strings, other error kinds by their display text) are
+// matched by their built-in exception class.
 
 #include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
@@ -15,52 +14,15 @@ namespace tevo {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kExceptionClasses = {
-    "Exception",
-    "TypeException",
-    "BailOutException",
-    "TimeoutException",
-    "CancelledException",
-    "ExhaustedException",
-    "MarshallingException",
-    "ChannelClosedException",
-    "UnmarshallingException",
-};
-
-// The order in which a caught text's prefix picks its class.
-constexpr std::array<std::string_view, 9> kBindingOrder = {
-    "BailOutException",       "TypeException",          "CancelledException",
-    "TimeoutException",       "ChannelClosedException", "MarshallingException",
-    "UnmarshallingException", "ExhaustedException",     "Exception",
-};
-
-bool starts_with_class(std::string_view text, std::string_view name) {
-    return text.size() > name.size() && text.starts_with(name) && text[name.size()] == ':';
-}
-
-bool text_matches_type(std::string_view type, std::string_view text) {
-    if (type == "Exception")
-        return true;
-    if (type == "BailOutException")
-        return text.starts_with("Bail out!");
-    if (type == "ExhaustedException")
-        return text == type || starts_with_class(text, type);
-    if (type == "TypeException" || type == "TimeoutException" || type == "CancelledException" ||
-        type == "MarshallingException" || type == "ChannelClosedException" ||
-        type == "UnmarshallingException")
-        return text.size() > type.size() && text.starts_with(type) && text[type.size()] == ':';
-    return false;
-}
-
 const Symbol& field_symbol(int which) {
     static const Symbol names[4] = {Symbol::intern("message"), Symbol::intern("file"),
                                     Symbol::intern("line"), Symbol::intern("code")};
     return names[which];
 }
 
-Value exception_object(Ref<UserClassValue> klass, std::string_view message, Symbol file,
+Value exception_object(Runtime& runtime, Ref<UserClassValue> klass, std::string_view message, Symbol file,
                        double line, Value code) {
-    Value object = object_model::new_object(std::move(klass));
+    Value object = object_model::new_object(runtime, std::move(klass));
     auto& fields = object.as<ObjectValue>()->fields;
     fields.emplace_back(field_symbol(0), Value::string(message));
     fields.emplace_back(field_symbol(1), Value::string(file ? file.view() : "<unknown>"));
@@ -74,8 +36,7 @@ Value exception_object(Ref<UserClassValue> klass, std::string_view message, Symb
 namespace object_model {
 
 bool is_builtin_exception_class(std::string_view name) {
-    return std::find(kExceptionClasses.begin(), kExceptionClasses.end(), name) !=
-           kExceptionClasses.end();
+    return exception_class_of_name(name) != ExceptionClass::None;
 }
 
 Ref<UserClassValue> fresh_exception_class(std::string_view name) {
@@ -141,46 +102,53 @@ void Runtime::annotate_exception_metadata(const Value& value, Symbol source_file
 
 Value Runtime::make_exception_object_with_code(std::string_view message, Symbol source_file,
                                                uint32_t line, Value code) {
-    return exception_object(object_model::fresh_exception_class("Exception"), message, source_file,
+    return exception_object(*this, object_model::fresh_exception_class("Exception"), message, source_file,
                             line, std::move(code));
 }
 
-bool Runtime::catch_clause_matches(const ast::CatchBinding* binding, std::string_view text,
-                                   const std::optional<Value>& thrown) {
-    if (!binding || !binding->declared_type || binding->declared_type == "Any")
-        return true;
-    if (thrown)
-        return value_matches_declared_type(binding->declared_type.view(), *thrown);
-    return text_matches_type(binding->declared_type.view(), text);
+CaughtError Runtime::caught_error(const TevoCoreError& error) {
+    CaughtError caught;
+    if (error.kind() == TevoCoreError::Kind::Thrown) {
+        caught.value = lookup_thrown_value(error);
+        caught.text = error.message();
+        caught.klass = error.exception_class();
+    } else {
+        caught.text = error.display();
+        caught.klass = exception_class_of_text(caught.text);
+    }
+    return caught;
 }
 
-Value Runtime::make_catch_binding_value(const ast::CatchBinding* binding, std::string_view text,
-                                        const std::optional<Value>& thrown) {
-    if (thrown)
-        return *thrown;
+bool Runtime::catch_clause_matches(const ast::CatchBinding* binding, const CaughtError& caught) {
+    if (!binding || !binding->declared_type || binding->declared_type == "Any")
+        return true;
+    std::string_view type = binding->declared_type.view();
+    if (caught.value)
+        return value_matches_declared_type(type, *caught.value);
+    return type == "Exception" ||
+           (caught.klass != ExceptionClass::None && exception_class_name(caught.klass) == type);
+}
+
+Value Runtime::make_catch_binding_value(const ast::CatchBinding* binding, CaughtError caught) {
+    if (caught.value)
+        return std::move(*caught.value);
+    const std::string& text = caught.text;
     if (!binding || !binding->declared_type ||
         !object_model::is_builtin_exception_class(binding->declared_type.view()))
         return Value::string(text);
 
-    std::string_view class_name = binding->declared_type.view();
-    for (std::string_view candidate : kBindingOrder) {
-        bool fits =
-            text == candidate || starts_with_class(text, candidate) ||
-            (candidate == "BailOutException" && text.size() > 8 && text.starts_with("Bail out!"));
-        if (fits) {
-            class_name = candidate;
-            break;
-        }
-    }
+    std::string_view class_name = caught.klass != ExceptionClass::None
+                                      ? exception_class_name(caught.klass)
+                                      : binding->declared_type.view();
     std::string_view message = text;
     std::string class_prefix = fmt::format("{}: ", class_name);
     if (text.starts_with(class_prefix))
-        message = text.substr(class_prefix.size());
+        message = std::string_view(text).substr(class_prefix.size());
     else if (text.size() > 10 && text.starts_with("Exception: "))
-        message = text.substr(11);
+        message = std::string_view(text).substr(11);
     else if (text.size() >= 10 && text.starts_with("Bail out! "))
-        message = text.substr(10);
-    return exception_object(object_model::fresh_exception_class(class_name), message,
+        message = std::string_view(text).substr(10);
+    return exception_object(*this, object_model::fresh_exception_class(class_name), message,
                             Symbol::intern("<unknown>"), 1, Value());
 }
 

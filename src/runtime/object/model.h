@@ -12,7 +12,7 @@ bool answers_demolish(const UserClassValue& klass);
 
 // A new object of `klass` with an optional base value, announced to the
 // clean-up's count of live objects that answer `__demolish__`.
-Value new_object(Ref<UserClassValue> klass, Value base = Value());
+Value new_object(Runtime& runtime, Ref<UserClassValue> klass, Value base = Value());
 
 // The first spec of a field name along the class chain, or null.
 const FieldSpec* first_field_spec(const UserClassValue& klass, Symbol name);

@@ -14,6 +14,8 @@
 
 namespace tevo {
 
+class Runtime;
+
 struct UserClassValue;
 
 // A field a class declares.
@@ -122,14 +124,22 @@ protected:
     }
 };
 
+// The objects of one runtime that answer `__demolish__` and have not been
+// demolished yet: while there are none, leaving a scope needs no clean-up
+// walk. Each counted object holds it, so it may outlive its runtime.
+struct DemolishableCount final : HeapObject {
+    size_t live = 0;
+};
+
 struct ObjectValue : HeapObject {
     Ref<UserClassValue> klass;
     std::vector<std::pair<Symbol, Value>> fields; // in declaration, then insertion, order
     absl::flat_hash_map<Symbol, bool> weak_fields;
     Value base; // the collection of a derived class, or a native object's state
-    // Counted among the live objects that answer `__demolish__` (see
-    // track_new_object).
-    bool demolishable = false;
+    // Set while the object is counted among its runtime's live objects
+    // that answer `__demolish__` (see track_new_object).
+    Ref<DemolishableCount> demolish_count;
+    bool demolishable() const { return static_cast<bool>(demolish_count); }
     // The live aliases that method scopes bind for mutable fields, made
     // once per field: they hold the object weakly and never change.
     std::vector<std::pair<Symbol, Value>> field_aliases;
@@ -149,9 +159,12 @@ namespace object_model {
 
 // Every object is announced here when it is made, so that scope clean-up
 // can tell at once whether any live object answers `__demolish__`.
-void track_new_object(ObjectValue& object);
-// The number of live objects (of this thread) that answer `__demolish__`.
-size_t live_demolishable_objects();
+void track_new_object(Runtime& runtime, ObjectValue& object);
+// Takes an object out of the count when its `__demolish__` is called:
+// clean-up demolishes an object once.
+void untrack_object(ObjectValue& object);
+// The number of the runtime's live objects that still answer `__demolish__`.
+size_t live_demolishable_objects(Runtime& runtime);
 
 } // namespace object_model
 

@@ -139,7 +139,7 @@ Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
             // A message that holds the exception itself renders through
             // this very method again.
             if (stack_nearly_exhausted())
-                return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
+                return TevoCoreError::stack_exhausted();
             std::string text = TRY(render_value(message_value));
             std::string_view class_name = klass->name.view();
             if (text == class_name ||

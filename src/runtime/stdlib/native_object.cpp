@@ -25,7 +25,12 @@ Value make_native_object(const NativeClassShape& shape, NativeFieldTable fields,
     klass->name = shape.name();
     klass->fields = shape.fields();
     klass->builtin_parent = shape.builtin_parent();
-    Value object = object_model::new_object(std::move(klass), std::move(state));
+    // Native code decides which of its objects scope clean-up must look
+    // for (track_new_object); most have nothing to do when demolished.
+    auto record = Ref<ObjectValue>::make();
+    record->klass = std::move(klass);
+    record->base = std::move(state);
+    Value object = Value::from(Kind::Object, std::move(record));
     for (auto& [name, value] : fields)
         value = Value::stored_with_weak_policy(std::move(value), false);
     object.as<ObjectValue>()->fields = std::move(fields);

@@ -4,9 +4,9 @@
 // to scripts is an ordinary object of a class made for it alone: named
 // after the native class, no parent but at most a built-in class named by
 // its name, no traits, no methods of its own, only the fields the class
-// declares. The module's state rides along as
-// the object's base value, which is all its methods read; a method name
-// the module does not answer falls through to that base value.
+// declares. The module's state rides along as the object's base value,
+// which is all its methods read; a method name the module does not answer
+// falls through to that base value.
 
 #include "runtime/object/object.h"
 #include "runtime/value/value.h"

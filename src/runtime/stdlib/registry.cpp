@@ -7,7 +7,10 @@
 #include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
+#include "runtime/stdlib/net_dns/dns_library.h"
+#include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/task/task_library.h"
+#include "runtime/stdlib/tui/tui_library.h"
 #include "runtime/value/records.h"
 
 namespace tevo::stdlib {
@@ -82,10 +85,10 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::digest: return nullptr;
     case LibraryId::net_http: return nullptr;
     case LibraryId::net_smtp: return nullptr;
-    case LibraryId::net_url: return nullptr;
-    case LibraryId::net_dns: return nullptr;
+    case LibraryId::net_url: return &net_url::library;
+    case LibraryId::net_dns: return &net_dns::library;
     case LibraryId::gui: return &gui::library;
-    case LibraryId::tui: return nullptr;
+    case LibraryId::tui: return &tui::library;
     }
     return nullptr;
 }

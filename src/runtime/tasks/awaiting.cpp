@@ -30,7 +30,7 @@ Result<Value> Runtime::await_value(Value value) {
 Result<void> Runtime::check_worker_cancelled() {
     const CancelRequest& cancel = inner().tasks.worker_cancel;
     if (cancel && cancel->load())
-        return TevoCoreError::thrown("CancelledException: worker cancelled");
+        return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, "worker cancelled");
     return {};
 }
 

@@ -190,7 +190,7 @@ Result<Value> Runtime::task_result(const TaskState& task) {
     case TaskOutcome::Kind::Fulfilled: return outcome.value;
     case TaskOutcome::Kind::Rejected: return TevoCoreError::thrown(outcome.text);
     case TaskOutcome::Kind::Cancelled:
-        return TevoCoreError::thrown(fmt::format("CancelledException: {}", outcome.text));
+        return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, outcome.text);
     }
     return Value();
 }

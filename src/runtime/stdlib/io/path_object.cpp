@@ -35,7 +35,8 @@ std::string exact_path(ObjectValue& object, std::string_view shown) {
 
 } // namespace
 
-Value path_object_with_cleanup(std::string path, std::optional<std::string_view> cleanup) {
+Value path_object_with_cleanup(Runtime& runtime, std::string path,
+                               std::optional<std::string_view> cleanup) {
     static const NativeClassShape shape("Path", {{"path", "String"}});
     bool exact = utf8::is_valid(path);
     std::string text = exact ? path : display_path(path);
@@ -46,7 +47,11 @@ Value path_object_with_cleanup(std::string path, std::optional<std::string_view>
         fields.emplace_back(kCleanupField, Value::string(*cleanup));
     if (!exact)
         fields.emplace_back(kBytesField, Value::binary(std::move(path)));
-    return make_native_object(shape, std::move(fields), Value::string(std::move(text)));
+    Value object = make_native_object(shape, std::move(fields), Value::string(std::move(text)));
+    // Only a temporary has anything to do when demolished.
+    if (cleanup)
+        object_model::track_new_object(runtime, *object.as<ObjectValue>());
+    return object;
 }
 
 std::string path_buf_from_value(const Value& value) {

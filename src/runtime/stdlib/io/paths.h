@@ -7,7 +7,7 @@
 
 #include "common/error.h"
 #include "common/result.h"
-#include "runtime/value/value.h"
+#include "runtime/runtime.h"
 
 #include <optional>
 #include <string>
@@ -26,7 +26,9 @@ namespace tevo::stdlib::io {
 // A path that is not valid UTF-8 shows its text with U+FFFD in place of
 // each invalid sequence, and keeps its exact bytes in a slot scripts do
 // not see, so that file-system calls still reach the file it names.
-Value path_object_with_cleanup(std::string path, std::optional<std::string_view> cleanup);
+// Only a temporary counts among the objects scope clean-up looks for.
+Value path_object_with_cleanup(Runtime& runtime, std::string path,
+                               std::optional<std::string_view> cleanup);
 
 // The path a value names: a String's text, the path of an object of a
 // class named Path (its `path` field, or its exact bytes while that field
