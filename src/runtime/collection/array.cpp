@@ -5,6 +5,7 @@
 
 #include "runtime/collection/array.h"
 
+#include "common/text_limits.h"
 #include "runtime/collection/callbacks.h"
 #include "runtime/collection/element_methods.h"
 #include "runtime/collection/method_table.h"
@@ -28,7 +29,7 @@ constexpr uint64_t kMaxArrayGrowth = uint64_t{1} << 24;
 
 // The longest text `join` builds: a long separator between many elements
 // would otherwise ask for memory out of all proportion to either.
-constexpr size_t kMaxJoinedBytes = size_t{1} << 30;
+constexpr size_t kMaxJoinedBytes = kMaxBuiltTextBytes;
 
 const std::vector<Value>& items_of(const Value& array) {
     return array_items(array);

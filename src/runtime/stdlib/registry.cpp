@@ -7,10 +7,12 @@
 #include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
+#include "runtime/stdlib/json/json_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/task/task_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
+#include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/value/records.h"
 
 namespace tevo::stdlib {
@@ -69,8 +71,8 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::base64: return nullptr;
     case LibraryId::math: return nullptr;
     case LibraryId::bignum: return nullptr;
-    case LibraryId::json: return nullptr;
-    case LibraryId::yaml: return nullptr;
+    case LibraryId::json: return &json::library;
+    case LibraryId::yaml: return &yaml::library;
     case LibraryId::time: return nullptr;
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return nullptr;
