@@ -3,6 +3,7 @@
 
 #include "runtime/stdlib/registry.h"
 
+#include "runtime/stdlib/base64/base64_library.h"
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
@@ -10,6 +11,8 @@
 #include "runtime/stdlib/json/json_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
+#include "runtime/stdlib/string/string_library.h"
+#include "runtime/stdlib/string_encode/string_encode_library.h"
 #include "runtime/stdlib/task/task_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
 #include "runtime/stdlib/yaml/yaml_library.h"
@@ -66,9 +69,9 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::internals: return &internals::library;
     case LibraryId::eval: return &eval::library;
     case LibraryId::task: return &task::library;
-    case LibraryId::string: return nullptr;
-    case LibraryId::string_encode: return nullptr;
-    case LibraryId::base64: return nullptr;
+    case LibraryId::string: return &string::library;
+    case LibraryId::string_encode: return &string_encode::library;
+    case LibraryId::base64: return &base64::library;
     case LibraryId::math: return nullptr;
     case LibraryId::bignum: return nullptr;
     case LibraryId::json: return &json::library;
