@@ -5,6 +5,7 @@
 
 #include "runtime/stdlib/base64/base64_library.h"
 #include "runtime/stdlib/eval/eval.h"
+#include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/json/json_library.h"
@@ -92,7 +93,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::net_smtp: return nullptr;
     case LibraryId::net_url: return &net_url::library;
     case LibraryId::net_dns: return &net_dns::library;
-    case LibraryId::gui: return nullptr;
+    case LibraryId::gui: return &gui::library;
     case LibraryId::tui: return &tui::library;
     }
     return nullptr;
