@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "common/stack.h"
 #include "runtime/modules/module_roots.h"
 #include "runtime/runtime.h"
@@ -24,7 +25,9 @@ void add_comma_separated(std::set<std::string>& out, std::string_view list) {
     }
 }
 
-int usage() {
+int usage(std::string_view fault = {}) {
+    if (!fault.empty())
+        std::fprintf(stderr, "tevo-core: %.*s\n", static_cast<int>(fault.size()), fault.data());
     std::fputs("usage: tevo-core [-I dir] [--deny=CAP] [--denymodule=MODULE] [-d[=N]] FILE [ARGS...]\n", stderr);
     return 2;
 }
@@ -54,7 +57,10 @@ int main(int argc, char** argv) {
         } else if (arg == "-d") {
             policy.debug_level = 1;
         } else if (arg.starts_with("-d=")) {
-            policy.debug_level = static_cast<uint32_t>(std::stoul(std::string(arg.substr(3))));
+            auto level = tevo::cli::parse_debug_level(arg.substr(3));
+            if (level.is_error())
+                return usage(level.error().message());
+            policy.debug_level = level.value();
         } else if (arg.starts_with("-") && arg.size() > 1) {
             return usage();
         } else {
