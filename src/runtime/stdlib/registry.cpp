@@ -6,6 +6,7 @@
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
+#include "runtime/stdlib/proc/proc_library.h"
 #include "runtime/stdlib/task/task_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
 #include "runtime/value/records.h"
@@ -70,7 +71,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::yaml: return nullptr;
     case LibraryId::time: return nullptr;
     case LibraryId::io: return &io::library;
-    case LibraryId::proc: return nullptr;
+    case LibraryId::proc: return &proc::library;
     case LibraryId::clib: return nullptr;
     case LibraryId::marshal: return nullptr;
     case LibraryId::worker: return nullptr;

@@ -13,6 +13,7 @@
 #include "runtime/object/object.h"
 #include "runtime/value/value.h"
 #include "runtime/value/records.h"
+#include "runtime/value/text_scan.h"
 
 namespace tevo {
 
@@ -246,6 +247,17 @@ void render_at(const Value& value_in, std::string& out, int depth) {
 
 bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
+bool equals_ignoring_case(std::string_view text, std::string_view word) {
+    if (text.size() != word.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::string_view trim_white_space(std::string_view text) {
     std::u32string chars = utf8::decode_lossy(text);
     size_t first = 0;
@@ -262,15 +274,6 @@ std::string_view trim_white_space(std::string_view text) {
     for (size_t i = first; i < last; ++i)
         length += utf8::encode(chars[i]).size();
     return text.substr(begin, length);
-}
-
-bool equals_ignoring_case(std::string_view text, std::string_view word) {
-    if (text.size() != word.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i])
-            return false;
-    return true;
 }
 
 // The float syntax of text conversions: a sign, then "inf", "infinity" or
@@ -344,6 +347,8 @@ bool reads_as_float(std::string_view text, double* out) {
     }
     return true;
 }
+
+namespace {
 
 // "0x", "0b" and "0o" integers in text conversions (the digits may begin
 // with one "+"; the value must fit in 128 bits).

@@ -1,0 +1,206 @@
+#include "runtime/stdlib/proc/pipe_traffic.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <poll.h>
+#include <unistd.h>
+
+namespace tevo::stdlib::proc {
+
+namespace {
+
+// A pipe holds this much by default: one read empties it, one write fills it.
+constexpr size_t kChunk = 65536;
+// The longest wait between two looks at a cancel request, and between two
+// looks at a child the kernel gave no pidfd for.
+constexpr int kSliceMs = 5;
+
+bool is_transient(int error) { return error == EAGAIN || error == EINTR; }
+
+// SIGPIPE blocked in this thread while it writes into pipes, whatever this
+// process does with the signal: a reader that went away is a failed write,
+// never the end of the process. A signal raised meanwhile is taken before
+// the old mask comes back.
+class SigpipeHeld {
+public:
+    SigpipeHeld() {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
+    }
+    ~SigpipeHeld() {
+        if (sigismember(&m_old, SIGPIPE))
+            return;
+        timespec zero{};
+        while (sigtimedwait(&m_pipe, nullptr, &zero) > 0) {
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    SigpipeHeld(const SigpipeHeld&) = delete;
+    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_old;
+};
+
+int milliseconds_until(PipeTraffic::Clock::time_point when) {
+    auto left = when - PipeTraffic::Clock::now();
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 24 * 3600 * 1000));
+}
+
+} // namespace
+
+void PipeTraffic::feed(UniqueFd fd, std::string_view bytes, bool must_arrive) {
+    if (bytes.empty())
+        return; // `fd` closes: the child reads the end at once
+    Stream stream;
+    stream.kind = StreamKind::Feed;
+    stream.to = std::move(fd);
+    stream.input = bytes;
+    stream.must_arrive = must_arrive;
+    m_streams.push_back(std::move(stream));
+}
+
+void PipeTraffic::collect(UniqueFd fd, std::string& sink) {
+    Stream stream;
+    stream.kind = StreamKind::Collect;
+    stream.from = std::move(fd);
+    stream.sink = &sink;
+    m_streams.push_back(std::move(stream));
+}
+
+void PipeTraffic::relay(UniqueFd from, UniqueFd to, std::string& capture) {
+    Stream stream;
+    stream.kind = StreamKind::Relay;
+    stream.from = std::move(from);
+    stream.to = std::move(to);
+    stream.sink = &capture;
+    m_streams.push_back(std::move(stream));
+}
+
+void PipeTraffic::watch(Child& child) { m_children.push_back(&child); }
+
+std::optional<PipeTraffic::Ending> PipeTraffic::write_out(Stream& stream) {
+    std::string_view pending =
+        stream.kind == StreamKind::Feed ? stream.input : std::string_view(*stream.sink).substr(stream.relayed);
+    ssize_t written = ::write(stream.to.get(), pending.data(), std::min(pending.size(), kChunk));
+    if (written < 0 && is_transient(errno))
+        return std::nullopt;
+    if (written <= 0) {
+        int error = written < 0 ? errno : EPIPE;
+        if (stream.kind == StreamKind::Feed && stream.must_arrive)
+            return Ending{Ending::Kind::InputFailed, error};
+        // Refused: nothing more goes this way, and nothing more is read for it.
+        stream.to.reset();
+        stream.from.reset();
+        return std::nullopt;
+    }
+    if (stream.kind == StreamKind::Feed) {
+        stream.input.remove_prefix(static_cast<size_t>(written));
+        if (stream.input.empty())
+            stream.to.reset();
+    } else {
+        stream.relayed += static_cast<size_t>(written);
+    }
+    return std::nullopt;
+}
+
+std::optional<PipeTraffic::Ending> PipeTraffic::read_in(Stream& stream) {
+    std::string& sink = *stream.sink;
+    size_t before = sink.size();
+    if (sink.capacity() - before < kChunk)
+        sink.reserve(std::max(sink.capacity() * 2, before + kChunk));
+    sink.resize(before + kChunk);
+    ssize_t count = ::read(stream.from.get(), sink.data() + before, kChunk);
+    sink.resize(before + static_cast<size_t>(std::max<ssize_t>(count, 0)));
+    if (count < 0 && is_transient(errno))
+        return std::nullopt;
+    if (count < 0)
+        return Ending{Ending::Kind::ReadFailed, errno};
+    if (count == 0) {
+        stream.from.reset();
+        stream.to.reset(); // a relay's reader sees the end too
+    }
+    return std::nullopt;
+}
+
+std::optional<PipeTraffic::Ending> PipeTraffic::serve(Stream& stream, short events) {
+    if (events == 0)
+        return std::nullopt;
+    switch (stream.kind) {
+    case StreamKind::Feed: return write_out(stream);
+    case StreamKind::Collect: return read_in(stream);
+    case StreamKind::Relay:
+        return stream.relayed < stream.sink->size() ? write_out(stream) : read_in(stream);
+    }
+    return std::nullopt;
+}
+
+PipeTraffic::Ending PipeTraffic::run(std::optional<Clock::time_point> deadline, const std::atomic<bool>* cancel) {
+    std::optional<SigpipeHeld> held;
+    if (std::any_of(m_streams.begin(), m_streams.end(), [](const Stream& s) { return s.kind != StreamKind::Collect; }))
+        held.emplace();
+
+    // One entry per polled descriptor: a stream's index, or the bitwise
+    // complement of a child's.
+    std::vector<pollfd> polled;
+    std::vector<long> owners;
+    for (;;) {
+        polled.clear();
+        owners.clear();
+        bool unwatched_child = false; // one without a pidfd, not reaped yet
+        for (size_t i = 0; i < m_streams.size(); ++i) {
+            Stream& stream = m_streams[i];
+            if (stream.done())
+                continue;
+            bool writing = stream.kind == StreamKind::Feed ||
+                           (stream.kind == StreamKind::Relay && stream.relayed < stream.sink->size());
+            polled.push_back({writing ? stream.to.get() : stream.from.get(), writing ? short(POLLOUT) : short(POLLIN), 0});
+            owners.push_back(static_cast<long>(i));
+        }
+        for (size_t j = 0; j < m_children.size(); ++j) {
+            Child& child = *m_children[j];
+            if (child.reaped())
+                continue;
+            if (child.pidfd() < 0) {
+                unwatched_child = unwatched_child || !child.try_reap();
+                continue;
+            }
+            polled.push_back({child.pidfd(), POLLIN, 0});
+            owners.push_back(~static_cast<long>(j));
+        }
+        if (polled.empty() && !unwatched_child)
+            return {};
+        if (cancel && cancel->load())
+            return {Ending::Kind::Cancelled};
+        if (deadline && Clock::now() >= *deadline)
+            return {Ending::Kind::TimedOut};
+
+        int timeout = cancel || unwatched_child ? kSliceMs : -1;
+        if (deadline) {
+            int left = milliseconds_until(*deadline);
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
+        int ready = poll(polled.data(), polled.size(), timeout);
+        if (ready < 0 && errno != EINTR)
+            return {Ending::Kind::ReadFailed, errno};
+        if (ready <= 0)
+            continue;
+        for (size_t k = 0; k < polled.size(); ++k) {
+            if (polled[k].revents == 0)
+                continue;
+            if (owners[k] < 0) {
+                m_children[static_cast<size_t>(~owners[k])]->try_reap();
+                continue;
+            }
+            if (std::optional<Ending> ending = serve(m_streams[static_cast<size_t>(owners[k])], polled[k].revents))
+                return *ending;
+        }
+    }
+}
+
+} // namespace tevo::stdlib::proc

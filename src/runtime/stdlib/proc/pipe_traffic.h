@@ -1,0 +1,72 @@
+#pragma once
+
+// What flows between this process and its running children: input fed to
+// them, output collected from them, output relayed from one child to the
+// next, and their ends. One poll loop serves it all at once, so no child
+// can stall on a full pipe while another pipe or another child is waited
+// for, whatever the amounts.
+
+#include "runtime/stdlib/proc/child_process.h"
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tevo::stdlib::proc {
+
+class PipeTraffic {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // How a run of the traffic ended. Only Finished lets the children end
+    // on their own; after any other ending the caller kills them.
+    struct Ending {
+        enum class Kind : uint8_t { Finished, TimedOut, Cancelled, InputFailed, ReadFailed };
+        Kind kind = Kind::Finished;
+        int os_error = 0; // InputFailed, ReadFailed
+    };
+
+    // Writes all of `bytes` to `fd`, then closes it. When a write fails
+    // the run ends with InputFailed if `must_arrive`, else the rest is
+    // dropped and the descriptor closed.
+    void feed(UniqueFd fd, std::string_view bytes, bool must_arrive);
+    // Reads `fd` to its end into `sink`, which must outlive the run.
+    void collect(UniqueFd fd, std::string& sink);
+    // Reads `from` to its end into `capture` and writes every byte on to
+    // `to`, closing `to` at the end. When `to` refuses a write, both close
+    // at once and the capture keeps what was read so far.
+    void relay(UniqueFd from, UniqueFd to, std::string& capture);
+    // The run also waits for the child to end, and reaps it.
+    void watch(Child& child);
+
+    // Moves the data until every stream has ended and every watched child
+    // is reaped, or until the deadline passes or `cancel` turns true (seen
+    // within one 5 ms slice).
+    Ending run(std::optional<Clock::time_point> deadline = std::nullopt,
+               const std::atomic<bool>* cancel = nullptr);
+
+private:
+    enum class StreamKind : uint8_t { Feed, Collect, Relay };
+    struct Stream {
+        StreamKind kind = StreamKind::Feed;
+        UniqueFd from; // Collect, Relay
+        UniqueFd to;   // Feed, Relay
+        std::string_view input; // Feed: what is left to write
+        std::string* sink = nullptr; // Collect, Relay
+        size_t relayed = 0; // Relay: how much of the sink went on
+        bool must_arrive = false;
+        bool done() const { return !from && !to; }
+    };
+
+    std::optional<Ending> serve(Stream& stream, short events);
+    std::optional<Ending> write_out(Stream& stream);
+    std::optional<Ending> read_in(Stream& stream);
+
+    std::vector<Stream> m_streams;
+    std::vector<Child*> m_children;
+};
+
+} // namespace tevo::stdlib::proc
