@@ -36,11 +36,7 @@ Result<ChildOutcome> run_child_process(const std::string& program, const std::ve
     SpawnedChild child = started.release_value();
 
     ChildOutcome outcome;
-    PipeTraffic traffic;
-    traffic.collect(std::move(child.output), outcome.stdout_bytes);
-    traffic.collect(std::move(child.errors), outcome.stderr_bytes);
-    traffic.watch(child.process);
-    PipeTraffic::Ending ending = traffic.run();
+    PipeTraffic::Ending ending = exchange_with(child, {}, outcome.stdout_bytes, outcome.stderr_bytes);
     int error = ending.kind == PipeTraffic::Ending::Kind::Finished ? child.process.wait_error() : ending.os_error;
     if (error != 0)
         return TevoCoreError::cli(os_error_text(error));

@@ -47,17 +47,10 @@ public:
             return error_result(process_spawn_error("Proc.run failed", m_spec.cwd, started.error()));
         SpawnedChild child = started.release_value();
         std::optional<Clock::time_point> deadline = deadline_after(Clock::now(), options);
-
-        PipeTraffic traffic;
-        traffic.feed(std::move(child.input), options.stdin_bytes, true);
-        if (child.output)
-            traffic.collect(std::move(child.output), m_finished.output);
-        if (child.errors)
-            traffic.collect(std::move(child.errors), m_finished.errors);
-        traffic.watch(child.process);
         // Whatever ends the run but the child's own end leaves it to be
         // killed with `child`.
-        PipeTraffic::Ending ending = traffic.run(deadline, &cancel);
+        PipeTraffic::Ending ending =
+            exchange_with(child, options.stdin_bytes, m_finished.output, m_finished.errors, deadline, &cancel);
         switch (ending.kind) {
         case EndingKind::Finished:
             if (int error = child.process.wait_error())

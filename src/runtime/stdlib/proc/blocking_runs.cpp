@@ -36,17 +36,7 @@ Result<BlockingRun> run_to_end(const ProcRunSpec& spec) {
     }
     SpawnedChild child = started.release_value();
     FinishedChild finished;
-    PipeTraffic::Ending ending;
-    {
-        PipeTraffic traffic;
-        traffic.feed(std::move(child.input), options.stdin_bytes, true);
-        if (child.output)
-            traffic.collect(std::move(child.output), finished.output);
-        if (child.errors)
-            traffic.collect(std::move(child.errors), finished.errors);
-        traffic.watch(child.process);
-        ending = traffic.run();
-    }
+    PipeTraffic::Ending ending = exchange_with(child, options.stdin_bytes, finished.output, finished.errors);
     using Kind = PipeTraffic::Ending::Kind;
     if (ending.kind == Kind::InputFailed) {
         // The child may go on without its input: it ends on its own.

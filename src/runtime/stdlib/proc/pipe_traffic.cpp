@@ -203,4 +203,17 @@ PipeTraffic::Ending PipeTraffic::run(std::optional<Clock::time_point> deadline, 
     }
 }
 
+PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, std::string& output,
+                                  std::string& errors, std::optional<PipeTraffic::Clock::time_point> deadline,
+                                  const std::atomic<bool>* cancel) {
+    PipeTraffic traffic;
+    traffic.feed(std::move(child.input), input, true);
+    if (child.output)
+        traffic.collect(std::move(child.output), output);
+    if (child.errors)
+        traffic.collect(std::move(child.errors), errors);
+    traffic.watch(child.process);
+    return traffic.run(deadline, cancel);
+}
+
 } // namespace tevo::stdlib::proc

@@ -69,4 +69,12 @@ private:
     std::vector<Child*> m_children;
 };
 
+// The whole traffic of one child: `input` fed to it (a write that fails
+// ends the run), its piped outputs collected into `output` and `errors`,
+// and its end. Its pipes are closed when this returns.
+PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, std::string& output,
+                                  std::string& errors,
+                                  std::optional<PipeTraffic::Clock::time_point> deadline = std::nullopt,
+                                  const std::atomic<bool>* cancel = nullptr);
+
 } // namespace tevo::stdlib::proc
