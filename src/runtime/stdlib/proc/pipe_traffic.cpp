@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <unistd.h>
@@ -11,8 +12,10 @@ namespace tevo::stdlib::proc {
 
 namespace {
 
-// A pipe holds this much by default: one read empties it, one write fills it.
-constexpr size_t kChunk = 65536;
+// A pipe holds 64 KiB at first. One that a read finds full carries a lot,
+// and is widened so that each read and write moves more.
+constexpr size_t kNarrowPipe = 65536;
+constexpr size_t kWidePipe = 1 << 20;
 // The longest wait between two looks at a cancel request, and between two
 // looks at a child the kernel gave no pidfd for.
 constexpr int kSliceMs = 5;
@@ -87,7 +90,7 @@ void PipeTraffic::watch(Child& child) { m_children.push_back(&child); }
 std::optional<PipeTraffic::Ending> PipeTraffic::write_out(Stream& stream) {
     std::string_view pending =
         stream.kind == StreamKind::Feed ? stream.input : std::string_view(*stream.sink).substr(stream.relayed);
-    ssize_t written = ::write(stream.to.get(), pending.data(), std::min(pending.size(), kChunk));
+    ssize_t written = ::write(stream.to.get(), pending.data(), std::min(pending.size(), kWidePipe));
     if (written < 0 && is_transient(errno))
         return std::nullopt;
     if (written <= 0) {
@@ -109,14 +112,29 @@ std::optional<PipeTraffic::Ending> PipeTraffic::write_out(Stream& stream) {
     return std::nullopt;
 }
 
+void PipeTraffic::widen(Stream& stream) {
+    if (stream.widened)
+        return;
+    stream.widened = true;
+    // Best effort: the system may refuse beyond a user's share.
+    fcntl(stream.from.get(), F_SETPIPE_SZ, static_cast<int>(kWidePipe));
+    if (stream.to)
+        fcntl(stream.to.get(), F_SETPIPE_SZ, static_cast<int>(kWidePipe));
+}
+
 std::optional<PipeTraffic::Ending> PipeTraffic::read_in(Stream& stream) {
-    std::string& sink = *stream.sink;
-    size_t before = sink.size();
-    if (sink.capacity() - before < kChunk)
-        sink.reserve(std::max(sink.capacity() * 2, before + kChunk));
-    sink.resize(before + kChunk);
-    ssize_t count = ::read(stream.from.get(), sink.data() + before, kChunk);
-    sink.resize(before + static_cast<size_t>(std::max<ssize_t>(count, 0)));
+    // Through a buffer that stays in the cache: growing the sink for a read
+    // in place would first clear memory the read then overwrites.
+    size_t wanted = stream.widened ? kWidePipe : kNarrowPipe;
+    if (m_buffer_size < wanted) {
+        m_buffer = std::make_unique_for_overwrite<char[]>(wanted);
+        m_buffer_size = wanted;
+    }
+    ssize_t count = ::read(stream.from.get(), m_buffer.get(), wanted);
+    if (count > 0)
+        stream.sink->append(m_buffer.get(), static_cast<size_t>(count));
+    if (count == static_cast<ssize_t>(kNarrowPipe))
+        widen(stream);
     if (count < 0 && is_transient(errno))
         return std::nullopt;
     if (count < 0)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,15 +59,19 @@ private:
         std::string* sink = nullptr; // Collect, Relay
         size_t relayed = 0; // Relay: how much of the sink went on
         bool must_arrive = false;
+        bool widened = false;
         bool done() const { return !from && !to; }
     };
 
     std::optional<Ending> serve(Stream& stream, short events);
     std::optional<Ending> write_out(Stream& stream);
     std::optional<Ending> read_in(Stream& stream);
+    void widen(Stream& stream);
 
     std::vector<Stream> m_streams;
     std::vector<Child*> m_children;
+    std::unique_ptr<char[]> m_buffer; // what a read takes, before it joins a sink
+    size_t m_buffer_size = 0;
 };
 
 // The whole traffic of one child: `input` fed to it (a write that fails
