@@ -1,12 +1,12 @@
 #include "common/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+#include <fmt/format.h>
+
 namespace tevo::utf8 {
 
-namespace {
-
-// Decodes one scalar value at `i`, or returns false for an ill-formed
-// sequence; `i` moves past what was consumed either way.
-bool decode_one(std::string_view text, size_t& i, char32_t& out) {
+bool decode_next(std::string_view text, size_t& i, char32_t& out) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char lead = byte(i);
     if (lead < 0x80) {
@@ -48,6 +48,20 @@ bool decode_one(std::string_view text, size_t& i, char32_t& out) {
     return value >= minimum;
 }
 
+namespace {
+
+// The length a lead byte announces; 0 for a byte that leads nothing.
+size_t sequence_length(char lead_char) {
+    unsigned char lead = static_cast<unsigned char>(lead_char);
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
 } // namespace
 
 std::string encode(std::u32string_view text) {
@@ -64,19 +78,41 @@ std::u32string decode_lossy(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         char32_t c;
-        out.push_back(decode_one(text, i, c) ? c : kReplacementCharacter);
+        out.push_back(decode_next(text, i, c) ? c : kReplacementCharacter);
     }
     return out;
 }
 
-bool is_valid(std::string_view text) {
+bool is_valid(std::string_view text) { return !find_fault(text); }
+
+std::optional<Fault> find_fault(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
+        // Runs of ASCII go eight bytes at a time.
+        uint64_t word;
+        if (i + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
         char32_t c;
-        if (!decode_one(text, i, c))
-            return false;
+        if (!decode_next(text, i, c))
+            return Fault{start, i - start, i >= text.size() && i - start < sequence_length(text[start])};
     }
-    return true;
+    return std::nullopt;
+}
+
+std::string describe(const Fault& fault) {
+    if (fault.incomplete)
+        return fmt::format("incomplete utf-8 byte sequence from index {}", fault.index);
+    return fmt::format("invalid utf-8 sequence of {} bytes from index {}", fault.length, fault.index);
 }
 
 } // namespace tevo::utf8

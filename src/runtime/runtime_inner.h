@@ -12,12 +12,11 @@
 #include "runtime/eval/function_nesting.h"
 #include "runtime/modules/module_cache.h"
 #include "runtime/object/object.h"
+#include "runtime/regex/regex_cache.h"
 #include "runtime/runtime.h"
 #include "runtime/tasks/scheduler.h"
 
 namespace tevo {
-
-class CompiledRegex;
 
 struct RuntimeInner {
     std::vector<std::filesystem::path> module_roots;
@@ -26,8 +25,8 @@ struct RuntimeInner {
     // Loaded modules, across script runs.
     ModuleCache modules;
 
-    // Compiled regular expressions by pattern and flags, for the runtime's life.
-    absl::flat_hash_map<std::string, std::shared_ptr<const CompiledRegex>> regexp_cache;
+    // Compiled regular expressions by pattern and flags, the recently used ones.
+    RegexCache regexp_cache;
 
     // Reset by every script run.
     ExecutionOutput output;
@@ -38,6 +37,8 @@ struct RuntimeInner {
     std::vector<std::unique_ptr<absl::flat_hash_map<std::string, Value>>> special_props;
     size_t special_props_in_use = 0; // layers that hold anything
     uint64_t thrown_counter = 0; // numbers the keys of thrown values
+    // The read positions of std/io's line reader, by path and form.
+    absl::flat_hash_map<std::string, uint64_t> line_cursors;
 
     Ref<DemolishableCount> demolishable_objects = Ref<DemolishableCount>::make();
 

@@ -5,6 +5,7 @@
 
 #include "runtime/collection/array.h"
 
+#include "common/text_limits.h"
 #include "runtime/collection/callbacks.h"
 #include "runtime/collection/element_methods.h"
 #include "runtime/collection/method_table.h"
@@ -25,10 +26,6 @@ using common::require_arity;
 // writes: further would allocate memory out of all proportion to the
 // script.
 constexpr uint64_t kMaxArrayGrowth = uint64_t{1} << 24;
-
-// The longest text `join` builds: a long separator between many elements
-// would otherwise ask for memory out of all proportion to either.
-constexpr size_t kMaxJoinedBytes = size_t{1} << 30;
 
 const std::vector<Value>& items_of(const Value& array) {
     return array_items(array);
@@ -138,14 +135,9 @@ Result<std::string> join_fallback(MethodCall& call, const Value& item,
     return *fallback_text;
 }
 
-TevoCoreError too_long_join() {
-    return TevoCoreError::runtime(
-        fmt::format("join() result is too large: more than {} bytes", kMaxJoinedBytes));
-}
-
 Result<void> append_bounded(std::string& joined, std::string_view piece) {
-    if (joined.size() + piece.size() > kMaxJoinedBytes)
-        return too_long_join();
+    if (joined.size() + piece.size() > kMaxBuiltTextBytes)
+        return text_too_large("join");
     joined += piece;
     return {};
 }
@@ -155,8 +147,8 @@ Result<Value> join(MethodCall& call) {
     std::string separator = TRY(call.runtime.value_to_operator_string(call.arguments[0]));
     Value snapshot = call.receiver;
     size_t gaps = items_of(snapshot).empty() ? 0 : items_of(snapshot).size() - 1;
-    if (gaps && separator.size() > kMaxJoinedBytes / gaps)
-        return too_long_join();
+    if (gaps && separator.size() > kMaxBuiltTextBytes / gaps)
+        return text_too_large("join");
     std::optional<std::string> fallback_text;
     std::string joined;
     bool first = true;
@@ -189,7 +181,7 @@ Result<Value> sort(MethodCall& call) {
     auto callback = TRY(
         common::expect_function(call.arguments[0], "Collection sort expects a function callback"));
     Value snapshot = call.receiver;
-    return array_of(sorted_by_callback(call.runtime, callback, items_of(snapshot)));
+    return array_of(TRY(sorted_by_callback(call.runtime, callback, items_of(snapshot))));
 }
 
 // The elements in the order of their keys, stably.
@@ -285,7 +277,7 @@ Result<Value> remove(MethodCall& call) {
     auto callback = TRY(common::expect_function(call.arguments[0],
                                                 "Collection method expects a function callback"));
     Value snapshot = call.receiver;
-    call.receiver = array_of(kept_by_predicate(call.runtime, callback, items_of(snapshot)));
+    call.receiver = array_of(TRY(kept_by_predicate(call.runtime, callback, items_of(snapshot))));
     return call.receiver;
 }
 

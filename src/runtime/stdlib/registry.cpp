@@ -3,12 +3,19 @@
 
 #include "runtime/stdlib/registry.h"
 
+#include "runtime/stdlib/base64/base64_library.h"
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
+#include "runtime/stdlib/json/json_library.h"
+#include "runtime/stdlib/net_dns/dns_library.h"
+#include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/proc/proc_library.h"
+#include "runtime/stdlib/string/string_library.h"
+#include "runtime/stdlib/string_encode/string_encode_library.h"
 #include "runtime/stdlib/task/task_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
+#include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/value/records.h"
 
 namespace tevo::stdlib {
@@ -62,13 +69,13 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::internals: return &internals::library;
     case LibraryId::eval: return &eval::library;
     case LibraryId::task: return &task::library;
-    case LibraryId::string: return nullptr;
-    case LibraryId::string_encode: return nullptr;
-    case LibraryId::base64: return nullptr;
+    case LibraryId::string: return &string::library;
+    case LibraryId::string_encode: return &string_encode::library;
+    case LibraryId::base64: return &base64::library;
     case LibraryId::math: return nullptr;
     case LibraryId::bignum: return nullptr;
-    case LibraryId::json: return nullptr;
-    case LibraryId::yaml: return nullptr;
+    case LibraryId::json: return &json::library;
+    case LibraryId::yaml: return &yaml::library;
     case LibraryId::time: return nullptr;
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return &proc::library;
@@ -83,8 +90,8 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::digest: return nullptr;
     case LibraryId::net_http: return nullptr;
     case LibraryId::net_smtp: return nullptr;
-    case LibraryId::net_url: return nullptr;
-    case LibraryId::net_dns: return nullptr;
+    case LibraryId::net_url: return &net_url::library;
+    case LibraryId::net_dns: return &net_dns::library;
     case LibraryId::gui: return nullptr;
     case LibraryId::tui: return &tui::library;
     }

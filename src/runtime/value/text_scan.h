@@ -1,14 +1,11 @@
 #pragma once
 
-// Reading texts as the value conversions do, for library modules that
-// read numbers and trimmed texts out of their arguments the same way.
+// Reading a number out of a text as the value conversions do, for library
+// modules that read their arguments the same way.
 
 #include <string_view>
 
 namespace tevo {
-
-// The text without the Unicode white space at both ends.
-std::string_view trim_white_space(std::string_view text);
 
 // The float syntax of text conversions: an optional sign, then "inf",
 // "infinity" or "nan" in any case, or digits with an optional point and an

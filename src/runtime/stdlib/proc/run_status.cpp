@@ -1,10 +1,10 @@
 // Reading a run result: whether it succeeded, and the one line that says
 // how it ended.
 
+#include "common/white_space.h"
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/run_spec.h"
 #include "runtime/value/integer_view.h"
-#include "runtime/value/text_scan.h"
 
 #include <fmt/format.h>
 

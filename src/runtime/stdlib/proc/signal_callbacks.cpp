@@ -1,11 +1,11 @@
 // Proc.onsignal and Proc.kill: callbacks kept by signal name and run inside
 // the interpreter. Only a kill aimed at another process sends a signal.
 
+#include "common/white_space.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/run_spec.h"
 #include "runtime/value/integer_view.h"
-#include "runtime/value/text_scan.h"
 
 #include <csignal>
 #include <unistd.h>
