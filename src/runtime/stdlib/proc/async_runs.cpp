@@ -132,7 +132,7 @@ public:
                           m_finished[stage - 1].output);
         traffic.collect(std::move(children.back().output), m_finished.back().output);
         for (size_t stage = 0; stage < children.size(); ++stage) {
-            if (children[stage].errors)
+            if (children[stage].errors.is_open())
                 traffic.collect(std::move(children[stage].errors), m_finished[stage].errors);
             traffic.watch(children[stage].process);
         }

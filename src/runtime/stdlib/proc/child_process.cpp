@@ -40,11 +40,11 @@ bool has_nul(std::string_view text) {
 // Both ends close on exec; the child gets its end through a dup2, which
 // clears that flag on the copy. Our end does not block, so one poll loop
 // can serve many pipes.
-Result<std::pair<UniqueFd, UniqueFd>> open_pipe() {
+Result<std::pair<FileDescriptor, FileDescriptor>> open_pipe() {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return TevoCoreError::io(errno);
-    return std::pair{UniqueFd(ends[0]), UniqueFd(ends[1])};
+    return std::pair{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
 void set_nonblocking(int fd) {
@@ -78,14 +78,14 @@ public:
         return {};
     }
 
-    UniqueFd take_our_end() { return std::move(m_our_end); }
+    FileDescriptor take_our_end() { return std::move(m_our_end); }
 
 private:
     int m_target;
     Stdio m_mode;
     bool m_child_reads;
-    UniqueFd m_child_end; // closed once the child has its copy
-    UniqueFd m_our_end;
+    FileDescriptor m_child_end; // closed once the child has its copy
+    FileDescriptor m_our_end;
 };
 
 class SpawnSetup {
@@ -140,12 +140,6 @@ Result<void> check_texts(const ChildSpec& spec) {
 }
 
 } // namespace
-
-void UniqueFd::reset() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-}
 
 Child::Child(pid_t pid, int pidfd) : m_pid(pid), m_pidfd(pidfd) {
     LiveChildren& live = live_children();

@@ -7,39 +7,16 @@
 // mail module's sendmail child all come here. Nothing here touches a Value.
 
 #include "common/result.h"
+#include "runtime/stdlib/io/file_io.h"
 
 #include <optional>
 #include <string>
 #include <sys/types.h>
-#include <utility>
 #include <vector>
 
 namespace tevo::stdlib::proc {
 
-// A descriptor closed when its owner goes.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    void reset();
-
-private:
-    int m_fd = -1;
-};
+using io::FileDescriptor;
 
 // Where one standard stream of the child goes: the null device, a pipe to
 // this process, or this process's own stream.
@@ -99,9 +76,9 @@ private:
 // A started child and this process's ends of the streams that were piped.
 struct SpawnedChild {
     Child process;
-    UniqueFd input;
-    UniqueFd output;
-    UniqueFd errors;
+    FileDescriptor input;
+    FileDescriptor output;
+    FileDescriptor errors;
 };
 
 // Starts the child with SIGPIPE at its default action and an empty signal

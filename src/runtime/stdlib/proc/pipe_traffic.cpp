@@ -57,7 +57,7 @@ int milliseconds_until(PipeTraffic::Clock::time_point when) {
 
 } // namespace
 
-void PipeTraffic::feed(UniqueFd fd, std::string_view bytes, bool must_arrive) {
+void PipeTraffic::feed(FileDescriptor fd, std::string_view bytes, bool must_arrive) {
     if (bytes.empty())
         return; // `fd` closes: the child reads the end at once
     Stream stream;
@@ -68,7 +68,7 @@ void PipeTraffic::feed(UniqueFd fd, std::string_view bytes, bool must_arrive) {
     m_streams.push_back(std::move(stream));
 }
 
-void PipeTraffic::collect(UniqueFd fd, std::string& sink) {
+void PipeTraffic::collect(FileDescriptor fd, std::string& sink) {
     Stream stream;
     stream.kind = StreamKind::Collect;
     stream.from = std::move(fd);
@@ -76,7 +76,7 @@ void PipeTraffic::collect(UniqueFd fd, std::string& sink) {
     m_streams.push_back(std::move(stream));
 }
 
-void PipeTraffic::relay(UniqueFd from, UniqueFd to, std::string& capture) {
+void PipeTraffic::relay(FileDescriptor from, FileDescriptor to, std::string& capture) {
     Stream stream;
     stream.kind = StreamKind::Relay;
     stream.from = std::move(from);
@@ -98,14 +98,14 @@ std::optional<PipeTraffic::Ending> PipeTraffic::write_out(Stream& stream) {
         if (stream.kind == StreamKind::Feed && stream.must_arrive)
             return Ending{Ending::Kind::InputFailed, error};
         // Refused: nothing more goes this way, and nothing more is read for it.
-        stream.to.reset();
-        stream.from.reset();
+        stream.to = FileDescriptor();
+        stream.from = FileDescriptor();
         return std::nullopt;
     }
     if (stream.kind == StreamKind::Feed) {
         stream.input.remove_prefix(static_cast<size_t>(written));
         if (stream.input.empty())
-            stream.to.reset();
+            stream.to = FileDescriptor();
     } else {
         stream.relayed += static_cast<size_t>(written);
     }
@@ -118,7 +118,7 @@ void PipeTraffic::widen(Stream& stream) {
     stream.widened = true;
     // Best effort: the system may refuse beyond a user's share.
     fcntl(stream.from.get(), F_SETPIPE_SZ, static_cast<int>(kWidePipe));
-    if (stream.to)
+    if (stream.to.is_open())
         fcntl(stream.to.get(), F_SETPIPE_SZ, static_cast<int>(kWidePipe));
 }
 
@@ -140,8 +140,8 @@ std::optional<PipeTraffic::Ending> PipeTraffic::read_in(Stream& stream) {
     if (count < 0)
         return Ending{Ending::Kind::ReadFailed, errno};
     if (count == 0) {
-        stream.from.reset();
-        stream.to.reset(); // a relay's reader sees the end too
+        stream.from = FileDescriptor();
+        stream.to = FileDescriptor(); // a relay's reader sees the end too
     }
     return std::nullopt;
 }
@@ -226,9 +226,9 @@ PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, s
                                   const std::atomic<bool>* cancel) {
     PipeTraffic traffic;
     traffic.feed(std::move(child.input), input, true);
-    if (child.output)
+    if (child.output.is_open())
         traffic.collect(std::move(child.output), output);
-    if (child.errors)
+    if (child.errors.is_open())
         traffic.collect(std::move(child.errors), errors);
     traffic.watch(child.process);
     return traffic.run(deadline, cancel);

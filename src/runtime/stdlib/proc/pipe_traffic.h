@@ -33,13 +33,13 @@ public:
     // Writes all of `bytes` to `fd`, then closes it. When a write fails
     // the run ends with InputFailed if `must_arrive`, else the rest is
     // dropped and the descriptor closed.
-    void feed(UniqueFd fd, std::string_view bytes, bool must_arrive);
+    void feed(FileDescriptor fd, std::string_view bytes, bool must_arrive);
     // Reads `fd` to its end into `sink`, which must outlive the run.
-    void collect(UniqueFd fd, std::string& sink);
+    void collect(FileDescriptor fd, std::string& sink);
     // Reads `from` to its end into `capture` and writes every byte on to
     // `to`, closing `to` at the end. When `to` refuses a write, both close
     // at once and the capture keeps what was read so far.
-    void relay(UniqueFd from, UniqueFd to, std::string& capture);
+    void relay(FileDescriptor from, FileDescriptor to, std::string& capture);
     // The run also waits for the child to end, and reaps it.
     void watch(Child& child);
 
@@ -53,14 +53,14 @@ private:
     enum class StreamKind : uint8_t { Feed, Collect, Relay };
     struct Stream {
         StreamKind kind = StreamKind::Feed;
-        UniqueFd from; // Collect, Relay
-        UniqueFd to;   // Feed, Relay
+        FileDescriptor from; // Collect, Relay
+        FileDescriptor to;   // Feed, Relay
         std::string_view input; // Feed: what is left to write
         std::string* sink = nullptr; // Collect, Relay
         size_t relayed = 0; // Relay: how much of the sink went on
         bool must_arrive = false;
         bool widened = false;
-        bool done() const { return !from && !to; }
+        bool done() const { return !from.is_open() && !to.is_open(); }
     };
 
     std::optional<Ending> serve(Stream& stream, short events);
