@@ -93,7 +93,8 @@ Result<SpawnedChild> spawn_child(const ChildSpec& spec);
 void kill_all_children();
 
 // Hands over a child that nobody will wait for: it runs on to its end and
-// one reaper thread then reaps it.
+// one reaper thread then reaps it; it is killed if it still runs when this
+// process ends.
 void reap_in_background(Child child);
 
 } // namespace tevo::stdlib::proc
