@@ -3,6 +3,7 @@
 // It runs one script and reports an error's display text on standard error.
 
 #include <cstdio>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ int usage(std::string_view fault = {}) {
 
 int main(int argc, char** argv) {
     tevo::raise_stack_limit();
+    // A write into a pipe or socket whose reader is gone is an error to
+    // report, not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     tevo::RuntimePolicy policy;
     policy.debug_level = 1;
     std::vector<std::filesystem::path> roots;
