@@ -4,6 +4,8 @@
 #include "runtime/stdlib/registry.h"
 
 #include "runtime/stdlib/base64/base64_library.h"
+#include "runtime/stdlib/csv/csv_library.h"
+#include "runtime/stdlib/db/db_library.h"
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
@@ -84,9 +86,9 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::clib: return nullptr;
     case LibraryId::marshal: return nullptr;
     case LibraryId::worker: return nullptr;
-    case LibraryId::csv: return nullptr;
+    case LibraryId::csv: return &csv::library;
     case LibraryId::xml: return nullptr;
-    case LibraryId::db: return nullptr;
+    case LibraryId::db: return &db::library;
     case LibraryId::archive: return nullptr;
     case LibraryId::secure: return nullptr;
     case LibraryId::digest: return nullptr;

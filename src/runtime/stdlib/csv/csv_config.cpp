@@ -129,7 +129,7 @@ void CsvConfig::apply_dict(const DictBuffer& options) {
     if (options.entries.empty())
         return;
     for (const OptionRow& option : kOptions) {
-        auto found = options.entries.find(option.key);
+        auto found = options.entries.find(std::string(option.key));
         if (found != options.entries.end())
             option.set(*this, found->second);
     }

@@ -2,6 +2,7 @@
 // or all at once, as Arrays or as Dicts keyed by the active columns.
 
 #include "runtime/object/object.h"
+#include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
 #include "runtime/stdlib/native_object.h"
 #include "runtime/collection/common.h"

@@ -48,7 +48,7 @@ absl::flat_hash_map<std::string, std::string> text_map(const Value* options, std
     if (!options)
         return map;
     const auto& entries = dict_buffer(*options).entries;
-    auto found = entries.find(key);
+    auto found = entries.find(std::string(key));
     if (found == entries.end())
         return map;
     if (const Value* dict = dict_of(found->second))
@@ -62,7 +62,7 @@ Value option(const Value* options, std::string_view key) {
     if (!options)
         return Value();
     const auto& entries = dict_buffer(*options).entries;
-    auto found = entries.find(key);
+    auto found = entries.find(std::string(key));
     return found == entries.end() ? Value() : found->second;
 }
 

@@ -2,7 +2,9 @@
 
 #include "common/utf8.h"
 #include "common/white_space.h"
+#include "runtime/stdlib/db/ascii_case.h"
 #include "runtime/stdlib/db/db_state.h"
+#include "runtime/stdlib/db/dsn_mask.h"
 #include "runtime/stdlib/db/handles.h"
 #include "runtime/stdlib/db/sqlite_connection.h"
 #include "runtime/stdlib/db/value_mapping.h"
@@ -15,15 +17,6 @@
 namespace tevo::stdlib::db {
 
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = ascii_lower(c);
-    return out;
-}
 
 std::optional<DbDriver> driver_named(std::string_view name) {
     if (name == "sqlite")
@@ -120,49 +113,6 @@ ConnectSettings parse_connect_settings(const Value* settings) {
             parsed.isolation_level = std::move(level);
     }
     return parsed;
-}
-
-std::string masked_dsn(std::string_view dsn) {
-    std::string out(dsn);
-    std::string lower = ascii_lowered(dsn);
-    // A URL's password: scheme://user:password@host
-    for (size_t scheme = lower.find("://"); scheme != std::string::npos; scheme = lower.find("://", scheme + 3)) {
-        size_t start = scheme + 3;
-        size_t end = lower.find_first_of("/?#", start);
-        if (end == std::string::npos)
-            end = lower.size();
-        size_t at = lower.rfind('@', end);
-        if (at == std::string::npos || at < start)
-            continue;
-        size_t colon = lower.find(':', start);
-        if (colon == std::string::npos || colon > at)
-            continue;
-        out.replace(colon + 1, at - colon - 1, std::string(at - colon - 1, '\x01'));
-    }
-    // password=value pairs, in ";" lists and URL queries.
-    for (size_t key = lower.find("password"); key != std::string::npos; key = lower.find("password", key + 8)) {
-        size_t equals = key + 8;
-        while (equals < lower.size() && lower[equals] == ' ')
-            ++equals;
-        if (equals >= lower.size() || lower[equals] != '=')
-            continue;
-        size_t end = lower.find_first_of(";&", equals);
-        if (end == std::string::npos)
-            end = lower.size();
-        out.replace(equals + 1, end - equals - 1, std::string(end - equals - 1, '\x01'));
-    }
-    // Each masked stretch becomes "***".
-    std::string shown;
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (out[i] != '\x01') {
-            shown += out[i];
-            continue;
-        }
-        while (i + 1 < out.size() && out[i + 1] == '\x01')
-            ++i;
-        shown += "***";
-    }
-    return shown;
 }
 
 Result<Value> db_connect(Runtime& runtime, const Positional& arguments) {

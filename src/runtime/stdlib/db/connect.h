@@ -24,9 +24,6 @@ std::optional<DbTarget> parse_dsn(std::string_view dsn);
 
 ConnectSettings parse_connect_settings(const Value* settings);
 
-// The connection string with every password shown as "***".
-std::string masked_dsn(std::string_view dsn);
-
 Result<Value> db_connect(Runtime& runtime, const Positional& arguments);
 Result<Value> db_open(Runtime& runtime, const Positional& arguments);
 Result<Value> db_temp(Runtime& runtime, const Positional& arguments);

@@ -1,7 +1,7 @@
 #include "runtime/stdlib/db/db_state.h"
 
 #include "runtime/object/object.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/host/library_states.h"
 #include "runtime/stdlib/native_object.h"
 #include "runtime/value/records.h"
 
@@ -17,15 +17,18 @@ uint64_t next_number(uint64_t& counter) {
     return counter;
 }
 
-// Tells the registry, if it is still there, that an object carrying an
-// id is gone.
-class IdRelease final : public ReleaseHook {
+// What a handle object holds of the registry: when the object goes, the
+// registry, if it is still there, hears that one carrier of the id is gone.
+class IdRelease final : public HeapObject {
 public:
     IdRelease(std::weak_ptr<DbState> state, HandleKind kind, std::string id)
         : m_state(std::move(state)), m_kind(kind), m_id(std::move(id)) {}
-    ~IdRelease() override {
+
+protected:
+    void drop_payload() override {
         if (std::shared_ptr<DbState> state = m_state.lock())
             state->release(m_kind, m_id);
+        m_state.reset();
     }
 
 private:
@@ -36,19 +39,14 @@ private:
 
 } // namespace
 
-DbState& db_state(Runtime& runtime) {
-    std::shared_ptr<DbState>& state = runtime.inner().db_state;
-    if (!state)
-        state = std::make_shared<DbState>();
-    return *state;
-}
+DbState& db_state(Runtime& runtime) { return runtime.library_states().get<DbState>(); }
 
-DbHandleEntry* DbState::handle(std::string_view id) {
+DbHandleEntry* DbState::handle(const std::string& id) {
     auto found = m_handles.find(id);
     return found == m_handles.end() ? nullptr : found->second.get();
 }
 
-DbStatement* DbState::statement(std::string_view id) {
+DbStatement* DbState::statement(const std::string& id) {
     auto found = m_statements.find(id);
     return found == m_statements.end() ? nullptr : found->second.get();
 }
@@ -91,7 +89,7 @@ Value DbState::object_with_id(HandleKind kind, const std::string& id) {
         else
             return object;
     }
-    object.as<ObjectValue>()->release_hook = std::make_unique<IdRelease>(weak_from_this(), kind, id);
+    object.as<ObjectValue>()->native_resource = Ref<IdRelease>::make(weak_from_this(), kind, id);
     return object;
 }
 

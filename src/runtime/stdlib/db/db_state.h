@@ -34,8 +34,8 @@ enum class HandleKind : uint8_t { Database, Statement };
 
 class DbState : public std::enable_shared_from_this<DbState> {
 public:
-    DbHandleEntry* handle(std::string_view id);
-    DbStatement* statement(std::string_view id);
+    DbHandleEntry* handle(const std::string& id);
+    DbStatement* statement(const std::string& id);
 
     // Registers and returns the new entry's id.
     std::string add_handle(DbHandle handle);

@@ -162,9 +162,10 @@ private:
     // The statement for the SQL, from the cache or newly prepared; null
     // for a text of blanks and comments. More than one statement fails.
     Result<sqlite3_stmt*> prepared(Runtime& runtime, std::string_view sql) {
+        // Read at every use: a kept VACUUM INTO asks again when it runs.
+        m_files_denied = runtime.is_denied("fs");
         if (StatementRef* cached = m_cache.find(sql))
             return cached->statement;
-        m_files_denied = runtime.is_denied("fs");
         m_saw_file = false;
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;

@@ -1,4 +1,5 @@
 #include "runtime/stdlib/db/value_mapping.h"
+#include "runtime/stdlib/db/ascii_case.h"
 
 #include "common/number_text.h"
 #include "common/utf8.h"
@@ -9,14 +10,6 @@
 namespace tevo::stdlib::db {
 
 namespace {
-
-std::string ascii_lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
