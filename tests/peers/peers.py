@@ -25,7 +25,7 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-START_TIMEOUT = 30
+START_TIMEOUT = 90  # a database server makes its data folder first
 STOP_TIMEOUT = 10
 
 

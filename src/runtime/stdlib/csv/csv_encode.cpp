@@ -122,10 +122,11 @@ Result<std::vector<Value>> row_to_values(const CsvConfig& config, const Value& r
 }
 
 Result<std::string> encode_rows(const CsvConfig& config, const Value& rows) {
-    if (!rows.is(Kind::Array))
+    const Value* table = array_of(rows);
+    if (!table)
         return TevoCoreError::thrown(
             fmt::format("TypeException: CSV.dump expects Array rows, got {}", rows.type_name()));
-    const std::vector<Value>& items = array_items(rows);
+    const std::vector<Value>& items = array_items(*table);
     std::vector<std::string> columns = detect_columns(config, items);
     LineFormat format(config);
     std::string out;

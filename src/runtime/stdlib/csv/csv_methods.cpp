@@ -129,9 +129,10 @@ Result<Value> sniff_binarystring(NativeCall& call) {
 Result<Value> transpose(NativeCall& call) {
     std::vector<std::vector<Value>> rows;
     size_t width = 0;
-    const Value table = argument(call.positional(), 0);
-    if (table.is(Kind::Array))
-        for (const Value& element : array_items(table))
+    // A table held in a variable arrives in its shared cell.
+    const Value argument_value = argument(call.positional(), 0);
+    if (const Value* table = array_of(argument_value))
+        for (const Value& element : array_items(*table))
             if (const Value* row = array_of(element)) {
                 rows.push_back(array_items(*row));
                 width = std::max(width, rows.back().size());

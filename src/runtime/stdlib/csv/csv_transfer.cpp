@@ -196,7 +196,8 @@ Result<Value> dump_table(NativeCall& call, const CsvConfig& config) {
 Result<Value> dump_query(NativeCall& call, const CsvConfig& config) {
     std::string path = TRY(expect_path(call.positional(), "CSV.dump_query"));
     std::string sql = table_argument(call.positional(), 2);
-    const Value* parameters = array_of(argument(call.positional(), 3));
+    const Value parameters_value = argument(call.positional(), 3);
+    const Value* parameters = array_of(parameters_value);
     return dump_rows(call, path, config, std::move(sql), parameters ? array_items(*parameters) : Positional());
 }
 
