@@ -35,7 +35,8 @@ TEST(PgPlaceholders, NumbersEveryQuestionMarkOutsideQuotedText) {
 }
 
 TEST(MysqlUrl, ReadsEveryPartPercentDecoded) {
-    auto parsed = parse_mysql_url("mysql://us%40er:p%3Aw@[::1]:3307/my%20db?socket=%2Ftmp%2Fs&ssl-mode=VERIFY_CA");
+    auto parsed = parse_mysql_url(
+        "mysql://us%40er:p%3Aw@[::1]:3307/my%20db?socket=%2Ftmp%2Fs&ssl-mode=VERIFY_CA");
     ASSERT_TRUE(std::holds_alternative<MysqlUrl>(parsed));
     const MysqlUrl& url = std::get<MysqlUrl>(parsed);
     EXPECT_EQ(url.user, "us@er");
@@ -74,7 +75,8 @@ TEST(MysqlUrl, RefusesWhatItDoesNotKnow) {
 }
 
 TEST(ConnectionStrings, ParsedKeysAndHiddenPasswords) {
-    std::optional<DbTarget> target = parse_dsn("  DBI:Pg:Host = h ; PASSWORD= s;e=c ;x;dbname=a;dbname=b  ");
+    std::optional<DbTarget> target =
+        parse_dsn("  DBI:Pg:Host = h ; PASSWORD= s;e=c ;x;dbname=a;dbname=b  ");
     ASSERT_TRUE(target);
     EXPECT_EQ(target->driver, DbDriver::PostgreSQL);
     EXPECT_EQ(*target->param("host"), "h");
@@ -83,7 +85,8 @@ TEST(ConnectionStrings, ParsedKeysAndHiddenPasswords) {
     EXPECT_FALSE(parse_dsn("dbi:oracle:x"));
     EXPECT_FALSE(parse_dsn("sqlite:x"));
 
-    EXPECT_EQ(masked_dsn("dbi:Pg:host=h;password=hunter2;user=u"), "dbi:Pg:host=h;password=***;user=u");
+    EXPECT_EQ(masked_dsn("dbi:Pg:host=h;password=hunter2;user=u"),
+              "dbi:Pg:host=h;password=***;user=u");
     EXPECT_EQ(masked_dsn("dbi:mysql:mysql://u:hunter2@h/d?x=1"), "dbi:mysql:mysql://u:***@h/d?x=1");
     EXPECT_EQ(masked_dsn("dbi:Pg:postgresql://u@h/d?password=p2&sslmode=require"),
               "dbi:Pg:postgresql://u@h/d?password=***&sslmode=require");

@@ -15,7 +15,9 @@ namespace tevo::stdlib::csv {
 
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string ascii_lowered(std::string_view text) {
     std::string out(text);
@@ -33,7 +35,9 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
     return true;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A decimal floating-point text as a whole: a sign, digits with an
 // optional fraction and exponent, or a word for infinity or not-a-number.
@@ -45,7 +49,8 @@ std::optional<double> read_float(std::string_view text) {
         body.remove_prefix(1);
     }
     if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
     if (equals_ignoring_case(body, "nan"))
         return std::numeric_limits<double>::quiet_NaN();
     size_t i = 0;
@@ -83,7 +88,8 @@ std::optional<bool> read_boolean(std::string_view field) {
     return std::nullopt;
 }
 
-std::vector<std::string> normalise_headers(const CsvConfig& config, std::span<const std::string_view> fields) {
+std::vector<std::string> normalise_headers(const CsvConfig& config,
+                                           std::span<const std::string_view> fields) {
     std::vector<std::string> names;
     names.reserve(fields.size());
     absl::flat_hash_map<std::string, uint64_t> seen;
@@ -115,8 +121,8 @@ Value strings_array(std::span<const std::string_view> fields) {
 // Calls on_row for each data row; the header list is known before the
 // first one.
 template <typename OnRow>
-std::optional<CsvError> walk_rows(const CsvConfig& config, std::string_view text, std::vector<std::string>& headers,
-                                  OnRow&& on_row) {
+std::optional<CsvError> walk_rows(const CsvConfig& config, std::string_view text,
+                                  std::vector<std::string>& headers, OnRow&& on_row) {
     CsvParser parser(config, text);
     std::vector<std::string_view> fields;
     bool header_pending = config.headers;
@@ -155,7 +161,7 @@ RowToDict::RowToDict(const CsvConfig& config, const std::vector<std::string>& he
     for (const std::string& name : headers) {
         Type type = Type::Text;
         if (auto found = config.types.find(name); found != config.types.end())
-            type = found->second == "integer" ? Type::Integer
+            type = found->second == "integer"   ? Type::Integer
                    : found->second == "boolean" ? Type::Boolean
                                                 : Type::Text;
         m_columns.push_back(Column{name, type});
@@ -193,10 +199,11 @@ Value RowToDict::convert(std::span<const std::string_view> fields) const {
 
 DecodedCsv decode_internal(const CsvConfig& config, std::string_view text) {
     DecodedCsv decoded;
-    decoded.error = walk_rows(config, text, decoded.headers,
-                              [&](std::span<const std::string_view> fields, const std::vector<std::string>&) {
-                                  decoded.rows.push_back(strings_array(fields));
-                              });
+    decoded.error =
+        walk_rows(config, text, decoded.headers,
+                  [&](std::span<const std::string_view> fields, const std::vector<std::string>&) {
+                      decoded.rows.push_back(strings_array(fields));
+                  });
     return decoded;
 }
 
@@ -204,8 +211,9 @@ Result<Value> decode_text(const CsvConfig& config, std::string_view text, bool r
     std::vector<std::string> headers;
     std::vector<Value> rows;
     std::optional<RowToDict> to_dict;
-    std::optional<CsvError> error =
-        walk_rows(config, text, headers, [&](std::span<const std::string_view> fields, const std::vector<std::string>& names) {
+    std::optional<CsvError> error = walk_rows(
+        config, text, headers,
+        [&](std::span<const std::string_view> fields, const std::vector<std::string>& names) {
             if (names.empty()) {
                 rows.push_back(strings_array(fields));
                 return;

@@ -18,7 +18,9 @@ std::string_view field_text(const Value& value, std::string& scratch) {
     case Kind::Boolean: return value.as_boolean() ? "true" : "false";
     case Kind::String: return value.text();
     case Kind::Number: append_number_text(scratch, value.as_number()); return scratch;
-    case Kind::BinaryString: scratch = utf8::encode(utf8::decode_lossy(value.text())); return scratch;
+    case Kind::BinaryString:
+        scratch = utf8::encode(utf8::decode_lossy(value.text()));
+        return scratch;
     default: value.render_into(scratch); return scratch;
     }
 }
@@ -36,7 +38,8 @@ void LineFormat::quoted(std::string_view text, std::string& out) const {
     out += m_quote;
     for (size_t start = 0;;) {
         size_t found = text.find(m_quote, start);
-        out.append(text.substr(start, found == std::string_view::npos ? std::string_view::npos : found - start));
+        out.append(text.substr(start, found == std::string_view::npos ? std::string_view::npos
+                                                                      : found - start));
         if (found == std::string_view::npos)
             break;
         out += m_quote;
@@ -49,7 +52,8 @@ void LineFormat::quoted(std::string_view text, std::string& out) const {
 void LineFormat::field(const Value& value, std::string& out) const {
     std::string scratch;
     std::string_view text = field_text(value, scratch);
-    bool needs_quotes = text.find(m_sep) != std::string_view::npos || text.find(m_quote) != std::string_view::npos ||
+    bool needs_quotes = text.find(m_sep) != std::string_view::npos ||
+                        text.find(m_quote) != std::string_view::npos ||
                         text.find_first_of("\n\r") != std::string_view::npos;
     if (needs_quotes)
         quoted(text, out);
@@ -99,7 +103,8 @@ std::vector<std::string> detect_columns(const CsvConfig& config, const std::vect
     return {};
 }
 
-Result<std::vector<Value>> row_to_values_with_columns(const Value& row, const std::vector<std::string>& columns) {
+Result<std::vector<Value>> row_to_values_with_columns(const Value& row,
+                                                      const std::vector<std::string>& columns) {
     const Value& target = row.is(Kind::Cell) ? cell_content(row) : row;
     if (target.is(Kind::Array))
         return array_items(target);

@@ -40,7 +40,8 @@ std::vector<std::string> detect_columns(const CsvConfig& config, const std::vect
 // An Array row's elements; a Dict row's values in column order (Null for
 // a missing key); any other row "TypeException: CSV row expects Array or
 // Dict, got {}".
-Result<std::vector<Value>> row_to_values_with_columns(const Value& row, const std::vector<std::string>& columns);
+Result<std::vector<Value>> row_to_values_with_columns(const Value& row,
+                                                      const std::vector<std::string>& columns);
 // The same with the columns detected from this row alone.
 Result<std::vector<Value>> row_to_values(const CsvConfig& config, const Value& row);
 

@@ -29,7 +29,8 @@ Result<std::string> read_utf8_file(const std::string& path, std::string_view wor
 
 // Writes the text as the file's whole content, or adds it at the end;
 // failures read "{word} failed: {os error}".
-Result<void> write_text_file(const std::string& path, std::string_view text, bool append, std::string_view word);
+Result<void> write_text_file(const std::string& path, std::string_view text, bool append,
+                             std::string_view word);
 
 inline Value argument(const Positional& arguments, size_t index) {
     return index < arguments.size() ? arguments[index] : Value();

@@ -13,7 +13,9 @@ namespace tevo::stdlib::csv {
 
 namespace {
 
-CsvConfig object_config(const NativeCall& call) { return CsvConfig::from_value(*call.state); }
+CsvConfig object_config(const NativeCall& call) {
+    return CsvConfig::from_value(*call.state);
+}
 
 // The config with an options Dict (or a shared cell holding one) laid over it.
 CsvConfig with_options(const NativeCall& call, const Value& options) {
@@ -23,7 +25,8 @@ CsvConfig with_options(const NativeCall& call, const Value& options) {
     return config;
 }
 
-Result<std::string> read_file_argument(NativeCall& call, std::string_view label, std::string_view word) {
+Result<std::string> read_file_argument(NativeCall& call, std::string_view label,
+                                       std::string_view word) {
     TRY(require_files(call.runtime, label));
     std::string path = TRY(expect_path(call.positional(), label));
     return read_utf8_file(path, word);
@@ -34,7 +37,8 @@ Result<std::string> string_argument(const NativeCall& call, std::string_view lab
         return std::string();
     const Value& text = call.arguments.positional[0];
     if (!text.is_string())
-        return TevoCoreError::thrown(fmt::format("TypeException: {} expects String, got {}", label, text.type_name()));
+        return TevoCoreError::thrown(
+            fmt::format("TypeException: {} expects String, got {}", label, text.type_name()));
     return std::string(text.text());
 }
 
@@ -91,8 +95,8 @@ Result<Value> sniff(NativeCall& call) {
     if (is_path_object(arguments[0]))
         return sniff_text(TRY(read_file_argument(call, "CSV.sniff", "sniff")));
     if (!arguments[0].is_string())
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: CSV.sniff expects String, got {}", arguments[0].type_name()));
+        return TevoCoreError::thrown(fmt::format("TypeException: CSV.sniff expects String, got {}",
+                                                 arguments[0].type_name()));
     return sniff_text(arguments[0].text());
 }
 
@@ -109,17 +113,20 @@ Result<Value> encode_row_binarystring(NativeCall& call) {
 }
 
 Result<Value> encode_binarystring(NativeCall& call) {
-    return Value::binary(TRY(encode_rows(object_config(call), rows_argument(call.positional(), 0))));
+    return Value::binary(
+        TRY(encode_rows(object_config(call), rows_argument(call.positional(), 0))));
 }
 
 Result<Value> decode_binarystring(NativeCall& call) {
-    return decode_text(object_config(call), TRY(expect_binary_text(call.positional(), "CSV.decode_binarystring")),
+    return decode_text(object_config(call),
+                       TRY(expect_binary_text(call.positional(), "CSV.decode_binarystring")),
                        false);
 }
 
 Result<Value> decode_report_binarystring(NativeCall& call) {
     return decode_text(object_config(call),
-                       TRY(expect_binary_text(call.positional(), "CSV.decode_report_binarystring")), true);
+                       TRY(expect_binary_text(call.positional(), "CSV.decode_report_binarystring")),
+                       true);
 }
 
 Result<Value> sniff_binarystring(NativeCall& call) {
@@ -164,10 +171,6 @@ Result<Value> dump_query_method(NativeCall& call) {
     return dump_query(call, with_options(call, argument(call.positional(), 4)));
 }
 
-Result<Value> unsupported(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for CSV", call.name));
-}
-
 constexpr NativeFunctionRow kMethods[] = {
     {"load", load},
     {"load_report", load_report},
@@ -192,8 +195,7 @@ constexpr NativeFunctionRow kMethods[] = {
 } // namespace
 
 NativeEntry find_csv_method(std::string_view method) {
-    NativeEntry entry = find_row(kMethods, method);
-    return entry ? entry : unsupported;
+    return method_or_unsupported(kMethods, method);
 }
 
 } // namespace tevo::stdlib::csv

@@ -7,6 +7,7 @@
 
 #include "runtime/stdlib/csv/csv_decode.h"
 #include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/native_object.h"
 
 namespace tevo::stdlib::csv {
 
@@ -15,6 +16,9 @@ Value new_csv_writer(std::string_view path, const CsvConfig& config);
 
 // Every method name of a class gets an entry (an unknown one fails with
 // "unsupported method '{}' for {class}").
+template <size_t N>
+NativeEntry method_or_unsupported(const NativeFunctionRow (&methods)[N], std::string_view method);
+Result<Value> unsupported_method(NativeCall& call);
 NativeEntry find_csv_method(std::string_view method);
 NativeEntry find_reader_method(std::string_view method);
 NativeEntry find_writer_method(std::string_view method);
@@ -27,6 +31,9 @@ bool writer_has_method(std::string_view method);
 ObjectValue& receiver_object(const NativeCall& call);
 // A field's value as stored (a shared cell stays one), or Null.
 Value field_value(ObjectValue& object, Symbol name);
+// An object whose fields are its state, the base value a Dict of the
+// same entries as made.
+Value object_with_fields(const NativeClassShape& shape, NativeFieldTable fields);
 // Replaces or adds a field, in its stored form.
 void set_field(ObjectValue& object, Symbol name, Value value);
 
@@ -34,5 +41,11 @@ void set_field(ObjectValue& object, Symbol name, Value value);
 Result<Value> load_table(NativeCall& call, const CsvConfig& config);
 Result<Value> dump_table(NativeCall& call, const CsvConfig& config);
 Result<Value> dump_query(NativeCall& call, const CsvConfig& config);
+
+template <size_t N>
+NativeEntry method_or_unsupported(const NativeFunctionRow (&methods)[N], std::string_view method) {
+    NativeEntry entry = find_row(methods, method);
+    return entry ? entry : unsupported_method;
+}
 
 } // namespace tevo::stdlib::csv

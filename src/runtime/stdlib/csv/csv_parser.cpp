@@ -7,7 +7,9 @@
 
 namespace tevo::stdlib::csv {
 
-std::string CsvError::message() const { return fmt::format("line {}: {}", line, text); }
+std::string CsvError::message() const {
+    return fmt::format("line {}: {}", line, text);
+}
 
 namespace {
 
@@ -27,8 +29,9 @@ CsvParser::CsvParser(const CsvConfig& config, std::string_view text)
       m_quote(utf8::encode(config.quote_char)) {
     if (config.comment_char)
         m_comment = utf8::encode(*config.comment_char);
-    for (unsigned char byte : {static_cast<unsigned char>(m_sep[0]), static_cast<unsigned char>(m_quote[0]),
-                               static_cast<unsigned char>('\n'), static_cast<unsigned char>('\r')})
+    for (unsigned char byte :
+         {static_cast<unsigned char>(m_sep[0]), static_cast<unsigned char>(m_quote[0]),
+          static_cast<unsigned char>('\n'), static_cast<unsigned char>('\r')})
         m_special[byte] = true;
 }
 
@@ -103,6 +106,22 @@ size_t CsvParser::scan_unquoted(size_t from) const {
     return from;
 }
 
+// At the end of the text or of a line, the field and the record end.
+bool CsvParser::record_ends_here() {
+    if (m_pos == m_text.size()) {
+        end_field();
+        m_done = true;
+        return true;
+    }
+    if (size_t line_break = break_length(m_pos)) {
+        end_field();
+        m_pos += line_break;
+        ++m_line;
+        return true;
+    }
+    return false;
+}
+
 // One record from m_pos; false when it ended in an error.
 bool CsvParser::parse_record() {
     m_fields.clear();
@@ -115,17 +134,8 @@ bool CsvParser::parse_record() {
         size_t stop = scan_unquoted(m_pos);
         add_piece(m_pos, stop - m_pos);
         m_pos = stop;
-        if (m_pos == end) {
-            end_field();
-            m_done = true;
+        if (record_ends_here())
             return true;
-        }
-        if (size_t line_break = break_length(m_pos)) {
-            end_field();
-            m_pos += line_break;
-            ++m_line;
-            return true;
-        }
         if (matches(m_pos, m_quote)) {
             uint64_t opened_on = m_line;
             m_pos += m_quote.size();
@@ -135,7 +145,8 @@ bool CsvParser::parse_record() {
                 size_t found = m_text.find(m_quote, m_pos);
                 size_t run_end = found == std::string_view::npos ? end : found;
                 for (size_t i = m_pos; i < run_end; ++i)
-                    if (m_text[i] == '\n' || (m_text[i] == '\r' && (i + 1 >= end || m_text[i + 1] != '\n')))
+                    if (m_text[i] == '\n' ||
+                        (m_text[i] == '\r' && (i + 1 >= end || m_text[i + 1] != '\n')))
                         ++m_line;
                 add_piece(m_pos, run_end - m_pos);
                 if (found == std::string_view::npos) {
@@ -150,17 +161,8 @@ bool CsvParser::parse_record() {
                 }
                 break;
             }
-            if (m_pos == end) {
-                end_field();
-                m_done = true;
+            if (record_ends_here())
                 return true;
-            }
-            if (size_t line_break = break_length(m_pos)) {
-                end_field();
-                m_pos += line_break;
-                ++m_line;
-                return true;
-            }
             if (!matches(m_pos, m_sep)) {
                 fail(m_line, "unexpected character after closing quote");
                 return false;
@@ -194,8 +196,9 @@ bool CsvParser::next(std::vector<std::string_view>& fields) {
     }
     fields.clear();
     for (const FieldRef& field : m_fields)
-        fields.emplace_back(field.in_scratch ? std::string_view(m_scratch).substr(field.offset, field.length)
-                                             : m_text.substr(field.offset, field.length));
+        fields.emplace_back(field.in_scratch
+                                ? std::string_view(m_scratch).substr(field.offset, field.length)
+                                : m_text.substr(field.offset, field.length));
     return true;
 }
 

@@ -46,6 +46,7 @@ private:
     bool skip_line_here() const;
     void skip_line();
     bool parse_record();
+    bool record_ends_here();
     size_t scan_unquoted(size_t from) const;
     void add_piece(size_t offset, size_t length);
     void start_field();

@@ -1,13 +1,13 @@
 // CSVReader: the rows of a whole decoded file, handed out one at a time
 // or all at once, as Arrays or as Dicts keyed by the active columns.
 
+#include "common/utf8.h"
+#include "runtime/collection/common.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
 #include "runtime/stdlib/native_object.h"
-#include "runtime/collection/common.h"
 #include "runtime/value/records.h"
-#include "common/utf8.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -23,11 +23,17 @@ const Symbol kCursor = Symbol::intern("cursor");
 const Symbol kErrors = Symbol::intern("errors");
 const Symbol kConfig = Symbol::intern("config");
 
-Value empty_array() { return make_array(Kind::Array, {}); }
-Value empty_dict() { return make_dict(Kind::Dict, new DictBuffer()); }
+Value empty_array() {
+    return make_array(Kind::Array, {});
+}
+Value empty_dict() {
+    return make_dict(Kind::Dict, new DictBuffer());
+}
 
 // A copy of what a stored value holds: a shared cell's content.
-Value unshared(const Value& value) { return value.is(Kind::Cell) ? cell_content(value) : value; }
+Value unshared(const Value& value) {
+    return value.is(Kind::Cell) ? cell_content(value) : value;
+}
 
 Value strings_array(const std::vector<std::string>& texts) {
     std::vector<Value> items;
@@ -57,12 +63,13 @@ std::vector<std::string> column_names(const Value& columns) {
 
 Value next_array_row(ObjectValue& reader) {
     double cursor = cursor_of(reader);
-    uint64_t index = std::isnan(cursor) || cursor <= 0 ? 0
+    uint64_t index = std::isnan(cursor) || cursor <= 0  ? 0
                      : cursor >= 18446744073709551616.0 ? UINT64_MAX
-                                                       : static_cast<uint64_t>(cursor);
+                                                        : static_cast<uint64_t>(cursor);
     Value rows = unshared(field_value(reader, kRows));
-    Value row = rows.is(Kind::Array) && index < array_items(rows).size() ? unshared(array_items(rows)[index])
-                                                                          : empty_array();
+    Value row = rows.is(Kind::Array) && index < array_items(rows).size()
+                    ? unshared(array_items(rows)[index])
+                    : empty_array();
     set_field(reader, kCursor, Value::number(static_cast<double>(index) + 1));
     return row;
 }
@@ -84,7 +91,8 @@ bool is_end(const Value& row) {
 
 // The remaining rows; the call that meets the end has moved the cursor.
 std::vector<Value> remaining_rows(ObjectValue& reader, bool as_dicts) {
-    std::vector<std::string> names = as_dicts ? column_names(active_columns(reader)) : std::vector<std::string>();
+    std::vector<std::string> names =
+        as_dicts ? column_names(active_columns(reader)) : std::vector<std::string>();
     std::vector<Value> rows;
     for (;;) {
         Value row = next_array_row(reader);
@@ -111,7 +119,9 @@ Result<Value> next_dict(NativeCall& call) {
     return row_as_dict(next_array_row(reader), names);
 }
 
-Result<Value> next_array(NativeCall& call) { return next_array_row(receiver_object(call)); }
+Result<Value> next_array(NativeCall& call) {
+    return next_array_row(receiver_object(call));
+}
 
 Result<Value> all_dict(NativeCall& call) {
     return make_array(Kind::Array, remaining_rows(receiver_object(call), true));
@@ -130,10 +140,18 @@ Result<Value> copied_field(NativeCall& call, Symbol name, Value fallback) {
     return reader.find_field(name) ? unshared(field_value(reader, name)) : fallback;
 }
 
-Result<Value> headers(NativeCall& call) { return copied_field(call, kHeaders, empty_array()); }
-Result<Value> errors(NativeCall& call) { return copied_field(call, kErrors, empty_array()); }
-Result<Value> row_number(NativeCall& call) { return copied_field(call, kCursor, Value::number(0)); }
-Result<Value> columns(NativeCall& call) { return active_columns(receiver_object(call)); }
+Result<Value> headers(NativeCall& call) {
+    return copied_field(call, kHeaders, empty_array());
+}
+Result<Value> errors(NativeCall& call) {
+    return copied_field(call, kErrors, empty_array());
+}
+Result<Value> row_number(NativeCall& call) {
+    return copied_field(call, kCursor, Value::number(0));
+}
+Result<Value> columns(NativeCall& call) {
+    return active_columns(receiver_object(call));
+}
 
 Result<Value> set_columns(NativeCall& call) {
     Value names = call.positional().empty() ? empty_array() : call.positional()[0];
@@ -150,10 +168,8 @@ Result<Value> skip_lines(NativeCall& call) {
     return Value::number(cursor);
 }
 
-Result<Value> close(NativeCall&) { return Value(); }
-
-Result<Value> unsupported(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for CSVReader", call.name));
+Result<Value> close(NativeCall&) {
+    return Value();
 }
 
 constexpr NativeFunctionRow kMethods[] = {
@@ -190,17 +206,15 @@ Value new_csv_reader(char32_t sep_char, bool headers, DecodedCsv decoded) {
         {kErrors, make_array(Kind::Array, std::move(errors))},
         {kConfig, make_dict(Kind::Dict, config)},
     };
-    auto* state = new DictBuffer();
-    for (const auto& [name, value] : fields)
-        state->entries.emplace(name.str(), value);
-    return make_native_object(shape, std::move(fields), make_dict(Kind::Dict, state));
+    return object_with_fields(shape, std::move(fields));
 }
 
 NativeEntry find_reader_method(std::string_view method) {
-    NativeEntry entry = find_row(kMethods, method);
-    return entry ? entry : unsupported;
+    return method_or_unsupported(kMethods, method);
 }
 
-bool reader_has_method(std::string_view method) { return find_row(kMethods, method) != nullptr; }
+bool reader_has_method(std::string_view method) {
+    return find_row(kMethods, method) != nullptr;
+}
 
 } // namespace tevo::stdlib::csv

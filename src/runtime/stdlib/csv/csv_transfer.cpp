@@ -19,7 +19,8 @@ namespace tevo::stdlib::csv {
 
 namespace {
 
-Result<Value> db_call(Runtime& runtime, const Value& receiver, std::string_view method, Positional arguments) {
+Result<Value> db_call(Runtime& runtime, const Value& receiver, std::string_view method,
+                      Positional arguments) {
     return runtime.call_method_named(receiver, method, CallArguments{std::move(arguments), {}});
 }
 
@@ -41,7 +42,9 @@ std::string table_argument(const Positional& arguments, size_t index) {
     return stringify(argument(arguments, index)).value_or(std::string());
 }
 
-const Value* options_dict(const Value& options) { return dict_of(options); }
+const Value* options_dict(const Value& options) {
+    return dict_of(options);
+}
 
 absl::flat_hash_map<std::string, std::string> text_map(const Value* options, std::string_view key) {
     absl::flat_hash_map<std::string, std::string> map;
@@ -100,7 +103,8 @@ std::string insert_sql(const db::IdentifierQuote& quote, const std::string& tabl
 }
 
 // The row with its keys renamed by the column map (a later key wins a clash).
-Value renamed_row(const Value& row, const absl::flat_hash_map<std::string, std::string>& column_map) {
+Value renamed_row(const Value& row,
+                  const absl::flat_hash_map<std::string, std::string>& column_map) {
     auto* table = new DictBuffer();
     for (const std::string& key : *collection::common::sorted_keys(dict_buffer(row))) {
         auto renamed = column_map.find(key);
@@ -110,21 +114,22 @@ Value renamed_row(const Value& row, const absl::flat_hash_map<std::string, std::
     return make_dict(Kind::Dict, table);
 }
 
-Result<bool> row_exists(Runtime& runtime, const Value& db, const db::IdentifierQuote& quote, const std::string& table,
-                        const Value& row) {
+Result<bool> row_exists(Runtime& runtime, const Value& db, const db::IdentifierQuote& quote,
+                        const std::string& table, const Value& row) {
     const auto& entries = dict_buffer(row).entries;
     auto id = entries.find("id");
     if (id == entries.end())
         return false;
-    std::string sql = fmt::format("select {} from {} where {} = ?", quote.column("id"), quote.table(table),
-                                  quote.column("id"));
+    std::string sql = fmt::format("select {} from {} where {} = ?", quote.column("id"),
+                                  quote.table(table), quote.column("id"));
     return !TRY(db_query_all_dict(runtime, db, std::move(sql), {id->second})).empty();
 }
 
-Result<Value> dump_rows(NativeCall& call, const std::string& path, const CsvConfig& config, std::string sql,
-                        Positional parameters) {
+Result<Value> dump_rows(NativeCall& call, const std::string& path, const CsvConfig& config,
+                        std::string sql, Positional parameters) {
     const Value& db = argument(call.positional(), 1);
-    std::vector<Value> rows = TRY(db_query_all_dict(call.runtime, db, std::move(sql), std::move(parameters)));
+    std::vector<Value> rows =
+        TRY(db_query_all_dict(call.runtime, db, std::move(sql), std::move(parameters)));
     std::string text = TRY(encode_rows(config, make_array(Kind::Array, std::move(rows))));
     TRY(write_text_file(path, text, false, "dump"));
     return call.positional()[0];
@@ -198,7 +203,8 @@ Result<Value> dump_query(NativeCall& call, const CsvConfig& config) {
     std::string sql = table_argument(call.positional(), 2);
     const Value parameters_value = argument(call.positional(), 3);
     const Value* parameters = array_of(parameters_value);
-    return dump_rows(call, path, config, std::move(sql), parameters ? array_items(*parameters) : Positional());
+    return dump_rows(call, path, config, std::move(sql),
+                     parameters ? array_items(*parameters) : Positional());
 }
 
 } // namespace tevo::stdlib::csv

@@ -22,7 +22,9 @@ const Symbol kConfig = Symbol::intern("config");
 const Symbol kColumns = Symbol::intern("columns");
 const Symbol kRowNumber = Symbol::intern("row_number");
 
-Value unshared(const Value& value) { return value.is(Kind::Cell) ? cell_content(value) : value; }
+Value unshared(const Value& value) {
+    return value.is(Kind::Cell) ? cell_content(value) : value;
+}
 
 Value strings_array(const std::vector<std::string>& texts) {
     std::vector<Value> items;
@@ -41,7 +43,8 @@ Result<Value> write_row(NativeCall& call) {
     TRY(require_files(call.runtime, fmt::format("CSVWriter.{}", call.name)));
     ObjectValue& writer = receiver_object(call);
     CsvConfig config = CsvConfig::from_writer_object(writer);
-    Value row = call.positional().empty() ? make_dict(Kind::Dict, new DictBuffer()) : call.positional()[0];
+    Value row =
+        call.positional().empty() ? make_dict(Kind::Dict, new DictBuffer()) : call.positional()[0];
     std::vector<Value> values = TRY(row_to_values(config, row));
     TRY(append_text(writer, encode_row_text(config, values)));
     Value count = field_value(writer, kRowNumber);
@@ -52,9 +55,11 @@ Result<Value> write_row(NativeCall& call) {
 Result<Value> write_header(NativeCall& call) {
     TRY(require_files(call.runtime, "CSVWriter.write_header"));
     ObjectValue& writer = receiver_object(call);
-    Value names_value = call.positional().empty() ? field_value(writer, kColumns) : call.positional()[0];
+    Value names_value =
+        call.positional().empty() ? field_value(writer, kColumns) : call.positional()[0];
     const Value* names_array = array_of(names_value);
-    std::vector<std::string> names = names_array ? stringified_items(*names_array) : std::vector<std::string>();
+    std::vector<std::string> names =
+        names_array ? stringified_items(*names_array) : std::vector<std::string>();
     set_field(writer, kColumns, strings_array(names));
     CsvConfig config = CsvConfig::from_writer_object(writer);
     std::vector<Value> line;
@@ -67,7 +72,8 @@ Result<Value> write_header(NativeCall& call) {
 
 Result<Value> columns(NativeCall& call) {
     ObjectValue& writer = receiver_object(call);
-    return writer.find_field(kColumns) ? unshared(field_value(writer, kColumns)) : make_array(Kind::Array, {});
+    return writer.find_field(kColumns) ? unshared(field_value(writer, kColumns))
+                                       : make_array(Kind::Array, {});
 }
 
 Result<Value> row_number(NativeCall& call) {
@@ -75,14 +81,12 @@ Result<Value> row_number(NativeCall& call) {
     return writer.find_field(kRowNumber) ? field_value(writer, kRowNumber) : Value::number(0);
 }
 
-Result<Value> close(NativeCall&) { return Value(); }
-
-Result<Value> unsupported(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for CSVWriter", call.name));
+Result<Value> close(NativeCall&) {
+    return Value();
 }
 
 constexpr NativeFunctionRow kMethods[] = {
-    {"close", close},         {"columns", columns},     {"write_row", write_row},
+    {"close", close},         {"columns", columns},       {"write_row", write_row},
     {"print_row", write_row}, {"row_number", row_number}, {"write_header", write_header},
 };
 
@@ -100,17 +104,15 @@ Value new_csv_writer(std::string_view path, const CsvConfig& config) {
         {kColumns, strings_array(config.columns)},
         {kRowNumber, Value::number(0)},
     };
-    auto* state = new DictBuffer();
-    for (const auto& [name, value] : fields)
-        state->entries.emplace(name.str(), value);
-    return make_native_object(shape, std::move(fields), make_dict(Kind::Dict, state));
+    return object_with_fields(shape, std::move(fields));
 }
 
 NativeEntry find_writer_method(std::string_view method) {
-    NativeEntry entry = find_row(kMethods, method);
-    return entry ? entry : unsupported;
+    return method_or_unsupported(kMethods, method);
 }
 
-bool writer_has_method(std::string_view method) { return find_row(kMethods, method) != nullptr; }
+bool writer_has_method(std::string_view method) {
+    return find_row(kMethods, method) != nullptr;
+}
 
 } // namespace tevo::stdlib::csv

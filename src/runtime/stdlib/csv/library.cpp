@@ -1,9 +1,10 @@
-#include "runtime/stdlib/csv/csv_library.h"
-
 #include "runtime/object/object.h"
+#include "runtime/stdlib/csv/csv_library.h"
 #include "runtime/stdlib/csv/csv_objects.h"
 #include "runtime/stdlib/native_object.h"
 #include "runtime/value/records.h"
+
+#include <fmt/format.h>
 
 namespace tevo::stdlib::csv {
 
@@ -50,11 +51,24 @@ bool has_object_method(std::string_view class_name, std::string_view method) {
 
 } // namespace
 
-ObjectValue& receiver_object(const NativeCall& call) { return *call.receiver->as<ObjectValue>(); }
+ObjectValue& receiver_object(const NativeCall& call) {
+    return *call.receiver->as<ObjectValue>();
+}
 
 Value field_value(ObjectValue& object, Symbol name) {
     const Value* field = object.find_field(name);
     return field ? *field : Value();
+}
+
+Value object_with_fields(const NativeClassShape& shape, NativeFieldTable fields) {
+    auto* state = new DictBuffer();
+    for (const auto& [name, value] : fields)
+        state->entries.emplace(name.str(), value);
+    return make_native_object(shape, std::move(fields), make_dict(Kind::Dict, state));
+}
+
+Result<Value> unsupported_method(NativeCall& call) {
+    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
 }
 
 void set_field(ObjectValue& object, Symbol name, Value value) {

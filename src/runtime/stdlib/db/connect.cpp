@@ -29,9 +29,10 @@ std::optional<DbDriver> driver_named(std::string_view name) {
 }
 
 TevoCoreError unsupported_dsn(std::string_view dsn) {
-    return TevoCoreError::thrown(fmt::format(
-        "connect failed [08001] for DSN '{}': this runtime supports SQLite, PostgreSQL, and MariaDB/MySQL DSNs only",
-        masked_dsn(dsn)));
+    return TevoCoreError::thrown(
+        fmt::format("connect failed [08001] for DSN '{}': this runtime supports SQLite, "
+                    "PostgreSQL, and MariaDB/MySQL DSNs only",
+                    masked_dsn(dsn)));
 }
 
 Result<void> require_db(Runtime& runtime, std::string_view label) {
@@ -39,7 +40,8 @@ Result<void> require_db(Runtime& runtime, std::string_view label) {
 }
 
 // Opens the handle's implicit transaction when asked, then registers it.
-Result<Value> register_handle(Runtime& runtime, std::unique_ptr<Connection> connection, ConnectSettings settings) {
+Result<Value> register_handle(Runtime& runtime, std::unique_ptr<Connection> connection,
+                              ConnectSettings settings) {
     DbHandle handle{std::move(connection), std::move(settings)};
     if (!handle.settings.auto_commit)
         TRY(begin_transaction(runtime, handle));
@@ -145,14 +147,16 @@ Result<Value> db_connect(Runtime& runtime, const Positional& arguments) {
 Result<Value> db_open(Runtime& runtime, const Positional& arguments) {
     TRY(require_db(runtime, "DB.open"));
     TRY(runtime.assert_capability("fs", "DB.open is denied by runtime policy"));
-    std::string path = io::resolve_fs_path(arguments.empty() ? std::string() : io::path_buf_from_value(arguments[0]));
+    std::string path = io::resolve_fs_path(
+        arguments.empty() ? std::string() : io::path_buf_from_value(arguments[0]));
     std::string name = io::display_path(path);
     std::replace(name.begin(), name.end(), '\\', '/');
     ConnectSettings settings = parse_connect_settings(argument_at(arguments, 1));
     Result<std::unique_ptr<Connection>> connection = open_sqlite(name);
     if (connection.is_error())
         return TevoCoreError::thrown(
-            fmt::format("connect failed for DSN 'dbi:SQLite:dbname={}': {}", name, connection.error().message()));
+            fmt::format("connect failed for DSN 'dbi:SQLite:dbname={}': {}", name,
+                        connection.error().message()));
     return register_handle(runtime, connection.release_value(), std::move(settings));
 }
 

@@ -36,7 +36,8 @@ public:
     virtual ~Connection() = default;
     virtual DbDriver driver() const = 0;
 
-    virtual Result<QueryResult> execute(Runtime& runtime, std::string_view sql, const std::vector<Value>& parameters) = 0;
+    virtual Result<QueryResult> execute(Runtime& runtime, std::string_view sql,
+                                        const std::vector<Value>& parameters) = 0;
     // Prepares the SQL to check it where the driver can at once (SQLite);
     // the others report their errors at execution.
     virtual Result<void> check(Runtime& runtime, std::string_view sql) {

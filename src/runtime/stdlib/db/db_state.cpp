@@ -1,7 +1,7 @@
 #include "runtime/stdlib/db/db_state.h"
 
-#include "runtime/object/object.h"
 #include "runtime/host/library_states.h"
+#include "runtime/object/object.h"
 #include "runtime/stdlib/native_object.h"
 #include "runtime/value/records.h"
 
@@ -39,7 +39,9 @@ private:
 
 } // namespace
 
-DbState& db_state(Runtime& runtime) { return runtime.library_states().get<DbState>(); }
+DbState& db_state(Runtime& runtime) {
+    return runtime.library_states().get<DbState>();
+}
 
 DbHandleEntry* DbState::handle(const std::string& id) {
     auto found = m_handles.find(id);
@@ -76,8 +78,9 @@ Value DbState::object_with_id(HandleKind kind, const std::string& id) {
     static const Symbol kId = Symbol::intern("id");
     auto* state = new DictBuffer();
     state->entries.emplace("id", Value::string(id));
-    Value object = make_native_object(kind == HandleKind::Database ? database_shape : statement_shape,
-                                      {{kId, Value::string(id)}}, make_dict(Kind::Dict, state));
+    Value object =
+        make_native_object(kind == HandleKind::Database ? database_shape : statement_shape,
+                           {{kId, Value::string(id)}}, make_dict(Kind::Dict, state));
     if (kind == HandleKind::Database) {
         if (DbHandleEntry* entry = handle(id))
             ++entry->objects;

@@ -1,6 +1,6 @@
 #include "runtime/stdlib/db/dsn_mask.h"
-#include "runtime/stdlib/db/ascii_case.h"
 
+#include "runtime/stdlib/db/ascii_case.h"
 #include "runtime/stdlib/db/mysql_url.h"
 
 namespace tevo::stdlib::db {
@@ -15,12 +15,14 @@ std::string_view url_password(std::string_view text) {
         return {};
     size_t start = scheme + 3;
     size_t end = text.find_first_of("/?#", start);
-    std::string_view authority = text.substr(start, end == std::string_view::npos ? end : end - start);
+    std::string_view authority =
+        text.substr(start, end == std::string_view::npos ? end : end - start);
     size_t at = authority.rfind('@');
     if (at == std::string_view::npos)
         return {};
     size_t colon = authority.substr(0, at).find(':');
-    return colon == std::string_view::npos ? std::string_view() : authority.substr(colon + 1, at - colon - 1);
+    return colon == std::string_view::npos ? std::string_view()
+                                           : authority.substr(colon + 1, at - colon - 1);
 }
 
 void replace_all(std::string& text, std::string_view secret) {
@@ -36,7 +38,8 @@ std::string masked_dsn(std::string_view dsn) {
     std::string out(dsn);
     std::string lower = ascii_lowered(dsn);
     // A URL's password: scheme://user:password@host
-    for (size_t scheme = lower.find("://"); scheme != std::string::npos; scheme = lower.find("://", scheme + 3)) {
+    for (size_t scheme = lower.find("://"); scheme != std::string::npos;
+         scheme = lower.find("://", scheme + 3)) {
         size_t start = scheme + 3;
         size_t end = lower.find_first_of("/?#", start);
         if (end == std::string::npos)
@@ -50,7 +53,8 @@ std::string masked_dsn(std::string_view dsn) {
         out.replace(colon + 1, at - colon - 1, std::string(at - colon - 1, '\x01'));
     }
     // password=value pairs, in ";" lists and URL queries.
-    for (size_t key = lower.find("password"); key != std::string::npos; key = lower.find("password", key + 8)) {
+    for (size_t key = lower.find("password"); key != std::string::npos;
+         key = lower.find("password", key + 8)) {
         size_t equals = key + 8;
         while (equals < lower.size() && lower[equals] == ' ')
             ++equals;

@@ -29,7 +29,8 @@ std::optional<std::string> carried_id(const Value& state) {
 Result<std::string> id_of(const NativeCall& call) {
     std::optional<std::string> id = carried_id(*call.state);
     if (!id)
-        return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
+        return TevoCoreError::thrown(
+            fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
     return *id;
 }
 
@@ -38,8 +39,12 @@ Result<void> require_db(NativeCall& call) {
         "db", fmt::format("{}.{} is denied by runtime policy", call.class_name, call.name));
 }
 
-Value empty_array() { return make_array(Kind::Array, {}); }
-Value empty_dict() { return make_dict(Kind::Dict, new DictBuffer()); }
+Value empty_array() {
+    return make_array(Kind::Array, {});
+}
+Value empty_dict() {
+    return make_dict(Kind::Dict, new DictBuffer());
+}
 
 Result<void> run(Runtime& runtime, DbHandle& handle, std::string_view sql) {
     TRY(handle.connection->execute(runtime, sql, {}));
@@ -75,14 +80,21 @@ Result<Value> on_handle(NativeCall& call, std::string_view sql) {
     return state.object_with_id(HandleKind::Database, id);
 }
 
-Result<Value> begin(NativeCall& call) { return on_handle(call, {}); }
-Result<Value> commit(NativeCall& call) { return on_handle(call, "commit"); }
-Result<Value> rollback(NativeCall& call) { return on_handle(call, "rollback"); }
+Result<Value> begin(NativeCall& call) {
+    return on_handle(call, {});
+}
+Result<Value> commit(NativeCall& call) {
+    return on_handle(call, "commit");
+}
+Result<Value> rollback(NativeCall& call) {
+    return on_handle(call, "rollback");
+}
 
 Result<Value> prepare(NativeCall& call) {
     TRY(require_db(call));
     std::string id = TRY(id_of(call));
-    std::string sql = call.positional().empty() ? std::string() : render_string(call.positional()[0]);
+    std::string sql =
+        call.positional().empty() ? std::string() : render_string(call.positional()[0]);
     if (trim_white_space(sql).empty())
         return db_error("prepare failed", "empty SQL statement");
     DbState& state = db_state(call.runtime);
@@ -94,7 +106,8 @@ Result<Value> prepare(NativeCall& call) {
 }
 
 // Runs the SQL once per parameter row; the first failure ends it.
-Result<void> run_batch(Runtime& runtime, DbHandle& handle, std::string_view sql, const Value& rows) {
+Result<void> run_batch(Runtime& runtime, DbHandle& handle, std::string_view sql,
+                       const Value& rows) {
     for (const Value& row : array_values(rows))
         TRY(handle.connection->execute(runtime, sql, array_values(row)));
     return {};
@@ -103,13 +116,15 @@ Result<void> run_batch(Runtime& runtime, DbHandle& handle, std::string_view sql,
 Result<Value> handle_execute_batch(NativeCall& call) {
     TRY(require_db(call));
     std::string id = TRY(id_of(call));
-    std::string sql = call.positional().empty() ? std::string() : render_string(call.positional()[0]);
+    std::string sql =
+        call.positional().empty() ? std::string() : render_string(call.positional()[0]);
     DbState& state = db_state(call.runtime);
     DbState::Use use(state);
     DbHandleEntry* entry = state.handle(id);
     if (!entry)
         return Value();
-    TRY(run_batch(call.runtime, entry->handle, sql, call.positional().size() > 1 ? call.positional()[1] : Value()));
+    TRY(run_batch(call.runtime, entry->handle, sql,
+                  call.positional().size() > 1 ? call.positional()[1] : Value()));
     return state.object_with_id(HandleKind::Database, id);
 }
 
@@ -134,8 +149,8 @@ Result<Value> execute(NativeCall& call) {
     Target target = find_target(state, id);
     if (!target.statement || !target.handle)
         return Value();
-    QueryResult result =
-        TRY(target.handle->handle.connection->execute(call.runtime, target.statement->sql, call.positional()));
+    QueryResult result = TRY(target.handle->handle.connection->execute(
+        call.runtime, target.statement->sql, call.positional()));
     target.statement->columns = std::move(result.columns);
     target.statement->rows = std::move(result.rows);
     target.statement->cursor = 0;
@@ -172,7 +187,8 @@ Value next_row(DbStatement* statement, Form form, bool typed) {
     auto value_at = [&](size_t i) {
         if (!typed)
             return row[i];
-        return coerce_db_value(row[i], i < columns.size() ? std::string_view(columns[i].type_name) : "");
+        return coerce_db_value(row[i],
+                               i < columns.size() ? std::string_view(columns[i].type_name) : "");
     };
     if (form == Form::Array) {
         std::vector<Value> items;
@@ -218,7 +234,8 @@ Result<Value> fetch_all(NativeCall& call) {
 
 Result<Value> to_iterator(NativeCall& call) {
     std::string id = TRY(id_of(call));
-    return collection::common::make_iterator(remaining_rows(db_state(call.runtime).statement(id), Form::Dict, true));
+    return collection::common::make_iterator(
+        remaining_rows(db_state(call.runtime).statement(id), Form::Dict, true));
 }
 
 Result<Value> column_names(NativeCall& call) {
@@ -248,7 +265,8 @@ Result<Value> column_types(NativeCall& call) {
 }
 
 Result<Value> unsupported(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
+    return TevoCoreError::thrown(
+        fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
 }
 
 constexpr NativeFunctionRow kDatabaseMethods[] = {
@@ -276,7 +294,8 @@ constexpr NativeFunctionRow kStatementMethods[] = {
 
 Result<void> begin_transaction(Runtime& runtime, DbHandle& handle) {
     if (handle.connection->driver() == DbDriver::SQLite && handle.settings.isolation_level)
-        return run(runtime, handle, fmt::format("begin {} transaction", *handle.settings.isolation_level));
+        return run(runtime, handle,
+                   fmt::format("begin {} transaction", *handle.settings.isolation_level));
     return run(runtime, handle, "begin");
 }
 
@@ -314,7 +333,8 @@ std::string IdentifierQuote::table(std::string_view name) const {
     std::string quoted;
     for (size_t start = 0;;) {
         size_t dot = name.find('.', start);
-        quoted += column(name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        quoted += column(name.substr(start, dot == std::string_view::npos ? std::string_view::npos
+                                                                          : dot - start));
         if (dot == std::string_view::npos)
             return quoted;
         quoted += '.';

@@ -1,6 +1,5 @@
-#include "runtime/stdlib/db/db_library.h"
-
 #include "runtime/stdlib/db/connect.h"
+#include "runtime/stdlib/db/db_library.h"
 #include "runtime/stdlib/db/handles.h"
 #include "runtime/value/records.h"
 
@@ -14,11 +13,18 @@ ExportTable exports(std::string_view) {
     return table;
 }
 
-Result<Value> connect(NativeCall& call) { return db_connect(call.runtime, call.positional()); }
-Result<Value> open(NativeCall& call) { return db_open(call.runtime, call.positional()); }
-Result<Value> temp(NativeCall& call) { return db_temp(call.runtime, call.positional()); }
+Result<Value> connect(NativeCall& call) {
+    return db_connect(call.runtime, call.positional());
+}
+Result<Value> open(NativeCall& call) {
+    return db_open(call.runtime, call.positional());
+}
+Result<Value> temp(NativeCall& call) {
+    return db_temp(call.runtime, call.positional());
+}
 
-constexpr NativeFunctionRow kClassMethods[] = {{"connect", connect}, {"open", open}, {"temp", temp}};
+constexpr NativeFunctionRow kClassMethods[] = {
+    {"connect", connect}, {"open", open}, {"temp", temp}};
 
 NativeEntry find_class_method(std::string_view class_name, std::string_view method) {
     return class_name == "DB" ? find_row(kClassMethods, method) : nullptr;

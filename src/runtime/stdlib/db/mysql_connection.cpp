@@ -20,17 +20,19 @@ namespace {
 
 std::string_view protocol_type_name(enum_field_types type) {
     static constexpr std::string_view kLow[] = {
-        "mysql_type_decimal",   "mysql_type_tiny",      "mysql_type_short",     "mysql_type_long",
-        "mysql_type_float",     "mysql_type_double",    "mysql_type_null",      "mysql_type_timestamp",
-        "mysql_type_longlong",  "mysql_type_int24",     "mysql_type_date",      "mysql_type_time",
-        "mysql_type_datetime",  "mysql_type_year",      "mysql_type_newdate",   "mysql_type_varchar",
-        "mysql_type_bit",       "mysql_type_timestamp2", "mysql_type_datetime2", "mysql_type_time2",
-        "mysql_type_typed_array",
+        "mysql_type_decimal",   "mysql_type_tiny",      "mysql_type_short",
+        "mysql_type_long",      "mysql_type_float",     "mysql_type_double",
+        "mysql_type_null",      "mysql_type_timestamp", "mysql_type_longlong",
+        "mysql_type_int24",     "mysql_type_date",      "mysql_type_time",
+        "mysql_type_datetime",  "mysql_type_year",      "mysql_type_newdate",
+        "mysql_type_varchar",   "mysql_type_bit",       "mysql_type_timestamp2",
+        "mysql_type_datetime2", "mysql_type_time2",     "mysql_type_typed_array",
     };
     static constexpr std::string_view kHigh[] = {
-        "mysql_type_json",      "mysql_type_newdecimal", "mysql_type_enum",     "mysql_type_set",
-        "mysql_type_tiny_blob", "mysql_type_medium_blob", "mysql_type_long_blob", "mysql_type_blob",
-        "mysql_type_var_string", "mysql_type_string",    "mysql_type_geometry",
+        "mysql_type_json",      "mysql_type_newdecimal", "mysql_type_enum",
+        "mysql_type_set",       "mysql_type_tiny_blob",  "mysql_type_medium_blob",
+        "mysql_type_long_blob", "mysql_type_blob",       "mysql_type_var_string",
+        "mysql_type_string",    "mysql_type_geometry",
     };
     unsigned number = static_cast<unsigned>(type);
     if (number < std::size(kLow))
@@ -68,14 +70,14 @@ Value bytes_value(std::string_view bytes) {
 }
 
 std::string date_time_text(const MYSQL_TIME& time) {
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:06}", time.year, time.month, time.day, time.hour,
-                       time.minute, time.second, time.second_part);
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:06}", time.year, time.month, time.day,
+                       time.hour, time.minute, time.second, time.second_part);
 }
 
 std::string time_text(const MYSQL_TIME& time) {
     unsigned days = time.day + time.hour / 24;
-    return fmt::format("{}{} {:02}:{:02}:{:02}.{:06}", time.neg ? "-" : "", days, time.hour % 24, time.minute,
-                       time.second, time.second_part);
+    return fmt::format("{}{} {:02}:{:02}:{:02}.{:06}", time.neg ? "-" : "", days, time.hour % 24,
+                       time.minute, time.second, time.second_part);
 }
 
 // The buffers one result column is read into.
@@ -103,7 +105,8 @@ struct ParamBuffer {
 // A statement prepared on the server, closed when it goes.
 class MysqlStatement {
 public:
-    MysqlStatement(const MysqlApi& api, MYSQL_STMT* statement) : m_api(&api), m_statement(statement) {}
+    MysqlStatement(const MysqlApi& api, MYSQL_STMT* statement)
+        : m_api(&api), m_statement(statement) {}
     MysqlStatement(MysqlStatement&& other) noexcept
         : m_api(other.m_api), m_statement(std::exchange(other.m_statement, nullptr)) {}
     MysqlStatement& operator=(MysqlStatement&& other) noexcept {
@@ -135,19 +138,22 @@ public:
 
     std::string quote_text(std::string_view text) override {
         std::string escaped(text.size() * 2 + 1, '\0');
-        unsigned long length = m_api.mysql_real_escape_string(m_connection, escaped.data(), text.data(), text.size());
+        unsigned long length =
+            m_api.mysql_real_escape_string(m_connection, escaped.data(), text.data(), text.size());
         if (length == static_cast<unsigned long>(-1))
             return standard_quote(text);
         escaped.resize(length);
         return fmt::format("'{}'", escaped);
     }
 
-    Result<QueryResult> execute(Runtime&, std::string_view sql, const std::vector<Value>& parameters) override {
+    Result<QueryResult> execute(Runtime&, std::string_view sql,
+                                const std::vector<Value>& parameters) override {
         MYSQL_STMT* statement = TRY(prepared(sql));
         unsigned long expected = m_api.mysql_stmt_param_count(statement);
         if (parameters.size() != expected)
-            return db_error("execute failed", fmt::format("the statement takes {} parameter{}, {} given", expected,
-                                                          expected == 1 ? "" : "s", parameters.size()));
+            return db_error("execute failed",
+                            fmt::format("the statement takes {} parameter{}, {} given", expected,
+                                        expected == 1 ? "" : "s", parameters.size()));
         std::vector<ParamBuffer> buffers(parameters.size());
         std::vector<MYSQL_BIND> binds(parameters.size());
         for (size_t i = 0; i < parameters.size(); ++i)
@@ -245,12 +251,13 @@ private:
         std::vector<MYSQL_BIND> binds(count);
         for (unsigned i = 0; i < count; ++i) {
             std::string_view name(fields[i].name, fields[i].name_length);
-            result.columns.push_back(
-                ColumnMeta{utf8::encode(utf8::decode_lossy(name)), std::string(protocol_type_name(fields[i].type))});
+            result.columns.push_back(ColumnMeta{utf8::encode(utf8::decode_lossy(name)),
+                                                std::string(protocol_type_name(fields[i].type))});
             bind_column(fields[i], buffers[i], binds[i]);
         }
         m_api.mysql_free_result(metadata);
-        if (m_api.mysql_stmt_bind_result(statement, binds.data()) || m_api.mysql_stmt_store_result(statement))
+        if (m_api.mysql_stmt_bind_result(statement, binds.data()) ||
+            m_api.mysql_stmt_store_result(statement))
             return statement_error(statement, "fetch row failed");
         for (;;) {
             int fetched = m_api.mysql_stmt_fetch(statement);
@@ -289,7 +296,8 @@ private:
             return;
         case Reading::DateTime:
         case Reading::Time:
-            bind.buffer_type = buffer.reading == Reading::Time ? MYSQL_TYPE_TIME : MYSQL_TYPE_DATETIME;
+            bind.buffer_type =
+                buffer.reading == Reading::Time ? MYSQL_TYPE_TIME : MYSQL_TYPE_DATETIME;
             bind.buffer = &buffer.time;
             bind.buffer_length = sizeof(MYSQL_TIME);
             return;
@@ -307,8 +315,9 @@ private:
             return Value();
         switch (buffer.reading) {
         case Reading::Integer:
-            return Value::number(buffer.is_unsigned ? static_cast<double>(static_cast<uint64_t>(buffer.integer))
-                                                    : static_cast<double>(buffer.integer));
+            return Value::number(buffer.is_unsigned
+                                     ? static_cast<double>(static_cast<uint64_t>(buffer.integer))
+                                     : static_cast<double>(buffer.integer));
         case Reading::Float: return Value::number(static_cast<double>(buffer.single));
         case Reading::Double: return Value::number(buffer.number);
         case Reading::DateTime: return Value::string(date_time_text(buffer.time));
@@ -359,7 +368,9 @@ struct MysqlSettings {
     unsigned port = 0;
 };
 
-const char* text_or_null(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
+const char* text_or_null(const std::optional<std::string>& text) {
+    return text ? text->c_str() : nullptr;
+}
 
 } // namespace
 
@@ -375,7 +386,7 @@ Result<std::unique_ptr<Connection>> open_mysql(const DbTarget& target) {
         if (auto* why = std::get_if<std::string>(&parsed))
             return failed(fmt::format("invalid URL: {}", *why));
         MysqlUrl& url = std::get<MysqlUrl>(parsed);
-        settings = MysqlSettings{url.host,   url.user,     url.password, url.database,
+        settings = MysqlSettings{url.host,   url.user,     url.password,        url.database,
                                  url.socket, url.ssl_mode, url.port.value_or(0)};
     } else {
         auto param = [&](std::string_view key) {
@@ -385,7 +396,9 @@ Result<std::unique_ptr<Connection>> open_mysql(const DbTarget& target) {
         settings.host = param("host");
         settings.user = param("user") ? param("user") : param("username");
         settings.password = param("password");
-        settings.database = param("dbname") ? param("dbname") : param("database") ? param("database") : param("db");
+        settings.database = param("dbname")     ? param("dbname")
+                            : param("database") ? param("database")
+                                                : param("db");
         if (const std::string* port = target.param("port"))
             settings.port = port_number(*port).value_or(0);
     }
@@ -398,14 +411,16 @@ Result<std::unique_ptr<Connection>> open_mysql(const DbTarget& target) {
     if (!connection)
         return failed("out of memory");
     api->mysql_options(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (settings.ssl_mode && *settings.ssl_mode != "disabled" && *settings.ssl_mode != "preferred") {
+    if (settings.ssl_mode && *settings.ssl_mode != "disabled" &&
+        *settings.ssl_mode != "preferred") {
         my_bool on = 1;
         api->mysql_options(connection, MYSQL_OPT_SSL_ENFORCE, &on);
         if (*settings.ssl_mode != "required")
             api->mysql_options(connection, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
     }
-    if (!api->mysql_real_connect(connection, text_or_null(settings.host), text_or_null(settings.user),
-                                 text_or_null(settings.password), text_or_null(settings.database), settings.port,
+    if (!api->mysql_real_connect(connection, text_or_null(settings.host),
+                                 text_or_null(settings.user), text_or_null(settings.password),
+                                 text_or_null(settings.database), settings.port,
                                  text_or_null(settings.socket), CLIENT_MULTI_RESULTS)) {
         std::string why = api->mysql_error(connection);
         api->mysql_close(connection);

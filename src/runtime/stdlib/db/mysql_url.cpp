@@ -1,4 +1,5 @@
 #include "runtime/stdlib/db/mysql_url.h"
+
 #include "runtime/stdlib/db/ascii_case.h"
 
 #include <charconv>
@@ -75,7 +76,8 @@ std::variant<MysqlUrl, std::string> parse_mysql_url(std::string_view url) {
         size_t colon = userinfo.find(':');
         if (!decode(parsed.user, userinfo.substr(0, colon), "user name"))
             return error;
-        if (colon != std::string_view::npos && !decode(parsed.password, userinfo.substr(colon + 1), "password"))
+        if (colon != std::string_view::npos &&
+            !decode(parsed.password, userinfo.substr(colon + 1), "password"))
             return error;
     }
     std::string_view host = authority;
@@ -100,7 +102,8 @@ std::variant<MysqlUrl, std::string> parse_mysql_url(std::string_view url) {
     if (!port.empty()) {
         unsigned number = 0;
         auto [end, fault] = std::from_chars(port.data(), port.data() + port.size(), number);
-        if (fault != std::errc() || end != port.data() + port.size() || number == 0 || number > 65535)
+        if (fault != std::errc() || end != port.data() + port.size() || number == 0 ||
+            number > 65535)
             return fmt::format("invalid port '{}'", port);
         parsed.port = number;
     }
@@ -124,8 +127,8 @@ std::variant<MysqlUrl, std::string> parse_mysql_url(std::string_view url) {
             parsed.socket = std::move(value);
         } else if (key == "ssl-mode") {
             std::string mode = ascii_lowered(value);
-            if (mode != "disabled" && mode != "preferred" && mode != "required" && mode != "verify_ca" &&
-                mode != "verify_identity")
+            if (mode != "disabled" && mode != "preferred" && mode != "required" &&
+                mode != "verify_ca" && mode != "verify_identity")
                 return fmt::format("unknown ssl-mode '{}'", value);
             parsed.ssl_mode = std::move(mode);
         } else {

@@ -32,8 +32,9 @@ std::string message_text(const char* message) {
 }
 
 bool is_text_type(std::string_view type) {
-    return type == "text" || type == "varchar" || type == "bpchar" || type == "name" || type == "unknown" ||
-           type == "citext" || type == "ltree" || type == "lquery" || type == "ltxtquery";
+    return type == "text" || type == "varchar" || type == "bpchar" || type == "name" ||
+           type == "unknown" || type == "citext" || type == "ltree" || type == "lquery" ||
+           type == "ltxtquery";
 }
 
 // The range of an integer placeholder type, if `type` is one.
@@ -59,8 +60,8 @@ struct PgParam {
 Result<PgParam> pg_param(const Value& parameter, size_t position, std::string_view type) {
     const Value& value = unshared(parameter);
     auto refuse = [&](std::string_view why) {
-        return db_error("execute failed", fmt::format("parameter {} ({}) {} placeholder type {}", position,
-                                                      value.type_name(), why, type));
+        return db_error("execute failed", fmt::format("parameter {} ({}) {} placeholder type {}",
+                                                      position, value.type_name(), why, type));
     };
     PgParam param;
     switch (value.kind()) {
@@ -80,8 +81,9 @@ Result<PgParam> pg_param(const Value& parameter, size_t position, std::string_vi
         }
         if (type != "float4" && type != "float8" && type != "numeric")
             return refuse("does not fit");
-        param.text = std::isnan(number) ? "NaN" : std::isinf(number) ? (number < 0 ? "-Infinity" : "Infinity")
-                                                                     : number_text(number);
+        param.text = std::isnan(number)   ? "NaN"
+                     : std::isinf(number) ? (number < 0 ? "-Infinity" : "Infinity")
+                                          : number_text(number);
         return param;
     }
     case Kind::String:
@@ -130,7 +132,8 @@ public:
     PgConnection(const PqApi& pq, PGconn* connection)
         : m_pq(pq), m_connection(connection), m_cache(kStatementCacheSize) {
         // Notices (a table dropped "if exists", say) are not the script's output.
-        m_pq.PQsetNoticeProcessor(m_connection, [](void*, const char*) {}, nullptr);
+        m_pq.PQsetNoticeProcessor(
+            m_connection, [](void*, const char*) {}, nullptr);
     }
     ~PgConnection() override { m_pq.PQfinish(m_connection); }
 
@@ -139,14 +142,16 @@ public:
     std::string quote_text(std::string_view text) override {
         std::string escaped(text.size() * 2 + 1, '\0');
         int error = 0;
-        size_t length = m_pq.PQescapeStringConn(m_connection, escaped.data(), text.data(), text.size(), &error);
+        size_t length =
+            m_pq.PQescapeStringConn(m_connection, escaped.data(), text.data(), text.size(), &error);
         if (error)
             return standard_quote(text);
         escaped.resize(length);
         return fmt::format("'{}'", escaped);
     }
 
-    Result<QueryResult> execute(Runtime&, std::string_view sql, const std::vector<Value>& parameters) override {
+    Result<QueryResult> execute(Runtime&, std::string_view sql,
+                                const std::vector<Value>& parameters) override {
         drop_forgotten_statements();
         bool idle = m_pq.PQtransactionStatus(m_connection) == PQTRANS_IDLE;
         bool fresh = false;
@@ -173,7 +178,8 @@ private:
         fresh = true;
         PgStatement statement{fmt::format("tevo_{}", ++m_statement_number), {}};
         std::string numbered = number_placeholders(sql);
-        PGresult* made = m_pq.PQprepare(m_connection, statement.name.c_str(), numbered.c_str(), 0, nullptr);
+        PGresult* made =
+            m_pq.PQprepare(m_connection, statement.name.c_str(), numbered.c_str(), 0, nullptr);
         bool ok = m_pq.PQresultStatus(made) == PGRES_COMMAND_OK;
         m_pq.PQclear(made);
         if (!ok)
@@ -186,7 +192,8 @@ private:
         for (int i = 0, count = m_pq.PQnparams(described); i < count; ++i)
             statement.parameter_types.push_back(m_pq.PQparamtype(described, i));
         m_pq.PQclear(described);
-        if (std::optional<PgStatement> pushed_out = m_cache.insert(std::string(sql), std::move(statement)))
+        if (std::optional<PgStatement> pushed_out =
+                m_cache.insert(std::string(sql), std::move(statement)))
             m_forgotten.push_back(std::move(pushed_out->name));
         return m_cache.find(sql);
     }
@@ -202,7 +209,8 @@ private:
         if (m_forgotten.empty() || m_pq.PQtransactionStatus(m_connection) == PQTRANS_INERROR)
             return;
         while (!m_forgotten.empty()) {
-            PGresult* done = m_pq.PQexec(m_connection, fmt::format("deallocate \"{}\"", m_forgotten.back()).c_str());
+            PGresult* done = m_pq.PQexec(
+                m_connection, fmt::format("deallocate \"{}\"", m_forgotten.back()).c_str());
             m_pq.PQclear(done);
             m_forgotten.pop_back();
         }
@@ -212,12 +220,14 @@ private:
         m_stale_plan = false;
         size_t expected = statement.parameter_types.size();
         if (parameters.size() != expected)
-            return db_error("execute failed", fmt::format("the statement takes {} parameter{}, {} given", expected,
-                                                          expected == 1 ? "" : "s", parameters.size()));
+            return db_error("execute failed",
+                            fmt::format("the statement takes {} parameter{}, {} given", expected,
+                                        expected == 1 ? "" : "s", parameters.size()));
         std::vector<PgParam> params;
         params.reserve(expected);
         for (size_t i = 0; i < expected; ++i)
-            params.push_back(TRY(pg_param(parameters[i], i + 1, type_name(statement.parameter_types[i]))));
+            params.push_back(
+                TRY(pg_param(parameters[i], i + 1, type_name(statement.parameter_types[i]))));
         std::vector<const char*> values(expected);
         std::vector<int> lengths(expected);
         std::vector<int> formats(expected);
@@ -226,13 +236,15 @@ private:
             lengths[i] = static_cast<int>(params[i].text.size());
             formats[i] = params[i].binary ? 1 : 0;
         }
-        PGresult* result = m_pq.PQexecPrepared(m_connection, statement.name.c_str(), static_cast<int>(expected),
-                                               values.data(), lengths.data(), formats.data(), 0);
+        PGresult* result =
+            m_pq.PQexecPrepared(m_connection, statement.name.c_str(), static_cast<int>(expected),
+                                values.data(), lengths.data(), formats.data(), 0);
         ExecStatusType status = m_pq.PQresultStatus(result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             const char* state = m_pq.PQresultErrorField(result, PG_DIAG_SQLSTATE);
             m_stale_plan = state && std::string_view(state) == "0A000";
-            TevoCoreError error = db_error("execute failed", message_text(m_pq.PQresultErrorMessage(result)));
+            TevoCoreError error =
+                db_error("execute failed", message_text(m_pq.PQresultErrorMessage(result)));
             m_pq.PQclear(result);
             return error;
         }
@@ -247,7 +259,8 @@ private:
         std::vector<Oid> types(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c) {
             types[static_cast<size_t>(c)] = m_pq.PQftype(result, c);
-            out.columns.push_back(ColumnMeta{utf8_text(m_pq.PQfname(result, c)), type_name(types[c])});
+            out.columns.push_back(
+                ColumnMeta{utf8_text(m_pq.PQfname(result, c)), type_name(types[c])});
         }
         int rows = m_pq.PQntuples(result);
         out.rows.reserve(static_cast<size_t>(rows));
@@ -255,7 +268,9 @@ private:
             Row row;
             row.reserve(static_cast<size_t>(columns));
             for (int c = 0; c < columns; ++c)
-                row.push_back(m_pq.PQgetisnull(result, r, c) ? Value() : column_value(result, r, c, out.columns[c].type_name));
+                row.push_back(m_pq.PQgetisnull(result, r, c)
+                                  ? Value()
+                                  : column_value(result, r, c, out.columns[c].type_name));
             out.rows.push_back(std::move(row));
         }
         return out;
@@ -274,11 +289,12 @@ private:
             return Value::boolean(text == "t");
         if (type == "bytea") {
             size_t length = 0;
-            unsigned char* bytes =
-                m_pq.PQunescapeBytea(reinterpret_cast<const unsigned char*>(std::string(text).c_str()), &length);
+            unsigned char* bytes = m_pq.PQunescapeBytea(
+                reinterpret_cast<const unsigned char*>(std::string(text).c_str()), &length);
             if (!bytes)
                 return Value::binary(text);
-            Value out = Value::binary(std::string_view(reinterpret_cast<const char*>(bytes), length));
+            Value out =
+                Value::binary(std::string_view(reinterpret_cast<const char*>(bytes), length));
             m_pq.PQfreemem(bytes);
             return out;
         }
@@ -299,8 +315,9 @@ private:
             return found->second;
         std::string number = std::to_string(type);
         const char* values[] = {number.c_str()};
-        PGresult* result = m_pq.PQexecParams(m_connection, "select typname from pg_catalog.pg_type where oid = $1::oid",
-                                             1, nullptr, values, nullptr, nullptr, 0);
+        PGresult* result = m_pq.PQexecParams(
+            m_connection, "select typname from pg_catalog.pg_type where oid = $1::oid", 1, nullptr,
+            values, nullptr, nullptr, 0);
         std::string name = "unknown";
         if (m_pq.PQresultStatus(result) == PGRES_TUPLES_OK && m_pq.PQntuples(result) == 1)
             name = m_pq.PQgetvalue(result, 0, 0);
@@ -342,8 +359,9 @@ Result<std::unique_ptr<Connection>> open_postgres(const DbTarget& target) {
         settings.emplace_back("dbname", target.rest);
     } else {
         static constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
-            {"host", "host"},         {"port", "port"}, {"dbname", "dbname"},     {"database", "dbname"},
-            {"user", "user"},         {"username", "user"}, {"password", "password"},
+            {"host", "host"},         {"port", "port"}, {"dbname", "dbname"},
+            {"database", "dbname"},   {"user", "user"}, {"username", "user"},
+            {"password", "password"},
         };
         for (const auto& [key, keyword] : kKeys)
             if (const std::string* value = target.param(key))

@@ -5,10 +5,13 @@ namespace tevo::stdlib::db {
 namespace {
 
 bool is_identifier_start(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
-bool is_identifier_part(char c) { return is_identifier_start(c) || (c >= '0' && c <= '9') || c == '$'; }
+bool is_identifier_part(char c) {
+    return is_identifier_start(c) || (c >= '0' && c <= '9') || c == '$';
+}
 
 // The end of a quoted stretch that opens at `at` with `quote`; a doubled
 // quote stays inside, and so does a backslash-escaped one when
@@ -68,7 +71,8 @@ std::string number_placeholders(std::string_view sql) {
         bool after_word = i > 0 && is_identifier_part(sql[i - 1]);
         size_t end = i + 1;
         if (c == '\'') {
-            bool escapes = i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') && !(i > 1 && is_identifier_part(sql[i - 2]));
+            bool escapes = i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
+                           !(i > 1 && is_identifier_part(sql[i - 2]));
             end = quoted_end(sql, i, '\'', escapes);
         } else if (c == '"') {
             end = quoted_end(sql, i, '"', false);

@@ -15,7 +15,8 @@ struct StatementRef {
     sqlite3_stmt* statement = nullptr;
     StatementRef() = default;
     explicit StatementRef(sqlite3_stmt* s) : statement(s) {}
-    StatementRef(StatementRef&& other) noexcept : statement(std::exchange(other.statement, nullptr)) {}
+    StatementRef(StatementRef&& other) noexcept
+        : statement(std::exchange(other.statement, nullptr)) {}
     StatementRef& operator=(StatementRef&& other) noexcept {
         std::swap(statement, other.statement);
         return *this;
@@ -51,16 +52,19 @@ std::string inferred_type(const std::vector<Row>& rows, size_t column) {
 
 Value column_value(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER: return Value::number(static_cast<double>(sqlite3_column_int64(statement, column)));
+    case SQLITE_INTEGER:
+        return Value::number(static_cast<double>(sqlite3_column_int64(statement, column)));
     case SQLITE_FLOAT: return Value::number(sqlite3_column_double(statement, column));
     case SQLITE_TEXT: {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return text_value(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
+        return text_value(
+            std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
     }
     case SQLITE_BLOB: {
         const void* bytes = sqlite3_column_blob(statement, column);
         size_t length = static_cast<size_t>(sqlite3_column_bytes(statement, column));
-        return Value::binary(bytes ? std::string_view(static_cast<const char*>(bytes), length) : std::string_view());
+        return Value::binary(bytes ? std::string_view(static_cast<const char*>(bytes), length)
+                                   : std::string_view());
     }
     default: return Value();
     }
@@ -76,13 +80,15 @@ int bind(sqlite3_stmt* statement, int index, const Value& parameter) {
             return sqlite3_bind_int64(statement, index, *integer);
         return sqlite3_bind_double(statement, index, value.as_number());
     case Kind::String:
-        return sqlite3_bind_text64(statement, index, value.text().data(), value.text().size(), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8);
+        return sqlite3_bind_text64(statement, index, value.text().data(), value.text().size(),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
     case Kind::BinaryString:
-        return sqlite3_bind_blob64(statement, index, value.text().data(), value.text().size(), SQLITE_TRANSIENT);
+        return sqlite3_bind_blob64(statement, index, value.text().data(), value.text().size(),
+                                   SQLITE_TRANSIENT);
     default: {
         std::string text = value.render();
-        return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
     }
     }
 }
@@ -106,7 +112,8 @@ public:
         return {};
     }
 
-    Result<QueryResult> execute(Runtime& runtime, std::string_view sql, const std::vector<Value>& parameters) override {
+    Result<QueryResult> execute(Runtime& runtime, std::string_view sql,
+                                const std::vector<Value>& parameters) override {
         sqlite3_stmt* statement = TRY(prepared(runtime, sql));
         QueryResult result;
         if (!statement) // only blanks and comments
@@ -115,8 +122,9 @@ public:
         int column_count = sqlite3_column_count(statement);
         int expected = sqlite3_bind_parameter_count(statement);
         if (static_cast<size_t>(expected) != parameters.size())
-            return db_error("execute failed", fmt::format("the statement takes {} parameter{}, {} given", expected,
-                                                          expected == 1 ? "" : "s", parameters.size()));
+            return db_error("execute failed",
+                            fmt::format("the statement takes {} parameter{}, {} given", expected,
+                                        expected == 1 ? "" : "s", parameters.size()));
         for (size_t i = 0; i < parameters.size(); ++i)
             if (bind(statement, static_cast<int>(i) + 1, parameters[i]) != SQLITE_OK)
                 return db_error("execute failed", sqlite3_errmsg(m_db));
@@ -151,7 +159,8 @@ public:
 private:
     // SQL that would open a file (ATTACH, VACUUM INTO) is refused while
     // "fs" is denied; statements that name a file are never kept.
-    static int authorize(void* self, int action, const char*, const char*, const char*, const char*) {
+    static int authorize(void* self, int action, const char*, const char*, const char*,
+                         const char*) {
         auto* connection = static_cast<SqliteConnection*>(self);
         if (action != SQLITE_ATTACH)
             return SQLITE_OK;
@@ -169,15 +178,16 @@ private:
         m_saw_file = false;
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
-        int rc = sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
-                                    &tail);
+        int rc = sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &raw, &tail);
         StatementRef statement(raw);
         if (rc != SQLITE_OK)
             return db_error("prepare failed", sqlite3_errmsg(m_db));
         std::string_view rest = sql.substr(static_cast<size_t>(tail - sql.data()));
         sqlite3_stmt* next = nullptr;
         const char* next_tail = nullptr;
-        rc = sqlite3_prepare_v3(m_db, rest.data(), static_cast<int>(rest.size()), 0, &next, &next_tail);
+        rc = sqlite3_prepare_v3(m_db, rest.data(), static_cast<int>(rest.size()), 0, &next,
+                                &next_tail);
         StatementRef second(next);
         if (rc != SQLITE_OK || next)
             return db_error("prepare failed", "the SQL text holds more than one statement");

@@ -1,8 +1,8 @@
 #include "runtime/stdlib/db/value_mapping.h"
-#include "runtime/stdlib/db/ascii_case.h"
 
 #include "common/number_text.h"
 #include "common/utf8.h"
+#include "runtime/stdlib/db/ascii_case.h"
 #include "runtime/value/records.h"
 
 #include <cmath>
@@ -11,7 +11,9 @@ namespace tevo::stdlib::db {
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 // Type names that hold "int", "tiny" or "bool" without being numbers:
 // the string and blob types of MySQL, PostgreSQL's interval, point,
@@ -21,13 +23,14 @@ bool is_text_type(std::string_view type) {
         return contains(type, "blob") || contains(type, "string") || type == "mysql_type_varchar" ||
                type == "mysql_type_enum" || type == "mysql_type_set" || type == "mysql_type_json" ||
                type == "mysql_type_geometry";
-    return type.starts_with('_') || contains(type, "interval") || contains(type, "point") || contains(type, "range");
+    return type.starts_with('_') || contains(type, "interval") || contains(type, "point") ||
+           contains(type, "range");
 }
 
 bool is_integer_type(std::string_view type) {
-    return contains(type, "int") || type == "oid" || type == "long" || type == "short" || type == "serial" ||
-           type == "longlong" || type == "bigserial" || type == "smallserial" || contains(type, "bool") ||
-           contains(type, "tiny");
+    return contains(type, "int") || type == "oid" || type == "long" || type == "short" ||
+           type == "serial" || type == "longlong" || type == "bigserial" || type == "smallserial" ||
+           contains(type, "bool") || contains(type, "tiny");
 }
 
 bool is_float_type(std::string_view type) {
@@ -68,7 +71,9 @@ std::optional<int64_t> integral_value(double number) {
     return static_cast<int64_t>(number);
 }
 
-const Value& unshared(const Value& value) { return value.is(Kind::Cell) ? cell_content(value) : value; }
+const Value& unshared(const Value& value) {
+    return value.is(Kind::Cell) ? cell_content(value) : value;
+}
 
 Value text_value(std::string_view bytes) {
     if (utf8::is_valid(bytes))
