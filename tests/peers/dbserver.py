@@ -90,19 +90,19 @@ def wait_for(ready, server, what, timeout=60):
 
 
 def serve_until_stopped(server, folder, stop_signal):
-    """Waits for SIGTERM, then stops the server and removes its data."""
-    def stop(*_):
-        if server.poll() is None:
-            server.send_signal(stop_signal)
-            try:
-                server.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                server.kill()
-                server.wait()
-        shutil.rmtree(folder, ignore_errors=True)
-        sys.exit(0)
-
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    server.wait()
-    stop()
+    """Waits for SIGTERM (or the server's end), then stops the server and
+    removes its data. The handler only notes the signal: waiting for the
+    server inside it could wait on itself."""
+    stopping = []
+    signal.signal(signal.SIGTERM, lambda *_: stopping.append(True))
+    signal.signal(signal.SIGINT, lambda *_: stopping.append(True))
+    while not stopping and server.poll() is None:
+        time.sleep(0.2)
+    if server.poll() is None:
+        server.send_signal(stop_signal)
+        try:
+            server.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+    shutil.rmtree(folder, ignore_errors=True)
