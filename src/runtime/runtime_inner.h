@@ -19,6 +19,13 @@ namespace tevo {
 
 class CompiledRegex;
 
+namespace stdlib::math {
+class RandomGenerator;
+}
+namespace stdlib::bignum {
+class ParsedValues;
+}
+
 struct RuntimeInner {
     std::vector<std::filesystem::path> module_roots;
     RuntimePolicy policy;
@@ -50,6 +57,11 @@ struct RuntimeInner {
     absl::flat_hash_map<std::string, Ref<UserClassValue>> per_object_trait_classes;
 
     FunctionNesting functions;
+
+    // What std/math and std/math/bignum keep per interpreter, made at
+    // first use.
+    std::shared_ptr<stdlib::math::RandomGenerator> math_random;
+    std::shared_ptr<stdlib::bignum::ParsedValues> bignum_parsed_values;
 
     // Scopes whose clean-up waits until nothing reaches them.
     struct CleanupOwner {

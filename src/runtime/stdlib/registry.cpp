@@ -3,9 +3,11 @@
 
 #include "runtime/stdlib/registry.h"
 
+#include "runtime/stdlib/bignum/bignum_library.h"
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
+#include "runtime/stdlib/math/math_library.h"
 #include "runtime/stdlib/task/task_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
 #include "runtime/value/records.h"
@@ -64,8 +66,8 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::string: return nullptr;
     case LibraryId::string_encode: return nullptr;
     case LibraryId::base64: return nullptr;
-    case LibraryId::math: return nullptr;
-    case LibraryId::bignum: return nullptr;
+    case LibraryId::math: return &math::library;
+    case LibraryId::bignum: return &bignum::library;
     case LibraryId::json: return nullptr;
     case LibraryId::yaml: return nullptr;
     case LibraryId::time: return nullptr;
