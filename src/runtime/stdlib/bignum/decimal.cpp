@@ -24,6 +24,15 @@ void multiply_by_power_of_ten(mpz_ptr target, mpz_srcptr value, uint64_t exponen
     mpz_mul(target, value, power);
 }
 
+Wide exact_digits(mpz_srcptr value) {
+    Wide upper = digits_upper(value);
+    if (upper == 1)
+        return 1;
+    Integer power;
+    mpz_ui_pow_ui(power, 10, static_cast<uint64_t>(upper - 1));
+    return mpz_cmpabs(value, power) < 0 ? upper - 1 : upper;
+}
+
 Result<int64_t> checked_scale(Wide scale) {
     if (scale > std::numeric_limits<int64_t>::max() || scale < std::numeric_limits<int64_t>::min())
         return too_large_error();

@@ -65,16 +65,6 @@ Result<Decimal> add_with_sign(const Decimal& left, const Decimal& right, bool su
     return Decimal::normalised(aligned.left, aligned.scale);
 }
 
-// The count of decimal digits of a small positive integer, exactly.
-Wide exact_digits(mpz_srcptr value) {
-    Wide upper = detail::digits_upper(value);
-    if (upper == 1)
-        return 1;
-    Integer power;
-    mpz_ui_pow_ui(power, 10, static_cast<uint64_t>(upper - 1));
-    return mpz_cmpabs(value, power) < 0 ? upper - 1 : upper;
-}
-
 } // namespace
 
 int compare(const Decimal& left, const Decimal& right) {
@@ -159,7 +149,7 @@ Result<Decimal> divide(const Decimal& dividend, const Decimal& divisor, int sign
 
     Wide cut = 0;
     if (first_try > 0) {
-        Wide surplus = exact_digits(quotient) - significant_digits;
+        Wide surplus = detail::exact_digits(quotient) - significant_digits;
         cut = std::clamp<Wide>(surplus, 0, first_try);
     }
     // Whether the part cut off, with the remainder, is half the divisor's
@@ -204,11 +194,15 @@ Result<Decimal> integer_power(const Decimal& base, uint64_t exponent) {
         bool flips = mpz_sgn(coefficient) < 0 && exponent % 2 == 0;
         return flips ? base.negated() : base;
     }
-    // |base| ≥ 2^(bits − 1), so the power has more than
-    // (bits − 1) × exponent × log10(2) digits.
-    auto bits = static_cast<long double>(mpz_sizeinbase(coefficient, 2));
-    long double digits_lower = (bits - 1) * static_cast<long double>(exponent) * 0.30102999566398119521L;
-    if (digits_lower >= static_cast<long double>(kMaxDigits))
+    // The power has floor(exponent × log10|base|) + 1 digits. The
+    // logarithm comes from the leading bits, a hair low, so what is
+    // refused here is surely too large; the rest is checked exactly.
+    long binary_exponent = 0;
+    double leading = std::fabs(mpz_get_d_2exp(&binary_exponent, coefficient));
+    long double log10_base = (static_cast<long double>(binary_exponent) + std::log2(static_cast<long double>(leading))) *
+                             0.30102999566398119521L;
+    long double digits = static_cast<long double>(exponent) * log10_base * (1 - 1e-15L);
+    if (digits >= static_cast<long double>(kMaxDigits))
         return too_large_error();
     Integer power;
     mpz_pow_ui(power, coefficient, static_cast<unsigned long>(exponent));

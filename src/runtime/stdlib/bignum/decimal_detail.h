@@ -36,6 +36,9 @@ inline Wide digits_lower(mpz_srcptr value) {
     return upper > 1 ? upper - 1 : 1;
 }
 
+// The exact count, at the price of a power of ten as large as the value.
+Wide exact_digits(mpz_srcptr value);
+
 // The digits of the canonical text of a non-zero normal value whose
 // coefficient has `digits` digits: the coefficient's own, or "0." and
 // zeros before them.

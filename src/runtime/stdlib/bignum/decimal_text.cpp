@@ -143,7 +143,8 @@ Result<std::string> canonical_text(const Decimal& value) {
         return std::string("0");
     mpz_srcptr coefficient = value.coefficient();
     Wide scale = value.scale();
-    if (detail::exceeds_limit(detail::text_digits(detail::digits_lower(coefficient), scale)))
+    if (detail::exceeds_limit(detail::text_digits(detail::digits_upper(coefficient), scale)) &&
+        detail::exceeds_limit(detail::text_digits(detail::exact_digits(coefficient), scale)))
         return too_large_error();
     // One conversion, written straight into the result.
     std::string text(static_cast<size_t>(detail::digits_upper(coefficient)) + 2, '\0');
@@ -151,8 +152,6 @@ Result<std::string> canonical_text(const Decimal& value) {
     text.resize(std::strlen(text.c_str()));
     size_t sign = value.sign() < 0 ? 1 : 0;
     size_t digits = text.size() - sign;
-    if (detail::exceeds_limit(detail::text_digits(static_cast<Wide>(digits), scale)))
-        return too_large_error();
     if (scale == 0)
         return text;
     auto fraction = static_cast<size_t>(scale);
