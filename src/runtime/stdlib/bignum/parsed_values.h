@@ -5,7 +5,9 @@
 // reading a result back costs nothing. Every BigNum made here puts its
 // value in; any long text read is put in too. An entry holds its text, so
 // the record stays alive and unchanged (a shared text is never appended
-// to in place) and no other text can take its address.
+// to in place) and no other text can take its address. What the entries
+// hold back from release is bounded: past a budget of text they are let
+// go together.
 
 #include "runtime/stdlib/bignum/decimal.h"
 #include "runtime/value/value.h"
@@ -35,14 +37,25 @@ public:
 
     void remember(const Value& text, SharedDecimal value) {
         Entry& entry = m_entries[slot(text)];
+        m_bytes -= entry.bytes;
+        size_t bytes = text.text().size();
+        if (m_bytes + bytes > kBudgetBytes) {
+            m_entries = {};
+            m_bytes = 0;
+        }
         entry.text = text;
         entry.value = std::move(value);
+        entry.bytes = bytes;
+        m_bytes += bytes;
     }
 
 private:
+    static constexpr size_t kBudgetBytes = 64 << 20;
+
     struct Entry {
         Value text;
         SharedDecimal value;
+        size_t bytes = 0;
     };
 
     static size_t slot(const Value& text) {
@@ -51,6 +64,7 @@ private:
     }
 
     std::array<Entry, 64> m_entries;
+    size_t m_bytes = 0;
 };
 
 // The interpreter's cache, made at first use.
