@@ -6,9 +6,11 @@
 JOBS ?= $(shell nproc)
 CHECK_DIR := build/check
 RELEASE_DIR := build/release
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 600
 T ?= examples
 
-.PHONY: check run deps configure-check configure-release release bench format clean
+.PHONY: check run deps configure-check configure-release release bench fuzz format clean
 
 deps:
 	@scripts/install-deps
@@ -38,6 +40,33 @@ run: release
 
 bench: release
 	@bench/run
+
+# Builds every entry point under tests/fuzz with libFuzzer, ASan and UBSan
+# and runs each for FUZZ_SECONDS on a working copy of its corpus; new
+# inputs land in build/fuzz/corpus/<name>, crashes in build/fuzz/crashes.
+fuzz: deps
+	@missing=""; for package in clang-14 libclang-rt-14-dev; do \
+	    dpkg-query -W -f='$${Status}' $$package 2>/dev/null | grep -q "install ok installed" \
+	        || missing="$$missing $$package"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	    sudo=""; [ $$(id -u) -eq 0 ] || sudo=sudo; \
+	    $$sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq $$missing >/dev/null; \
+	fi
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEVO_FUZZ=ON \
+	    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	@status=0; mkdir -p $(FUZZ_DIR)/crashes; \
+	for source in tests/fuzz/*_fuzz.cpp; do \
+	    name=$$(basename $$source .cpp); corpus=$${name%_fuzz}; \
+	    mkdir -p $(FUZZ_DIR)/corpus/$$corpus; \
+	    echo "fuzz: $$name for $(FUZZ_SECONDS) s"; \
+	    $(FUZZ_DIR)/tests/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 \
+	        -artifact_prefix=$(FUZZ_DIR)/crashes/$$corpus- -print_final_stats=1 \
+	        $(FUZZ_DIR)/corpus/$$corpus tests/fuzz/corpus/$$corpus > $(FUZZ_DIR)/$$corpus.log 2>&1 \
+	        || status=1; \
+	    tail -n 14 $(FUZZ_DIR)/$$corpus.log; \
+	done; exit $$status
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -124,6 +124,12 @@ ExceptionClass TevoCoreError::exception_class() const {
     return exception_class_of_text(m_record->message);
 }
 
+TevoCoreError TevoCoreError::stack_exhausted() {
+    auto error = runtime("call stack exhausted: recursion is too deep");
+    error.m_record->stack_exhausted = true;
+    return error;
+}
+
 TevoCoreError TevoCoreError::cli(std::string message) {
     return unpositioned(Kind::Cli, std::move(message));
 }

@@ -67,6 +67,9 @@ public:
                                              std::unique_ptr<ThrownPayload> payload);
     // A built-in exception raised by the runtime: "{class name}: {message}".
     static TevoCoreError thrown_exception(ExceptionClass klass, std::string_view message);
+    // The Runtime error of recursion too deep for the stack, marked so that
+    // code which swallows a callback's failure on purpose never swallows it.
+    static TevoCoreError stack_exhausted();
     static TevoCoreError cli(std::string message);
     // An operating-system error by its number.
     static TevoCoreError io(int os_error_number);
@@ -94,6 +97,12 @@ public:
     const ThrownPayload* payload() const { return m_record->payload.get(); }
     // The built-in exception class of a Thrown error (None for other kinds).
     ExceptionClass exception_class() const;
+    bool is_stack_exhausted() const { return m_record->stack_exhausted; }
+    // Failures that no caller may hide, even one that ignores a callback's
+    // failure on purpose: stack exhaustion and cancellation.
+    bool must_propagate() const {
+        return is_stack_exhausted() || exception_class() == ExceptionClass::Cancelled;
+    }
     // The operating system's error number of an Io error, 0 when it has none.
     int os_error_number() const { return m_record->os_error_number; }
 
@@ -110,6 +119,7 @@ private:
         std::optional<std::string> token;
         std::unique_ptr<ThrownPayload> payload;
         ExceptionClass exception_class = ExceptionClass::None; // when known when raised
+        bool stack_exhausted = false;
         int os_error_number = 0;
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tevo {
 
@@ -11,5 +12,12 @@ namespace tevo {
 // "NaN", "inf" and "-inf".
 std::string number_text(double value);
 void append_number_text(std::string& out, double value);
+
+// The nearest double to a decimal text that a reader has already checked:
+// an optional sign, digits with an optional fraction (either part may be
+// empty, not both), an optional exponent after "e" or "E". A value beyond
+// the double range becomes an infinity, one too small zero, each with the
+// text's sign.
+double read_decimal_saturating(std::string_view text);
 
 } // namespace tevo

@@ -1,5 +1,9 @@
 #include "common/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+#include <fmt/format.h>
+
 namespace tevo::utf8 {
 
 namespace {
@@ -48,6 +52,18 @@ bool decode_one(std::string_view text, size_t& i, char32_t& out) {
     return value >= minimum;
 }
 
+// The length a lead byte announces; 0 for a byte that leads nothing.
+size_t sequence_length(char lead_char) {
+    unsigned char lead = static_cast<unsigned char>(lead_char);
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
 } // namespace
 
 std::string encode(std::u32string_view text) {
@@ -69,14 +85,36 @@ std::u32string decode_lossy(std::string_view text) {
     return out;
 }
 
-bool is_valid(std::string_view text) {
+bool is_valid(std::string_view text) { return !find_fault(text); }
+
+std::optional<Fault> find_fault(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
+        // Runs of ASCII go eight bytes at a time.
+        uint64_t word;
+        if (i + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
         char32_t c;
         if (!decode_one(text, i, c))
-            return false;
+            return Fault{start, i - start, i >= text.size() && i - start < sequence_length(text[start])};
     }
-    return true;
+    return std::nullopt;
+}
+
+std::string describe(const Fault& fault) {
+    if (fault.incomplete)
+        return fmt::format("incomplete utf-8 byte sequence from index {}", fault.index);
+    return fmt::format("invalid utf-8 sequence of {} bytes from index {}", fault.length, fault.index);
 }
 
 } // namespace tevo::utf8

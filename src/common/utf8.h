@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,21 @@ std::u32string decode_lossy(std::string_view text);
 
 // True when the bytes are well-formed UTF-8.
 bool is_valid(std::string_view text);
+
+// Where well-formed UTF-8 first breaks: the byte index of the bad
+// sequence and the length of its maximal invalid subpart, or, when the
+// text ends inside a sequence that was valid so far, only where that
+// sequence starts.
+struct Fault {
+    size_t index = 0;
+    size_t length = 0;
+    bool incomplete = false;
+};
+std::optional<Fault> find_fault(std::string_view text);
+
+// "invalid utf-8 sequence of {} bytes from index {}", or "incomplete utf-8
+// byte sequence from index {}".
+std::string describe(const Fault& fault);
 
 // True for a byte that begins a character (not a continuation byte).
 inline bool starts_scalar(char byte) {

@@ -3,6 +3,7 @@
 // lambda, primary expressions and literals; then the postfix suffixes and
 // call arguments that chain onto a primary.
 
+#include "common/names.h"
 #include "front/lexer.h"
 #include "front/number.h"
 #include "front/parser.h"
@@ -197,7 +198,7 @@ Result<Expr*> Parser::parse_placeholder_lambda() {
     Parameter topic;
     topic.line = line;
     topic.source_file = m_source_file;
-    topic.name = Symbol::intern("^^");
+    topic.name = names().topic;
     topic.optional = true;
     auto* lambda = make<Lambda>(line);
     lambda->params = finish(std::vector<Parameter>{topic});

@@ -2,6 +2,7 @@
 // terminator, variable and unpacking declarations, imports, and the
 // compound statements (for, if, while, try, switch).
 
+#include "common/names.h"
 #include "front/parser.h"
 
 #include <absl/container/flat_hash_set.h>
@@ -146,8 +147,8 @@ Result<Stmt*> Parser::apply_trailing_modifier(Stmt* statement) {
         auto* loop = m_arena.make<ForStatement>();
         loop->line = statement->line;
         loop->source_file = statement->source_file;
-        loop->binding_kind = Symbol::intern("const");
-        loop->variable = Symbol::intern("^^");
+        loop->binding_kind = names().const_word;
+        loop->variable = names().topic;
         loop->iterable = iterable;
         loop->body = body;
         return static_cast<Stmt*>(loop);
@@ -344,8 +345,8 @@ Result<Stmt*> Parser::parse_for_statement() {
         loop->variable = TRY(expect_identifier("Expected loop variable"));
         TRY(expect_keyword("in"));
     } else {
-        loop->binding_kind = Symbol::intern("const");
-        loop->variable = Symbol::intern("^^");
+        loop->binding_kind = names().const_word;
+        loop->variable = names().topic;
     }
     loop->iterable = TRY(parse_expression());
     TRY(expect_punct(')', "Expected ')' after for header"));

@@ -1,3 +1,4 @@
+#include "common/names.h"
 #include "passes/binding_depths.h"
 
 #include "front/ast_walk.h"
@@ -8,8 +9,6 @@
 
 namespace tevo::optimizer {
 
-using passes::kGlobalFunctions;
-using passes::kGlobalNames;
 
 using namespace ast;
 
@@ -176,10 +175,8 @@ class DepthAnnotator {
 public:
     void program(Program& program) {
         ScopeNames names;
-        for (std::string_view name : kGlobalNames)
-            names.add(Symbol::intern(name));
-        for (std::string_view name : kGlobalFunctions)
-            names.add(Symbol::intern(name));
+        for (const GlobalName& global : kGlobalNames)
+            names.add(Symbol::intern(global.name));
         ScopeCollector(names).statements(program.statements);
         // The stack starts with the global scope open.
         fill_innermost(names);
@@ -257,7 +254,7 @@ private:
         ScopeNames names;
         for (const Parameter& parameter : params)
             names.add(parameter.name);
-        names.add(Symbol::intern("__argc__"));
+        names.add(tevo::names().argc);
         return names;
     }
 
@@ -290,7 +287,7 @@ private:
         for (CatchClause& clause : handlers) {
             ScopeNames names;
             names.add(clause.binding && clause.binding->name ? clause.binding->name
-                                                             : Symbol::intern("e"));
+                                                             : tevo::names().caught);
             in_scope(names, [&] { block(clause.body); });
         }
     }
@@ -346,7 +343,7 @@ private:
             for (SwitchCase& switch_case : switch_statement->cases) {
                 for (Expr* value : switch_case.values) {
                     ScopeNames test;
-                    test.add(Symbol::intern("__tevo_switch_value"));
+                    test.add(names().switch_value);
                     ScopeCollector(test).expression(value);
                     in_scope(test, [&] { expression(value); });
                 }

@@ -1,3 +1,4 @@
+#include "common/names.h"
 #include "passes/constant_propagation.h"
 
 #include "front/ast_walk.h"
@@ -276,7 +277,7 @@ private:
             conditionally([&] {
                 in_scope([&] {
                     bool named = clause.binding && clause.binding->name;
-                    bind(named ? clause.binding->name : Symbol::intern("e"), nullptr);
+                    bind(named ? clause.binding->name : names().caught, nullptr);
                     block(clause.body);
                 });
             });
@@ -377,7 +378,7 @@ private:
                     // until a case matches.
                     conditionally([&] {
                         in_scope([&] {
-                            bind(Symbol::intern("__tevo_switch_value"), nullptr);
+                            bind(names().switch_value, nullptr);
                             expression(value);
                         });
                     });
@@ -483,7 +484,7 @@ private:
     // A pipe's other operand sees the topic in a scope of its own.
     void topic_operand(Expr*& operand) {
         in_scope([&] {
-            bind(Symbol::intern("^^"), nullptr);
+            bind(names().topic, nullptr);
             expression(operand);
         });
     }

@@ -1,3 +1,4 @@
+#include "common/names.h"
 #include "passes/infer.h"
 
 #include "passes/scope_stack.h"
@@ -27,7 +28,7 @@ struct Types {
     Symbol task = Symbol::intern("Task");
     Symbol trait = Symbol::intern("Trait");
     Symbol imported = Symbol::intern("Imported");
-    Symbol exception = Symbol::intern("Exception");
+    Symbol exception = names().exception;
     // A marker that is never stored: binding it binds nothing.
     Symbol unknown = Symbol::intern("Unknown");
 };

@@ -1,6 +1,7 @@
 // The validator: one walk over the tree with a stack of name scopes,
 // stopping at the first fault.
 
+#include "common/names.h"
 #include "passes/global_names.h"
 #include "passes/scope_stack.h"
 #include "passes/sema.h"
@@ -11,7 +12,6 @@
 
 namespace tevo::sema {
 
-using passes::kGlobalNames;
 
 using namespace ast;
 
@@ -70,8 +70,8 @@ public:
     // The global names sit in a scope of their own around the program's,
     // so that a program may declare them again, as the runtime allows.
     Validator() {
-        for (std::string_view name : kGlobalNames)
-            m_scopes.set(Symbol::intern(name), {false, false});
+        for (const GlobalName& global : kGlobalNames)
+            m_scopes.set(Symbol::intern(global.name), {false, false});
         m_scopes.push();
     }
 
@@ -177,7 +177,7 @@ private:
                 // or "e" when it names none; the body runs in a block of its
                 // own, so it may declare that name again.
                 bool named = clause.binding && clause.binding->name;
-                Symbol name = named ? clause.binding->name : Symbol::intern("e");
+                Symbol name = named ? clause.binding->name : names().caught;
                 TRY(declare_name(name, named ? clause.binding->line : clause.line, true));
                 return validate_block(clause.body, context);
             }));
@@ -344,8 +344,8 @@ private:
 
     Result<void> validate_method(const MethodDeclaration* method) {
         return in_new_scope([&]() -> Result<void> {
-            TRY(declare_name(Symbol::intern("self"), method->line, true));
-            TRY(declare_name(Symbol::intern("this"), method->line, true));
+            TRY(declare_name(names().self, method->line, true));
+            TRY(declare_name(names().this_, method->line, true));
             Context inner = function_context(method->is_async);
             TRY(validate_parameters(method->params, inner));
             return validate_statements(method->body->statements, inner);
@@ -462,7 +462,7 @@ private:
     // The topic operand of a pipe sees "^^" as a constant of its own scope.
     Result<void> validate_topic_operand(const Expr* operand, Context context) {
         return in_new_scope([&]() -> Result<void> {
-            TRY(declare_name(Symbol::intern("^^"), operand->line, false));
+            TRY(declare_name(names().topic, operand->line, false));
             return validate_expression(operand, context);
         });
     }
@@ -472,7 +472,7 @@ private:
             auto* arrow = as<Binary>(expression);
             TRY(validate_expression(arrow->left, context));
             return in_new_scope([&]() -> Result<void> {
-                TRY(declare_name(Symbol::intern("m"), arrow->right->line, true));
+                TRY(declare_name(names().match, arrow->right->line, true));
                 return validate_expression(arrow->right, context);
             });
         }

@@ -45,6 +45,8 @@ struct RuntimeInner {
     std::vector<std::unique_ptr<absl::flat_hash_map<std::string, Value>>> special_props;
     size_t special_props_in_use = 0; // layers that hold anything
     uint64_t thrown_counter = 0; // numbers the keys of thrown values
+    // The read positions of std/io's line reader, by path and form.
+    absl::flat_hash_map<std::string, uint64_t> line_cursors;
 
     Ref<DemolishableCount> demolishable_objects = Ref<DemolishableCount>::make();
 

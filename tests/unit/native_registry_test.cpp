@@ -41,7 +41,6 @@ TEST(NativeRegistry, BuildsTablesOnlyForBuiltLibraries) {
     EXPECT_EQ(eval->size(), 1u);
     // A library that is not built has no exports to give.
     EXPECT_FALSE(stdlib::load_runtime_supported_module("std/string"));
-    EXPECT_FALSE(stdlib::load_runtime_supported_module("std/io"));
     // Each call makes a table of its own.
     auto again = stdlib::load_runtime_supported_module("std/internals");
     EXPECT_NE(again->at("classof").record(), internals->at("classof").record());

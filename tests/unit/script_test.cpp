@@ -31,6 +31,10 @@ TEST_P(Script, PassesAtLevelsZeroAndTwo) {
     // built says so in a PENDING file.
     if (fs::exists(GetParam().parent_path() / "PENDING"))
         GTEST_SKIP() << "waiting: " << (GetParam().parent_path() / "PENDING").string();
+    // A folder whose scripts talk to test peers runs where its peers are
+    // started: its own ctest.
+    if (fs::exists(GetParam().parent_path() / "PEERS"))
+        GTEST_SKIP() << "needs test peers: " << (GetParam().parent_path() / "PEERS").string();
     testing::ScriptRun optimised =
         testing::script_at_levels(GetParam(), testing::folder_setting(GetParam().parent_path()));
     ASSERT_FALSE(optimised.result.is_error()) << testing::describe(optimised);

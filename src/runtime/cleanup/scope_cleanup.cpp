@@ -4,6 +4,7 @@
 // it) keeps its objects alive: their clean-up waits until the scope is let
 // go or found unreachable, and runs at a statement boundary.
 
+#include "common/names.h"
 #include "runtime/cleanup/cleanup_walk.h"
 #include "runtime/runtime_inner.h"
 
@@ -12,7 +13,6 @@ namespace tevo {
 namespace {
 
 Result<void> demolish_all(Runtime& runtime, const std::vector<ObjectValue*>& found) {
-    static const Symbol demolish = Symbol::intern("__demolish__");
     // Handles are taken only now: the counts were compared without them.
     std::vector<Value> candidates;
     candidates.reserve(found.size());
@@ -24,7 +24,7 @@ Result<void> demolish_all(Runtime& runtime, const std::vector<ObjectValue*>& fou
         // Once: a scope left later that still reaches it does not call it
         // again.
         object_model::untrack_object(*candidate.as<ObjectValue>());
-        TRY(runtime.call_object_method(candidate, MethodName(demolish), {}));
+        TRY(runtime.call_object_method(candidate, MethodName(names().demolish), {}));
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include "runtime/collection/array.h"
 
+#include "common/text_limits.h"
 #include "runtime/collection/callbacks.h"
 #include "runtime/collection/element_methods.h"
 #include "runtime/collection/method_table.h"
@@ -28,7 +29,7 @@ constexpr uint64_t kMaxArrayGrowth = uint64_t{1} << 24;
 
 // The longest text `join` builds: a long separator between many elements
 // would otherwise ask for memory out of all proportion to either.
-constexpr size_t kMaxJoinedBytes = size_t{1} << 30;
+constexpr size_t kMaxJoinedBytes = kMaxBuiltTextBytes;
 
 const std::vector<Value>& items_of(const Value& array) {
     return array_items(array);
@@ -189,7 +190,7 @@ Result<Value> sort(MethodCall& call) {
     auto callback = TRY(
         common::expect_function(call.arguments[0], "Collection sort expects a function callback"));
     Value snapshot = call.receiver;
-    return array_of(sorted_by_callback(call.runtime, callback, items_of(snapshot)));
+    return array_of(TRY(sorted_by_callback(call.runtime, callback, items_of(snapshot))));
 }
 
 // The elements in the order of their keys, stably.
@@ -285,7 +286,7 @@ Result<Value> remove(MethodCall& call) {
     auto callback = TRY(common::expect_function(call.arguments[0],
                                                 "Collection method expects a function callback"));
     Value snapshot = call.receiver;
-    call.receiver = array_of(kept_by_predicate(call.runtime, callback, items_of(snapshot)));
+    call.receiver = array_of(TRY(kept_by_predicate(call.runtime, callback, items_of(snapshot))));
     return call.receiver;
 }
 

@@ -108,7 +108,7 @@ Result<Value> remove_if(MethodCall& call) {
                                                 "Collection method expects a function callback"));
     Value snapshot = call.receiver;
     call.receiver =
-        make_array(Kind::Bag, kept_by_predicate(call.runtime, callback, items_of(snapshot)));
+        make_array(Kind::Bag, TRY(kept_by_predicate(call.runtime, callback, items_of(snapshot))));
     return call.receiver;
 }
 

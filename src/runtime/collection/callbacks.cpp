@@ -123,21 +123,32 @@ Result<Value> reduce_values(Runtime& runtime, const std::vector<Value>& items,
     return reductions ? make_array(Kind::Array, std::move(steps)) : accumulator;
 }
 
-std::vector<Value> sorted_by_callback(Runtime& runtime, const FunctionRef& callback,
-                                      std::vector<Value> items) {
+Result<std::vector<Value>> sorted_by_callback(Runtime& runtime, const FunctionRef& callback,
+                                              std::vector<Value> items) {
+    Result<void> fatal;
     merge_sort(items, [&](const Value& a, const Value& b) {
+        if (fatal.is_error())
+            return false; // the sort is over: finish without calling back
         Result<int> order = compare_via_callback(runtime, callback, a, b);
-        return !order.is_error() && order.value() < 0;
+        if (order.is_error()) {
+            if (order.error().must_propagate())
+                fatal = order.release_error();
+            return false;
+        }
+        return order.value() < 0;
     });
+    TRY(std::move(fatal));
     return items;
 }
 
-std::vector<Value> kept_by_predicate(Runtime& runtime, const FunctionRef& callback,
-                                     const std::vector<Value>& items) {
+Result<std::vector<Value>> kept_by_predicate(Runtime& runtime, const FunctionRef& callback,
+                                             const std::vector<Value>& items) {
     std::vector<Value> kept;
     kept.reserve(items.size());
     for (const Value& item : items) {
         Result<bool> answer = predicate_callback(runtime, callback, item);
+        if (answer.is_error() && answer.error().must_propagate())
+            return answer.release_error();
         if (answer.is_error() || !answer.value())
             kept.push_back(item);
     }

@@ -47,13 +47,14 @@ Result<Value> reduce_values(Runtime& runtime, const std::vector<Value>& items,
                             const Positional& arguments, bool reductions);
 
 // The elements sorted stably by the callback; a failed comparison counts
-// as "equal".
-std::vector<Value> sorted_by_callback(Runtime& runtime, const FunctionRef& callback,
-                                      std::vector<Value> items);
+// as "equal", except stack exhaustion and cancellation, which end the sort.
+Result<std::vector<Value>> sorted_by_callback(Runtime& runtime, const FunctionRef& callback,
+                                              std::vector<Value> items);
 // The elements the predicate does not answer true for, in order; an
-// element whose callback fails stays.
-std::vector<Value> kept_by_predicate(Runtime& runtime, const FunctionRef& callback,
-                                     const std::vector<Value>& items);
+// element whose callback fails stays, except on stack exhaustion and
+// cancellation, which are the method's error.
+Result<std::vector<Value>> kept_by_predicate(Runtime& runtime, const FunctionRef& callback,
+                                             const std::vector<Value>& items);
 // `for_each_value`: calls the callback with each element without settling
 // its result; the first error ends the walk.
 Result<void> for_each_value(Runtime& runtime, const std::vector<Value>& items,

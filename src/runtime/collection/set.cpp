@@ -163,7 +163,7 @@ Result<Value> remove_if(MethodCall& call) {
     auto callback = TRY(common::expect_function(call.arguments[0],
                                                 "Collection method expects a function callback"));
     Value snapshot = call.receiver;
-    call.receiver = set_of(kept_by_predicate(call.runtime, callback, items_of(snapshot)));
+    call.receiver = set_of(TRY(kept_by_predicate(call.runtime, callback, items_of(snapshot))));
     return call.receiver;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "common/names.h"
 #include "common/stack.h"
 
 #include "runtime/value/function.h"
@@ -21,11 +22,6 @@ using namespace ast;
 
 namespace {
 
-const Symbol& argc_name() {
-    static const Symbol name = Symbol::intern("__argc__");
-    return name;
-}
-
 TevoCoreError wrong_arity() { return TevoCoreError::thrown("Wrong number of arguments for function call"); }
 
 bool is_named_native(std::string_view name) { return name == "dump" || name == "safe_to_dump" || name == "ref_id"; }
@@ -40,7 +36,7 @@ bool bind_plain_params(const List<Parameter>& params, Environment& call_scope, C
         return false;
     for (size_t i = 0; i < params.size(); ++i) {
         const Parameter& param = params[i];
-        if (param.variadic || param.declared_type || param.name == argc_name())
+        if (param.variadic || param.declared_type || param.name == names().argc)
             return false;
         for (size_t j = 0; j < i; ++j)
             if (params[j].name == param.name)
@@ -119,7 +115,7 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
                                          const Ref<MethodValue>& method, CallArguments arguments,
                                          bool check_fallthrough) {
     if (stack_nearly_exhausted())
-        return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
+        return TevoCoreError::stack_exhausted();
     const FunctionValue* function = &function_record;
     Ref<FunctionBody> body = function->body;
     if (body->kind == FunctionBody::Kind::Forwarded)
@@ -179,7 +175,7 @@ Result<void> Runtime::bind_function_params(const FunctionValue& function, const 
     const List<Parameter> params = function.params;
     Value argc = Value::number(static_cast<double>(arguments.positional.size()));
     if (bind_plain_params(params, *call_scope, arguments)) {
-        call_scope->append_binding(argc_name(), std::move(argc), false, false);
+        call_scope->append_binding(names().argc, std::move(argc), false, false);
         return {};
     }
     Positional& positional = arguments.positional;
@@ -239,7 +235,7 @@ Result<void> Runtime::bind_function_params(const FunctionValue& function, const 
     }
     if (consumed < count)
         return wrong_arity();
-    call_scope->define_with_storage(argc_name(), std::move(argc), false, false);
+    call_scope->define_with_storage(names().argc, std::move(argc), false, false);
     return {};
 }
 
@@ -410,7 +406,7 @@ Result<CallArguments> Runtime::eval_call_arguments(List<CallArgument> arguments,
 Result<Value> Runtime::call_ref(const LvalueRef& target, CallArguments arguments) {
     // A Ref can read itself through an element (`let r := \r[0]`).
     if (stack_nearly_exhausted())
-        return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
+        return TevoCoreError::stack_exhausted();
     if (!arguments.named.empty())
         return TevoCoreError::runtime("lvalue refs do not accept named arguments");
     size_t count = arguments.positional.size();

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "common/names.h"
 #include "front/number.h"
 #include "runtime/collection/common.h"
 #include "runtime/value/function.h"
@@ -16,18 +17,13 @@ using namespace ast;
 
 namespace {
 
-const Symbol& system_name() {
-    static const Symbol name = Symbol::intern("__system__");
-    return name;
-}
-
 } // namespace
 
 Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& scope) {
     switch (expression->kind) {
     case ExprKind::Identifier: {
         auto* identifier = as<Identifier>(expression);
-        if (identifier->name == system_name())
+        if (identifier->name == names().system)
             return current_system_value();
         Value value = TRY(scope->get_resolved(identifier->binding_depth, identifier->name));
         if (value.is(Kind::AliasRef))

@@ -3,6 +3,7 @@
 // it), so that a mutating collection method changes what the variable
 // holds; a call through `self` refreshes the method's own field names.
 
+#include "common/names.h"
 #include "runtime/object/model.h"
 #include "runtime/value/records.h"
 
@@ -12,12 +13,10 @@ using namespace ast;
 
 Result<Value> Runtime::invoke_method_expression(const Expr* receiver, Symbol name,
                                                 List<CallArgument> arguments, const EnvRef& scope) {
-    static const Symbol system_name = Symbol::intern("__system__");
-    static const Symbol self_name = Symbol::intern("self");
 
     Value value = TRY(eval_expression(receiver, scope));
     CallArguments values = TRY(eval_call_arguments(arguments, scope));
-    if (!is<Identifier>(receiver) || as<Identifier>(receiver)->name == system_name)
+    if (!is<Identifier>(receiver) || as<Identifier>(receiver)->name == names().system)
         return call_method(std::move(value), MethodName(name), std::move(values));
 
     auto* variable = as<Identifier>(receiver);
@@ -27,7 +26,7 @@ Result<Value> Runtime::invoke_method_expression(const Expr* receiver, Symbol nam
                        kind == Kind::Dict || kind == Kind::PairList) &&
                       object_model::is_mutating_collection_method(name.view());
     Value result = TRY(call_method_in_place(value, MethodName(name), std::move(values)));
-    if (variable->name == self_name && value.is(Kind::Object))
+    if (variable->name == names().self && value.is(Kind::Object))
         refresh_method_field_bindings(scope, value);
     if (write_back)
         TRY(scope->assign_resolved_with_weak_write(variable->binding_depth, variable->name,

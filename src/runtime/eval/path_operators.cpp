@@ -3,6 +3,7 @@
 // of the path class (the `paths` dynamic-scope property, else `TVPath` of
 // the module std/path/tv).
 
+#include "common/names.h"
 #include "runtime/value/function.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
@@ -70,7 +71,7 @@ Result<Value> Runtime::build_path_regex_payload(const Expr* right, const EnvRef&
     // fn (m) -> replacement, closed over this scope.
     static const Parameter match_parameter = [] {
         Parameter parameter;
-        parameter.name = Symbol::intern("m");
+        parameter.name = names().match;
         return parameter;
     }();
     auto body = Ref<FunctionBody>::make();

@@ -3,6 +3,7 @@
 // lives in a scope of its own, a child of the scope the pipe is evaluated
 // in, so it is gone once the pipe is done.
 
+#include "common/names.h"
 #include "runtime/eval/binary_operators.h"
 
 namespace tevo::runtime {
@@ -10,11 +11,6 @@ namespace tevo::runtime {
 using namespace ast;
 
 namespace {
-
-const Symbol& topic_name() {
-    static const Symbol name = Symbol::intern("^^");
-    return name;
-}
 
 } // namespace
 
@@ -24,7 +20,7 @@ Result<Value> eval_pipe(Runtime& runtime, const Binary* node, const EnvRef& scop
     const Expr* stage = forward ? node->right : node->left;
     Value topic = TRY(runtime.eval_expression(source, scope));
     EnvRef topic_scope = Environment::make(scope);
-    topic_scope->define_with_storage(topic_name(), std::move(topic), false, false);
+    topic_scope->define_with_storage(names().topic, std::move(topic), false, false);
     Result<Value> result = runtime.eval_expression(stage, topic_scope);
     // A closure made in the stage and bound there would keep the scope
     // alive through a cycle of its own.

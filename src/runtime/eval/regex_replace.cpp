@@ -4,6 +4,7 @@
 // match with the match's captures bound to `m`. The caller stores the
 // result; nothing is written here.
 
+#include "common/names.h"
 #include "runtime/regex/regex.h"
 #include "runtime/runtime.h"
 #include "runtime/value/records.h"
@@ -16,11 +17,6 @@ namespace {
 
 TevoCoreError malformed_replacement() {
     return TevoCoreError::runtime("~= expects a regexp -> replacement expression");
-}
-
-const Symbol& match_name() {
-    static const Symbol name = Symbol::intern("m");
-    return name;
 }
 
 // `m`: the whole match, then every group; "" for a group that took no part.
@@ -49,7 +45,11 @@ Result<Runtime::ReplacementOperand> Runtime::eval_replacement_operand(const Expr
 Result<Value> Runtime::apply_regex_replacement(const Value& current, const Expr* right,
                                                const EnvRef& scope) {
     std::string subject = TRY(value_to_operator_string(current));
-    auto [arrow, operand] = TRY(eval_replacement_operand(right, scope));
+    // Named, not a structured binding: clang 14 (the fuzzing build) lets
+    // no lambda capture one.
+    ReplacementOperand replacement_operand = TRY(eval_replacement_operand(right, scope));
+    const Binary* arrow = replacement_operand.arrow;
+    const RegexOperand& operand = replacement_operand.pattern;
     std::shared_ptr<const CompiledRegex> regex = TRY(compile_regex(operand.pattern, operand.flags));
     const bool global = operand.flags.find('g') != std::string::npos;
 
@@ -60,7 +60,7 @@ Result<Value> Runtime::apply_regex_replacement(const Value& current, const Expr*
         result.append(subject, position, whole.start - position);
         // Each replacement sees its own `m`; a write to it stays there.
         EnvRef match_scope = Environment::make(scope);
-        match_scope->define_with_storage(match_name(), captures_array(subject, captures), true,
+        match_scope->define_with_storage(names().match, captures_array(subject, captures), true,
                                          false);
         Result<Value> replacement = eval_expression(arrow->right, match_scope);
         match_scope->release_if_only_self_held();

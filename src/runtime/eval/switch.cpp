@@ -4,6 +4,7 @@
 // matched case body runs; one that ends with `next` falls through into the
 // following body (and after the last into the default) without testing it.
 
+#include "common/names.h"
 #include "front/switch_keys.h"
 #include "runtime/runtime.h"
 #include "runtime/value/records.h"
@@ -15,11 +16,6 @@ namespace tevo {
 using namespace ast;
 
 namespace {
-
-const Symbol& switch_value_name() {
-    static const Symbol name = Symbol::intern("__tevo_switch_value");
-    return name;
-}
 
 const Symbol& default_comparator() {
     static const Symbol name = Symbol::intern("=");
@@ -165,7 +161,7 @@ Result<ControlFlow> Runtime::eval_switch_statement(const SwitchStatement* statem
             Identifier left;
             left.line = value->line;
             left.source_file = value->source_file;
-            left.name = switch_value_name();
+            left.name = names().switch_value;
             left.binding_depth = 0;
             Binary test;
             test.line = value->line;
@@ -176,7 +172,7 @@ Result<ControlFlow> Runtime::eval_switch_statement(const SwitchStatement* statem
             test.right = const_cast<Expr*>(value);
 
             EnvRef test_scope = Environment::make(scope);
-            test_scope->define_with_storage(switch_value_name(), stored_subject, false, false);
+            test_scope->define_with_storage(names().switch_value, stored_subject, false, false);
             Result<Value> outcome = eval_binary(&test, test_scope);
             test_scope->release_if_only_self_held();
             Value result = TRY(std::move(outcome));

@@ -2,6 +2,7 @@
 // catches thrown errors only. The first matching clause runs in a scope of
 // its own that binds the caught value under the clause's name, or `e`.
 
+#include "common/names.h"
 #include "runtime/runtime.h"
 
 namespace tevo {
@@ -11,8 +12,7 @@ using namespace ast;
 namespace {
 
 Symbol catch_variable(const CatchClause& clause) {
-    static const Symbol default_name = Symbol::intern("e");
-    return clause.binding && clause.binding->name ? clause.binding->name : default_name;
+    return clause.binding && clause.binding->name ? clause.binding->name : names().caught;
 }
 
 // The first clause that takes the error, with what it caught copied out.

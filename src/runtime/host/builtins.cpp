@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include "common/names.h"
 #include "common/utf8.h"
+#include "passes/global_names.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/io/paths.h"
@@ -12,20 +14,12 @@ namespace tevo {
 
 namespace {
 
-constexpr std::string_view kBuiltinClassNames[] = {
-    "Any",     "Class",  "Null",   "Object",     "Collection", "Boolean", "Number", "String",
-    "BinaryString", "Regexp", "Function", "Pair", "PairList", "Array", "Bag",  "Set",
-    "Dict",    "ExhaustedException", "TypeException", "CancelledException", "TimeoutException",
-    "ChannelClosedException",
-};
-static_assert(std::size(kBuiltinClassNames) == 22);
-
 constexpr std::string_view kCapabilities[] = {"fs", "net", "perl", "js", "proc", "db", "clib", "gui", "worker"};
 
 // The global class Exception: four plain fields, no methods.
 Value exception_class() {
     auto klass = Ref<UserClassValue>::make();
-    klass->name = Symbol::intern("Exception");
+    klass->name = names().exception;
     for (std::string_view field : {"message", "file", "line", "code"}) {
         FieldSpec spec;
         spec.name = Symbol::intern(field);
@@ -48,14 +42,20 @@ std::string current_directory() {
 } // namespace
 
 void Runtime::install_builtins(const EnvRef& scope) {
-    for (std::string_view name : kBuiltinClassNames)
-        scope->define_with_storage(Symbol::intern(name), Value::builtin_class(name), false, false);
-    scope->define_with_storage(Symbol::intern("Exception"), exception_class(), false, false);
-    scope->define_with_storage(Symbol::intern("DEBUG"), Value::number(debug_level()), false, false);
-    scope->define_with_storage(Symbol::intern("to_binary"), make_native_function("to_binary"), false, false);
-    scope->define_with_storage(Symbol::intern("to_string"), make_native_function("to_string"), false, false);
-    scope->define_with_storage(Symbol::intern("__global__"), make_dict(Kind::Dict, new DictBuffer()), true, false);
-    scope->define_with_storage(Symbol::intern("__system__"), current_system_value(), false, false);
+    for (const GlobalName& global : kGlobalNames) {
+        Value value;
+        switch (global.kind) {
+        case GlobalKind::NativeClass: value = Value::builtin_class(global.name); break;
+        case GlobalKind::ExceptionClass: value = exception_class(); break;
+        case GlobalKind::DebugLevel: value = Value::number(debug_level()); break;
+        case GlobalKind::NativeFunction: value = make_native_function(global.name); break;
+        case GlobalKind::GlobalDict: value = make_dict(Kind::Dict, new DictBuffer()); break;
+        case GlobalKind::System: value = current_system_value(); break;
+        case GlobalKind::File: continue; // define_file_const binds it
+        }
+        bool is_mutable = global.kind == GlobalKind::GlobalDict;
+        scope->define_with_storage(Symbol::intern(global.name), std::move(value), is_mutable, false);
+    }
 }
 
 Value Runtime::current_system_value() {
@@ -78,7 +78,6 @@ Value Runtime::current_system_value() {
 }
 
 void Runtime::define_file_const(const EnvRef& scope, std::optional<std::string_view> source_file, bool absolute) {
-    static const Symbol file_name = Symbol::intern("__file__");
     Value file;
     if (source_file && !source_file->empty() && !is_denied("fs") && !source_file->starts_with("<")) {
         std::string path(*source_file);
@@ -86,7 +85,7 @@ void Runtime::define_file_const(const EnvRef& scope, std::optional<std::string_v
             path = current_directory() + "/" + path;
         file = stdlib::io::path_object_with_cleanup(*this, std::move(path), std::nullopt);
     }
-    scope->define_with_storage(file_name, std::move(file), false, false);
+    scope->define_with_storage(names().file, std::move(file), false, false);
 }
 
 } // namespace tevo

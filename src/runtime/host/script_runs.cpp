@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "common/names.h"
 #include "passes/pipeline.h"
 #include "passes/sema.h"
 #include "runtime/host/read_text_file.h"
@@ -28,6 +29,7 @@ void Runtime::reset_top_level_execution_state() {
     state.special_props.emplace_back();
     state.special_props_in_use = 0;
     state.thrown_counter = 0;
+    state.line_cursors.clear();
     state.tasks.clear_registry();
 }
 
@@ -96,8 +98,7 @@ Result<void> Runtime::emit_semantic_warnings(const ast::Program& program) {
 }
 
 Result<void> Runtime::call_main_if_present(const EnvRef& global, const std::vector<std::string>& args) {
-    static const Symbol main_name = Symbol::intern("__main__");
-    std::optional<Value> main = global->get_optional(main_name);
+    std::optional<Value> main = global->get_optional(names().main);
     if (!main)
         return {};
     std::vector<Value> items;

@@ -4,6 +4,7 @@
 // class never changes once made, so each answer is computed once and kept
 // in the class's cache.
 
+#include "common/names.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
 #include "runtime/stdlib/dispatch.h"
@@ -71,9 +72,8 @@ ClassCache& class_cache(const UserClassValue& klass) {
 bool answers_demolish(const UserClassValue& klass) {
     ClassCache& cache = cache_of(klass);
     if (cache.demolish == 0) {
-        static const Symbol demolish = Symbol::intern("__demolish__");
-        bool answers = lookup_method(klass, demolish) ||
-                       stdlib::has_builtin_object_method(klass.name, MethodName(demolish));
+        bool answers = lookup_method(klass, names().demolish) ||
+                       stdlib::has_builtin_object_method(klass.name, MethodName(names().demolish));
         cache.demolish = answers ? 2 : 1;
     }
     return cache.demolish == 2;

@@ -1,6 +1,7 @@
 // Class, trait and method values from their declarations, and the classes
 // that `new C with T1, T2` composes for one construction.
 
+#include "common/names.h"
 #include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value/records.h"
@@ -184,9 +185,8 @@ Result<Value> Runtime::per_object_trait_class(const Value& klass, List<Symbol> t
     // the cache keeps the class for the runtime's life, and a parent would
     // keep the scope of the `new` expression, and every object in it,
     // alive as long.
-    static const Symbol base_binding = Symbol::intern("__tevo_per_object_base");
     EnvRef class_scope = Environment::make({});
-    class_scope->define_with_storage(base_binding, base, false, false);
+    class_scope->define_with_storage(names().per_object_base, base, false, false);
     std::vector<Symbol> trait_bindings;
     for (size_t i = 0; i < traits.size(); ++i) {
         Symbol binding = Symbol::intern(fmt::format("__tevo_per_object_trait_{}", i));
@@ -211,7 +211,7 @@ Result<Value> Runtime::per_object_trait_class(const Value& klass, List<Symbol> t
     auto program = std::make_shared<Program>();
     auto* declaration = program->arena.make<ClassDeclaration>();
     declaration->name = composed->name;
-    declaration->base = base_binding;
+    declaration->base = names().per_object_base;
     declaration->traits = program->arena.copy(std::span<const Symbol>(trait_bindings));
     declaration->shorthand = true;
     declaration->line = 0;

@@ -3,6 +3,7 @@
 // `__build__`; a built-in class name constructs by a table; `new` handles
 // the shapes of its operand and composes per-object traits.
 
+#include "common/names.h"
 #include "runtime/collection/common.h"
 #include "runtime/collection/methods.h"
 #include "runtime/object/model.h"
@@ -146,9 +147,8 @@ Result<Value> Runtime::construct_user_class_inner(const Value& klass_value, Call
         TRY(object_set_field_with_weak_write(object, *spec, std::move(argument.value), false));
     }
 
-    static const Symbol build = Symbol::intern("__build__");
-    if (run_build && object_has_method(*object.as<ObjectValue>(), MethodName(build)))
-        TRY(call_object_method(object, MethodName(build), {}));
+    if (run_build && object_has_method(*object.as<ObjectValue>(), MethodName(names().build)))
+        TRY(call_object_method(object, MethodName(names().build), {}));
     return object;
 }
 

@@ -4,6 +4,7 @@
 // errors, thrown Strings, other error kinds by their display text) are
 // matched by their built-in exception class.
 
+#include "common/names.h"
 #include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
 
@@ -14,10 +15,11 @@ namespace tevo {
 
 namespace {
 
-const Symbol& field_symbol(int which) {
-    static const Symbol names[4] = {Symbol::intern("message"), Symbol::intern("file"),
-                                    Symbol::intern("line"), Symbol::intern("code")};
-    return names[which];
+// The four fields of an exception object, in this order.
+Symbol field_symbol(int which) {
+    const WellKnownNames& known = names();
+    const Symbol fields[4] = {known.message, known.file_field, known.line_field, known.code_field};
+    return fields[which];
 }
 
 Value exception_object(Runtime& runtime, Ref<UserClassValue> klass, std::string_view message, Symbol file,
@@ -41,7 +43,7 @@ bool is_builtin_exception_class(std::string_view name) {
 
 Ref<UserClassValue> fresh_exception_class(std::string_view name) {
     auto exception = Ref<UserClassValue>::make();
-    exception->name = Symbol::intern("Exception");
+    exception->name = names().exception;
     for (int i = 0; i < 4; ++i) {
         FieldSpec spec;
         spec.name = field_symbol(i);
@@ -149,7 +151,7 @@ Value Runtime::make_catch_binding_value(const ast::CatchBinding* binding, Caught
     else if (text.size() >= 10 && text.starts_with("Bail out! "))
         message = std::string_view(text).substr(10);
     return exception_object(*this, object_model::fresh_exception_class(class_name), message,
-                            Symbol::intern("<unknown>"), 1, Value());
+                            names().unknown_file, 1, Value());
 }
 
 } // namespace tevo

@@ -8,6 +8,7 @@
 // a call costs nothing per field it does not touch; `const` fields, whose
 // value at entry matters, are bound at entry.
 
+#include "common/names.h"
 #include "runtime/value/function.h"
 #include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
@@ -18,20 +19,6 @@
 namespace tevo {
 
 namespace {
-
-struct MethodScopeSymbols {
-    Symbol self = Symbol::intern("self");
-    Symbol this_ = Symbol::intern("this");
-    Symbol current_class = Symbol::intern("__current_class__");
-    Symbol method_name = Symbol::intern("__method_name__");
-    Symbol is_static = Symbol::intern("__is_static_method__");
-    Symbol argc = Symbol::intern("__argc__");
-};
-
-const MethodScopeSymbols& names() {
-    static const MethodScopeSymbols symbols;
-    return symbols;
-}
 
 Value alias_of_field(const Value& object, Symbol field) {
     auto& aliases = object.as<ObjectValue>()->field_aliases;
@@ -98,7 +85,7 @@ public:
                 return true;
             }
         }
-        const MethodScopeSymbols& symbols = names();
+        const WellKnownNames& symbols = names();
         Value value;
         if (name == symbols.self || name == symbols.this_)
             value = m_receiver;
@@ -106,7 +93,7 @@ public:
             value = m_class;
         else if (name == symbols.method_name)
             value = Value::string(m_method_name.view());
-        else if (name == symbols.is_static)
+        else if (name == symbols.is_static_method)
             value = Value::boolean(m_is_static);
         else
             return false;
@@ -316,7 +303,7 @@ MethodValue* Runtime::find_next_method(const UserClassValue& klass, Symbol name,
 }
 
 Result<Value> Runtime::eval_super_call(Positional positional, const EnvRef& scope) {
-    const MethodScopeSymbols& symbols = names();
+    const WellKnownNames& symbols = names();
     auto outside = [] { return TevoCoreError::runtime("super() is only valid inside methods"); };
     Value current_class = TRY(scope->get(symbols.current_class));
     if (!current_class.is(Kind::UserClass))
@@ -325,7 +312,7 @@ Result<Value> Runtime::eval_super_call(Positional positional, const EnvRef& scop
     if (!method_name.is_string())
         return outside();
     Symbol name = Symbol::find(method_name.text());
-    Value is_static = TRY(scope->get(symbols.is_static));
+    Value is_static = TRY(scope->get(symbols.is_static_method));
     Value self = TRY(scope->get(symbols.self));
     CallArguments arguments;
     arguments.positional = std::move(positional);

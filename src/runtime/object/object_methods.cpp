@@ -4,6 +4,7 @@
 // of a class derived from a built-in collection, or a native object's
 // state).
 
+#include "common/names.h"
 #include "common/stack.h"
 #include "runtime/collection/common.h"
 #include "runtime/object/model.h"
@@ -131,15 +132,14 @@ Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
         TRY(collection::common::refuse_named(name.text, arguments.named));
         if (name.text == "message" || name.text == "to_String") {
             TRY(collection::common::require_arity(name.text, arguments.positional, 0));
-            static const Symbol message_name = Symbol::intern("message");
-            Value* message = record->find_field(message_name);
+            Value* message = record->find_field(names().message);
             Value message_value = message ? *message : Value();
             if (name.text == "message")
                 return message_value;
             // A message that holds the exception itself renders through
             // this very method again.
             if (stack_nearly_exhausted())
-                return TevoCoreError::runtime("call stack exhausted: recursion is too deep");
+                return TevoCoreError::stack_exhausted();
             std::string text = TRY(render_value(message_value));
             std::string_view class_name = klass->name.view();
             if (text == class_name ||

@@ -7,9 +7,13 @@
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
+#include "runtime/stdlib/json/json_library.h"
 #include "runtime/stdlib/math/math_library.h"
+#include "runtime/stdlib/net_dns/dns_library.h"
+#include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/task/task_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
+#include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/value/records.h"
 
 namespace tevo::stdlib {
@@ -68,8 +72,8 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::base64: return nullptr;
     case LibraryId::math: return &math::library;
     case LibraryId::bignum: return &bignum::library;
-    case LibraryId::json: return nullptr;
-    case LibraryId::yaml: return nullptr;
+    case LibraryId::json: return &json::library;
+    case LibraryId::yaml: return &yaml::library;
     case LibraryId::time: return nullptr;
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return nullptr;
@@ -84,8 +88,8 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::digest: return nullptr;
     case LibraryId::net_http: return nullptr;
     case LibraryId::net_smtp: return nullptr;
-    case LibraryId::net_url: return nullptr;
-    case LibraryId::net_dns: return nullptr;
+    case LibraryId::net_url: return &net_url::library;
+    case LibraryId::net_dns: return &net_dns::library;
     case LibraryId::gui: return nullptr;
     case LibraryId::tui: return &tui::library;
     }

@@ -51,7 +51,8 @@ std::string join_paths(std::string_view left, std::string_view right);
 // An absolute path unchanged; any other joined onto the current directory.
 std::string resolve_fs_path(std::string_view path);
 
-// A path's text for messages and keys: invalid UTF-8 replaced.
+// A path's text (or any text from outside) for messages, keys and
+// Strings: each invalid UTF-8 sequence replaced by U+FFFD.
 std::string display_path(std::string_view path);
 
 // "IOError: {path}: {error}" of the Runtime kind; the error is an

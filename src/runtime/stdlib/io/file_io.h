@@ -1,0 +1,84 @@
+#pragma once
+
+// Blocking file work on resolved paths. Nothing here touches a Value or
+// the runtime, so the asynchronous forms run the same code on the
+// executor's pool. Each call returns 0 or an operating-system error
+// number; every descriptor is close-on-exec and closed before returning.
+
+#include <string>
+#include <string_view>
+
+namespace tevo::stdlib::io {
+
+// Reads blocks of this size where the size is ours to choose.
+inline constexpr size_t kIoBlockSize = 1 << 16;
+
+// An open descriptor, closed when the holder goes.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    int get() const { return m_fd; }
+    bool is_open() const { return m_fd >= 0; }
+    int release() {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The whole file.
+int read_whole_file(const std::string& path, std::string& bytes);
+
+// Creates or truncates the file (or, with `append`, creates it or adds at
+// its end; new files get 0666 less the umask) and writes every byte.
+int write_whole_file(const std::string& path, std::string_view bytes, bool append);
+
+// Opens the file for appending, creating it when missing, and closes it.
+int touch_file(const std::string& path);
+
+// Reads up to `size` bytes, retrying interrupted reads; the count or -1
+// with errno set.
+long read_some(int fd, char* buffer, size_t size);
+
+// Reads a descriptor line by line through one buffer that grows only for
+// a line longer than itself.
+class LineReader {
+public:
+    explicit LineReader(int fd) : m_fd(fd) {}
+
+    // The next line with its line feed (a last line without one as it is),
+    // valid until the next call: 1 when there is one, 0 at the end, else
+    // an error number.
+    int next(std::string_view& line);
+
+private:
+    int m_fd;
+    std::string m_buffer;
+    size_t m_start = 0;
+    size_t m_end = 0;
+};
+
+// Calls `each(line)` for every line of `bytes`: each piece ends after a
+// line feed and keeps it; a last piece without one stays whole.
+template <typename Each>
+void for_each_line(std::string_view bytes, Each each) {
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        end = end == std::string_view::npos ? bytes.size() : end + 1;
+        each(bytes.substr(start, end - start));
+        start = end;
+    }
+}
+
+} // namespace tevo::stdlib::io

@@ -1,0 +1,177 @@
+// Path methods that read files: whole files as bytes or text, line lists,
+// the line reader whose position the runtime keeps, and the line loop.
+
+#include "common/utf8.h"
+#include "runtime/runtime_inner.h"
+#include "runtime/stdlib/io/file_async.h"
+#include "runtime/stdlib/io/file_io.h"
+#include "runtime/stdlib/io/file_reads.h"
+#include "runtime/stdlib/io/path_call.h"
+#include "runtime/value/records.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+namespace tevo::stdlib::io {
+
+TevoCoreError io_error(int os_error_number) {
+    return TevoCoreError::runtime("IOError: " + os_error_text(os_error_number));
+}
+
+TevoCoreError invalid_utf8_error() {
+    return TevoCoreError::runtime("IOError: stream did not contain valid UTF-8");
+}
+
+Value line_value(std::string&& line, bool raw) {
+    if (raw)
+        return Value::binary(std::move(line));
+    if (utf8::is_valid(line))
+        return Value::string(std::move(line));
+    return Value::string(display_path(line));
+}
+
+Value line_value(std::string_view line, bool raw) {
+    return line_value(std::string(line), raw);
+}
+
+Value line_array(std::string_view bytes, bool raw) {
+    std::vector<Value> lines;
+    for_each_line(bytes, [&](std::string_view line) { lines.push_back(line_value(line, raw)); });
+    return make_array(Kind::Array, std::move(lines));
+}
+
+namespace {
+
+Result<std::string> read_resolved(PathCall& call) {
+    TRY(call.require_arity(0));
+    TRY(call.warn());
+    std::string bytes;
+    if (int error = read_whole_file(call.resolved(), bytes))
+        return io_error(error);
+    return bytes;
+}
+
+Result<FileDescriptor> open_resolved(PathCall& call) {
+    FileDescriptor file(open(call.resolved().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open())
+        return io_error(errno);
+    return file;
+}
+
+// Calls `each(line)` for the file's lines in order until it returns
+// false or fails.
+template <typename Each>
+Result<void> read_lines(PathCall& call, Each each) {
+    FileDescriptor file = TRY(open_resolved(call));
+    LineReader reader(file.get());
+    std::string_view line;
+    while (int got = reader.next(line)) {
+        if (got != 1)
+            return io_error(got);
+        if (!TRY(each(line)))
+            break;
+    }
+    return {};
+}
+
+Result<Value> lines_method(PathCall& call, bool raw) {
+    TRY(call.require_arity(0));
+    TRY(call.warn());
+    std::vector<Value> lines;
+    TRY(read_lines(call, [&](std::string_view line) -> Result<bool> {
+        lines.push_back(line_value(line, raw));
+        return true;
+    }));
+    return make_array(Kind::Array, std::move(lines));
+}
+
+} // namespace
+
+Result<Value> path_slurp(PathCall& call) {
+    return Value::binary(TRY(read_resolved(call)));
+}
+
+Result<Value> path_slurp_utf8(PathCall& call) {
+    std::string text = TRY(read_resolved(call));
+    if (!utf8::is_valid(text))
+        return invalid_utf8_error();
+    return Value::string(std::move(text));
+}
+
+Result<Value> path_lines(PathCall& call) {
+    return lines_method(call, true);
+}
+
+Result<Value> path_lines_utf8(PathCall& call) {
+    return lines_method(call, false);
+}
+
+Result<Value> path_slurp_async(PathCall& call) {
+    TRY(call.require_arity(0));
+    return async_read_bytes_task(call.runtime(), call.resolved());
+}
+
+Result<Value> path_slurp_utf8_async(PathCall& call) {
+    TRY(call.require_arity(0));
+    return async_read_utf8_task(call.runtime(), call.resolved());
+}
+
+Result<Value> path_lines_async(PathCall& call) {
+    TRY(call.require_arity(0));
+    return async_lines_task(call.runtime(), call.resolved(), true);
+}
+
+Result<Value> path_lines_utf8_async(PathCall& call) {
+    TRY(call.require_arity(0));
+    return async_lines_task(call.runtime(), call.resolved(), false);
+}
+
+Result<Value> path_next_line(PathCall& call) {
+    Positional& arguments = call.arguments();
+    if (arguments.size() > 1)
+        return TevoCoreError::runtime("next_line() expects zero or one argument");
+    bool raw = !arguments.empty() && arguments[0].is_truthy();
+    TRY(call.warn());
+    std::string key = path_cursor_key(call.resolved(), raw);
+    uint64_t position = 0;
+    auto& cursors = call.runtime().inner().line_cursors;
+    if (auto found = cursors.find(key); found != cursors.end())
+        position = found->second;
+    uint64_t index = 0;
+    Value line;
+    TRY(read_lines(call, [&](std::string_view text) -> Result<bool> {
+        if (index++ < position)
+            return true;
+        line = line_value(text, raw);
+        return false;
+    }));
+    // At the end the cursor stays put, so lines added later are read.
+    if (!line.is_null())
+        ++position;
+    cursors.insert_or_assign(std::move(key), position);
+    return line;
+}
+
+Result<Value> path_each_line(PathCall& call) {
+    Positional& arguments = call.arguments();
+    if (arguments.empty() || arguments.size() > 2)
+        return TevoCoreError::runtime("each_line() expects one or two arguments");
+    Value callback = arguments[0];
+    bool raw = arguments.size() == 2 && arguments[1].is_truthy();
+    TRY(call.warn());
+    TRY(read_lines(call, [&](std::string_view line) -> Result<bool> {
+        // Every line reaches the callback with a line feed, the last too.
+        std::string text;
+        text.reserve(line.size() + 1);
+        text.append(line);
+        if (!text.ends_with('\n'))
+            text.push_back('\n');
+        CallArguments line_argument;
+        line_argument.positional.push_back(line_value(std::move(text), raw));
+        TRY(call.runtime().call_value(callback, std::move(line_argument)));
+        return true;
+    }));
+    return path_value(call.runtime(), call.stored());
+}
+
+} // namespace tevo::stdlib::io

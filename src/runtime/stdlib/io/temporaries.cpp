@@ -1,0 +1,84 @@
+#include "runtime/stdlib/io/temporaries.h"
+
+#include "runtime/object/object.h"
+#include "runtime/stdlib/io/file_io.h"
+#include "runtime/stdlib/io/file_tree.h"
+#include "runtime/stdlib/io/paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace tevo::stdlib::io {
+
+namespace {
+
+constexpr uint32_t kAttempts = 1000;
+const Symbol kCleanupField = Symbol::intern("__temp_cleanup");
+
+std::string temporary_directory() {
+    const char* configured = std::getenv("TMPDIR");
+    return configured && *configured ? configured : "/tmp";
+}
+
+uint64_t nanoseconds_since_epoch() {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec < 0)
+        return 0;
+    return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+// 0, or the error of the creation.
+int create(TemporaryKind kind, const std::string& path) {
+    if (kind == TemporaryKind::dir)
+        return mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
+    FileDescriptor file(
+        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return file.is_open() ? 0 : errno;
+}
+
+} // namespace
+
+std::string temp_path(std::string_view suffix, uint32_t attempt) {
+    return join_paths(temporary_directory(), fmt::format("tevo-core-{}-{}-{}{}", getpid(),
+                                                         nanoseconds_since_epoch(), attempt, suffix));
+}
+
+Result<Value> make_temporary(Runtime& runtime, TemporaryKind kind) {
+    bool dir = kind == TemporaryKind::dir;
+    for (uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string path = temp_path(dir ? ".d" : ".tmp", attempt);
+        int error = create(kind, path);
+        if (error == 0)
+            return path_object_with_cleanup(runtime, std::move(path), dir ? "dir" : "file");
+        if (error != EEXIST)
+            return io_path_error(path, error);
+    }
+    return TevoCoreError::runtime(dir ? "IOError: could not create temporary directory"
+                                      : "IOError: could not create temporary file");
+}
+
+void remove_marked_temporary(const Value& object) {
+    auto& fields = object.as<ObjectValue>()->fields;
+    auto mark = std::find_if(fields.begin(), fields.end(),
+                             [](const auto& field) { return field.first == kCleanupField; });
+    if (mark == fields.end())
+        return;
+    Value kind = std::move(mark->second);
+    fields.erase(mark);
+    if (!kind.is_string())
+        return;
+    std::string path = resolve_fs_path(stored_path(object, object.as<ObjectValue>()->base));
+    if (kind.text() == "file")
+        unlink(path.c_str());
+    else if (kind.text() == "dir")
+        remove_tree(path);
+}
+
+} // namespace tevo::stdlib::io

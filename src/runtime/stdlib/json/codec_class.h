@@ -1,0 +1,162 @@
+#pragma once
+
+// The JSON and YAML classes are one class over two codecs. A codec object
+// keeps its options in a state table (its base value); its six methods
+// turn values into text and back in memory (`encode`, `decode`), as byte
+// strings (`encode_binarystring`, `decode_binarystring`) and through files
+// (`dump`, `load`). A codec says what differs:
+//
+//   struct SomeCodec {
+//       static constexpr std::string_view kName;          // the class name
+//       static constexpr NativeFieldDecl kFields[];       // declared options, false by default
+//       static constexpr std::string_view kMissingState;  // the text when the state is gone
+//       struct Options;
+//       static Options read_options(const Value& table);
+//       static Result<std::string> encode(const Value& value, const Options& options);
+//       static Result<Value> decode(std::string_view text, const Options& options);
+//   };
+
+#include "common/result.h"
+#include "runtime/runtime.h"
+#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/native_object.h"
+#include "runtime/value/value.h"
+
+#include <string>
+#include <string_view>
+
+namespace tevo::stdlib::json {
+
+// The state table of a codec object (a Dict, or a shared cell holding
+// one), or nothing.
+const Value* state_table(const Value& state);
+
+// An option of a state table by its truthiness; a missing one is false.
+bool option(const Value& table, std::string_view name);
+
+// `load` and `dump` reach files: with "fs" denied they fail with the
+// thrown "{class}.{method} is denied by runtime policy" before anything
+// else.
+Result<void> require_file_access(Runtime& runtime, std::string_view class_name, std::string_view method);
+
+// The absolute path named by a Path object; anything else (a String too)
+// fails with "TypeException: {class}.{method} expects Path as first
+// argument".
+Result<std::string> extract_path(const Positional& arguments, std::string_view class_name,
+                                 std::string_view method);
+
+// The text held by the first argument, a BinaryString of UTF-8 bytes (a
+// view of the argument's bytes).
+Result<std::string_view> binarystring_to_text(const Positional& arguments, std::string_view class_name);
+
+// A whole file as UTF-8 text, refused beyond the size a text may have.
+Result<std::string> load_text_file(const std::string& path);
+// Creates or truncates the file and writes the text, nothing added.
+Result<void> dump_text_file(const std::string& path, std::string_view text);
+
+inline Value argument_or_null(const Positional& arguments, size_t index) {
+    return index < arguments.size() ? arguments[index] : Value();
+}
+
+template <typename Codec>
+class CodecClass {
+public:
+    static constexpr NativeLibrary library() {
+        return {
+            .exports = exports,
+            .find_constructor = find_constructor,
+            .find_object_method = find_object_method,
+        };
+    }
+
+private:
+    using Options = typename Codec::Options;
+
+    // The options come from the state the dispatcher hands over (the
+    // object's base value), never from the object's fields.
+    static Result<Options> options(const NativeCall& call) {
+        const Value* table = state_table(*call.state);
+        if (!table)
+            return TevoCoreError::runtime(std::string(Codec::kMissingState));
+        return Codec::read_options(*table);
+    }
+
+    static Result<Value> encode(NativeCall& call) {
+        Options options = TRY(CodecClass::options(call));
+        return Value::string(TRY(Codec::encode(argument_or_null(call.positional(), 0), options)));
+    }
+
+    static Result<Value> encode_binarystring(NativeCall& call) {
+        Options options = TRY(CodecClass::options(call));
+        return Value::binary(TRY(Codec::encode(argument_or_null(call.positional(), 0), options)));
+    }
+
+    // Any argument is read through its text form.
+    static Result<Value> decode(NativeCall& call) {
+        Options options = TRY(CodecClass::options(call));
+        const Positional& arguments = call.positional();
+        if (arguments.empty())
+            return Codec::decode("", options);
+        if (arguments[0].is_string())
+            return Codec::decode(arguments[0].text(), options);
+        return Codec::decode(TRY(call.runtime.render_value(arguments[0])), options);
+    }
+
+    static Result<Value> decode_binarystring(NativeCall& call) {
+        Options options = TRY(CodecClass::options(call));
+        return Codec::decode(TRY(binarystring_to_text(call.positional(), Codec::kName)), options);
+    }
+
+    static Result<Value> load(NativeCall& call) {
+        Options options = TRY(CodecClass::options(call));
+        TRY(require_file_access(call.runtime, Codec::kName, "load"));
+        std::string path = TRY(extract_path(call.positional(), Codec::kName, "load"));
+        return Codec::decode(TRY(load_text_file(path)), options);
+    }
+
+    // The text is made before the file is opened, so a value that cannot
+    // be written leaves the file as it was.
+    static Result<Value> dump(NativeCall& call) {
+        Options options = TRY(CodecClass::options(call));
+        TRY(require_file_access(call.runtime, Codec::kName, "dump"));
+        const Positional& arguments = call.positional();
+        std::string path = TRY(extract_path(arguments, Codec::kName, "dump"));
+        std::string text = TRY(Codec::encode(argument_or_null(arguments, 1), options));
+        TRY(dump_text_file(path, text));
+        return arguments[0];
+    }
+
+    static constexpr NativeFunctionRow kMethods[] = {
+        {"encode", encode}, {"encode_binarystring", encode_binarystring},
+        {"decode", decode}, {"decode_binarystring", decode_binarystring},
+        {"load", load},     {"dump", dump},
+    };
+
+    // The declared options start false; every named argument is stored,
+    // replacing a default; positional arguments are ignored.
+    static Result<Value> construct(NativeCall& call) {
+        static const NativeClassShape shape(Codec::kName, Codec::kFields);
+        absl::flat_hash_map<std::string, Value> state;
+        for (const NativeFieldDecl& field : Codec::kFields)
+            state.insert_or_assign(std::string(field.name), Value::boolean(false));
+        for (NamedArgument& argument : call.named())
+            state.insert_or_assign(argument.name, argument.value);
+        return make_native_object_from_state(shape, std::move(state), Kind::Dict);
+    }
+
+    static ExportTable exports(std::string_view) {
+        ExportTable table;
+        table.insert_or_assign(std::string(Codec::kName), Value::builtin_class(Codec::kName));
+        return table;
+    }
+
+    static NativeEntry find_constructor(std::string_view class_name) {
+        return class_name == Codec::kName ? construct : nullptr;
+    }
+
+    static NativeEntry find_object_method(std::string_view class_name, std::string_view method) {
+        return class_name == Codec::kName ? find_row(kMethods, method) : nullptr;
+    }
+};
+
+} // namespace tevo::stdlib::json

@@ -1,0 +1,130 @@
+#include "runtime/stdlib/net_dns/dns_library.h"
+
+#include "runtime/stdlib/net_dns/ascii_case.h"
+#include "runtime/stdlib/net_dns/dns_operations.h"
+#include "runtime/stdlib/net_dns/resolver_config.h"
+
+#include <fmt/format.h>
+
+namespace tevo::stdlib::net_dns {
+
+namespace {
+
+Result<void> expect_arity(std::string_view label, size_t count, size_t maximum) {
+    if (count >= 1 && count <= maximum)
+        return {};
+    std::string counts = maximum == 1 ? std::string("1") : fmt::format("{} or {}", 1, maximum);
+    return dns_error(fmt::format("{} expects {} arguments", label, counts));
+}
+
+// "net" is checked on every call that would reach the network, not only
+// at import: a denial can come into force after the module was imported.
+Result<void> require_network(Runtime& runtime, std::string_view operation) {
+    if (runtime.is_denied("net"))
+        return dns_error(fmt::format("std/net/dns {} is denied by runtime policy", operation));
+    return {};
+}
+
+// The resolver of one lookup or reverse call: the system's configuration,
+// read anew, so that nothing passes from one call to the next.
+ResolverConfig resolver() {
+    return read_resolver_config();
+}
+
+Result<Value> lookup(Runtime& runtime, const Positional& arguments) {
+    TRY(expect_arity("lookup()", arguments.size(), 2));
+    std::string name = TRY(runtime.render_value(arguments[0]));
+    RecordType type = RecordType::A;
+    if (arguments.size() > 1) {
+        std::string mnemonic = TRY(runtime.render_value(arguments[1]));
+        ascii_upper(mnemonic);
+        std::optional<RecordType> named = record_type_named(mnemonic);
+        if (!named)
+            return dns_error(fmt::format("unsupported DNS record type '{}'", mnemonic));
+        type = *named;
+    }
+    TRY(require_network(runtime, "lookup"));
+    return lookup_records(resolver(), name, type);
+}
+
+Result<Value> addresses(Runtime& runtime, const Positional& arguments) {
+    TRY(expect_arity("addresses()", arguments.size(), 2));
+    std::string host = TRY(runtime.render_value(arguments[0]));
+    AddressFamily family = AddressFamily::any;
+    if (arguments.size() > 1) {
+        std::string text = TRY(runtime.render_value(arguments[1]));
+        ascii_lower(text);
+        if (text == "ipv4")
+            family = AddressFamily::ipv4;
+        else if (text == "ipv6")
+            family = AddressFamily::ipv6;
+        else if (text != "any")
+            return dns_error(fmt::format("unsupported address family '{}'", text));
+    }
+    TRY(require_network(runtime, "addresses"));
+    return resolve_addresses(host, family);
+}
+
+Result<Value> reverse(Runtime& runtime, const Positional& arguments) {
+    TRY(expect_arity("reverse()", arguments.size(), 1));
+    std::string address = TRY(runtime.render_value(arguments[0]));
+    TRY(require_network(runtime, "reverse"));
+    return reverse_names(resolver(), address);
+}
+
+using Operation = Result<Value> (*)(Runtime&, const Positional&);
+
+template <Operation operation, const char* announcement>
+Result<Value> blocking(NativeCall& call) {
+    TRY(call.runtime.warn_blocking_operation(announcement));
+    return operation(call.runtime, call.positional());
+}
+
+// The work is done before the Task is made: it comes back settled, and a
+// failure is the call's own.
+template <Operation operation>
+Result<Value> settled_task(NativeCall& call) {
+    return call.runtime.task_resolved(TRY(operation(call.runtime, call.positional())));
+}
+
+constexpr char kLookupAnnouncement[] = "std/net/dns lookup";
+constexpr char kAddressesAnnouncement[] = "std/net/dns addresses";
+constexpr char kReverseAnnouncement[] = "std/net/dns reverse";
+
+struct ExportRow {
+    std::string_view export_name;
+    std::string_view native_name;
+    NativeEntry entry;
+};
+
+constexpr ExportRow kExports[] = {
+    {"lookup", "dns.lookup", blocking<lookup, kLookupAnnouncement>},
+    {"lookup_async", "dns.lookup_async", settled_task<lookup>},
+    {"addresses", "dns.addresses", blocking<addresses, kAddressesAnnouncement>},
+    {"addresses_async", "dns.addresses_async", settled_task<addresses>},
+    {"reverse", "dns.reverse", blocking<reverse, kReverseAnnouncement>},
+    {"reverse_async", "dns.reverse_async", settled_task<reverse>},
+};
+
+ExportTable exports(std::string_view) {
+    ExportTable table;
+    for (const ExportRow& row : kExports)
+        export_function(table, row.export_name, row.native_name);
+    return table;
+}
+
+NativeEntry find_function(std::string_view native_name) {
+    for (const ExportRow& row : kExports)
+        if (row.native_name == native_name)
+            return row.entry;
+    return nullptr;
+}
+
+} // namespace
+
+const NativeLibrary library = {
+    .exports = exports,
+    .find_function = find_function,
+};
+
+} // namespace tevo::stdlib::net_dns
