@@ -1,10 +1,10 @@
 #include "cli/options.h"
 
 #include "common/utf8.h"
+#include "common/white_space.h"
 
 #include <charconv>
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 namespace tevo::cli {
 
@@ -16,10 +16,6 @@ TevoCoreError expected_value(std::string_view option) {
 
 TevoCoreError debug_level_error() {
     return TevoCoreError::cli("debug level must be a non-negative integer");
-}
-
-bool is_white_space(char32_t c) {
-    return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
 // Cuts a list at every ",", trims each piece of Unicode white space and

@@ -1,12 +1,19 @@
 #pragma once
 
+// The largest text that one operation builds from smaller parts (joining,
+// padding, formatting, replacing). A script that asks for more gets an
+// error naming the operation instead of exhausting memory.
+
+#include "common/error.h"
+
 #include <cstddef>
+#include <string_view>
 
 namespace tevo {
 
-// The most bytes a text built at run time may hold (joined arrays, files
-// read whole): past it the operation fails with a clear error instead of
-// exhausting memory.
 inline constexpr size_t kMaxBuiltTextBytes = size_t{1} << 30;
+
+// "{}() result is too large: more than {} bytes", with the operation's name.
+TevoCoreError text_too_large(std::string_view operation);
 
 } // namespace tevo

@@ -6,11 +6,7 @@
 
 namespace tevo::utf8 {
 
-namespace {
-
-// Decodes one scalar value at `i`, or returns false for an ill-formed
-// sequence; `i` moves past what was consumed either way.
-bool decode_one(std::string_view text, size_t& i, char32_t& out) {
+bool decode_next(std::string_view text, size_t& i, char32_t& out) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char lead = byte(i);
     if (lead < 0x80) {
@@ -52,6 +48,8 @@ bool decode_one(std::string_view text, size_t& i, char32_t& out) {
     return value >= minimum;
 }
 
+namespace {
+
 // The length a lead byte announces; 0 for a byte that leads nothing.
 size_t sequence_length(char lead_char) {
     unsigned char lead = static_cast<unsigned char>(lead_char);
@@ -80,7 +78,7 @@ std::u32string decode_lossy(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         char32_t c;
-        out.push_back(decode_one(text, i, c) ? c : kReplacementCharacter);
+        out.push_back(decode_next(text, i, c) ? c : kReplacementCharacter);
     }
     return out;
 }
@@ -105,7 +103,7 @@ std::optional<Fault> find_fault(std::string_view text) {
         }
         size_t start = i;
         char32_t c;
-        if (!decode_one(text, i, c))
+        if (!decode_next(text, i, c))
             return Fault{start, i - start, i >= text.size() && i - start < sequence_length(text[start])};
     }
     return std::nullopt;

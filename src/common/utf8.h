@@ -36,6 +36,10 @@ inline std::string encode(char32_t c) {
 
 std::string encode(std::u32string_view text);
 
+// Decodes the scalar value that starts at byte `i`, or returns false for an
+// ill-formed sequence; `i` moves past what was consumed either way.
+bool decode_next(std::string_view text, size_t& i, char32_t& out);
+
 // Decodes UTF-8 into scalar values; each maximal invalid sequence becomes
 // one U+FFFD.
 std::u32string decode_lossy(std::string_view text);

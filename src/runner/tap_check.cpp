@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cstdint>
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include "common/utf8.h"
+#include "common/white_space.h"
 
 namespace tevo {
 
@@ -58,10 +58,10 @@ bool has_tap_directive(std::string_view line, std::string_view directive) {
             piece = piece.substr(0, next);
         std::u32string chars = utf8::decode_lossy(piece);
         size_t start = 0;
-        while (start < chars.size() && u_isUWhiteSpace(static_cast<UChar32>(chars[start])))
+        while (start < chars.size() && is_white_space(chars[start]))
             ++start;
         size_t end = start;
-        while (end < chars.size() && !u_isUWhiteSpace(static_cast<UChar32>(chars[end])))
+        while (end < chars.size() && !is_white_space(chars[end]))
             ++end;
         std::string word = utf8::encode(std::u32string_view(chars).substr(start, end - start));
         if (equals_ignoring_ascii_case(word, directive))

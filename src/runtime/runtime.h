@@ -384,6 +384,9 @@ public:
     Result<void> run_deferred_cleanup();
     // The end of a run: whatever clean-up is still pending runs now.
     Result<void> finish_deferred_cleanup();
+    // The end of a run: the objects that only the global scope holds are
+    // demolished, however much else (its own functions) reaches the scope.
+    Result<void> demolish_at_run_end(const EnvRef& scope);
 
     // ---- Tasks: constructors, polling, awaiting, cancellation ----
     Value task_resolved(Value value);

@@ -12,12 +12,11 @@
 #include "runtime/eval/function_nesting.h"
 #include "runtime/modules/module_cache.h"
 #include "runtime/object/object.h"
+#include "runtime/regex/regex_cache.h"
 #include "runtime/runtime.h"
 #include "runtime/tasks/scheduler.h"
 
 namespace tevo {
-
-class CompiledRegex;
 
 namespace stdlib::math {
 class RandomGenerator;
@@ -33,8 +32,8 @@ struct RuntimeInner {
     // Loaded modules, across script runs.
     ModuleCache modules;
 
-    // Compiled regular expressions by pattern and flags, for the runtime's life.
-    absl::flat_hash_map<std::string, std::shared_ptr<const CompiledRegex>> regexp_cache;
+    // Compiled regular expressions by pattern and flags, the recently used ones.
+    RegexCache regexp_cache;
 
     // Reset by every script run.
     ExecutionOutput output;

@@ -39,8 +39,25 @@ TEST(NativeRegistry, BuildsTablesOnlyForBuiltLibraries) {
     auto eval = stdlib::load_runtime_supported_module("std/eval");
     ASSERT_TRUE(eval);
     EXPECT_EQ(eval->size(), 1u);
+    auto string = stdlib::load_runtime_supported_module("std/string");
+    ASSERT_TRUE(string);
+    EXPECT_EQ(string->size(), 25u);
+    EXPECT_EQ(native_name(string->at("to_string")), "to_string");
+    auto encode = stdlib::load_runtime_supported_module("std/string/encode");
+    ASSERT_TRUE(encode);
+    EXPECT_EQ(encode->size(), 6u);
+    EXPECT_EQ(native_name(encode->at("decode")), "string_encode__decode");
+    EXPECT_EQ(encode->at("ENCODING_LATIN").text(), "ISO-8859-1");
+    auto base64 = stdlib::load_runtime_supported_module("std/string/base64");
+    ASSERT_TRUE(base64);
+    EXPECT_EQ(base64->size(), 4u);
+    EXPECT_EQ(native_name(base64->at("decode")), "decode");
+    auto gui = stdlib::load_runtime_supported_module("std/gui/objects");
+    ASSERT_TRUE(gui);
+    EXPECT_EQ(gui->size(), 36u);
+    EXPECT_EQ(native_name(gui->at("native_alert")), "native_alert");
     // A library that is not built has no exports to give.
-    EXPECT_FALSE(stdlib::load_runtime_supported_module("std/string"));
+    EXPECT_FALSE(stdlib::load_runtime_supported_module("std/db"));
     // Each call makes a table of its own.
     auto again = stdlib::load_runtime_supported_module("std/internals");
     EXPECT_NE(again->at("classof").record(), internals->at("classof").record());
@@ -63,9 +80,29 @@ TEST(NativeDispatch, NamesNoLibraryKnows) {
     EXPECT_EQ(error_text(stdlib::call_native_function(runtime, unknown, {})),
               "runtime error: unsupported native function 'no_such_native'");
     CallArguments none;
-    EXPECT_FALSE(stdlib::construct_builtin_object(runtime, "Time", none));
+    EXPECT_FALSE(stdlib::construct_builtin_object(runtime, "NoSuchClass", none));
     EXPECT_FALSE(stdlib::has_builtin_class_method(Symbol::intern("Path"),
                                                   MethodName(Symbol::intern("cwd"))));
+}
+
+// The text libraries answer only their own names: std/string leaves the
+// converters it exports to std/internals, and the plain names encode and
+// decode belong to base64, not to the text encodings.
+TEST(NativeDispatch, TextLibrariesAnswerOnlyTheirOwnNames) {
+    Runtime runtime = Runtime::with_policy({}, {});
+    auto call = [&](std::string_view name, Positional arguments) {
+        CallArguments call_arguments;
+        call_arguments.positional = std::move(arguments);
+        Result<Value> result =
+            stdlib::call_native_function(runtime, Symbol::intern(name), std::move(call_arguments));
+        return result.is_error() ? "!" + result.error().display() : result.value().render();
+    };
+    EXPECT_EQ(call("length", {Value::string("abc")}),
+              "!runtime error: unsupported native function 'length'");
+    EXPECT_EQ(call("to_string", {Value::number(5)}), "5");
+    EXPECT_EQ(call("encode", {Value::binary("M")}), "TQ==");
+    EXPECT_EQ(call("string_encode__encode", {Value::string("M")}), "M");
+    EXPECT_EQ(call("trim", {Value::string(" a ")}), "a");
 }
 
 TEST(Capabilities, EmptyPolicyDeniesOnlyJs) {

@@ -249,23 +249,31 @@ TEST(MatchOperator, ReadsOperandsThroughSharedCells) {
     EXPECT_EQ(describe(result.value()), "false");
 }
 
-TEST(RegexCache, KeysByPatternAndFlagsTextOnlyWithPassFour) {
-    Runtime optimised = runtime_at_level(2);
-    auto& cache = optimised.inner().regexp_cache;
-    auto first = optimised.compile_regex("a+", "i").release_value();
-    EXPECT_EQ(optimised.compile_regex("a+", "i").release_value(), first);
-    EXPECT_NE(optimised.compile_regex("a+", "ii").release_value(), first);
-    EXPECT_NE(optimised.compile_regex("a+", "").release_value(), first);
-    // "ab" with flags "" and "a" with flags "b:" must not share a key.
-    auto ab = optimised.compile_regex("ab", "").release_value();
-    EXPECT_NE(optimised.compile_regex("a", "b:").release_value(), ab);
-    EXPECT_TRUE(optimised.compile_regex("(", "").is_error());
-    EXPECT_EQ(cache.size(), 5u); // a failure stores nothing
+TEST(RegexCache, KeysByPatternAndFlagsTextAtEveryLevel) {
+    for (uint8_t level : {0, 2}) {
+        Runtime runtime = runtime_at_level(level);
+        auto& cache = runtime.inner().regexp_cache;
+        auto first = runtime.compile_regex("a+", "i").release_value();
+        EXPECT_EQ(runtime.compile_regex("a+", "i").release_value(), first);
+        EXPECT_NE(runtime.compile_regex("a+", "ii").release_value(), first);
+        EXPECT_NE(runtime.compile_regex("a+", "").release_value(), first);
+        // "ab" with flags "" and "a" with flags "b" must not share a key.
+        auto ab = runtime.compile_regex("ab", "").release_value();
+        EXPECT_NE(runtime.compile_regex("a", "b").release_value(), ab);
+        EXPECT_TRUE(runtime.compile_regex("(", "").is_error());
+        EXPECT_EQ(cache.size(), 5u); // a failure stores nothing
+    }
+}
 
-    Runtime plain = runtime_at_level(0);
-    auto once = plain.compile_regex("a+", "i").release_value();
-    EXPECT_NE(plain.compile_regex("a+", "i").release_value(), once);
-    EXPECT_TRUE(plain.inner().regexp_cache.empty());
+TEST(RegexCache, StaysBoundedAndKeepsWhatIsInUse) {
+    Runtime runtime = runtime_at_level(1);
+    auto& cache = runtime.inner().regexp_cache;
+    auto kept = runtime.compile_regex("kept", "").release_value();
+    for (int i = 0; i < 10 * static_cast<int>(RegexCache::kGenerationSize); ++i) {
+        ASSERT_FALSE(runtime.compile_regex("p" + std::to_string(i), "").is_error());
+        EXPECT_EQ(runtime.compile_regex("kept", "").release_value(), kept);
+        EXPECT_LE(cache.size(), 2 * RegexCache::kGenerationSize);
+    }
 }
 
 // With pass 4 on, every keyed literal is compiled when it is evaluated, so

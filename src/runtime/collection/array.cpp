@@ -27,10 +27,6 @@ using common::require_arity;
 // script.
 constexpr uint64_t kMaxArrayGrowth = uint64_t{1} << 24;
 
-// The longest text `join` builds: a long separator between many elements
-// would otherwise ask for memory out of all proportion to either.
-constexpr size_t kMaxJoinedBytes = kMaxBuiltTextBytes;
-
 const std::vector<Value>& items_of(const Value& array) {
     return array_items(array);
 }
@@ -139,14 +135,9 @@ Result<std::string> join_fallback(MethodCall& call, const Value& item,
     return *fallback_text;
 }
 
-TevoCoreError too_long_join() {
-    return TevoCoreError::runtime(
-        fmt::format("join() result is too large: more than {} bytes", kMaxJoinedBytes));
-}
-
 Result<void> append_bounded(std::string& joined, std::string_view piece) {
-    if (joined.size() + piece.size() > kMaxJoinedBytes)
-        return too_long_join();
+    if (joined.size() + piece.size() > kMaxBuiltTextBytes)
+        return text_too_large("join");
     joined += piece;
     return {};
 }
@@ -156,8 +147,8 @@ Result<Value> join(MethodCall& call) {
     std::string separator = TRY(call.runtime.value_to_operator_string(call.arguments[0]));
     Value snapshot = call.receiver;
     size_t gaps = items_of(snapshot).empty() ? 0 : items_of(snapshot).size() - 1;
-    if (gaps && separator.size() > kMaxJoinedBytes / gaps)
-        return too_long_join();
+    if (gaps && separator.size() > kMaxBuiltTextBytes / gaps)
+        return text_too_large("join");
     std::optional<std::string> fallback_text;
     std::string joined;
     bool first = true;

@@ -6,7 +6,6 @@
 #include "runtime/runtime_inner.h"
 #include "runtime/value/records.h"
 
-#include <fmt/format.h>
 
 namespace tevo {
 
@@ -25,17 +24,12 @@ Value captures_array(std::string_view subject, const RegexCaptures& captures) {
 
 Result<std::shared_ptr<const CompiledRegex>> Runtime::compile_regex(std::string_view pattern,
                                                                     std::string_view flags) {
-    CompiledRegex::Options options = CompiledRegex::options_for_flags(flags);
-    if (!compile_options().optimization.enables(4))
-        return CompiledRegex::compile(pattern, options);
-
-    // Length-prefixed, so no pattern and flags pair can collide with another.
-    std::string key = fmt::format("{}:{}:{}", pattern.size(), pattern, flags);
-    auto& cache = m_inner->regexp_cache;
-    if (auto found = cache.find(key); found != cache.end())
-        return found->second;
-    std::shared_ptr<const CompiledRegex> compiled = TRY(CompiledRegex::compile(pattern, options));
-    cache.emplace(std::move(key), compiled);
+    RegexCache& cache = m_inner->regexp_cache;
+    if (std::shared_ptr<const CompiledRegex> cached = cache.find(pattern, flags))
+        return cached;
+    std::shared_ptr<const CompiledRegex> compiled =
+        TRY(CompiledRegex::compile(pattern, CompiledRegex::options_for_flags(flags)));
+    cache.insert(pattern, flags, compiled);
     return compiled;
 }
 

@@ -140,6 +140,9 @@ struct ObjectValue : HeapObject {
     // that answer `__demolish__` (see track_new_object).
     Ref<DemolishableCount> demolish_count;
     bool demolishable() const { return static_cast<bool>(demolish_count); }
+    // State that only native code sets and reads, for marks a script must
+    // never forge (a Path made for a temporary carries its kind here).
+    uint8_t native_mark = 0;
     // The live aliases that method scopes bind for mutable fields, made
     // once per field: they hold the object weakly and never change.
     std::vector<std::pair<Symbol, Value>> field_aliases;

@@ -85,8 +85,22 @@ NativeEntry find_row(const NativeFunctionRow (&rows)[N], std::string_view name) 
     return nullptr;
 }
 
+// A finder over a library's table of rows: `.find_function =
+// find_in_rows<kFunctions>`.
+template <const auto& Rows>
+NativeEntry find_in_rows(std::string_view name) {
+    return find_row(Rows, name);
+}
+
 // An export that is a native function carrying `native_name`.
 void export_function(ExportTable& table, std::string_view export_name,
                      std::string_view native_name);
+
+// Every row exported under its own native name.
+template <size_t N>
+void export_rows(ExportTable& table, const NativeFunctionRow (&rows)[N]) {
+    for (const NativeFunctionRow& row : rows)
+        export_function(table, row.name, row.name);
+}
 
 } // namespace tevo::stdlib

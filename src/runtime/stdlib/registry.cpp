@@ -3,15 +3,20 @@
 
 #include "runtime/stdlib/registry.h"
 
+#include "runtime/stdlib/base64/base64_library.h"
 #include "runtime/stdlib/bignum/bignum_library.h"
 #include "runtime/stdlib/eval/eval.h"
+#include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/json/json_library.h"
 #include "runtime/stdlib/math/math_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
+#include "runtime/stdlib/string/string_library.h"
+#include "runtime/stdlib/string_encode/string_encode_library.h"
 #include "runtime/stdlib/task/task_library.h"
+#include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
 #include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/value/records.h"
@@ -67,14 +72,14 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::internals: return &internals::library;
     case LibraryId::eval: return &eval::library;
     case LibraryId::task: return &task::library;
-    case LibraryId::string: return nullptr;
-    case LibraryId::string_encode: return nullptr;
-    case LibraryId::base64: return nullptr;
+    case LibraryId::string: return &string::library;
+    case LibraryId::string_encode: return &string_encode::library;
+    case LibraryId::base64: return &base64::library;
     case LibraryId::math: return &math::library;
     case LibraryId::bignum: return &bignum::library;
     case LibraryId::json: return &json::library;
     case LibraryId::yaml: return &yaml::library;
-    case LibraryId::time: return nullptr;
+    case LibraryId::time: return &time::library;
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return nullptr;
     case LibraryId::clib: return nullptr;
@@ -90,7 +95,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::net_smtp: return nullptr;
     case LibraryId::net_url: return &net_url::library;
     case LibraryId::net_dns: return &net_dns::library;
-    case LibraryId::gui: return nullptr;
+    case LibraryId::gui: return &gui::library;
     case LibraryId::tui: return &tui::library;
     }
     return nullptr;

@@ -5,10 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include "common/number_text.h"
 #include "common/utf8.h"
+#include "common/white_space.h"
 #include "runtime/value/function.h"
 #include "runtime/object/object.h"
 #include "runtime/value/value.h"
@@ -242,26 +242,6 @@ void render_at(const Value& value_in, std::string& out, int depth) {
     case Kind::AliasRef: out += "<Ref>"; return;
     default: return; // storage forms were followed above
     }
-}
-
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
-
-std::string_view trim_white_space(std::string_view text) {
-    std::u32string chars = utf8::decode_lossy(text);
-    size_t first = 0;
-    while (first < chars.size() && is_white_space(chars[first]))
-        ++first;
-    size_t last = chars.size();
-    while (last > first && is_white_space(chars[last - 1]))
-        --last;
-    // Map character positions back to byte offsets.
-    size_t begin = 0;
-    for (size_t i = 0; i < first; ++i)
-        begin += utf8::encode(chars[i]).size();
-    size_t length = 0;
-    for (size_t i = first; i < last; ++i)
-        length += utf8::encode(chars[i]).size();
-    return text.substr(begin, length);
 }
 
 bool equals_ignoring_case(std::string_view text, std::string_view word) {

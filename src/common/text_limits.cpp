@@ -1,0 +1,12 @@
+#include "common/text_limits.h"
+
+#include <fmt/format.h>
+
+namespace tevo {
+
+TevoCoreError text_too_large(std::string_view operation) {
+    return TevoCoreError::runtime(
+        fmt::format("{}() result is too large: more than {} bytes", operation, kMaxBuiltTextBytes));
+}
+
+} // namespace tevo
