@@ -1,6 +1,7 @@
 #include "runtime/stdlib/bignum/bignum_object.h"
 
 #include "common/number_text.h"
+#include "common/white_space.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/native_object.h"
@@ -8,8 +9,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace tevo::stdlib::bignum {
 
@@ -57,34 +56,6 @@ std::string plain_number_text(double number) {
     char buffer[400];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
     return std::string(buffer, end);
-}
-
-bool is_ascii_blank(unsigned char byte) {
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
-
-// The size of the White_Space character at the start of the text, or 0.
-size_t blank_prefix(std::string_view text) {
-    auto first = static_cast<unsigned char>(text.front());
-    if (first < 0x80)
-        return is_ascii_blank(first) ? 1 : 0;
-    std::string_view window = text.substr(0, U8_MAX_LENGTH);
-    int32_t next = 0;
-    UChar32 c;
-    U8_NEXT(window.data(), next, static_cast<int32_t>(window.size()), c);
-    return c >= 0 && u_isUWhiteSpace(c) ? static_cast<size_t>(next) : 0;
-}
-
-// The size of the White_Space character at the end of the text, or 0.
-size_t blank_suffix(std::string_view text) {
-    auto last = static_cast<unsigned char>(text.back());
-    if (last < 0x80)
-        return is_ascii_blank(last) ? 1 : 0;
-    std::string_view window = text.substr(text.size() - std::min<size_t>(text.size(), U8_MAX_LENGTH));
-    auto start = static_cast<int32_t>(window.size());
-    UChar32 c;
-    U8_PREV(window.data(), 0, start, c);
-    return c >= 0 && u_isUWhiteSpace(c) ? window.size() - static_cast<size_t>(start) : 0;
 }
 
 } // namespace
@@ -166,22 +137,8 @@ Result<SharedDecimal> first_operand(Runtime& runtime, const Positional& argument
     return coerce_other(runtime, arguments[0]);
 }
 
-std::string_view trim_blank(std::string_view text) {
-    while (!text.empty())
-        if (size_t blank = blank_prefix(text))
-            text.remove_prefix(blank);
-        else
-            break;
-    while (!text.empty())
-        if (size_t blank = blank_suffix(text))
-            text.remove_suffix(blank);
-        else
-            break;
-    return text;
-}
-
 std::string_view trim_decimal(std::string_view text) {
-    text = trim_blank(text);
+    text = trim_white_space(text);
     if (text.find('.') == std::string_view::npos)
         return text;
     while (!text.empty() && text.back() == '0')

@@ -42,9 +42,6 @@ Result<SharedDecimal> coerce_other(Runtime& runtime, const Value& other);
 // The operand of a method: its first argument coerced, zero without one.
 Result<SharedDecimal> first_operand(Runtime& runtime, const Positional& arguments);
 
-// The text without Unicode White_Space at either end.
-std::string_view trim_blank(std::string_view text);
-
 // The text trimmed; with a ".", its trailing "0"s and then "."s removed
 // ("2.500" gives "2.5", "3.000" gives "3", "100" stays).
 std::string_view trim_decimal(std::string_view text);

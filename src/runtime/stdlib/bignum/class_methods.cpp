@@ -2,6 +2,7 @@
 // text form of their first argument ("0" without one); further arguments
 // are ignored.
 
+#include "common/white_space.h"
 #include "runtime/stdlib/bignum/bignum_library.h"
 #include "runtime/stdlib/bignum/bignum_object.h"
 #include "runtime/value/records.h"
@@ -20,7 +21,7 @@ Result<std::string> argument_text(NativeCall& call) {
 
 Result<Value> from_dec(NativeCall& call) {
     std::string text = TRY(argument_text(call));
-    std::optional<Decimal> value = TRY(read_decimal(trim_blank(text)));
+    std::optional<Decimal> value = TRY(read_decimal(trim_white_space(text)));
     if (!value)
         return TevoCoreError::runtime(fmt::format("invalid decimal number '{}'", text));
     return make_bignum_auto(call.runtime, std::move(*value));
@@ -30,7 +31,7 @@ Result<Value> from_dec(NativeCall& call) {
 // many as there are; a "-" first negates.
 Result<Value> from_hex(NativeCall& call) {
     std::string text = TRY(argument_text(call));
-    std::string_view rest = trim_blank(text);
+    std::string_view rest = trim_white_space(text);
     bool negative = rest.starts_with('-');
     while (rest.starts_with('+') || rest.starts_with('-'))
         rest.remove_prefix(1);

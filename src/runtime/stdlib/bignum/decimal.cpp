@@ -1,5 +1,6 @@
 #include "runtime/stdlib/bignum/decimal_detail.h"
 
+#include <cstring>
 #include <fmt/format.h>
 #include <limits>
 
@@ -13,6 +14,13 @@ TevoCoreError too_large_error() {
 }
 
 namespace detail {
+
+std::string integer_text(mpz_srcptr value, int base) {
+    std::string text(mpz_sizeinbase(value, base) + 2, '\0');
+    mpz_get_str(text.data(), base, value);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
 
 void multiply_by_power_of_ten(mpz_ptr target, mpz_srcptr value, uint64_t exponent) {
     if (exponent == 0) {

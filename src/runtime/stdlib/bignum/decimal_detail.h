@@ -56,6 +56,9 @@ inline Wide integer_digits_upper(const Decimal& value) {
 
 inline bool exceeds_limit(Wide digits) { return digits > kMaxDigits; }
 
+// The integer's digits in the base, after a "-" when it is negative.
+std::string integer_text(mpz_srcptr value, int base);
+
 // target = value × 10^exponent. The caller has bounded the exponent.
 void multiply_by_power_of_ten(mpz_ptr target, mpz_srcptr value, uint64_t exponent);
 

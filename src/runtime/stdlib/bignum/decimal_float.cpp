@@ -2,12 +2,11 @@
 
 #include "runtime/stdlib/bignum/decimal_detail.h"
 
+#include "common/number_text.h"
+
 #include <bit>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <fmt/format.h>
-#include <limits>
 
 namespace tevo::stdlib::bignum {
 
@@ -64,21 +63,9 @@ double nearest_double(const Decimal& value) {
     if (mpz_sizeinbase(coefficient, 2) <= 53 && value.scale() < 23)
         return mpz_get_d(coefficient) / kExactPowers[value.scale()];
 
-    std::string text(static_cast<size_t>(detail::digits_upper(coefficient)) + 2, '\0');
-    mpz_get_str(text.data(), 10, coefficient);
-    text.resize(std::strlen(text.c_str()));
+    std::string text = detail::integer_text(coefficient, 10);
     text += fmt::format("e-{}", value.scale());
-    double result = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
-    if (error == std::errc::result_out_of_range) {
-        // Beyond the range by magnitude, or nearer to zero than to the
-        // smallest float.
-        bool large = detail::digits_upper(coefficient) > value.scale();
-        result = large ? std::numeric_limits<double>::infinity() : 0.0;
-        if (value.sign() < 0)
-            result = -result;
-    }
-    return result;
+    return read_decimal_saturating(text);
 }
 
 } // namespace tevo::stdlib::bignum

@@ -2,8 +2,6 @@
 
 #include "runtime/stdlib/bignum/decimal_detail.h"
 
-#include <cstring>
-
 namespace tevo::stdlib::bignum {
 
 using detail::Integer;
@@ -13,15 +11,7 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Reads a run of digits from `at`, where "_" may stand between two of
 // them, appending each digit's character to `digits`; false when the run
@@ -121,7 +111,7 @@ Result<std::optional<Decimal>> read_hex_integer(std::string_view text) {
     size_t at = 0;
     bool negative = read_sign(text, at);
     std::string digits;
-    if (!read_digit_run(text, at, digits, [](char c) { return hex_digit_value(c) >= 0; }) ||
+    if (!read_digit_run(text, at, digits, is_hex_digit) ||
         at != text.size())
         return std::optional<Decimal>();
     size_t first = digits.find_first_not_of('0');
@@ -147,9 +137,7 @@ Result<std::string> canonical_text(const Decimal& value) {
         detail::exceeds_limit(detail::text_digits(detail::exact_digits(coefficient), scale)))
         return too_large_error();
     // One conversion, written straight into the result.
-    std::string text(static_cast<size_t>(detail::digits_upper(coefficient)) + 2, '\0');
-    mpz_get_str(text.data(), 10, coefficient);
-    text.resize(std::strlen(text.c_str()));
+    std::string text = detail::integer_text(coefficient, 10);
     size_t sign = value.sign() < 0 ? 1 : 0;
     size_t digits = text.size() - sign;
     if (scale == 0)
@@ -181,10 +169,7 @@ std::string integer_part_hex(const Decimal& value) {
         return "0x0";
     bool negative = mpz_sgn(whole.get()) < 0;
     mpz_abs(whole, whole);
-    std::string digits(mpz_sizeinbase(whole, 16) + 1, '\0');
-    mpz_get_str(digits.data(), 16, whole);
-    digits.resize(std::strlen(digits.c_str()));
-    return (negative ? "-0x" : "0x") + digits;
+    return (negative ? "-0x" : "0x") + detail::integer_text(whole, 16);
 }
 
 } // namespace tevo::stdlib::bignum
