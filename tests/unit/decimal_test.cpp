@@ -275,12 +275,17 @@ TEST(DecimalFloat, GivesTheNearestFloat) {
         {"1.7976931348623157e308", 1.7976931348623157e308},
         {"2e308", infinity},
         {"-2e308", -infinity},
+        {"1e309", infinity},
+        {"-1e5000", -infinity},
         {"1e-400", 0.0},
+        {"1e-325", 0.0},
         {"1e-320", 1e-320},
+        {"3e-324", std::numeric_limits<double>::denorm_min()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(nearest_double(read(c.text)), c.value) << c.text;
     EXPECT_TRUE(std::signbit(nearest_double(read("-1e-400"))));
+    EXPECT_TRUE(std::signbit(nearest_double(read("-1e-5000"))));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <fmt/format.h>
+#include <limits>
 
 namespace tevo::stdlib::bignum {
 
@@ -63,6 +64,13 @@ double nearest_double(const Decimal& value) {
     if (mpz_sizeinbase(coefficient, 2) <= 53 && value.scale() < 23)
         return mpz_get_d(coefficient) / kExactPowers[value.scale()];
 
+    // A value from 10^309 up is past the largest float, one below 10^−325
+    // nearer to zero than to the smallest: the digit counts tell, without
+    // writing out a text that may be millions of digits long.
+    if (detail::digits_lower(coefficient) - value.scale() > 309)
+        return value.sign() < 0 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (detail::digits_upper(coefficient) - value.scale() <= -325)
+        return value.sign() < 0 ? -0.0 : 0.0;
     std::string text = detail::integer_text(coefficient, 10);
     text += fmt::format("e-{}", value.scale());
     return read_decimal_saturating(text);
