@@ -3,7 +3,7 @@
 #include "common/number_text.h"
 #include "common/white_space.h"
 #include "runtime/object/object.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/host/library_states.h"
 #include "runtime/stdlib/native_object.h"
 #include "runtime/value/records.h"
 
@@ -60,12 +60,7 @@ std::string plain_number_text(double number) {
 
 } // namespace
 
-ParsedValues& parsed_values(Runtime& runtime) {
-    auto& values = runtime.inner().bignum_parsed_values;
-    if (!values)
-        values = std::make_shared<ParsedValues>();
-    return *values;
-}
+ParsedValues& parsed_values(Runtime& runtime) { return runtime.library_states().get<ParsedValues>(); }
 
 Result<Value> make_bignum(Runtime& runtime, Decimal value, bool is_int) {
     static const NativeClassShape shape("BigNum", {{"value", "Number"}, {"text", "String"}, {"is_int", "Boolean"}});

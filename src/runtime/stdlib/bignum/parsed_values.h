@@ -1,7 +1,7 @@
 #pragma once
 
-// The decimal a BigNum's state text stands for, remembered per
-// interpreter by the identity of the text's immutable record, so that
+// The decimal a BigNum's state text stands for, remembered for the
+// length of a run by the identity of the text's immutable record, so that
 // reading a result back costs nothing. Every BigNum made here puts its
 // value in; any long text read is put in too. An entry holds its text, so
 // the record stays alive and unchanged (a shared text is never appended
@@ -25,6 +25,9 @@ using SharedDecimal = std::shared_ptr<const Decimal>;
 
 class ParsedValues {
 public:
+    // Let go when a new run starts.
+    static constexpr bool kPerRun = true;
+
     // Only texts too long to be held inline have a record to go by.
     static bool keeps(const Value& text) {
         return text.is_string() && text.text().size() > Value::kInlineTextLimit;
@@ -67,7 +70,7 @@ private:
     size_t m_bytes = 0;
 };
 
-// The interpreter's cache, made at first use.
+// The run's cache, made at first use.
 ParsedValues& parsed_values(Runtime& runtime);
 
 } // namespace tevo::stdlib::bignum

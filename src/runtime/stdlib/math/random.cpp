@@ -1,22 +1,23 @@
 #include "runtime/stdlib/math/random.h"
 
-#include "runtime/runtime_inner.h"
+#include "runtime/host/library_states.h"
 #include "runtime/stdlib/math/math_library.h"
 
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
+#include <optional>
 #include <sys/random.h>
 
 namespace tevo::stdlib::math {
 
-Result<std::shared_ptr<RandomGenerator>> RandomGenerator::seeded() {
-    auto generator = std::make_shared<RandomGenerator>();
-    auto* bytes = reinterpret_cast<unsigned char*>(generator->m_state);
+Result<RandomGenerator> RandomGenerator::seeded() {
+    RandomGenerator generator;
+    auto* bytes = reinterpret_cast<unsigned char*>(generator.m_state);
     size_t filled = 0;
-    while (filled < sizeof generator->m_state) {
-        ssize_t got = getrandom(bytes + filled, sizeof generator->m_state - filled, 0);
+    while (filled < sizeof generator.m_state) {
+        ssize_t got = getrandom(bytes + filled, sizeof generator.m_state - filled, 0);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -25,8 +26,8 @@ Result<std::shared_ptr<RandomGenerator>> RandomGenerator::seeded() {
         filled += static_cast<size_t>(got);
     }
     // The one state the generator never leaves.
-    if ((generator->m_state[0] | generator->m_state[1] | generator->m_state[2] | generator->m_state[3]) == 0)
-        generator->m_state[0] = 1;
+    if ((generator.m_state[0] | generator.m_state[1] | generator.m_state[2] | generator.m_state[3]) == 0)
+        generator.m_state[0] = 1;
     return generator;
 }
 
@@ -43,11 +44,20 @@ uint64_t RandomGenerator::next() {
     return result;
 }
 
+namespace {
+
+// The interpreter's generator, once it is seeded.
+struct RandomState {
+    std::optional<RandomGenerator> generator;
+};
+
+} // namespace
+
 Result<RandomGenerator*> random_generator(Runtime& runtime) {
-    auto& generator = runtime.inner().math_random;
-    if (!generator)
-        generator = TRY(RandomGenerator::seeded());
-    return generator.get();
+    auto& state = runtime.library_states().get<RandomState>();
+    if (!state.generator)
+        state.generator = TRY(RandomGenerator::seeded());
+    return &*state.generator;
 }
 
 Result<Value> rand(NativeCall& call) {

@@ -7,7 +7,6 @@
 #include "common/result.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace tevo {
 class Runtime;
@@ -18,7 +17,7 @@ namespace tevo::stdlib::math {
 class RandomGenerator {
 public:
     // "random failed: {}" when the operating system gives no seed.
-    static Result<std::shared_ptr<RandomGenerator>> seeded();
+    static Result<RandomGenerator> seeded();
 
     uint64_t next();
     // A uniform draw from [0, 1) with 53 random bits.
