@@ -3,7 +3,7 @@
 
 #include "runtime/stdlib/archive/codec.h"
 #include "runtime/stdlib/archive/deflate.h"
-#include "runtime/stdlib/archive/growing_output.h"
+#include "runtime/stdlib/archive/concatenated.h"
 
 #include <algorithm>
 #include <bzlib.h>
@@ -26,38 +26,45 @@ std::string_view bzip2_error_text(int status) {
     }
 }
 
-// A decompressing stream, ended when the holder goes.
-class Decompressor {
+// bzip2 streams in libbz2's normal (not small-memory) mode.
+class Bzip2Decoder {
 public:
-    Decompressor() { m_ready = BZ2_bzDecompressInit(&m_stream, 0, 0) == BZ_OK; }
-    ~Decompressor() { end(); }
-    Decompressor(const Decompressor&) = delete;
-    Decompressor& operator=(const Decompressor&) = delete;
+    static constexpr std::string_view kMagic = archive::kMagic;
+    static constexpr std::string_view kTruncated = "bzip2 data ends inside a stream";
+
+    Bzip2Decoder() { start(); }
+    ~Bzip2Decoder() { end(); }
+    Bzip2Decoder(const Bzip2Decoder&) = delete;
+    Bzip2Decoder& operator=(const Bzip2Decoder&) = delete;
 
     bool ready() const { return m_ready; }
-    // Starts over for the next stream.
-    bool restart() {
-        end();
-        m_stream = bz_stream{};
-        m_ready = BZ2_bzDecompressInit(&m_stream, 0, 0) == BZ_OK;
-        return m_ready;
-    }
-
-    int step(std::string_view& input, char*& out, size_t& room) {
+    DecodeStep step(std::string_view& input, char*& out, size_t& room) {
         size_t in_now = std::min(input.size(), kZlibChunk);
         size_t out_now = std::min(room, kZlibChunk);
         m_stream.next_in = const_cast<char*>(input.data());
         m_stream.avail_in = static_cast<unsigned>(in_now);
         m_stream.next_out = out;
         m_stream.avail_out = static_cast<unsigned>(out_now);
-        int status = BZ2_bzDecompress(&m_stream);
+        m_status = BZ2_bzDecompress(&m_stream);
         input.remove_prefix(in_now - m_stream.avail_in);
         out += out_now - m_stream.avail_out;
         room -= out_now - m_stream.avail_out;
-        return status;
+        if (m_status == BZ_STREAM_END)
+            return DecodeStep::ended;
+        return m_status == BZ_OK ? DecodeStep::more : DecodeStep::failed;
     }
+    bool restart() {
+        end();
+        return start();
+    }
+    std::string failure() const { return std::string(m_ready ? bzip2_error_text(m_status) : "bzip2 could not start"); }
 
 private:
+    bool start() {
+        m_stream = bz_stream{};
+        m_ready = BZ2_bzDecompressInit(&m_stream, 0, 0) == BZ_OK;
+        return m_ready;
+    }
     void end() {
         if (m_ready)
             BZ2_bzDecompressEnd(&m_stream);
@@ -66,55 +73,17 @@ private:
 
     bz_stream m_stream{};
     bool m_ready = false;
+    int m_status = BZ_OK;
 };
-
-// Decompresses stream after stream into at most `cap` bytes; `full` tells
-// that the cap was reached, and nothing past it was decompressed.
-Result<std::string> decompress_streams(std::string_view input, size_t cap, bool& full) {
-    Decompressor stream;
-    if (!stream.ready())
-        return decode_failed("bzip2 could not start");
-    GrowingOutput output(cap, input.size() * 5);
-    char* next = output.begin();
-    size_t room = 0;
-    full = false;
-    for (;;) {
-        if (!output.make_room(next, room)) {
-            full = true;
-            break;
-        }
-        size_t input_before = input.size();
-        int status = stream.step(input, next, room);
-        if (status == BZ_STREAM_END) {
-            if (!input.starts_with(kMagic))
-                break;
-            if (!stream.restart())
-                return decode_failed("bzip2 could not start");
-            continue;
-        }
-        if (status != BZ_OK)
-            return decode_failed(bzip2_error_text(status));
-        if (input.empty() && room > 0 && input_before == 0)
-            return decode_failed("bzip2 data ends inside a stream");
-    }
-    return output.take(next);
-}
 
 } // namespace
 
 Result<std::string> bunzip2_bytes(std::string_view bytes, DecodeBudget& budget) {
-    uint64_t cap = std::min<uint64_t>(budget.remaining(), SIZE_MAX - 1) + 1;
-    bool full = false;
-    std::string data = TRY(decompress_streams(bytes, static_cast<size_t>(cap), full));
-    if (full)
-        return budget.exceeded();
-    TRY(budget.take(data.size()));
-    return data;
+    return decompress_within<Bzip2Decoder>(bytes, budget);
 }
 
 Result<std::string> bunzip2_prefix(std::string_view bytes, size_t count) {
-    bool full = false;
-    return decompress_streams(bytes, count, full);
+    return decompress_prefix<Bzip2Decoder>(bytes, count);
 }
 
 Result<std::string> bzip2_bytes(std::string_view data) {

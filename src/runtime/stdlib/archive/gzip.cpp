@@ -4,7 +4,7 @@
 #include "runtime/stdlib/archive/byte_order.h"
 #include "runtime/stdlib/archive/codec.h"
 #include "runtime/stdlib/archive/deflate.h"
-#include "runtime/stdlib/archive/growing_output.h"
+#include "runtime/stdlib/archive/concatenated.h"
 #include "runtime/stdlib/io/paths.h"
 
 #include <fmt/format.h>
@@ -40,56 +40,38 @@ std::optional<std::string> header_name(std::string_view bytes) {
     return io::display_path(bytes.substr(at, end - at));
 }
 
-// Inflates member after member into at most `cap` bytes; `full` tells
-// that the cap was reached, and nothing past it was inflated.
-Result<std::string> inflate_members(std::string_view input, size_t cap, bool& full) {
-    InflateStream stream(kGzipWindow);
-    if (!stream.ready())
-        return decode_failed("inflate could not start");
-    GrowingOutput output(cap, input.size() * 4);
-    char* next = output.begin();
-    size_t room = 0;
-    full = false;
-    for (;;) {
-        if (!output.make_room(next, room)) {
-            full = true;
-            break;
-        }
-        int status = stream.step(input, next, room);
-        if (status == Z_STREAM_END) {
-            // Another member follows only where its magic does; anything
-            // else after a member is not gzip data and is left alone.
-            if (!input.starts_with(kMagic))
-                break;
-            inflateReset(&stream.get());
-            continue;
-        }
-        if (status == Z_OK)
-            continue;
-        if (status == Z_BUF_ERROR && room > 0)
-            return decode_failed("gzip data ends inside a member");
-        if (status != Z_BUF_ERROR)
-            return decode_failed(fmt::format("invalid gzip data: {}", stream.message("corrupt stream")));
+// gzip members through zlib's own gzip framing, which checks each
+// member's CRC-32 and length.
+class GzipDecoder {
+public:
+    static constexpr std::string_view kMagic = archive::kMagic;
+    static constexpr std::string_view kTruncated = "gzip data ends inside a member";
+
+    bool ready() const { return m_stream.ready(); }
+    DecodeStep step(std::string_view& input, char*& out, size_t& room) {
+        int status = m_stream.step(input, out, room);
+        if (status == Z_STREAM_END)
+            return DecodeStep::ended;
+        return status == Z_OK || status == Z_BUF_ERROR ? DecodeStep::more : DecodeStep::failed;
     }
-    return output.take(next);
-}
+    bool restart() { return inflateReset(&m_stream.get()) == Z_OK; }
+    std::string failure() const {
+        return m_stream.ready() ? fmt::format("invalid gzip data: {}", m_stream.message("corrupt stream"))
+                                : "inflate could not start";
+    }
+
+private:
+    InflateStream m_stream{kGzipWindow};
+};
 
 } // namespace
 
 Result<Gunzipped> gunzip_bytes(std::string_view bytes, DecodeBudget& budget) {
-    // One byte past what the budget allows shows that it would be passed.
-    uint64_t cap = std::min<uint64_t>(budget.remaining(), SIZE_MAX - 1) + 1;
-    bool full = false;
-    std::string data = TRY(inflate_members(bytes, static_cast<size_t>(cap), full));
-    if (full)
-        return budget.exceeded();
-    TRY(budget.take(data.size()));
-    return Gunzipped{std::move(data), header_name(bytes)};
+    return Gunzipped{TRY(decompress_within<GzipDecoder>(bytes, budget)), header_name(bytes)};
 }
 
 Result<std::string> gunzip_prefix(std::string_view bytes, size_t count) {
-    bool full = false;
-    return inflate_members(bytes, count, full);
+    return decompress_prefix<GzipDecoder>(bytes, count);
 }
 
 Result<std::string> gzip_bytes(std::string_view data, std::optional<std::string_view> name) {

@@ -220,11 +220,12 @@ Result<std::string> read_member(std::string_view bytes, const Member& member) {
 Result<std::vector<ArchiveEntry>> decode_zip(std::string_view bytes, DecodeBudget& budget) {
     Directory directory = TRY(read_directory(bytes));
     std::vector<Member> members = TRY(read_members(bytes, directory));
+    // Summed without overflow: each size is checked against what is left.
     uint64_t declared = 0;
     for (const Member& member : members) {
         if (is_directory(member))
             continue;
-        if (member.size > budget.remaining() - std::min(declared, budget.remaining()))
+        if (member.size > budget.remaining() - declared)
             return budget.exceeded();
         declared += member.size;
     }
