@@ -221,3 +221,22 @@ TEST(ArchiveTar, LongPathsGoThroughALongNameMember) {
     EXPECT_EQ(tar.substr(1024, 100), std::string(99, 'p') + std::string(1, '\0')); // cut before the character
     EXPECT_EQ(value_of(decode_tar(tar)).at(0).path, path);
 }
+
+TEST(ArchiveTar, CompressedTarsAreReadToTheirEnd) {
+    // Read member by member, a compressed tar is still checked whole: a
+    // damaged CRC-32 past the end marker fails it, and a member larger
+    // than the budget fails before any of it is read.
+    std::string tar = value_of(encode_tar(entries_of({{"a", "member"}})));
+    std::string gz = value_of(gzip_bytes(tar, std::nullopt));
+    gz[gz.size() - 8] ^= 1;
+    EXPECT_EQ(error_text(decode_archive(gz, ArchiveFormat::tar_gz, std::nullopt)),
+              "Archive decode failed: invalid gzip data: incorrect data check");
+    std::string bz = value_of(bzip2_bytes(tar));
+    EXPECT_EQ(value_of(decode_archive(bz, ArchiveFormat::tar_bz2, std::nullopt)).at(0).data, "member");
+    EXPECT_EQ(error_text(decode_archive(bz.substr(0, bz.size() - 10), ArchiveFormat::tar_bz2, std::nullopt)),
+              "Archive decode failed: bzip2 data ends inside a stream");
+    std::string big = value_of(encode_tar(entries_of({{"big", kMegabyte}})));
+    EXPECT_EQ(error_text(decode_archive(value_of(gzip_bytes(big, std::nullopt)), ArchiveFormat::tar_gz,
+                                        std::nullopt, DecodeBudget(1000))),
+              "Archive decode failed: decompressed data exceeds the limit of 1000 bytes");
+}

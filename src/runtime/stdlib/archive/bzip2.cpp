@@ -3,7 +3,7 @@
 
 #include "runtime/stdlib/archive/codec.h"
 #include "runtime/stdlib/archive/deflate.h"
-#include "runtime/stdlib/archive/concatenated.h"
+#include "runtime/stdlib/archive/decompressed_source.h"
 
 #include <algorithm>
 #include <bzlib.h>
@@ -78,12 +78,19 @@ private:
 
 } // namespace
 
+std::unique_ptr<ByteSource> bunzip2_source(std::string_view bytes, DecodeBudget& budget) {
+    return std::make_unique<DecompressedSource<Bzip2Decoder>>(bytes, budget);
+}
+
 Result<std::string> bunzip2_bytes(std::string_view bytes, DecodeBudget& budget) {
-    return decompress_within<Bzip2Decoder>(bytes, budget);
+    DecompressedSource<Bzip2Decoder> source(bytes, budget);
+    return read_all(source, std::min<uint64_t>(bytes.size() * 5, budget.remaining()));
 }
 
 Result<std::string> bunzip2_prefix(std::string_view bytes, size_t count) {
-    return decompress_prefix<Bzip2Decoder>(bytes, count);
+    DecodeBudget budget(count);
+    DecompressedSource<Bzip2Decoder> source(bytes, budget);
+    return read_prefix(source, count);
 }
 
 Result<std::string> bzip2_bytes(std::string_view data) {

@@ -1,5 +1,6 @@
 #include "runtime/stdlib/archive/codec.h"
 
+#include "runtime/stdlib/archive/byte_source.h"
 #include "runtime/stdlib/archive/paths.h"
 
 #include <fmt/format.h>
@@ -54,8 +55,10 @@ Result<std::vector<ArchiveEntry>> decode_archive(std::string_view bytes, Archive
     switch (format) {
     case ArchiveFormat::zip: return decode_zip(bytes, budget);
     case ArchiveFormat::tar: return decode_tar(bytes);
-    case ArchiveFormat::tar_gz: return decode_tar(TRY(gunzip_bytes(bytes, budget)).data);
-    case ArchiveFormat::tar_bz2: return decode_tar(TRY(bunzip2_bytes(bytes, budget)));
+    // Read member by member as the stream decompresses: the whole tar is
+    // never held at once.
+    case ArchiveFormat::tar_gz: return decode_tar_from(*gunzip_source(bytes, budget));
+    case ArchiveFormat::tar_bz2: return decode_tar_from(*bunzip2_source(bytes, budget));
     case ArchiveFormat::gz: {
         Gunzipped gunzipped = TRY(gunzip_bytes(bytes, budget));
         return single_entry(std::move(gunzipped.data),

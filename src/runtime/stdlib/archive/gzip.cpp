@@ -4,7 +4,7 @@
 #include "runtime/stdlib/archive/byte_order.h"
 #include "runtime/stdlib/archive/codec.h"
 #include "runtime/stdlib/archive/deflate.h"
-#include "runtime/stdlib/archive/concatenated.h"
+#include "runtime/stdlib/archive/decompressed_source.h"
 #include "runtime/stdlib/io/paths.h"
 
 #include <fmt/format.h>
@@ -66,12 +66,20 @@ private:
 
 } // namespace
 
+std::unique_ptr<ByteSource> gunzip_source(std::string_view bytes, DecodeBudget& budget) {
+    return std::make_unique<DecompressedSource<GzipDecoder>>(bytes, budget);
+}
+
 Result<Gunzipped> gunzip_bytes(std::string_view bytes, DecodeBudget& budget) {
-    return Gunzipped{TRY(decompress_within<GzipDecoder>(bytes, budget)), header_name(bytes)};
+    DecompressedSource<GzipDecoder> source(bytes, budget);
+    std::string data = TRY(read_all(source, std::min<uint64_t>(bytes.size() * 4, budget.remaining())));
+    return Gunzipped{std::move(data), header_name(bytes)};
 }
 
 Result<std::string> gunzip_prefix(std::string_view bytes, size_t count) {
-    return decompress_prefix<GzipDecoder>(bytes, count);
+    DecodeBudget budget(count);
+    DecompressedSource<GzipDecoder> source(bytes, budget);
+    return read_prefix(source, count);
 }
 
 Result<std::string> gzip_bytes(std::string_view data, std::optional<std::string_view> name) {

@@ -2,7 +2,7 @@
 // pax (extended headers). Only regular files become entries; every size is
 // checked against the bytes actually present before anything is copied.
 
-#include "runtime/stdlib/archive/codec.h"
+#include "runtime/stdlib/archive/byte_source.h"
 #include "runtime/stdlib/archive/tar_header.h"
 #include "runtime/stdlib/io/paths.h"
 
@@ -78,20 +78,41 @@ std::string header_path(std::string_view header) {
     return path;
 }
 
+// Up to one header block; fewer bytes only where the data ends.
+Result<std::string> next_block(ByteSource& source) {
+    std::string block;
+    while (block.size() < kBlock) {
+        std::string_view chunk = TRY(source.next(kBlock - block.size()));
+        if (chunk.empty())
+            break;
+        block.append(chunk);
+    }
+    return block;
+}
+
+// Passes over `count` bytes, or as many as there are.
+Result<void> skip(ByteSource& source, uint64_t count) {
+    while (count > 0) {
+        std::string_view chunk = TRY(source.next(static_cast<size_t>(std::min<uint64_t>(count, kBlock * 512))));
+        if (chunk.empty())
+            break;
+        count -= chunk.size();
+    }
+    return {};
+}
+
 } // namespace
 
-Result<std::vector<ArchiveEntry>> decode_tar(std::string_view bytes) {
+Result<std::vector<ArchiveEntry>> decode_tar_from(ByteSource& source) {
+    constexpr std::string_view kShort = "member data runs past the end of the archive";
     std::vector<ArchiveEntry> entries;
     Pending pending;
-    while (!bytes.empty()) {
-        if (bytes.size() < kBlock) {
-            if (all_zero(bytes))
-                break;
-            return decode_failed("archive ends inside a header");
-        }
-        std::string_view header = bytes.substr(0, kBlock);
+    for (;;) {
+        std::string header = TRY(next_block(source));
         if (all_zero(header))
-            break;
+            break; // the end marker, or the end of the data
+        if (header.size() < kBlock)
+            return decode_failed("archive ends inside a header");
         std::optional<uint64_t> stored = read_number(field(header, kChecksum));
         Checksums sums = header_checksums(header);
         if (!stored || (*stored != sums.unsigned_sum && static_cast<int64_t>(*stored) != sums.signed_sum))
@@ -105,27 +126,40 @@ Result<std::vector<ArchiveEntry>> decode_tar(std::string_view bytes) {
         if (!size)
             return decode_failed("invalid size field in archive header");
         uint64_t data_size = carries_data(type) ? *size : 0;
-        std::string_view rest = bytes.substr(kBlock);
-        if (data_size > rest.size())
-            return decode_failed("member data runs past the end of the archive");
-        std::string_view data = rest.substr(0, data_size);
-        bytes = rest.substr(std::min<uint64_t>(padded(data_size), rest.size()));
+        TRY(source.expect(data_size));
+
+        bool regular = type == '0' || type == '\0';
+        bool wanted = regular || type == kGnuLongName || type == 'x';
+        std::string data;
+        if (wanted) {
+            data.reserve(data_size);
+            TRY(source.append(data, data_size, kShort));
+        } else {
+            TRY(skip(source, data_size));
+        }
+        TRY(skip(source, padded(data_size) - data_size));
 
         if (type == kGnuLongName) {
             pending.long_name = std::string(until_nul(data));
         } else if (type == 'x') {
             TRY(read_pax_records(data, pending));
         } else if (!metadata) {
-            if (type == '0' || type == '\0') {
+            if (regular) {
                 std::string path = pending.pax_path     ? std::move(*pending.pax_path)
                                    : pending.long_name ? std::move(*pending.long_name)
                                                        : header_path(header);
-                entries.push_back(ArchiveEntry{io::display_path(path), std::string(data)});
+                entries.push_back(ArchiveEntry{io::display_path(path), std::move(data)});
             }
             pending = Pending();
         }
     }
+    TRY(source.finish());
     return entries;
+}
+
+Result<std::vector<ArchiveEntry>> decode_tar(std::string_view bytes) {
+    BufferSource source(bytes);
+    return decode_tar_from(source);
 }
 
 } // namespace tevo::stdlib::archive

@@ -7,7 +7,6 @@
 #include "runtime/stdlib/archive/byte_order.h"
 #include "runtime/stdlib/archive/codec.h"
 #include "runtime/stdlib/archive/deflate.h"
-#include "runtime/stdlib/archive/growing_output.h"
 #include "runtime/stdlib/archive/zip_format.h"
 #include "runtime/stdlib/io/paths.h"
 
@@ -171,26 +170,27 @@ Result<std::string> inflate_member(std::string_view stream, uint64_t size) {
     InflateStream inflater(-MAX_WBITS);
     if (!inflater.ready())
         return decode_failed("inflate could not start");
-    // One byte of room past the declared size shows a member that lies
-    // about it; no valid stream can fill more than the largest ratio.
-    uint64_t first_guess = std::min(size + 1, stream.size() * kLargestDeflateRatio + 1024);
-    GrowingOutput output(static_cast<size_t>(size + 1), static_cast<size_t>(first_guess));
-    char* next = output.begin();
-    size_t room = 0;
+    std::string data;
+    // No valid stream can give more than the largest ratio allows, so a
+    // member that lies about its size reserves no more than that.
+    data.reserve(std::min(size, stream.size() * kLargestDeflateRatio + 1024));
+    char window[1 << 16];
     for (;;) {
-        if (!output.make_room(next, room))
-            return invalid("Member is larger than its declared size");
+        char* next = window;
+        size_t room = sizeof window;
+        size_t stream_before = stream.size();
         int status = inflater.step(stream, next, room);
+        size_t produced = static_cast<size_t>(next - window);
+        if (produced > size - data.size())
+            return invalid("Member is larger than its declared size");
+        data.append(window, produced);
         if (status == Z_STREAM_END)
             break;
-        if (status == Z_OK)
-            continue;
-        if (status == Z_BUF_ERROR && room > 0)
-            return invalid("Compressed data ends early");
-        if (status != Z_BUF_ERROR)
+        if (status != Z_OK && status != Z_BUF_ERROR)
             return invalid(fmt::format("Corrupt deflate stream: {}", inflater.message("bad data")));
+        if (produced == 0 && stream.size() == stream_before)
+            return invalid("Compressed data ends early");
     }
-    std::string data = output.take(next);
     if (data.size() != size)
         return invalid("Member size differs from its declared size");
     return data;
