@@ -1,6 +1,7 @@
 // bzip2 files through libbz2: streams read one after another, one stream
 // written.
 
+#include "runtime/stdlib/archive/byte_sink.h"
 #include "runtime/stdlib/archive/codec.h"
 #include "runtime/stdlib/archive/deflate.h"
 #include "runtime/stdlib/archive/decompressed_source.h"
@@ -76,7 +77,59 @@ private:
     int m_status = BZ_OK;
 };
 
+// One stream, compressed as the bytes arrive.
+class Bzip2Sink final : public CompressingSink {
+public:
+    explicit Bzip2Sink(size_t hint) {
+        m_ready = BZ2_bzCompressInit(&m_stream, kBlockSize, 0, kWorkFactor) == BZ_OK;
+        m_out.reserve(hint + 64);
+    }
+    ~Bzip2Sink() override {
+        if (m_ready)
+            BZ2_bzCompressEnd(&m_stream);
+    }
+
+    Result<void> write(std::string_view bytes) override { return run(bytes, BZ_RUN); }
+
+    Result<std::string> close() override {
+        TRY(run({}, BZ_FINISH));
+        return std::move(m_out);
+    }
+
+private:
+    Result<void> run(std::string_view data, int action) {
+        if (!m_ready)
+            return encode_failed("bzip2 could not start");
+        // libbz2 takes a run without input for a fault.
+        if (action == BZ_RUN && data.empty())
+            return {};
+        char window[1 << 16];
+        for (;;) {
+            size_t in_now = std::min(data.size(), kZlibChunk);
+            m_stream.next_in = const_cast<char*>(data.data());
+            m_stream.avail_in = static_cast<unsigned>(in_now);
+            m_stream.next_out = window;
+            m_stream.avail_out = sizeof window;
+            int status = BZ2_bzCompress(&m_stream, in_now == data.size() ? action : BZ_RUN);
+            data.remove_prefix(in_now - m_stream.avail_in);
+            m_out.append(window, sizeof window - m_stream.avail_out);
+            if (status == BZ_STREAM_END)
+                return {};
+            if (status != BZ_RUN_OK && status != BZ_FINISH_OK)
+                return encode_failed("bzip2 compression failed");
+            if (action == BZ_RUN && data.empty())
+                return {};
+        }
+    }
+
+    bz_stream m_stream{};
+    bool m_ready = false;
+    std::string m_out;
+};
+
 } // namespace
+
+std::unique_ptr<CompressingSink> bzip2_sink(size_t hint) { return std::make_unique<Bzip2Sink>(hint); }
 
 std::unique_ptr<ByteSource> bunzip2_source(std::string_view bytes, DecodeBudget& budget) {
     return std::make_unique<DecompressedSource<Bzip2Decoder>>(bytes, budget);
@@ -94,33 +147,9 @@ Result<std::string> bunzip2_prefix(std::string_view bytes, size_t count) {
 }
 
 Result<std::string> bzip2_bytes(std::string_view data) {
-    bz_stream stream{};
-    if (BZ2_bzCompressInit(&stream, kBlockSize, 0, kWorkFactor) != BZ_OK)
-        return encode_failed("bzip2 could not start");
-    // The documented worst case: 1% larger plus 600 bytes.
-    std::string out(data.size() + data.size() / 100 + 601, '\0');
-    char* next = out.data();
-    int status = BZ_RUN_OK;
-    for (;;) {
-        size_t in_now = std::min(data.size(), kZlibChunk);
-        size_t room = out.size() - static_cast<size_t>(next - out.data());
-        size_t out_now = std::min(room, kZlibChunk);
-        stream.next_in = const_cast<char*>(data.data());
-        stream.avail_in = static_cast<unsigned>(in_now);
-        stream.next_out = next;
-        stream.avail_out = static_cast<unsigned>(out_now);
-        bool last = in_now == data.size();
-        status = BZ2_bzCompress(&stream, last ? BZ_FINISH : BZ_RUN);
-        data.remove_prefix(in_now - stream.avail_in);
-        next += out_now - stream.avail_out;
-        if (status == BZ_STREAM_END || (status != BZ_RUN_OK && status != BZ_FINISH_OK))
-            break;
-    }
-    BZ2_bzCompressEnd(&stream);
-    if (status != BZ_STREAM_END)
-        return encode_failed("bzip2 compression failed");
-    out.resize(static_cast<size_t>(next - out.data()));
-    return out;
+    std::unique_ptr<CompressingSink> sink = bzip2_sink(data.size() / 2);
+    TRY(sink->write(data));
+    return sink->close();
 }
 
 } // namespace tevo::stdlib::archive

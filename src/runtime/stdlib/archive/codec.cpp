@@ -1,5 +1,6 @@
 #include "runtime/stdlib/archive/codec.h"
 
+#include "runtime/stdlib/archive/byte_sink.h"
 #include "runtime/stdlib/archive/byte_source.h"
 #include "runtime/stdlib/archive/paths.h"
 
@@ -18,6 +19,11 @@ Result<const ArchiveEntry*> only_entry(ArchiveFormat format, const std::vector<A
         return TevoCoreError::thrown(fmt::format("Archive.encode with format '{}' expects exactly one entry",
                                                  format_name(format)));
     return &entries.front();
+}
+
+Result<std::string> compressed_tar(const std::vector<ArchiveEntry>& entries, std::unique_ptr<CompressingSink> sink) {
+    TRY(encode_tar_into(entries, *sink));
+    return sink->close();
 }
 
 std::vector<ArchiveEntry> single_entry(std::string data, std::optional<std::string> path) {
@@ -74,8 +80,9 @@ Result<std::string> encode_archive(ArchiveFormat format, const std::vector<Archi
     switch (format) {
     case ArchiveFormat::zip: return encode_zip(entries);
     case ArchiveFormat::tar: return encode_tar(entries);
-    case ArchiveFormat::tar_gz: return gzip_bytes(TRY(encode_tar(entries)), std::nullopt);
-    case ArchiveFormat::tar_bz2: return bzip2_bytes(TRY(encode_tar(entries)));
+    // Compressed as it is written: the whole tar is never held at once.
+    case ArchiveFormat::tar_gz: return compressed_tar(entries, gzip_sink(std::nullopt, tar_size(entries) / 2));
+    case ArchiveFormat::tar_bz2: return compressed_tar(entries, bzip2_sink(tar_size(entries) / 2));
     case ArchiveFormat::gz: {
         const ArchiveEntry* entry = TRY(only_entry(format, entries));
         if (entry->path && entry->path->empty())

@@ -11,33 +11,38 @@ uint32_t crc32_of(std::string_view data) {
         crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
 }
 
-Result<void> deflate_raw_into(std::string_view data, std::string& out) {
-    z_stream stream{};
-    if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+Deflater::Deflater() {
+    m_ready = deflateInit2(&m_stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+Deflater::~Deflater() {
+    if (m_ready)
+        deflateEnd(&m_stream);
+}
+
+Result<void> Deflater::run(std::string_view data, int flush, std::string& out) {
+    if (!m_ready)
         return encode_failed("deflate could not start");
-    size_t start = out.size();
-    // One pass into room for the worst case; deflateBound covers it.
-    out.resize(start + deflateBound(&stream, data.size()));
-    char* next_out = out.data() + start;
-    size_t room = out.size() - start;
-    int status = Z_OK;
-    while (status == Z_OK) {
+    char window[1 << 16];
+    for (;;) {
         size_t in_now = std::min(data.size(), kZlibChunk);
-        size_t out_now = std::min(room, kZlibChunk);
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        stream.avail_in = static_cast<uInt>(in_now);
-        stream.next_out = reinterpret_cast<Bytef*>(next_out);
-        stream.avail_out = static_cast<uInt>(out_now);
-        status = deflate(&stream, in_now == data.size() ? Z_FINISH : Z_NO_FLUSH);
-        data.remove_prefix(in_now - stream.avail_in);
-        next_out += out_now - stream.avail_out;
-        room -= out_now - stream.avail_out;
+        bool last_chunk = in_now == data.size();
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        m_stream.avail_in = static_cast<uInt>(in_now);
+        m_stream.next_out = reinterpret_cast<Bytef*>(window);
+        m_stream.avail_out = sizeof window;
+        int status = deflate(&m_stream, last_chunk ? flush : Z_NO_FLUSH);
+        data.remove_prefix(in_now - m_stream.avail_in);
+        out.append(window, sizeof window - m_stream.avail_out);
+        if (status == Z_STREAM_END)
+            return {};
+        if (status != Z_OK && status != Z_BUF_ERROR)
+            return encode_failed("deflate failed");
+        // Done with this call once the input is in and the window was not
+        // filled (zlib has nothing more to give until more input comes).
+        if (data.empty() && m_stream.avail_out > 0 && flush == Z_NO_FLUSH)
+            return {};
     }
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END)
-        return encode_failed("deflate failed");
-    out.resize(static_cast<size_t>(next_out - out.data()));
-    return {};
 }
 
 InflateStream::InflateStream(int window_bits) {

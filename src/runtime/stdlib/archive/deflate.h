@@ -21,8 +21,26 @@ inline constexpr size_t kZlibChunk = size_t{1} << 30;
 
 uint32_t crc32_of(std::string_view data);
 
-// Appends the raw deflate stream of `data` to `out`.
-Result<void> deflate_raw_into(std::string_view data, std::string& out);
+// A raw deflate stream at kDeflateLevel, written as data arrives: what
+// comes out is appended to the caller's buffer through a small window, so
+// no room is set aside (or zero-filled) for the worst case.
+class Deflater {
+public:
+    Deflater();
+    ~Deflater();
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    Result<void> add(std::string_view data, std::string& out) { return run(data, Z_NO_FLUSH, out); }
+    // Ends the stream.
+    Result<void> finish(std::string& out) { return run({}, Z_FINISH, out); }
+
+private:
+    Result<void> run(std::string_view data, int flush, std::string& out);
+
+    z_stream m_stream{};
+    bool m_ready = false;
+};
 
 // A zlib inflate stream, ended when the holder goes. `window_bits` as
 // inflateInit2 takes them: -15 raw, 31 gzip.

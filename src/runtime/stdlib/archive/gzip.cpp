@@ -2,6 +2,7 @@
 // the one member we write has its header laid out here, field by field.
 
 #include "runtime/stdlib/archive/byte_order.h"
+#include "runtime/stdlib/archive/byte_sink.h"
 #include "runtime/stdlib/archive/codec.h"
 #include "runtime/stdlib/archive/deflate.h"
 #include "runtime/stdlib/archive/decompressed_source.h"
@@ -64,7 +65,49 @@ private:
     InflateStream m_stream{kGzipWindow};
 };
 
+// One member: the header field by field, the deflate stream, the CRC-32
+// and length of what was written.
+class GzipSink final : public CompressingSink {
+public:
+    GzipSink(std::optional<std::string_view> name, size_t hint) {
+        m_out.reserve(kHeaderSize + (name ? name->size() + 1 : 0) + hint + 64);
+        m_out.append(kMagic);
+        m_out.push_back(static_cast<char>(Z_DEFLATED));
+        m_out.push_back(static_cast<char>(name ? kFlagName : 0));
+        put_u32(m_out, 0); // MTIME
+        m_out.push_back(0); // XFL
+        m_out.push_back(static_cast<char>(kOsUnknown));
+        if (name) {
+            m_out.append(*name);
+            m_out.push_back('\0');
+        }
+    }
+
+    Result<void> write(std::string_view bytes) override {
+        m_crc = static_cast<uint32_t>(crc32_z(m_crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+        m_length += bytes.size();
+        return m_deflater.add(bytes, m_out);
+    }
+
+    Result<std::string> close() override {
+        TRY(m_deflater.finish(m_out));
+        put_u32(m_out, m_crc);
+        put_u32(m_out, static_cast<uint32_t>(m_length));
+        return std::move(m_out);
+    }
+
+private:
+    std::string m_out;
+    Deflater m_deflater;
+    uint32_t m_crc = 0;
+    uint64_t m_length = 0;
+};
+
 } // namespace
+
+std::unique_ptr<CompressingSink> gzip_sink(std::optional<std::string_view> name, size_t hint) {
+    return std::make_unique<GzipSink>(name, hint);
+}
 
 std::unique_ptr<ByteSource> gunzip_source(std::string_view bytes, DecodeBudget& budget) {
     return std::make_unique<DecompressedSource<GzipDecoder>>(bytes, budget);
@@ -85,22 +128,9 @@ Result<std::string> gunzip_prefix(std::string_view bytes, size_t count) {
 Result<std::string> gzip_bytes(std::string_view data, std::optional<std::string_view> name) {
     if (name && name->find('\0') != std::string_view::npos)
         return encode_failed("a gzip file name cannot hold a NUL byte");
-    std::string out;
-    out.reserve(kHeaderSize + (name ? name->size() + 1 : 0) + data.size() / 2 + 64);
-    out.append(kMagic);
-    out.push_back(static_cast<char>(Z_DEFLATED));
-    out.push_back(static_cast<char>(name ? kFlagName : 0));
-    put_u32(out, 0); // MTIME
-    out.push_back(0); // XFL
-    out.push_back(static_cast<char>(kOsUnknown));
-    if (name) {
-        out.append(*name);
-        out.push_back('\0');
-    }
-    TRY(deflate_raw_into(data, out));
-    put_u32(out, crc32_of(data));
-    put_u32(out, static_cast<uint32_t>(data.size()));
-    return out;
+    std::unique_ptr<CompressingSink> sink = gzip_sink(name, data.size() / 2);
+    TRY(sink->write(data));
+    return sink->close();
 }
 
 } // namespace tevo::stdlib::archive

@@ -1,6 +1,7 @@
 // Writing tar archives in GNU form: fixed mode, owner and time, so that the
 // same entries always give the same bytes; long paths through 'L' members.
 
+#include "runtime/stdlib/archive/byte_sink.h"
 #include "runtime/stdlib/archive/codec.h"
 #include "runtime/stdlib/archive/tar_header.h"
 
@@ -40,11 +41,9 @@ void put_size(char* header, uint64_t size) {
         at[i] = static_cast<char>(size & 0xFF);
 }
 
-// Appends a GNU header for a member of `size` bytes.
-void put_header(std::string& out, std::string_view name, uint64_t size, char type) {
-    size_t start = out.size();
-    out.append(kBlock, '\0');
-    char* header = out.data() + start;
+// Writes a GNU header for a member of `size` bytes.
+Result<void> put_header(ByteSink& sink, std::string_view name, uint64_t size, char type) {
+    char header[kBlock] = {};
     put_text(header, kName, name);
     put_text(header, kMode, kMode644);
     put_size(header, size);
@@ -58,11 +57,14 @@ void put_header(std::string& out, std::string_view name, uint64_t size, char typ
     checksum.push_back('\0');
     checksum.push_back(' ');
     put_text(header, kChecksum, checksum);
+    return sink.write(std::string_view(header, kBlock));
 }
 
-void put_data(std::string& out, std::string_view data) {
-    out.append(data);
-    out.append(padded(data.size()) - data.size(), '\0');
+constexpr char kZeroBlock[kBlock] = {};
+
+Result<void> put_data(ByteSink& sink, std::string_view data) {
+    TRY(sink.write(data));
+    return sink.write(std::string_view(kZeroBlock, padded(data.size()) - data.size()));
 }
 
 // The path as stored: relative, without "." or empty components and
@@ -102,12 +104,16 @@ std::string_view cut_at_character(std::string_view text, size_t limit) {
 
 } // namespace
 
-Result<std::string> encode_tar(const std::vector<ArchiveEntry>& entries) {
+size_t tar_size(const std::vector<ArchiveEntry>& entries) {
     size_t total = 2 * kBlock;
-    for (const ArchiveEntry& entry : entries)
-        total += kBlock + padded(entry.data.size());
-    std::string out;
-    out.reserve(total);
+    for (const ArchiveEntry& entry : entries) {
+        size_t path = entry.path ? entry.path->size() : 0;
+        total += kBlock + padded(entry.data.size()) + (path >= kName.length ? kBlock + padded(path + 1) : 0);
+    }
+    return total;
+}
+
+Result<void> encode_tar_into(const std::vector<ArchiveEntry>& entries, ByteSink& sink) {
     for (const ArchiveEntry& entry : entries) {
         if (!entry.path || entry.path->empty())
             return path_required();
@@ -115,13 +121,21 @@ Result<std::string> encode_tar(const std::vector<ArchiveEntry>& entries) {
         if (path.size() >= kName.length) {
             std::string long_name = path;
             long_name.push_back('\0');
-            put_header(out, kGnuLongNameMemberName, long_name.size(), kGnuLongName);
-            put_data(out, long_name);
+            TRY(put_header(sink, kGnuLongNameMemberName, long_name.size(), kGnuLongName));
+            TRY(put_data(sink, long_name));
         }
-        put_header(out, cut_at_character(path, kName.length), entry.data.size(), '\0');
-        put_data(out, entry.data);
+        TRY(put_header(sink, cut_at_character(path, kName.length), entry.data.size(), '\0'));
+        TRY(put_data(sink, entry.data));
     }
-    out.append(2 * kBlock, '\0');
+    TRY(sink.write(std::string_view(kZeroBlock, kBlock)));
+    return sink.write(std::string_view(kZeroBlock, kBlock));
+}
+
+Result<std::string> encode_tar(const std::vector<ArchiveEntry>& entries) {
+    std::string out;
+    out.reserve(tar_size(entries));
+    StringSink sink(out);
+    TRY(encode_tar_into(entries, sink));
     return out;
 }
 

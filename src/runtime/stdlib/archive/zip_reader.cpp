@@ -170,29 +170,29 @@ Result<std::string> inflate_member(std::string_view stream, uint64_t size) {
     InflateStream inflater(-MAX_WBITS);
     if (!inflater.ready())
         return decode_failed("inflate could not start");
-    std::string data;
-    // No valid stream can give more than the largest ratio allows, so a
-    // member that lies about its size reserves no more than that.
-    data.reserve(std::min(size, stream.size() * kLargestDeflateRatio + 1024));
-    char window[1 << 16];
+    // Inflated in place, with one byte of room past the declared size to
+    // show a member that lies about it. No valid stream can give more than
+    // the largest ratio allows, so a lying member gets no more room.
+    std::string data(std::min(size, stream.size() * kLargestDeflateRatio + 1024) + 1, '\0');
+    char* next = data.data();
+    size_t room = data.size();
     for (;;) {
-        char* next = window;
-        size_t room = sizeof window;
         size_t stream_before = stream.size();
+        size_t room_before = room;
         int status = inflater.step(stream, next, room);
-        size_t produced = static_cast<size_t>(next - window);
-        if (produced > size - data.size())
-            return invalid("Member is larger than its declared size");
-        data.append(window, produced);
         if (status == Z_STREAM_END)
             break;
         if (status != Z_OK && status != Z_BUF_ERROR)
             return invalid(fmt::format("Corrupt deflate stream: {}", inflater.message("bad data")));
-        if (produced == 0 && stream.size() == stream_before)
+        if (room == 0)
+            return invalid("Member is larger than its declared size");
+        if (room == room_before && stream.size() == stream_before)
             return invalid("Compressed data ends early");
     }
+    data.resize(static_cast<size_t>(next - data.data()));
     if (data.size() != size)
-        return invalid("Member size differs from its declared size");
+        return invalid(data.size() > size ? "Member is larger than its declared size"
+                                          : "Member size differs from its declared size");
     return data;
 }
 

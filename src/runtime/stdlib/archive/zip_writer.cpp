@@ -70,7 +70,9 @@ Result<WrittenMember> put_member(std::string& out, const ArchiveEntry& entry) {
     put_u16(out, 0); // extra field length
     out.append(member.name);
     size_t data_at = out.size();
-    TRY(deflate_raw_into(entry.data, out));
+    Deflater deflater;
+    TRY(deflater.add(entry.data, out));
+    TRY(deflater.finish(out));
     member.compressed_size = out.size() - data_at;
     if (member.compressed_size > kLargestMember)
         return encode_failed("Large file option has not been set");
