@@ -78,22 +78,12 @@ std::string header_path(std::string_view header) {
     return path;
 }
 
-// Up to one header block; fewer bytes only where the data ends.
-Result<std::string> next_block(ByteSource& source) {
-    std::string block;
-    while (block.size() < kBlock) {
-        std::string_view chunk = TRY(source.next(kBlock - block.size()));
-        if (chunk.empty())
-            break;
-        block.append(chunk);
-    }
-    return block;
-}
+constexpr size_t kSkipChunk = size_t{1} << 18;
 
 // Passes over `count` bytes, or as many as there are.
 Result<void> skip(ByteSource& source, uint64_t count) {
     while (count > 0) {
-        std::string_view chunk = TRY(source.next(static_cast<size_t>(std::min<uint64_t>(count, kBlock * 512))));
+        std::string_view chunk = TRY(source.next(static_cast<size_t>(std::min<uint64_t>(count, kSkipChunk))));
         if (chunk.empty())
             break;
         count -= chunk.size();
@@ -108,7 +98,8 @@ Result<std::vector<ArchiveEntry>> decode_tar_from(ByteSource& source) {
     std::vector<ArchiveEntry> entries;
     Pending pending;
     for (;;) {
-        std::string header = TRY(next_block(source));
+        // A whole block, or fewer bytes where the data ends.
+        std::string header = TRY(read_prefix(source, kBlock));
         if (all_zero(header))
             break; // the end marker, or the end of the data
         if (header.size() < kBlock)
