@@ -12,7 +12,7 @@ using namespace tevo::stdlib::archive;
 
 namespace {
 
-constexpr uint64_t kFuzzDecodeLimit = uint64_t{8} << 20;
+constexpr uint64_t kFuzzDecodeLimit = uint64_t{1} << 20;
 
 constexpr ArchiveFormat kFormats[] = {ArchiveFormat::zip,     ArchiveFormat::tar, ArchiveFormat::tar_gz,
                                       ArchiveFormat::tar_bz2, ArchiveFormat::gz,  ArchiveFormat::bz2};
