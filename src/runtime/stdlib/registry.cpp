@@ -3,6 +3,7 @@
 
 #include "runtime/stdlib/registry.h"
 
+#include "runtime/stdlib/archive/archive_library.h"
 #include "runtime/stdlib/base64/base64_library.h"
 #include "runtime/stdlib/bignum/bignum_library.h"
 #include "runtime/stdlib/eval/eval.h"
@@ -89,7 +90,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::csv: return nullptr;
     case LibraryId::xml: return nullptr;
     case LibraryId::db: return nullptr;
-    case LibraryId::archive: return nullptr;
+    case LibraryId::archive: return &archive::library;
     case LibraryId::secure: return nullptr;
     case LibraryId::digest: return nullptr;
     case LibraryId::net_http: return nullptr;
