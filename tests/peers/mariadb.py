@@ -16,7 +16,7 @@ import socket
 import subprocess
 import sys
 
-from dbserver import HOST, ServerAccount, absent, data_folder, free_port, serve_until_stopped, wait_for, write_ready
+from dbserver import HOST, ServerAccount, ServerRun, absent, free_port, wait_for
 
 USER = "tevo_test"
 PASSWORD = "my-secret-'quoted'"
@@ -43,40 +43,37 @@ def main():
     if not (server_program and install and client):
         absent(ready_file, "MariaDB server programs (mariadbd, mariadb-install-db) are not installed")
     account = ServerAccount("mysql")
-    folder = data_folder("tevo-my-", account)
-    data = os.path.join(folder, "data")
-    sock = os.path.join(folder, "server.sock")
-    account.run([install, "--no-defaults", f"--datadir={data}", "--auth-root-authentication-method=normal",
-                 "--skip-test-db", f"--user={account.entry.pw_name}"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    port = free_port()
-    log = open(os.path.join(folder, "server.log"), "w")
-    account.own(log.name)
-    server = account.start([server_program, "--no-defaults", f"--datadir={data}", f"--socket={sock}",
+    with ServerRun(ready_file, "tevo-my-", account, signal.SIGTERM) as run:
+        folder = run.folder
+        data = os.path.join(folder, "data")
+        sock = os.path.join(folder, "server.sock")
+        account.run([install, "--no-defaults", f"--datadir={data}", "--auth-root-authentication-method=normal",
+                     "--skip-test-db", f"--user={account.entry.pw_name}"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        port = free_port()
+        server = run.start([server_program, "--no-defaults", f"--datadir={data}", f"--socket={sock}",
                             f"--port={port}", f"--bind-address={HOST}", f"--pid-file={folder}/server.pid",
                             "--skip-name-resolve", "--innodb-flush-log-at-trx-commit=0",
-                            "--innodb-buffer-pool-size=32M", "--skip-log-bin"], log)
+                            "--innodb-buffer-pool-size=32M", "--skip-log-bin"])
 
-    def accepts():
-        if not os.path.exists(sock):
-            return False
-        with socket.socket(socket.AF_UNIX) as probe:
-            return probe.connect_ex(sock) == 0
+        def accepts():
+            if not os.path.exists(sock):
+                return False
+            with socket.socket(socket.AF_UNIX) as probe:
+                return probe.connect_ex(sock) == 0
 
-    wait_for(accepts, server, "mariadbd")
-    quoted = PASSWORD.replace("\\", "\\\\").replace("'", "\\'")
-    statements = [f"create database {DATABASE}"]
-    for where in ("%", "localhost"):
-        statements += [f"create user '{USER}'@'{where}' identified by '{quoted}'",
-                       f"grant all on {DATABASE}.* to '{USER}'@'{where}'"]
-    subprocess.run([client, "--no-defaults", f"--socket={sock}", "-u", "root", "-e", "; ".join(statements)],
-                   check=True, stdin=subprocess.DEVNULL)
-    write_ready(ready_file, {
-        "host": HOST, "port": port, "socket": sock, "user": USER, "password": PASSWORD, "database": DATABASE,
-        "dsn": f"dbi:mysql:host={HOST};port={port};database={DATABASE};user={USER};password={PASSWORD}",
-    })
-    serve_until_stopped(server, folder, signal.SIGTERM)
-
+        wait_for(accepts, server, "mariadbd")
+        quoted = PASSWORD.replace("\\", "\\\\").replace("'", "\\'")
+        statements = [f"create database {DATABASE}"]
+        for where in ("%", "localhost"):
+            statements += [f"create user '{USER}'@'{where}' identified by '{quoted}'",
+                           f"grant all on {DATABASE}.* to '{USER}'@'{where}'"]
+        subprocess.run([client, "--no-defaults", f"--socket={sock}", "-u", "root", "-e", "; ".join(statements)],
+                       check=True, stdin=subprocess.DEVNULL)
+        run.serve({
+            "host": HOST, "port": port, "socket": sock, "user": USER, "password": PASSWORD, "database": DATABASE,
+            "dsn": f"dbi:mysql:host={HOST};port={port};database={DATABASE};user={USER};password={PASSWORD}",
+        })
 
 if __name__ == "__main__":
     main()

@@ -26,7 +26,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 START_TIMEOUT = 90  # a database server makes its data folder first
-STOP_TIMEOUT = 10
+STOP_TIMEOUT = 30  # a database server stops within 20 s, then removes its data
 
 
 def files(root, name):

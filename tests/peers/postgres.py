@@ -15,7 +15,7 @@ import signal
 import subprocess
 import sys
 
-from dbserver import HOST, ServerAccount, absent, data_folder, free_port, serve_until_stopped, wait_for, write_ready
+from dbserver import HOST, ServerAccount, ServerRun, absent, free_port, wait_for
 
 USER = "tevo_test"
 PASSWORD = "pg-secret-'quoted'"
@@ -38,42 +38,40 @@ def main():
     if programs is None:
         absent(ready_file, "PostgreSQL server programs (initdb, postgres) are not installed")
     account = ServerAccount("postgres")
-    folder = data_folder("tevo-pg-", account)
-    data = os.path.join(folder, "data")
-    admin_password = os.path.join(folder, "admin-password")
-    with open(admin_password, "w") as out:
-        out.write("admin-secret\n")
-    account.own(admin_password)
-    account.run([os.path.join(programs, "initdb"), "-D", data, "-U", ADMIN, "--pwfile", admin_password,
-                 "--auth=scram-sha-256", "-E", "UTF8", "--locale=C"], stdout=subprocess.DEVNULL)
-    port = free_port()
-    log = open(os.path.join(folder, "server.log"), "w")
-    account.own(log.name)
-    server = account.start([os.path.join(programs, "postgres"), "-D", data, "-k", folder, "-h", HOST,
+    with ServerRun(ready_file, "tevo-pg-", account, signal.SIGINT) as run:
+        folder = run.folder
+        data = os.path.join(folder, "data")
+        admin_password = os.path.join(folder, "admin-password")
+        with open(admin_password, "w") as out:
+            out.write("admin-secret\n")
+        account.own(admin_password)
+        account.run([os.path.join(programs, "initdb"), "-D", data, "-U", ADMIN, "--pwfile", admin_password,
+                     "--auth=scram-sha-256", "-E", "UTF8", "--locale=C"], stdout=subprocess.DEVNULL)
+        port = free_port()
+        server = run.start([os.path.join(programs, "postgres"), "-D", data, "-k", folder, "-h", HOST,
                             "-p", str(port), "-c", "fsync=off", "-c", "full_page_writes=off",
-                            "-c", "synchronous_commit=off"], log)
-    environment = dict(os.environ, PGPASSWORD="admin-secret")
-    psql = [os.path.join(programs, "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", HOST, "-p", str(port),
-            "-U", ADMIN]
+                            "-c", "synchronous_commit=off"])
+        environment = dict(os.environ, PGPASSWORD="admin-secret")
+        psql = [os.path.join(programs, "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", HOST, "-p", str(port),
+                "-U", ADMIN]
 
-    def accepts():
-        return subprocess.run([os.path.join(programs, "pg_isready"), "-q", "-h", HOST, "-p", str(port)],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        def accepts():
+            return subprocess.run([os.path.join(programs, "pg_isready"), "-q", "-h", HOST, "-p", str(port)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
-    wait_for(accepts, server, "postgres")
-    quoted_password = PASSWORD.replace("'", "''")
-    subprocess.run(psql + ["-d", "postgres", "-c", f"create role {USER} login password '{quoted_password}'",
-                           "-c", f"create database {DATABASE} owner {USER}"],
-                   env=environment, check=True, stdin=subprocess.DEVNULL)
-    subprocess.run(psql + ["-d", DATABASE, "-c", "create extension if not exists citext"],
-                   env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    write_ready(ready_file, {
-        "host": HOST, "port": port, "socket": folder, "user": USER, "password": PASSWORD,
-        "database": DATABASE,
-        "dsn": f"dbi:Pg:host={HOST};port={port};dbname={DATABASE};user={USER};password={PASSWORD}",
-    })
-    serve_until_stopped(server, folder, signal.SIGINT)
-
+        wait_for(accepts, server, "postgres")
+        quoted_password = PASSWORD.replace("'", "''")
+        subprocess.run(psql + ["-d", "postgres", "-c", f"create role {USER} login password '{quoted_password}'",
+                               "-c", f"create database {DATABASE} owner {USER}"],
+                       env=environment, check=True, stdin=subprocess.DEVNULL)
+        subprocess.run(psql + ["-d", DATABASE, "-c", "create extension if not exists citext"],
+                       env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        run.serve({
+            "host": HOST, "port": port, "socket": folder, "user": USER, "password": PASSWORD,
+            "database": DATABASE,
+            "dsn": f"dbi:Pg:host={HOST};port={port};dbname={DATABASE};user={USER};password={PASSWORD}",
+        })
 
 if __name__ == "__main__":
     main()
