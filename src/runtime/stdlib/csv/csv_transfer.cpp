@@ -114,6 +114,23 @@ Value renamed_row(const Value& row,
     return make_dict(Kind::Dict, table);
 }
 
+// The row's values in the order of `columns`, when its keys are exactly
+// those columns.
+bool values_in_column_order(const DictBuffer& row, const std::vector<std::string>& columns,
+                            Positional& values) {
+    if (row.entries.size() != columns.size())
+        return false;
+    values.clear();
+    values.reserve(columns.size());
+    for (const std::string& column : columns) {
+        auto found = row.entries.find(column);
+        if (found == row.entries.end())
+            return false;
+        values.push_back(found->second);
+    }
+    return true;
+}
+
 Result<bool> row_exists(Runtime& runtime, const Value& db, const db::IdentifierQuote& quote,
                         const std::string& table, const Value& row) {
     const auto& entries = dict_buffer(row).entries;
@@ -163,8 +180,8 @@ Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
     absl::flat_hash_map<std::string, std::string> column_map = text_map(options, "column_map");
 
     double handled = 0;
-    std::string last_sql;
     std::vector<std::string> last_columns;
+    std::string last_sql = insert_sql(quote, table, last_columns);
     for (Value& row : rows) {
         if (!row.is(Kind::Dict))
             continue;
@@ -174,15 +191,14 @@ Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
             ++handled;
             continue;
         }
-        auto keys = collection::common::sorted_keys(dict_buffer(row));
-        if (*keys != last_columns) {
-            last_columns = *keys;
-            last_sql = insert_sql(quote, table, last_columns);
-        }
+        // Rows of one file share their keys: the INSERT text is made again
+        // only when they change.
         Positional parameters;
-        parameters.reserve(keys->size());
-        for (const std::string& key : *keys)
-            parameters.push_back(dict_buffer(row).entries.at(key));
+        if (!values_in_column_order(dict_buffer(row), last_columns, parameters)) {
+            last_columns = *collection::common::sorted_keys(dict_buffer(row));
+            last_sql = insert_sql(quote, table, last_columns);
+            values_in_column_order(dict_buffer(row), last_columns, parameters);
+        }
         TRY(db_exec(runtime, db, last_sql, std::move(parameters)));
         ++handled;
     }
