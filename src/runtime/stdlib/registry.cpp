@@ -13,6 +13,7 @@
 #include "runtime/stdlib/json/json_library.h"
 #include "runtime/stdlib/math/math_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
+#include "runtime/stdlib/net_smtp/smtp_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/proc/proc_library.h"
 #include "runtime/stdlib/string/string_library.h"
@@ -94,7 +95,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::secure: return nullptr;
     case LibraryId::digest: return nullptr;
     case LibraryId::net_http: return nullptr;
-    case LibraryId::net_smtp: return nullptr;
+    case LibraryId::net_smtp: return &net_smtp::library;
     case LibraryId::net_url: return &net_url::library;
     case LibraryId::net_dns: return &net_dns::library;
     case LibraryId::gui: return &gui::library;
