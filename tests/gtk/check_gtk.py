@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""std/gui/objects on a real GTK 4, on a virtual X display: the TAP scripts
+of scripts/ (windows built, updated both ways, driven by xdotool, closed),
+then a screenshot that proves a window really shows.
+
+    check_gtk.py RUNNER TEVO_CORE
+
+It starts the display itself (xvfb-run -a) and runs everything on it with a
+private HOME and XDG_RUNTIME_DIR, the X11 backend, the cairo renderer, no
+accessibility bus and in-memory settings. It skips (exit 77) with the
+reason when Xvfb, xdotool, ImageMagick or GTK 4 is missing. LeakSanitizer
+is told to overlook the toolkit's own one-time allocations (lsan.supp).
+"""
+
+import ctypes
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SHARED_MODULE_ROOT = os.path.join(os.path.dirname(HERE), "fixtures", "lib")
+SCREEN = "1280x1024x24"
+SKIP = 77
+
+
+def missing_tool():
+    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert"):
+        if not shutil.which(tool):
+            return f"{tool} is not installed"
+    try:
+        ctypes.CDLL("libgtk-4.so.1")
+    except OSError as error:
+        return f"GTK 4 is not installed ({error})"
+    return None
+
+
+def display_environment(private):
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+    home = os.path.join(private, "home")
+    runtime = os.path.join(private, "runtime")
+    os.makedirs(home)
+    os.makedirs(runtime, mode=0o700)
+    env.update({
+        "HOME": home,
+        "XDG_RUNTIME_DIR": runtime,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "GDK_BACKEND": "x11",
+        "GSK_RENDERER": "cairo",
+        "GTK_A11Y": "none",
+        "GSETTINGS_BACKEND": "memory",
+        # No session bus: nothing is started to provide one.
+        "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(runtime, "no-bus"),
+        "LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "lsan.supp") + ":print_suppressions=0",
+        "TEVO_GTK_DRIVER": os.path.join(HERE, "lib", "drive.sh"),
+    })
+    return env
+
+
+def outside(runner, tevo):
+    reason = missing_tool()
+    if reason:
+        print(f"SKIP: {reason}")
+        return SKIP
+    with tempfile.TemporaryDirectory(prefix="tevo-gtk-") as private:
+        env = display_environment(private)
+        command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp",
+                   sys.executable, os.path.abspath(__file__), "--inside", runner, tevo]
+        return subprocess.run(command, env=env, stdin=subprocess.DEVNULL).returncode
+
+
+def inside(runner, tevo):
+    scripts = subprocess.run([runner, "-I", os.path.join(HERE, "lib"), "-I", SHARED_MODULE_ROOT,
+                              os.path.join(HERE, "scripts")], stdin=subprocess.DEVNULL)
+    screenshot = subprocess.run([sys.executable, os.path.join(HERE, "check_screenshot.py"), tevo],
+                                stdin=subprocess.DEVNULL)
+    return 0 if scripts.returncode == 0 and screenshot.returncode == 0 else 1
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
+        return inside(*map(os.path.abspath, sys.argv[2:4]))
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    return outside(*map(os.path.abspath, sys.argv[1:3]))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
