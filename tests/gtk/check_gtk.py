@@ -9,7 +9,8 @@ It starts the display itself (xvfb-run -a) and runs everything on it with a
 private HOME and XDG_RUNTIME_DIR, the X11 backend, the cairo renderer, no
 accessibility bus and in-memory settings. It skips (exit 77) with the
 reason when Xvfb, xdotool, ImageMagick or GTK 4 is missing. LeakSanitizer
-is told to overlook the toolkit's own one-time allocations (lsan.supp).
+is told to overlook the toolkit's own one-time allocations (lsan.supp);
+the toolkit's critical warnings end the process.
 """
 
 import ctypes
@@ -55,6 +56,10 @@ def display_environment(private):
         # No session bus: nothing is started to provide one.
         "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(runtime, "no-bus"),
         "LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "lsan.supp") + ":print_suppressions=0",
+        # A toolkit object used after it is gone fails loudly: freed memory
+        # is overwritten and the toolkit's own checks end the process.
+        "ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "max_free_fill_size=4096"])),
+        "G_DEBUG": "fatal-criticals",
         "TEVO_GTK_DRIVER": os.path.join(HERE, "lib", "drive.sh"),
     })
     return env
