@@ -8,7 +8,8 @@
 # Steps, each a word followed by its arguments:
 #   window TITLE       wait for the visible window of exactly this title
 #   popup              wait for a visible popup (a popover) and act on it
-#   click X Y          click at X,Y inside the current window ("mid" for its middle)
+#   click X Y          click at X,Y inside the current window ("mid" for its
+#                      middle, a negative number counts from the far edge)
 #   double-click X Y   the same, twice in quick succession
 #   key KEY            press a key (xdotool names: Return, Escape, ctrl+a)
 #   type TEXT          type the text
@@ -37,12 +38,19 @@ popups() {
 }
 screen=$(xdotool getdisplaygeometry | tr ' ' x)
 
-# X Y inside the current window, "mid" for its middle.
+coordinate() {
+    case "$1" in
+    mid) echo $(($2 / 2)) ;;
+    -*) echo $(($2 $1)) ;;
+    *) echo "$1" ;;
+    esac
+}
+
+# X Y inside the current window.
 position() {
     eval "$(xdotool getwindowgeometry --shell "$current")"
-    x=$1; y=$2
-    [ "$x" = mid ] && x=$((WIDTH / 2))
-    [ "$y" = mid ] && y=$((HEIGHT / 2))
+    x=$(coordinate "$1" "$WIDTH")
+    y=$(coordinate "$2" "$HEIGHT")
 }
 
 while [ $# -gt 0 ]; do

@@ -146,6 +146,9 @@ void tree_row_expanded_signal(Object* row, void*, RowExpansion* expansion) {
     Value keys = field(widget, names().expanded_path_keys);
     if (!keys.is(Kind::Dict))
         keys = new_dict();
+    // The toolkit may repeat a notification: only a change is an event.
+    if (dict_buffer(keys).entries.contains(key) == expanded)
+        return;
     auto& entries = mutable_dict(keys).entries;
     if (expanded)
         entries.insert_or_assign(key, Value::boolean(true));
