@@ -61,6 +61,12 @@ struct BackendState {
     // While true, field writes are not pushed to the toolkit: they are the
     // toolkit's own state being read back.
     bool echo = false;
+    // How deep the backend is in pushes to the toolkit and the callbacks
+    // they cause, one inside another; and whether a listener in that nest
+    // ran out of stack, so that nothing more is dispatched until it has
+    // unwound.
+    int nest_depth = 0;
+    bool unwinding = false;
     Registry widgets;
     Registry windows;
     Registry date_entries;
@@ -77,6 +83,21 @@ struct BackendState {
 };
 
 BackendState& backend_state();
+
+// One level of the nest: a push to the toolkit or a dispatch from it.
+class NestScope {
+public:
+    NestScope() : m_state(backend_state()) { ++m_state.nest_depth; }
+    ~NestScope() {
+        if (--m_state.nest_depth == 0)
+            m_state.unwinding = false;
+    }
+    NestScope(const NestScope&) = delete;
+    NestScope& operator=(const NestScope&) = delete;
+
+private:
+    BackendState& m_state;
+};
 
 // Sets the echo flag for a scope, then puts back what it was: on while the
 // toolkit's state is read back, off while listeners run, wherever the

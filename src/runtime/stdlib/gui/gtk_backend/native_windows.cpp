@@ -49,7 +49,11 @@ Bool close_request(Widget*, SharedWait* wait) {
 
 Result<const GtkApi*> initialized_gtk() {
     const GtkApi* api = TRY(gtk_api());
-    if (!api->gtk_init_check())
+    // GTK cannot be brought up a second time after a failed attempt (it
+    // crashes): the first answer stands for the process. Only the thread
+    // that owns the table gets here.
+    static const bool initialized = api->gtk_init_check() != 0;
+    if (!initialized)
         return gui_error(kBackendError, "GTK4 could not initialize; check DISPLAY or WAYLAND_DISPLAY");
     return api;
 }

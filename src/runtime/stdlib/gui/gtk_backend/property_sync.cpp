@@ -104,6 +104,8 @@ void sync_property(const Value& widget, Symbol name) {
     if (api.is_error())
         return;
     std::optional<GuiClass> klass = gui_class_named(widget.as<ObjectValue>()->klass->name.view());
+    // The toolkit may answer with signals at once, nested in this push.
+    NestScope nest;
     if (klass && apply(*api.value(), widget, *klass, name, native))
         return;
     if (is_geometry(name))

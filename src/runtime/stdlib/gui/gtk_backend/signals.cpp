@@ -180,11 +180,23 @@ void connect_click_controller_with_kind(const GtkApi& api, Widget* target, Runti
 }
 
 void dispatch_from_toolkit(Runtime& runtime, const Value& widget, std::string_view event) {
+    BackendState& state = backend_state();
+    // A listener whose writes make the toolkit signal again nests one
+    // callback in another until the stack runs out. Each level the error
+    // unwinds through may be signalled again (a text set is cleared, then
+    // filled): dispatching those would start the descent anew, level by
+    // level, so nothing is dispatched until the nest has unwound.
+    if (state.unwinding)
+        return;
+    NestScope nest;
     EchoScope echo(false);
     Result<Value> dispatched = dispatch_named_event(runtime, widget, event, Value());
     if (dispatched.is_error()) {
-        Result<void> written = runtime.emit_stderr(dispatched.error().display() + "\n");
+        const TevoCoreError& error = dispatched.error();
+        Result<void> written = runtime.emit_stderr(error.display() + "\n");
         (void)written;
+        if (error.is_stack_exhausted())
+            state.unwinding = true;
     }
 }
 
