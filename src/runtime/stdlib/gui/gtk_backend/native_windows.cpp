@@ -104,12 +104,15 @@ Result<void> run_window(Runtime& runtime, const Value& window) {
 }
 
 void destroy_window(const Value& window) {
+    // A window that was never shown has nothing to destroy: GTK is not
+    // opened for it.
+    Registry& windows = backend_state().windows;
+    if (!windows.find(object_key(window)))
+        return;
     Result<const GtkApi*> api = gtk_api();
     if (api.is_error())
         return;
-    auto* native = static_cast<Widget*>(backend_state().windows.take(object_key(window)));
-    if (!native)
-        return;
+    auto* native = static_cast<Widget*>(windows.take(object_key(window)));
     end_waits(native);
     api.value()->gtk_window_destroy(native);
 }
