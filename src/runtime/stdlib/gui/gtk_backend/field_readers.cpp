@@ -1,11 +1,12 @@
 #include "runtime/stdlib/gui/gtk_backend/field_readers.h"
 
+#include "runtime/stdlib/gui/items.h"
 #include "runtime/stdlib/gui/names.h"
 #include "runtime/stdlib/gui/objects.h"
+#include "runtime/stdlib/gui/properties.h"
 #include "runtime/value/records.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -22,45 +23,14 @@ std::string text_form(const Value& value) {
     return plain.is_string() ? std::string(plain.text()) : plain.render();
 }
 
-// The entry under `key` of a Dict, or of the first pair of a PairList.
-std::optional<Value> entry(const Value& plain, std::string_view key) {
-    if (plain.is(Kind::Dict)) {
-        const auto& entries = dict_buffer(plain).entries;
-        auto found = entries.find(std::string(key));
-        if (found != entries.end())
-            return found->second;
-    } else if (plain.is(Kind::PairList)) {
-        for (const auto& [name, value] : pair_list_items(plain))
-            if (name == key)
-                return value;
-    }
-    return std::nullopt;
-}
-
 std::optional<double> number_in(const Value& object, Symbol name) {
     Value value = field(object, name);
     return value.is_number() ? std::optional<double>(value.as_number()) : std::nullopt;
 }
 
-// A whole text that is a decimal floating-point number.
-std::optional<double> parse_number(std::string_view text) {
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+')
-        text.remove_prefix(1);
-    double number = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return number;
-}
-
 std::optional<int32_t> margin_of(const Value& element) {
-    Value plain = unshared_value(element);
-    if (plain.is_number())
-        return clamped_size(plain.as_number());
-    if (plain.is_string())
-        if (std::optional<double> number = parse_number(plain.text()))
-            return clamped_size(*number);
-    return std::nullopt;
+    std::optional<double> number = index_number(element);
+    return number ? std::optional<int32_t>(clamped_size(*number)) : std::nullopt;
 }
 
 } // namespace
@@ -104,9 +74,9 @@ std::string item_label(const Value& item) {
     if (plain.is_null())
         return {};
     if (plain.is(Kind::Dict) || plain.is(Kind::PairList)) {
-        std::optional<Value> label = entry(plain, "label");
+        std::optional<Value> label = dialog_prop(plain, "label");
         if (!label)
-            label = entry(plain, "value");
+            label = dialog_prop(plain, "value");
         return label ? text_form(*label) : std::string();
     }
     return text_form(plain);
@@ -115,9 +85,9 @@ std::string item_label(const Value& item) {
 Value option_value(const Value& option) {
     Value plain = unshared_value(option);
     if (plain.is(Kind::Dict) || plain.is(Kind::PairList)) {
-        std::optional<Value> value = entry(plain, "value");
+        std::optional<Value> value = dialog_prop(plain, "value");
         if (!value)
-            value = entry(plain, "label");
+            value = dialog_prop(plain, "label");
         return value ? *value : Value();
     }
     return plain;
