@@ -53,12 +53,16 @@ TEST(GtkFieldReaders, Geometry) {
 
 TEST(GtkFieldReaders, PaddingInCssOrder) {
     using Margins = std::optional<std::array<int32_t, 4>>; // top, end, bottom, start
-    auto padding = [](Value value) { return padding_margins(widget({{Symbol::intern("padding"), value}})); };
+    auto padding = [](Value value) {
+        return padding_margins(widget({{Symbol::intern("padding"), value}}));
+    };
     auto list = [](std::vector<Value> items) { return new_array(std::move(items)); };
     EXPECT_EQ(padding(list({Value::number(4), Value::number(8)})), (Margins{{4, 8, 4, 8}}));
     EXPECT_EQ(padding(list({Value::string("2"), Value::string("x")})), (Margins{{2, 2, 2, 2}}));
-    EXPECT_EQ(padding(list({Value::number(1), Value::number(2), Value::number(3)})), (Margins{{1, 2, 3, 2}}));
-    EXPECT_EQ(padding(list({Value::number(1), Value::number(2), Value::number(3), Value::number(4), Value::number(5)})),
+    EXPECT_EQ(padding(list({Value::number(1), Value::number(2), Value::number(3)})),
+              (Margins{{1, 2, 3, 2}}));
+    EXPECT_EQ(padding(list({Value::number(1), Value::number(2), Value::number(3), Value::number(4),
+                            Value::number(5)})),
               (Margins{{1, 2, 3, 4}}));
     EXPECT_EQ(padding(Value::number(0)), Margins());
     EXPECT_EQ(padding(Value::number(-5)), Margins());
@@ -69,7 +73,8 @@ TEST(GtkFieldReaders, PaddingInCssOrder) {
 
 TEST(GtkFieldReaders, ProgressFraction) {
     auto fraction = [](double least, double most, double value) {
-        return progress_fraction(widget({number("min", least), number("max", most), number("value", value)}));
+        return progress_fraction(
+            widget({number("min", least), number("max", most), number("value", value)}));
     };
     EXPECT_EQ(fraction(10, 10, 10), 0);
     EXPECT_EQ(fraction(0, 100, 150), 1);
@@ -93,9 +98,9 @@ TEST(GtkFieldReaders, OptionsShowTheirLabelAndStandForTheirValue) {
     EXPECT_EQ(item_label(Value()), "");
     EXPECT_EQ(item_label(Value::number(2.5)), "2.5");
 
-    Value select = native_object(GuiClass::Select,
-                                 {{Symbol::intern("options"), new_array({both, label_only})},
-                                  {Symbol::intern("value"), Value::string("B")}});
+    Value select =
+        native_object(GuiClass::Select, {{Symbol::intern("options"), new_array({both, label_only})},
+                                         {Symbol::intern("value"), Value::string("B")}});
     EXPECT_EQ(selected_option_index(select), 1u);
     set_field(select, Symbol::intern("value"), Value::string("1"));
     EXPECT_EQ(selected_option_index(select), std::nullopt);

@@ -18,9 +18,9 @@ namespace {
 
 using namespace stdlib::gui::gtk_backend;
 
-constexpr const char* kAbsent[] = {"libtevo-absent-1.so.1", "libtevo-absent-2.so", "tevo-absent-3.dll",
-                                   "tevo-absent-4.dll",     "libtevo-absent-5.dylib",
-                                   "libtevo-absent-6.dylib"};
+constexpr const char* kAbsent[] = {"libtevo-absent-1.so.1",  "libtevo-absent-2.so",
+                                   "tevo-absent-3.dll",      "tevo-absent-4.dll",
+                                   "libtevo-absent-5.dylib", "libtevo-absent-6.dylib"};
 // A library every machine has, which exports none of the toolkit's names.
 constexpr const char* kLibc[] = {"libc.so.6"};
 
@@ -45,10 +45,12 @@ TEST(GtkLoading, AMissingLibraryListsEveryCandidateInOrder) {
 
 TEST(GtkLoading, TheCandidatesOfEachLibrary) {
     const LibraryCandidates& candidates = default_library_candidates();
-    auto names = [](std::span<const char* const> list) { return std::vector<std::string>(list.begin(), list.end()); };
+    auto names = [](std::span<const char* const> list) {
+        return std::vector<std::string>(list.begin(), list.end());
+    };
     EXPECT_EQ(names(candidates.gtk),
-              (std::vector<std::string>{"libgtk-4.so.1", "libgtk-4.so", "libgtk-4-1.dll", "gtk-4-1.dll",
-                                        "libgtk-4.1.dylib", "libgtk-4.dylib"}));
+              (std::vector<std::string>{"libgtk-4.so.1", "libgtk-4.so", "libgtk-4-1.dll",
+                                        "gtk-4-1.dll", "libgtk-4.1.dylib", "libgtk-4.dylib"}));
     EXPECT_EQ(names(candidates.glib).front(), "libglib-2.0.so.0");
     EXPECT_EQ(names(candidates.gio).front(), "libgio-2.0.so.0");
     EXPECT_EQ(names(candidates.gobject).back(), "libgobject-2.0.dylib");
@@ -57,7 +59,9 @@ TEST(GtkLoading, TheCandidatesOfEachLibrary) {
 TEST(GtkLoading, TheFirstLibraryThatFailsEndsLoading) {
     Result<GtkApi> loaded = load_gtk_api({kLibc, kLibc, kAbsent, kLibc});
     ASSERT_TRUE(loaded.is_error());
-    EXPECT_EQ(message_of(loaded.error()).rfind("GUI_BACKEND: Could not load GTK4: libtevo-absent-1.so.1: ", 0), 0u);
+    EXPECT_EQ(message_of(loaded.error())
+                  .rfind("GUI_BACKEND: Could not load GTK4: libtevo-absent-1.so.1: ", 0),
+              0u);
 }
 
 TEST(GtkLoading, AMissingFunctionIsNamedWithTheLoadersReason) {
@@ -65,8 +69,11 @@ TEST(GtkLoading, AMissingFunctionIsNamedWithTheLoadersReason) {
     ASSERT_NE(libc, nullptr);
     Result<void*> found = symbol_address(libc, "tevo_absent_function");
     ASSERT_TRUE(found.is_error());
-    EXPECT_EQ(message_of(found.error()).rfind("GUI_BACKEND: Could not load GTK4 symbol tevo_absent_function: ", 0), 0u);
-    EXPECT_NE(message_of(found.error()).find("undefined symbol: tevo_absent_function"), std::string::npos);
+    EXPECT_EQ(message_of(found.error())
+                  .rfind("GUI_BACKEND: Could not load GTK4 symbol tevo_absent_function: ", 0),
+              0u);
+    EXPECT_NE(message_of(found.error()).find("undefined symbol: tevo_absent_function"),
+              std::string::npos);
     EXPECT_EQ(optional_symbol<void (*)()>(libc, "tevo_absent_function"), nullptr);
     EXPECT_NE(optional_symbol<void (*)()>(libc, "malloc"), nullptr);
 
@@ -74,7 +81,9 @@ TEST(GtkLoading, AMissingFunctionIsNamedWithTheLoadersReason) {
     // the one named.
     Result<GtkApi> loaded = load_gtk_api({kLibc, kLibc, kLibc, kLibc});
     ASSERT_TRUE(loaded.is_error());
-    EXPECT_EQ(message_of(loaded.error()).rfind("GUI_BACKEND: Could not load GTK4 symbol gtk_init_check: ", 0), 0u);
+    EXPECT_EQ(message_of(loaded.error())
+                  .rfind("GUI_BACKEND: Could not load GTK4 symbol gtk_init_check: ", 0),
+              0u);
 }
 
 TEST(GtkLoading, TextsLoseTheirNulCharacters) {
@@ -132,10 +141,10 @@ TEST(GtkLoading, AWorkerThreadsWindowIsRefusedOnceThisThreadHasGtk) {
         GTEST_SKIP() << "GTK 4 is not installed: " << message_of(gtk_api().error());
     std::string printed;
     std::thread([&] {
-        printed = testing::source_outcome(
-            "from std/gui/objects import Window;\n"
-            "try { Window(title: \"worker\").show(); } catch { say e; }\n",
-            testing::kOptimisedLevel);
+        printed =
+            testing::source_outcome("from std/gui/objects import Window;\n"
+                                    "try { Window(title: \"worker\").show(); } catch { say e; }\n",
+                                    testing::kOptimisedLevel);
     }).join();
     EXPECT_EQ(printed, "GUI_BACKEND: GTK4 is already in use by another thread\n");
 }

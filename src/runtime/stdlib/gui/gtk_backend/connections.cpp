@@ -18,8 +18,9 @@ void on_destroy(Widget*, EntryWatch* watch) {
 void watch(const GtkApi& api, Registry& registry, ObjectKey key, Value keep, void* stored,
            Widget* watched) {
     registry.insert(key, stored);
-    connect_owned(api, watched, "destroy", on_destroy,
-                  std::make_unique<EntryWatch>(EntryWatch{&registry, key, stored, std::move(keep)}));
+    connect_owned(
+        api, watched, "destroy", on_destroy,
+        std::make_unique<EntryWatch>(EntryWatch{&registry, key, stored, std::move(keep)}));
 }
 
 void on_window_destroy(Widget* window, void*) {

@@ -87,7 +87,8 @@ public:
     // Connects the dialog's "response" to the wait and iterates until it
     // is done; the response id (0 when none came).
     int run(const GtkApi& api, void* dialog, void (*show)(const GtkApi&, void*)) {
-        connect_owned(api, dialog, "response", dialog_response, std::make_unique<SharedWait>(m_wait));
+        connect_owned(api, dialog, "response", dialog_response,
+                      std::make_unique<SharedWait>(m_wait));
         show(api, dialog);
         iterate_until_done(api, *m_wait);
         return m_wait->response;

@@ -4,8 +4,8 @@
 // field reading as its default, never failing. Type checks of properties
 // belong to construction and the setters.
 
-#include "runtime/stdlib/gui/gtk_backend/toolkit_types.h"
 #include "common/symbol.h"
+#include "runtime/stdlib/gui/gtk_backend/toolkit_types.h"
 #include "runtime/value/value.h"
 
 #include <array>

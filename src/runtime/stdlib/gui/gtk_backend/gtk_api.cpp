@@ -10,13 +10,12 @@ namespace tevo::stdlib::gui::gtk_backend {
 
 namespace {
 
-constexpr const char* kGtk[] = {"libgtk-4.so.1",    "libgtk-4.so",      "libgtk-4-1.dll",
-                                "gtk-4-1.dll",      "libgtk-4.1.dylib", "libgtk-4.dylib"};
-constexpr const char* kGlib[] = {"libglib-2.0.so.0",    "libglib-2.0.so",
-                                 "libglib-2.0-0.dll",   "glib-2.0-0.dll",
-                                 "libglib-2.0.0.dylib", "libglib-2.0.dylib"};
-constexpr const char* kGio[] = {"libgio-2.0.so.0",    "libgio-2.0.so",    "libgio-2.0-0.dll",
-                                "gio-2.0-0.dll",      "libgio-2.0.0.dylib", "libgio-2.0.dylib"};
+constexpr const char* kGtk[] = {"libgtk-4.so.1", "libgtk-4.so",      "libgtk-4-1.dll",
+                                "gtk-4-1.dll",   "libgtk-4.1.dylib", "libgtk-4.dylib"};
+constexpr const char* kGlib[] = {"libglib-2.0.so.0", "libglib-2.0.so",      "libglib-2.0-0.dll",
+                                 "glib-2.0-0.dll",   "libglib-2.0.0.dylib", "libglib-2.0.dylib"};
+constexpr const char* kGio[] = {"libgio-2.0.so.0", "libgio-2.0.so",      "libgio-2.0-0.dll",
+                                "gio-2.0-0.dll",   "libgio-2.0.0.dylib", "libgio-2.0.dylib"};
 constexpr const char* kGobject[] = {"libgobject-2.0.so.0",    "libgobject-2.0.so",
                                     "libgobject-2.0-0.dll",   "gobject-2.0-0.dll",
                                     "libgobject-2.0.0.dylib", "libgobject-2.0.dylib"};
@@ -27,11 +26,12 @@ std::string loader_failure(std::string_view fallback) {
     return reason ? std::string(reason) : std::string(fallback);
 }
 
+// The handles, named as the table's library column names them.
 struct Libraries {
-    void* Gtk;
-    void* Glib;
-    void* Gio;
-    void* Gobject;
+    void* gtk;
+    void* glib;
+    void* gio;
+    void* gobject;
 };
 
 } // namespace
@@ -46,19 +46,22 @@ Result<void*> open_library(std::span<const char* const> candidates) {
     for (const char* candidate : candidates) {
         if (void* handle = dlopen(c_string(candidate).c_str(), RTLD_LAZY))
             return handle;
-        failures.push_back(fmt::format(
-            "{}: {}", candidate, loader_failure("dlopen failed, but system did not report the error")));
+        failures.push_back(
+            fmt::format("{}: {}", candidate,
+                        loader_failure("dlopen failed, but system did not report the error")));
     }
-    return gui_error(kBackendError, fmt::format("Could not load GTK4: {}", fmt::join(failures, "; ")));
+    return gui_error(kBackendError,
+                     fmt::format("Could not load GTK4: {}", fmt::join(failures, "; ")));
 }
 
 Result<void*> symbol_address(void* library, std::string_view name) {
     dlerror();
     if (void* address = dlsym(library, c_string(name).c_str()))
         return address;
-    return gui_error(kBackendError,
-                     fmt::format("Could not load GTK4 symbol {}: {}", name,
-                                 loader_failure("dlsym failed, but system did not report the error")));
+    return gui_error(
+        kBackendError,
+        fmt::format("Could not load GTK4 symbol {}: {}", name,
+                    loader_failure("dlsym failed, but system did not report the error")));
 }
 
 std::string c_string(std::string_view text) {
@@ -80,15 +83,15 @@ std::string text_from_toolkit(const char* text) {
 Result<GtkApi> load_gtk_api(const LibraryCandidates& candidates) {
     // Opened libraries stay loaded whatever follows.
     Libraries libraries{};
-    libraries.Gtk = TRY(open_library(candidates.gtk));
-    libraries.Glib = TRY(open_library(candidates.glib));
-    libraries.Gio = TRY(open_library(candidates.gio));
-    libraries.Gobject = TRY(open_library(candidates.gobject));
+    libraries.gtk = TRY(open_library(candidates.gtk));
+    libraries.glib = TRY(open_library(candidates.glib));
+    libraries.gio = TRY(open_library(candidates.gio));
+    libraries.gobject = TRY(open_library(candidates.gobject));
 
     GtkApi api;
-#define TEVO_GTK_RESOLVE_Required(library, name) \
+#define TEVO_GTK_RESOLVE_Required(library, name)                                                   \
     api.name = TRY(symbol<decltype(api.name)>(libraries.library, #name));
-#define TEVO_GTK_RESOLVE_Optional(library, name) \
+#define TEVO_GTK_RESOLVE_Optional(library, name)                                                   \
     api.name = optional_symbol<decltype(api.name)>(libraries.library, #name);
 #define TEVO_GTK_RESOLVE(need, library, name, ...) TEVO_GTK_RESOLVE_##need(library, name)
     TEVO_GTK_FUNCTIONS(TEVO_GTK_RESOLVE)

@@ -20,119 +20,119 @@ namespace tevo::stdlib::gui::gtk_backend {
 // it, the library it is looked up in (GTK finds what its own dependencies
 // export), its name, its result type and its parameter types, as published.
 #define TEVO_GTK_FUNCTIONS(X)                                                                      \
-    X(Required, Gtk, gtk_init_check, Bool)                                                         \
-    X(Required, Gtk, gtk_window_new, Widget*)                                                      \
-    X(Required, Gtk, gtk_window_set_title, void, Widget*, const char*)                             \
-    X(Required, Gtk, gtk_window_set_default_size, void, Widget*, int, int)                         \
-    X(Required, Gtk, gtk_window_set_child, void, Widget*, Widget*)                                 \
-    X(Required, Gtk, gtk_window_present, void, Widget*)                                            \
-    X(Required, Gtk, gtk_window_destroy, void, Widget*)                                            \
-    X(Required, Gtk, gtk_box_new, Widget*, int, int)                                               \
-    X(Required, Gtk, gtk_box_append, void, Widget*, Widget*)                                       \
-    X(Required, Gtk, gtk_frame_new, Widget*, const char*)                                          \
-    X(Required, Gtk, gtk_frame_set_child, void, Widget*, Widget*)                                  \
-    X(Required, Gtk, gtk_label_new, Widget*, const char*)                                          \
-    X(Required, Gtk, gtk_label_set_xalign, void, Widget*, float)                                   \
-    X(Required, Gtk, gtk_label_set_wrap, void, Widget*, Bool)                                      \
-    X(Required, Gtk, gtk_label_set_text, void, Widget*, const char*)                               \
-    X(Required, Gtk, gtk_label_set_markup, void, Widget*, const char*)                             \
-    X(Required, Gtk, gtk_button_new_with_label, Widget*, const char*)                              \
-    X(Required, Gtk, gtk_button_set_label, void, Widget*, const char*)                             \
-    X(Required, Gtk, gtk_entry_new, Widget*)                                                       \
-    X(Required, Gtk, gtk_editable_set_text, void, Widget*, const char*)                            \
-    X(Required, Gtk, gtk_editable_get_text, const char*, Widget*)                                  \
-    X(Required, Gtk, gtk_check_button_new_with_label, Widget*, const char*)                        \
-    X(Required, Gtk, gtk_check_button_set_group, void, Widget*, Widget*)                           \
-    X(Required, Gtk, gtk_check_button_set_active, void, Widget*, Bool)                             \
-    X(Required, Gtk, gtk_check_button_get_active, Bool, Widget*)                                   \
-    X(Required, Gtk, gtk_drop_down_new_from_strings, Widget*, const char* const*)                  \
-    X(Required, Gtk, gtk_drop_down_get_selected, unsigned, Widget*)                                \
-    X(Required, Gtk, gtk_drop_down_set_selected, void, Widget*, unsigned)                          \
-    X(Required, Gtk, gtk_picture_new_for_filename, Widget*, const char*)                           \
-    X(Required, Gtk, gtk_calendar_new, Widget*)                                                    \
-    X(Required, Gtk, gtk_calendar_get_date, DateTime*, Widget*)                                    \
-    X(Required, Gtk, gtk_calendar_select_day, void, Widget*, DateTime*)                            \
-    X(Required, Gtk, gtk_menu_button_new, Widget*)                                                 \
-    X(Required, Gtk, gtk_menu_button_set_label, void, Widget*, const char*)                        \
-    X(Required, Gtk, gtk_menu_button_set_popover, void, Widget*, Widget*)                          \
-    X(Required, Gtk, gtk_menu_button_popdown, void, Widget*)                                       \
-    X(Required, Gtk, gtk_popover_new, Widget*)                                                     \
-    X(Required, Gtk, gtk_popover_set_child, void, Widget*, Widget*)                                \
-    X(Required, Gtk, gtk_separator_new, Widget*, int)                                              \
-    X(Required, Gtk, gtk_scale_new_with_range, Widget*, int, double, double, double)               \
-    X(Required, Gtk, gtk_range_set_value, void, Widget*, double)                                   \
-    X(Required, Gtk, gtk_range_get_value, double, Widget*)                                         \
-    X(Required, Gtk, gtk_progress_bar_new, Widget*)                                                \
-    X(Required, Gtk, gtk_progress_bar_set_fraction, void, Widget*, double)                         \
-    X(Required, Gtk, gtk_progress_bar_set_show_text, void, Widget*, Bool)                          \
-    X(Required, Gtk, gtk_progress_bar_pulse, void, Widget*)                                        \
-    X(Required, Gtk, gtk_color_chooser_dialog_new, Widget*, const char*, Widget*)                  \
-    X(Required, Gtk, gtk_color_chooser_get_rgba, void, Widget*, Rgba*)                             \
-    X(Required, Gtk, gtk_color_chooser_set_rgba, void, Widget*, const Rgba*)                       \
-    X(Required, Gtk, gtk_notebook_new, Widget*)                                                    \
-    X(Required, Gtk, gtk_notebook_append_page, int, Widget*, Widget*, Widget*)                     \
-    X(Required, Gtk, gtk_list_box_new, Widget*)                                                    \
-    X(Required, Gtk, gtk_list_box_append, void, Widget*, Widget*)                                  \
-    X(Required, Gtk, gtk_list_box_remove, void, Widget*, Widget*)                                  \
-    X(Required, Gtk, gtk_list_box_get_selected_row, Widget*, Widget*)                              \
-    X(Required, Gtk, gtk_list_box_row_get_index, int, Widget*)                                     \
-    X(Required, Gtk, gtk_string_list_new, Object*, const char* const*)                             \
-    X(Required, Gtk, gtk_string_list_append, void, Object*, const char*)                           \
-    X(Required, Gtk, gtk_string_object_get_string, const char*, Object*)                           \
-    X(Required, Gtk, gtk_tree_list_model_new, Object*, Object*, Bool, Bool, CreateModelFunc,       \
+    X(Required, gtk, gtk_init_check, Bool)                                                         \
+    X(Required, gtk, gtk_window_new, Widget*)                                                      \
+    X(Required, gtk, gtk_window_set_title, void, Widget*, const char*)                             \
+    X(Required, gtk, gtk_window_set_default_size, void, Widget*, int, int)                         \
+    X(Required, gtk, gtk_window_set_child, void, Widget*, Widget*)                                 \
+    X(Required, gtk, gtk_window_present, void, Widget*)                                            \
+    X(Required, gtk, gtk_window_destroy, void, Widget*)                                            \
+    X(Required, gtk, gtk_box_new, Widget*, int, int)                                               \
+    X(Required, gtk, gtk_box_append, void, Widget*, Widget*)                                       \
+    X(Required, gtk, gtk_frame_new, Widget*, const char*)                                          \
+    X(Required, gtk, gtk_frame_set_child, void, Widget*, Widget*)                                  \
+    X(Required, gtk, gtk_label_new, Widget*, const char*)                                          \
+    X(Required, gtk, gtk_label_set_xalign, void, Widget*, float)                                   \
+    X(Required, gtk, gtk_label_set_wrap, void, Widget*, Bool)                                      \
+    X(Required, gtk, gtk_label_set_text, void, Widget*, const char*)                               \
+    X(Required, gtk, gtk_label_set_markup, void, Widget*, const char*)                             \
+    X(Required, gtk, gtk_button_new_with_label, Widget*, const char*)                              \
+    X(Required, gtk, gtk_button_set_label, void, Widget*, const char*)                             \
+    X(Required, gtk, gtk_entry_new, Widget*)                                                       \
+    X(Required, gtk, gtk_editable_set_text, void, Widget*, const char*)                            \
+    X(Required, gtk, gtk_editable_get_text, const char*, Widget*)                                  \
+    X(Required, gtk, gtk_check_button_new_with_label, Widget*, const char*)                        \
+    X(Required, gtk, gtk_check_button_set_group, void, Widget*, Widget*)                           \
+    X(Required, gtk, gtk_check_button_set_active, void, Widget*, Bool)                             \
+    X(Required, gtk, gtk_check_button_get_active, Bool, Widget*)                                   \
+    X(Required, gtk, gtk_drop_down_new_from_strings, Widget*, const char* const*)                  \
+    X(Required, gtk, gtk_drop_down_get_selected, unsigned, Widget*)                                \
+    X(Required, gtk, gtk_drop_down_set_selected, void, Widget*, unsigned)                          \
+    X(Required, gtk, gtk_picture_new_for_filename, Widget*, const char*)                           \
+    X(Required, gtk, gtk_calendar_new, Widget*)                                                    \
+    X(Required, gtk, gtk_calendar_get_date, DateTime*, Widget*)                                    \
+    X(Required, gtk, gtk_calendar_select_day, void, Widget*, DateTime*)                            \
+    X(Required, gtk, gtk_menu_button_new, Widget*)                                                 \
+    X(Required, gtk, gtk_menu_button_set_label, void, Widget*, const char*)                        \
+    X(Required, gtk, gtk_menu_button_set_popover, void, Widget*, Widget*)                          \
+    X(Required, gtk, gtk_menu_button_popdown, void, Widget*)                                       \
+    X(Required, gtk, gtk_popover_new, Widget*)                                                     \
+    X(Required, gtk, gtk_popover_set_child, void, Widget*, Widget*)                                \
+    X(Required, gtk, gtk_separator_new, Widget*, int)                                              \
+    X(Required, gtk, gtk_scale_new_with_range, Widget*, int, double, double, double)               \
+    X(Required, gtk, gtk_range_set_value, void, Widget*, double)                                   \
+    X(Required, gtk, gtk_range_get_value, double, Widget*)                                         \
+    X(Required, gtk, gtk_progress_bar_new, Widget*)                                                \
+    X(Required, gtk, gtk_progress_bar_set_fraction, void, Widget*, double)                         \
+    X(Required, gtk, gtk_progress_bar_set_show_text, void, Widget*, Bool)                          \
+    X(Required, gtk, gtk_progress_bar_pulse, void, Widget*)                                        \
+    X(Required, gtk, gtk_color_chooser_dialog_new, Widget*, const char*, Widget*)                  \
+    X(Required, gtk, gtk_color_chooser_get_rgba, void, Widget*, Rgba*)                             \
+    X(Required, gtk, gtk_color_chooser_set_rgba, void, Widget*, const Rgba*)                       \
+    X(Required, gtk, gtk_notebook_new, Widget*)                                                    \
+    X(Required, gtk, gtk_notebook_append_page, int, Widget*, Widget*, Widget*)                     \
+    X(Required, gtk, gtk_list_box_new, Widget*)                                                    \
+    X(Required, gtk, gtk_list_box_append, void, Widget*, Widget*)                                  \
+    X(Required, gtk, gtk_list_box_remove, void, Widget*, Widget*)                                  \
+    X(Required, gtk, gtk_list_box_get_selected_row, Widget*, Widget*)                              \
+    X(Required, gtk, gtk_list_box_row_get_index, int, Widget*)                                     \
+    X(Required, gtk, gtk_string_list_new, Object*, const char* const*)                             \
+    X(Required, gtk, gtk_string_list_append, void, Object*, const char*)                           \
+    X(Required, gtk, gtk_string_object_get_string, const char*, Object*)                           \
+    X(Required, gtk, gtk_tree_list_model_new, Object*, Object*, Bool, Bool, CreateModelFunc,       \
       void*, DestroyNotify)                                                                        \
-    X(Required, Gtk, gtk_tree_list_model_get_row, Object*, Object*, unsigned)                      \
-    X(Required, Gtk, gtk_tree_list_row_get_item, Object*, Object*)                                 \
-    X(Required, Gtk, gtk_tree_list_row_set_expanded, void, Object*, Bool)                          \
-    X(Required, Gtk, gtk_tree_list_row_get_expanded, Bool, Object*)                                \
-    X(Required, Gtk, gtk_signal_list_item_factory_new, Object*)                                    \
-    X(Required, Gtk, gtk_list_item_set_child, void, Object*, Widget*)                              \
-    X(Required, Gtk, gtk_list_item_get_child, Widget*, Object*)                                    \
-    X(Required, Gtk, gtk_list_item_get_item, Object*, Object*)                                     \
-    X(Required, Gtk, gtk_list_view_new, Widget*, Object*, Object*)                                 \
-    X(Required, Gtk, gtk_single_selection_new, Object*, Object*)                                   \
-    X(Required, Gtk, gtk_single_selection_set_model, void, Object*, Object*)                       \
-    X(Required, Gtk, gtk_single_selection_get_selected_item, Object*, Object*)                     \
-    X(Optional, Gtk, gtk_tree_expander_new, Widget*)                                               \
-    X(Required, Gtk, gtk_tree_expander_get_child, Widget*, Widget*)                                \
-    X(Optional, Gtk, gtk_tree_expander_set_child, void, Widget*, Widget*)                          \
-    X(Required, Gtk, gtk_tree_expander_set_list_row, void, Widget*, Object*)                       \
-    X(Required, Gtk, gtk_file_chooser_native_new, Object*, const char*, Widget*, int, const char*, \
+    X(Required, gtk, gtk_tree_list_model_get_row, Object*, Object*, unsigned)                      \
+    X(Required, gtk, gtk_tree_list_row_get_item, Object*, Object*)                                 \
+    X(Required, gtk, gtk_tree_list_row_set_expanded, void, Object*, Bool)                          \
+    X(Required, gtk, gtk_tree_list_row_get_expanded, Bool, Object*)                                \
+    X(Required, gtk, gtk_signal_list_item_factory_new, Object*)                                    \
+    X(Required, gtk, gtk_list_item_set_child, void, Object*, Widget*)                              \
+    X(Required, gtk, gtk_list_item_get_child, Widget*, Object*)                                    \
+    X(Required, gtk, gtk_list_item_get_item, Object*, Object*)                                     \
+    X(Required, gtk, gtk_list_view_new, Widget*, Object*, Object*)                                 \
+    X(Required, gtk, gtk_single_selection_new, Object*, Object*)                                   \
+    X(Required, gtk, gtk_single_selection_set_model, void, Object*, Object*)                       \
+    X(Required, gtk, gtk_single_selection_get_selected_item, Object*, Object*)                     \
+    X(Optional, gtk, gtk_tree_expander_new, Widget*)                                               \
+    X(Required, gtk, gtk_tree_expander_get_child, Widget*, Widget*)                                \
+    X(Optional, gtk, gtk_tree_expander_set_child, void, Widget*, Widget*)                          \
+    X(Required, gtk, gtk_tree_expander_set_list_row, void, Widget*, Object*)                       \
+    X(Required, gtk, gtk_file_chooser_native_new, Object*, const char*, Widget*, int, const char*, \
       const char*)                                                                                 \
-    X(Required, Gtk, gtk_native_dialog_show, void, Object*)                                        \
-    X(Required, Gtk, gtk_native_dialog_destroy, void, Object*)                                     \
-    X(Required, Gtk, gtk_file_chooser_set_select_multiple, void, Object*, Bool)                    \
-    X(Required, Gtk, gtk_file_chooser_set_current_folder, Bool, Object*, Object*, GError**)        \
-    X(Required, Gtk, gtk_file_chooser_set_current_name, void, Object*, const char*)                \
-    X(Required, Gtk, gtk_file_chooser_get_file, Object*, Object*)                                 \
-    X(Required, Gtk, gtk_file_chooser_get_files, Object*, Object*)                                 \
-    X(Required, Gtk, gtk_widget_set_sensitive, void, Widget*, Bool)                                \
-    X(Required, Gtk, gtk_widget_set_visible, void, Widget*, Bool)                                  \
-    X(Required, Gtk, gtk_widget_set_size_request, void, Widget*, int, int)                         \
-    X(Required, Gtk, gtk_widget_get_first_child, Widget*, Widget*)                                 \
-    X(Required, Gtk, gtk_widget_set_margin_top, void, Widget*, int)                                \
-    X(Required, Gtk, gtk_widget_set_margin_bottom, void, Widget*, int)                             \
-    X(Required, Gtk, gtk_widget_set_margin_start, void, Widget*, int)                              \
-    X(Required, Gtk, gtk_widget_set_margin_end, void, Widget*, int)                                \
-    X(Required, Gtk, gtk_widget_add_controller, void, Widget*, Object*)                            \
-    X(Required, Gtk, gtk_widget_grab_focus, Bool, Widget*)                                         \
-    X(Required, Gtk, gtk_gesture_click_new, Object*)                                               \
-    X(Required, Gtk, g_main_context_iteration, Bool, MainContext*, Bool)                           \
-    X(Required, Glib, g_date_time_new_local, DateTime*, int, int, int, int, int, double)           \
-    X(Required, Glib, g_date_time_get_year, int, DateTime*)                                        \
-    X(Required, Glib, g_date_time_get_month, int, DateTime*)                                       \
-    X(Required, Glib, g_date_time_get_day_of_month, int, DateTime*)                                \
-    X(Required, Glib, g_date_time_unref, void, DateTime*)                                          \
-    X(Required, Gio, g_file_new_for_path, Object*, const char*)                                    \
-    X(Required, Gio, g_file_get_path, char*, Object*)                                              \
-    X(Required, Gio, g_list_model_get_n_items, unsigned, Object*)                                  \
-    X(Required, Gio, g_list_model_get_item, Object*, Object*, unsigned)                            \
-    X(Required, Gobject, g_object_unref, void, void*)                                              \
-    X(Required, Glib, g_error_free, void, GError*)                                                 \
-    X(Required, Glib, g_free, void, void*)                                                         \
-    X(Required, Gtk, gdk_rgba_parse, Bool, Rgba*, const char*)                                     \
-    X(Required, Gobject, g_signal_connect_data, unsigned long, void*, const char*, Callback, void*, \
-      ClosureNotify, int)
+    X(Required, gtk, gtk_native_dialog_show, void, Object*)                                        \
+    X(Required, gtk, gtk_native_dialog_destroy, void, Object*)                                     \
+    X(Required, gtk, gtk_file_chooser_set_select_multiple, void, Object*, Bool)                    \
+    X(Required, gtk, gtk_file_chooser_set_current_folder, Bool, Object*, Object*, GError**)        \
+    X(Required, gtk, gtk_file_chooser_set_current_name, void, Object*, const char*)                \
+    X(Required, gtk, gtk_file_chooser_get_file, Object*, Object*)                                  \
+    X(Required, gtk, gtk_file_chooser_get_files, Object*, Object*)                                 \
+    X(Required, gtk, gtk_widget_set_sensitive, void, Widget*, Bool)                                \
+    X(Required, gtk, gtk_widget_set_visible, void, Widget*, Bool)                                  \
+    X(Required, gtk, gtk_widget_set_size_request, void, Widget*, int, int)                         \
+    X(Required, gtk, gtk_widget_get_first_child, Widget*, Widget*)                                 \
+    X(Required, gtk, gtk_widget_set_margin_top, void, Widget*, int)                                \
+    X(Required, gtk, gtk_widget_set_margin_bottom, void, Widget*, int)                             \
+    X(Required, gtk, gtk_widget_set_margin_start, void, Widget*, int)                              \
+    X(Required, gtk, gtk_widget_set_margin_end, void, Widget*, int)                                \
+    X(Required, gtk, gtk_widget_add_controller, void, Widget*, Object*)                            \
+    X(Required, gtk, gtk_widget_grab_focus, Bool, Widget*)                                         \
+    X(Required, gtk, gtk_gesture_click_new, Object*)                                               \
+    X(Required, gtk, g_main_context_iteration, Bool, MainContext*, Bool)                           \
+    X(Required, glib, g_date_time_new_local, DateTime*, int, int, int, int, int, double)           \
+    X(Required, glib, g_date_time_get_year, int, DateTime*)                                        \
+    X(Required, glib, g_date_time_get_month, int, DateTime*)                                       \
+    X(Required, glib, g_date_time_get_day_of_month, int, DateTime*)                                \
+    X(Required, glib, g_date_time_unref, void, DateTime*)                                          \
+    X(Required, gio, g_file_new_for_path, Object*, const char*)                                    \
+    X(Required, gio, g_file_get_path, char*, Object*)                                              \
+    X(Required, gio, g_list_model_get_n_items, unsigned, Object*)                                  \
+    X(Required, gio, g_list_model_get_item, Object*, Object*, unsigned)                            \
+    X(Required, gobject, g_object_unref, void, void*)                                              \
+    X(Required, glib, g_error_free, void, GError*)                                                 \
+    X(Required, glib, g_free, void, void*)                                                         \
+    X(Required, gtk, gdk_rgba_parse, Bool, Rgba*, const char*)                                     \
+    X(Required, gobject, g_signal_connect_data, unsigned long, void*, const char*, Callback,       \
+      void*, ClosureNotify, int)
 
 struct GtkApi {
 #define TEVO_GTK_MEMBER(need, library, name, result, ...) result (*name)(__VA_ARGS__) = nullptr;

@@ -282,8 +282,8 @@ void apply_tree_view_expansion(const GtkApi& api, const Value& widget) {
     EchoScope echo(true);
     // A listener of a selection that moves may give the tree a new model:
     // the old one is not touched again.
-    for (unsigned i = 0; state.tree_models.find(key) == model && i < api.g_list_model_get_n_items(model);
-         ++i) {
+    for (unsigned i = 0;
+         state.tree_models.find(key) == model && i < api.g_list_model_get_n_items(model); ++i) {
         Object* row = model_row(api, model, i);
         if (!row)
             continue;

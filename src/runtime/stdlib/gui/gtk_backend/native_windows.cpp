@@ -10,7 +10,6 @@
 #include "runtime/stdlib/gui/objects.h"
 #include "runtime/stdlib/gui/tree.h"
 
-
 namespace tevo::stdlib::gui::gtk_backend {
 
 namespace {
@@ -54,7 +53,8 @@ Result<const GtkApi*> initialized_gtk() {
     // that owns the table gets here.
     static const bool initialized = api->gtk_init_check() != 0;
     if (!initialized)
-        return gui_error(kBackendError, "GTK4 could not initialize; check DISPLAY or WAYLAND_DISPLAY");
+        return gui_error(kBackendError,
+                         "GTK4 could not initialize; check DISPLAY or WAYLAND_DISPLAY");
     return api;
 }
 

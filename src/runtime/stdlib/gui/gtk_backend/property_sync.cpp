@@ -37,9 +37,15 @@ bool apply(const GtkApi& api, const Value& widget, G klass, Symbol name, Widget*
     const FieldNames& f = names();
     if (name == f.value) {
         switch (klass) {
-        case G::Text: api.gtk_label_set_text(native, c_string(string_field(widget, f.value)).c_str()); return true;
-        case G::Input: api.gtk_editable_set_text(native, c_string(string_field(widget, f.value)).c_str()); return true;
-        case G::RichText: api.gtk_label_set_markup(native, c_string(string_field(widget, f.value)).c_str()); return true;
+        case G::Text:
+            api.gtk_label_set_text(native, c_string(string_field(widget, f.value)).c_str());
+            return true;
+        case G::Input:
+            api.gtk_editable_set_text(native, c_string(string_field(widget, f.value)).c_str());
+            return true;
+        case G::RichText:
+            api.gtk_label_set_markup(native, c_string(string_field(widget, f.value)).c_str());
+            return true;
         case G::DatePicker: sync_date_picker(api, widget); return true;
         case G::Slider: api.gtk_range_set_value(native, number_field(widget)); return true;
         case G::Select:

@@ -34,7 +34,8 @@ void read_calendar_day(const GtkApi& api, const Value& widget, Widget* calendar)
 void read_drop_down(const GtkApi& api, void* drop_down, const Value& widget) {
     unsigned index = api.gtk_drop_down_get_selected(static_cast<Widget*>(drop_down));
     std::vector<Value> options = array_elements(field(widget, names().options));
-    set_field(widget, names().value, index < options.size() ? option_value(options[index]) : Value());
+    set_field(widget, names().value,
+              index < options.size() ? option_value(options[index]) : Value());
 }
 
 // The toolkit's state -> the widget's fields, with the echo flag on. A
@@ -73,7 +74,9 @@ std::optional<Value> read_back(const GtkApi& api, void* instance, const SignalHa
         set_field(widget, f.value,
                   Value::number(api.gtk_range_get_value(static_cast<Widget*>(instance))));
         break;
-    case SignalKind::CalendarDay: read_calendar_day(api, widget, static_cast<Widget*>(instance)); break;
+    case SignalKind::CalendarDay:
+        read_calendar_day(api, widget, static_cast<Widget*>(instance));
+        break;
     case SignalKind::CalendarDoubleClick: {
         auto* calendar = state.calendars.find_as<Widget>(key);
         if (!calendar)
@@ -87,8 +90,7 @@ std::optional<Value> read_back(const GtkApi& api, void* instance, const SignalHa
     }
     case SignalKind::ListBoxRow:
         if (Widget* row = api.gtk_list_box_get_selected_row(static_cast<Widget*>(instance)))
-            set_field(widget, f.selected_index,
-                      Value::number(api.gtk_list_box_row_get_index(row)));
+            set_field(widget, f.selected_index, Value::number(api.gtk_list_box_row_get_index(row)));
         break;
     case SignalKind::TreeSelection: {
         auto* row = api.gtk_single_selection_get_selected_item(static_cast<Object*>(instance));
@@ -162,8 +164,8 @@ void connect_listbox_event(const GtkApi& api, Widget* list_box, const char* sign
                   handler_for(runtime, widget, event, SignalKind::ListBoxRow));
 }
 
-void connect_widget_notify(const GtkApi& api, void* instance, Runtime& runtime,
-                           const Value& widget, std::string_view event, SignalKind kind) {
+void connect_widget_notify(const GtkApi& api, void* instance, Runtime& runtime, const Value& widget,
+                           std::string_view event, SignalKind kind) {
     connect_owned(api, instance, "notify::selected", listbox_signal,
                   handler_for(runtime, widget, event, kind));
 }

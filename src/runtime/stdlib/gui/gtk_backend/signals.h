@@ -49,8 +49,8 @@ void connect_widget_event(const GtkApi& api, void* instance, const char* signal,
 void connect_listbox_event(const GtkApi& api, Widget* list_box, const char* signal,
                            Runtime& runtime, const Value& widget, std::string_view event);
 // Connects "notify::selected".
-void connect_widget_notify(const GtkApi& api, void* instance, Runtime& runtime,
-                           const Value& widget, std::string_view event, SignalKind kind);
+void connect_widget_notify(const GtkApi& api, void* instance, Runtime& runtime, const Value& widget,
+                           std::string_view event, SignalKind kind);
 // A click gesture on the widget; a CalendarDoubleClick answers only
 // double clicks.
 void connect_click_controller_with_kind(const GtkApi& api, Widget* target, Runtime& runtime,

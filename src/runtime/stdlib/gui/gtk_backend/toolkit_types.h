@@ -27,8 +27,8 @@ struct Rgba {
     float alpha = 0;
 };
 
-using Bool = int;             // gboolean
-using Callback = void (*)();  // GCallback: the real signature is the signal's
+using Bool = int;            // gboolean
+using Callback = void (*)(); // GCallback: the real signature is the signal's
 using DestroyNotify = void (*)(void* data);
 using ClosureNotify = void (*)(void* data, void* closure);
 // GtkTreeListModelCreateModelFunc: the children of a row's item, or null.

@@ -120,9 +120,8 @@ Widget* build_text(const GtkApi& api, const Value& widget, G klass) {
 
 Widget* build_image(const GtkApi& api, Runtime& runtime, const Value& widget) {
     std::string source = string_field(widget, names().src);
-    Widget* image = source.empty()
-                        ? api.gtk_label_new(text_of(widget, names().alt).c_str())
-                        : api.gtk_picture_new_for_filename(c_string(source).c_str());
+    Widget* image = source.empty() ? api.gtk_label_new(text_of(widget, names().alt).c_str())
+                                   : api.gtk_picture_new_for_filename(c_string(source).c_str());
     if (image)
         connect_click_controller_with_kind(api, image, runtime, widget, "click", SignalKind::Plain);
     return image;
@@ -166,9 +165,9 @@ Widget* build_select(const GtkApi& api, Runtime& runtime, const Value& widget) {
 
 Widget* build_slider(const GtkApi& api, Runtime& runtime, const Value& widget) {
     const FieldNames& f = names();
-    Widget* scale = api.gtk_scale_new_with_range(orientation_of(widget), number_or(widget, f.min, 0),
-                                                 number_or(widget, f.max, 100),
-                                                 number_or(widget, f.step, 1));
+    Widget* scale =
+        api.gtk_scale_new_with_range(orientation_of(widget), number_or(widget, f.min, 0),
+                                     number_or(widget, f.max, 100), number_or(widget, f.step, 1));
     if (!scale)
         return scale;
     api.gtk_range_set_value(scale, number_field(widget));
@@ -275,7 +274,8 @@ Result<Widget*> build_widget(const GtkApi& api, Runtime& runtime, const Value& w
     }
     register_until_destroyed(api, backend_state().widgets, widget, native, native);
     if (klass == G::Label || klass == G::Text || klass == G::RichText)
-        connect_click_controller_with_kind(api, native, runtime, widget, "click", SignalKind::Plain);
+        connect_click_controller_with_kind(api, native, runtime, widget, "click",
+                                           SignalKind::Plain);
     api.gtk_widget_set_sensitive(native, field(widget, f.enabled).is_truthy());
     api.gtk_widget_set_visible(native, field(widget, f.visible).is_truthy());
     apply_size_request(api, widget, native);
