@@ -8,17 +8,23 @@ then a screenshot that proves a window really shows.
 It starts the display itself (xvfb-run -a) and runs everything on it with a
 private HOME and XDG_RUNTIME_DIR, the X11 backend, the cairo renderer, no
 accessibility bus and in-memory settings. It skips (exit 77) with the
-reason when Xvfb, xdotool, ImageMagick or GTK 4 is missing. LeakSanitizer
-is told to overlook the toolkit's own one-time allocations (lsan.supp);
-the toolkit's critical warnings end the process.
+reason when Xvfb, xdotool, ImageMagick or GTK 4 is missing, and fails when
+GTK came without a font or an icon theme. LeakSanitizer is told to
+overlook the toolkit's own one-time allocations (lsan.supp); the
+toolkit's critical warnings end the process. Everything it starts runs in
+a process group of its own, stopped by that group's id when the run ends:
+the display, and any driver a failed script left behind.
 """
 
 import ctypes
+import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHARED_MODULE_ROOT = os.path.join(os.path.dirname(HERE), "fixtures", "lib")
@@ -35,6 +41,62 @@ def missing_tool():
     except OSError as error:
         return f"GTK 4 is not installed ({error})"
     return None
+
+
+def missing_look():
+    """What GTK needs to draw text and icons, which its dependencies must
+    bring even when recommended packages are left out."""
+    fonts = [path for pattern in ("*.ttf", "*.otf", "*.pfb")
+             for path in glob.glob(os.path.join("/usr/share/fonts", "**", pattern), recursive=True)]
+    if not fonts:
+        return "no font under /usr/share/fonts"
+    if not os.path.exists("/usr/share/icons/Adwaita/index.theme"):
+        return "no icon theme (/usr/share/icons/Adwaita)"
+    return None
+
+
+def group_members(group):
+    """The names of the live processes of the process group."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                name, _, rest = stat.read().rpartition(")")
+        except OSError:
+            continue
+        state, _, process_group = rest.split()[:3]
+        if int(process_group) == group and state != "Z":
+            members.append(name.partition("(")[2])
+    return members
+
+
+def wait_for_group(group, seconds):
+    """Waits until the process group is empty; what is left of it."""
+    deadline = time.monotonic() + seconds
+    while (left := group_members(group)) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    return left
+
+
+def signal_group(group, number):
+    try:
+        os.killpg(group, number)
+    except ProcessLookupError:
+        pass
+
+
+def stop_group(group):
+    """Stops what is left of the process group once the display it ran on
+    has had time to exit (xvfb-run does not wait for it): the names of what
+    had to be stopped."""
+    left = wait_for_group(group, 5)
+    if left:
+        signal_group(group, signal.SIGTERM)
+        if wait_for_group(group, 5):
+            signal_group(group, signal.SIGKILL)
+    return left
 
 
 def display_environment(private):
@@ -70,11 +132,26 @@ def outside(runner, tevo):
     if reason:
         print(f"SKIP: {reason}")
         return SKIP
+    look = missing_look()
+    if look:
+        print(f"not ok - GTK 4 is installed with {look}")
+        return 1
+    # A test stopped from outside still stops what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     with tempfile.TemporaryDirectory(prefix="tevo-gtk-") as private:
         env = display_environment(private)
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp",
+        command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp -noreset",
                    sys.executable, os.path.abspath(__file__), "--inside", runner, tevo]
-        return subprocess.run(command, env=env, stdin=subprocess.DEVNULL).returncode
+        run = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, start_new_session=True)
+        try:
+            return run.wait()
+        finally:
+            if run.poll() is None:
+                run.terminate()
+                run.wait()
+            left = stop_group(run.pid)
+            if left:
+                print(f"note: stopped what the tests left running: {', '.join(left)}")
 
 
 def inside(runner, tevo):
