@@ -9,11 +9,10 @@ It starts the display itself (xvfb-run -a) and runs everything on it with a
 private HOME and XDG_RUNTIME_DIR, the X11 backend, the cairo renderer, no
 accessibility bus and in-memory settings. It skips (exit 77) with the
 reason when Xvfb, xdotool, ImageMagick or GTK 4 is missing, and fails when
-GTK came without a font or an icon theme. LeakSanitizer is told to
-overlook the toolkit's own one-time allocations (lsan.supp); the
-toolkit's critical warnings end the process. Everything it starts runs in
-a process group of its own, stopped by that group's id when the run ends:
-the display, and any driver a failed script left behind.
+GTK came without a font or an icon theme. The toolkit's critical warnings
+end the process. Everything it starts runs in a process group of its own,
+stopped by that group's id when the run ends: the display, and any driver
+a failed script left behind.
 """
 
 import ctypes
@@ -117,7 +116,9 @@ def display_environment(private):
         "GSETTINGS_BACKEND": "memory",
         # No session bus: nothing is started to provide one.
         "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(runtime, "no-bus"),
-        "LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "lsan.supp") + ":print_suppressions=0",
+        # The leak check overlooks the toolkit's own one-time allocations
+        # (the programs name them); it need not list them.
+        "LSAN_OPTIONS": "print_suppressions=0",
         # A toolkit object used after it is gone fails loudly: freed memory
         # is overwritten and the toolkit's own checks end the process.
         "ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "max_free_fill_size=4096"])),

@@ -38,3 +38,18 @@ std::unique_ptr<Backend> make_default_backend() {
 }
 
 } // namespace tevo::stdlib::gui
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check of sanitizer builds overlooks the one-time allocations
+// that the toolkit's font and drawing libraries keep for the life of the
+// process. Only libraries that never call back into this program are
+// named: GTK, GLib, GObject and GIO run our handlers, so an allocation of
+// ours made under them would carry their frames too.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libpangocairo-1.0.so\n"
+           "leak:libcairo.so\n";
+}
+#endif
