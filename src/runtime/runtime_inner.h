@@ -18,6 +18,13 @@
 
 namespace tevo {
 
+namespace stdlib::io {
+class SocketRegistry;
+}
+namespace stdlib::clib {
+class ClibState;
+}
+
 struct RuntimeInner {
     std::vector<std::filesystem::path> module_roots;
     RuntimePolicy policy;
@@ -51,6 +58,13 @@ struct RuntimeInner {
     absl::flat_hash_map<std::string, Ref<UserClassValue>> per_object_trait_classes;
 
     FunctionNesting functions;
+
+    // std/io/socks: the open sockets of this run, made at first use;
+    // dropping it closes them.
+    std::shared_ptr<stdlib::io::SocketRegistry> sockets;
+    // std/clib: loaded libraries and bound functions, for the runtime's
+    // life.
+    std::shared_ptr<stdlib::clib::ClibState> clib;
 
     // Scopes whose clean-up waits until nothing reaches them.
     struct CleanupOwner {

@@ -30,6 +30,7 @@ void Runtime::reset_top_level_execution_state() {
     state.special_props_in_use = 0;
     state.thrown_counter = 0;
     state.line_cursors.clear();
+    state.sockets.reset();
     state.tasks.clear_registry();
 }
 

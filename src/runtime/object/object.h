@@ -139,6 +139,10 @@ struct ObjectValue : HeapObject {
     // Set while the object is counted among its runtime's live objects
     // that answer `__demolish__` (see track_new_object).
     Ref<DemolishableCount> demolish_count;
+    // What a native object keeps alive: a library's handle on an outside
+    // resource (a socket), shared by every object that reaches it and
+    // given back when the last of them goes.
+    Ref<HeapObject> native_resource;
     bool demolishable() const { return static_cast<bool>(demolish_count); }
     // The live aliases that method scopes bind for mutable fields, made
     // once per field: they hold the object weakly and never change.
