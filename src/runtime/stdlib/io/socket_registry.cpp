@@ -1,7 +1,8 @@
 #include "runtime/stdlib/io/socket_registry.h"
 
 #include "runtime/object/object.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/host/library_states.h"
+#include "runtime/runtime.h"
 
 #include <fmt/format.h>
 #include <sys/socket.h>
@@ -65,9 +66,10 @@ SocketEntry* SocketRegistry::find(std::string_view id, SocketClass kind, const O
     if (found == m_entries.end() || found->second->kind != kind)
         return nullptr;
     SocketEntry* entry = found->second.get();
-    // An object of an earlier run, kept by a module, may carry an id that
-    // this run gave to another socket.
-    if (object && object->native_resource && object->native_resource.get() != entry->lease)
+    // Only the objects made for this socket hold its lease: an object of an
+    // earlier run carrying an id this run gave again, or a script's own
+    // object with a Dict naming the id, reach nothing.
+    if (!object || object->native_resource.get() != entry->lease)
         return nullptr;
     return entry;
 }
@@ -97,14 +99,11 @@ void SocketLease::drop_payload() {
 }
 
 SocketRegistry& socket_registry(Runtime& runtime) {
-    std::shared_ptr<SocketRegistry>& registry = runtime.inner().sockets;
-    if (!registry)
-        registry = std::make_shared<SocketRegistry>();
-    return *registry;
+    return runtime.library_states().get<SocketRegistry>();
 }
 
 SocketRegistry* existing_socket_registry(Runtime& runtime) {
-    return runtime.inner().sockets.get();
+    return runtime.library_states().find<SocketRegistry>();
 }
 
 } // namespace tevo::stdlib::io

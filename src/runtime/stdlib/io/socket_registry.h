@@ -69,13 +69,14 @@ struct SocketEntry {
 
 class SocketRegistry : public std::enable_shared_from_this<SocketRegistry> {
 public:
+    // A new run starts with no socket open and ids counted from 1 again.
+    static constexpr bool kPerRun = true;
+
     // Stores an open socket under a new id and returns the lease that its
     // objects hold.
     Ref<SocketLease> add(SocketClass kind, FileDescriptor fd, std::optional<UnixSocketFile> file = {});
 
-    // The open socket of that id and kind that an object may reach: one
-    // made for that object's lease (an object without one reaches it by
-    // its id alone).
+    // The open socket of that id and kind, when `object` holds its lease.
     SocketEntry* find(std::string_view id, SocketClass kind, const ObjectValue* object);
 
     // Closes the socket: false when there is none of that id and kind.
