@@ -12,6 +12,7 @@
 #include "runtime/value/records.h"
 
 #include <cmath>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
@@ -247,11 +248,12 @@ Result<Value> udp_recv(NativeCall& call) {
     SocketEntry* entry = find_entry(call);
     if (!entry)
         return Value();
-    char datagram[kDatagramLimit];
-    ssize_t got = retry_interrupted([&] { return ::recv(entry->fd.get(), datagram, count, 0); });
+    // On the heap: a receive may run deep in a script's recursion.
+    auto datagram = std::make_unique_for_overwrite<char[]>(count);
+    ssize_t got = retry_interrupted([&] { return ::recv(entry->fd.get(), datagram.get(), count, 0); });
     if (got < 0)
         return Value();
-    return text_value(std::string_view(datagram, static_cast<size_t>(got)));
+    return text_value(std::string_view(datagram.get(), static_cast<size_t>(got)));
 }
 
 // Where a target UDPSocket is connected to, if anywhere.
