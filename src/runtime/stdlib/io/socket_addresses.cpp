@@ -39,6 +39,15 @@ std::optional<AddressText> address_text(const sockaddr_storage& address) {
     return AddressText{std::move(*host), ntohs(port)};
 }
 
+// The address getsockname or getpeername gives, as text.
+std::optional<AddressText> queried_address(int fd, int (*query)(int, sockaddr*, socklen_t*)) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (query(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return std::nullopt;
+    return address_text(address);
+}
+
 } // namespace
 
 Result<HostPort> host_port_arguments(Runtime& runtime, const Positional& arguments) {
@@ -90,19 +99,15 @@ int connect_socket(int fd, const sockaddr* address, socklen_t length) {
 }
 
 std::optional<AddressText> local_address(int fd) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return std::nullopt;
-    return address_text(address);
+    return queried_address(fd, [](int socket, sockaddr* address, socklen_t* length) {
+        return ::getsockname(socket, address, length);
+    });
 }
 
 std::optional<AddressText> peer_address(int fd) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return std::nullopt;
-    return address_text(address);
+    return queried_address(fd, [](int socket, sockaddr* address, socklen_t* length) {
+        return ::getpeername(socket, address, length);
+    });
 }
 
 } // namespace tevo::stdlib::io

@@ -63,15 +63,21 @@ FileDescriptor bound_socket(const sockaddr* address, socklen_t length, int type)
     return fd;
 }
 
-Result<Value> listen_tcp(NativeCall& call) {
+// A socket bound to the address the arguments name (listening, for a
+// stream), as an object that knows its own address.
+Result<Value> bound_object(NativeCall& call, int type, SocketClass klass) {
     TRY(check_capabilities(call));
     HostPort where = TRY(host_port_arguments(call.runtime, call.positional()));
-    FileDescriptor fd = on_first_address(where, SOCK_STREAM, [](const sockaddr* address, socklen_t length) {
-        return bound_socket(address, length, SOCK_STREAM);
+    FileDescriptor fd = on_first_address(where, type, [type](const sockaddr* address, socklen_t length) {
+        return bound_socket(address, length, type);
     });
     if (!fd.is_open())
         return Value();
-    return addressed_object(call.runtime, SocketClass::tcp_server, std::move(fd));
+    return addressed_object(call.runtime, klass, std::move(fd));
+}
+
+Result<Value> listen_tcp(NativeCall& call) {
+    return bound_object(call, SOCK_STREAM, SocketClass::tcp_server);
 }
 
 Result<Value> connect_tcp(NativeCall& call) {
@@ -90,14 +96,7 @@ Result<Value> connect_tcp(NativeCall& call) {
 }
 
 Result<Value> bind_udp(NativeCall& call) {
-    TRY(check_capabilities(call));
-    HostPort where = TRY(host_port_arguments(call.runtime, call.positional()));
-    FileDescriptor fd = on_first_address(where, SOCK_DGRAM, [](const sockaddr* address, socklen_t length) {
-        return bound_socket(address, length, SOCK_DGRAM);
-    });
-    if (!fd.is_open())
-        return Value();
-    return addressed_object(call.runtime, SocketClass::udp_socket, std::move(fd));
+    return bound_object(call, SOCK_DGRAM, SocketClass::udp_socket);
 }
 
 Result<Value> connect_udp(NativeCall& call) {

@@ -99,16 +99,28 @@ Result<Value> socket_is_open(NativeCall& call) {
     return Value::boolean(find_entry(call) != nullptr);
 }
 
-Result<Value> socket_host(NativeCall& call) {
+// The receiver's own address, or its peer's, when the system tells it.
+std::optional<AddressText> receiver_address(NativeCall& call, bool of_peer) {
     SocketEntry* entry = find_entry(call);
-    std::optional<AddressText> address = entry ? local_address(entry->fd.get()) : std::nullopt;
+    if (!entry)
+        return std::nullopt;
+    return of_peer ? peer_address(entry->fd.get()) : local_address(entry->fd.get());
+}
+
+Value host_value(const std::optional<AddressText>& address) {
     return address ? Value::string(address->host) : Value();
 }
 
-Result<Value> socket_port(NativeCall& call) {
-    SocketEntry* entry = find_entry(call);
-    std::optional<AddressText> address = entry ? local_address(entry->fd.get()) : std::nullopt;
+Value port_value(const std::optional<AddressText>& address) {
     return address ? Value::number(address->port) : Value();
+}
+
+Result<Value> socket_host(NativeCall& call) {
+    return host_value(receiver_address(call, false));
+}
+
+Result<Value> socket_port(NativeCall& call) {
+    return port_value(receiver_address(call, false));
 }
 
 // ---- Servers ----
@@ -228,15 +240,11 @@ Result<Value> stream_say(NativeCall& call) {
 }
 
 Result<Value> stream_peer_host(NativeCall& call) {
-    SocketEntry* entry = find_entry(call);
-    std::optional<AddressText> address = entry ? peer_address(entry->fd.get()) : std::nullopt;
-    return address ? Value::string(address->host) : Value();
+    return host_value(receiver_address(call, true));
 }
 
 Result<Value> stream_peer_port(NativeCall& call) {
-    SocketEntry* entry = find_entry(call);
-    std::optional<AddressText> address = entry ? peer_address(entry->fd.get()) : std::nullopt;
-    return address ? Value::number(address->port) : Value();
+    return port_value(receiver_address(call, true));
 }
 
 // ---- UDP ----

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <sys/socket.h>
 
 namespace tevo::stdlib::io {
@@ -14,40 +15,17 @@ namespace {
 // What a line read asks of the socket at a time.
 constexpr size_t kLineBlock = size_t{1} << 14;
 
-// The range a character's second byte must lie in, by its first byte.
-bool valid_second_byte(unsigned char lead, unsigned char second) {
-    switch (lead) {
-    case 0xE0: return second >= 0xA0 && second <= 0xBF;
-    case 0xED: return second >= 0x80 && second <= 0x9F;
-    case 0xF0: return second >= 0x90 && second <= 0xBF;
-    case 0xF4: return second >= 0x80 && second <= 0x8F;
-    default: return (second & 0xC0) == 0x80;
-    }
-}
-
-size_t sequence_length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
 } // namespace
 
 size_t incomplete_utf8_tail(std::string_view bytes) {
+    // The last character starts at most three bytes back; when none does
+    // there, the bytes end with a complete character or with no character.
     size_t size = bytes.size();
     for (size_t back = 1; back <= 3 && back <= size; ++back) {
-        auto byte = static_cast<unsigned char>(bytes[size - back]);
-        if ((byte & 0xC0) == 0x80)
+        if (!utf8::starts_scalar(bytes[size - back]))
             continue;
-        if (sequence_length(byte) <= back)
-            return 0;
-        if (back >= 2 && !valid_second_byte(byte, static_cast<unsigned char>(bytes[size - back + 1])))
-            return 0;
-        return back;
+        std::optional<utf8::Fault> fault = utf8::find_fault(bytes.substr(size - back));
+        return fault && fault->incomplete && fault->index == 0 ? back : 0;
     }
     return 0;
 }
