@@ -6,6 +6,7 @@
 #include "runtime/stdlib/archive/archive_library.h"
 #include "runtime/stdlib/base64/base64_library.h"
 #include "runtime/stdlib/bignum/bignum_library.h"
+#include "runtime/stdlib/clib/clib_library.h"
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
@@ -85,7 +86,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::time: return &time::library;
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return &proc::library;
-    case LibraryId::clib: return nullptr;
+    case LibraryId::clib: return &clib::library;
     case LibraryId::marshal: return nullptr;
     case LibraryId::worker: return nullptr;
     case LibraryId::csv: return nullptr;
