@@ -18,22 +18,11 @@ import sys
 import tempfile
 import time
 
+from ready_file import write_ready
+
 HOST = "127.0.0.1"
 PR_SET_PDEATHSIG = 1
 SERVER_STOP_SECONDS = 20
-
-
-def write_ready(path, fields):
-    temporary = path + ".partial"
-    with open(temporary, "w") as out:
-        for key, value in fields.items():
-            out.write(f"{key}={value}\n")
-    os.rename(temporary, path)
-
-
-def absent(ready_file, reason):
-    write_ready(ready_file, {"absent": reason})
-    sys.exit(0)
 
 
 def free_port():

@@ -16,7 +16,8 @@ import socket
 import subprocess
 import sys
 
-from dbserver import HOST, ServerAccount, ServerRun, absent, free_port, wait_for
+from dbserver import HOST, ServerAccount, ServerRun, free_port, wait_for
+from ready_file import absent
 
 USER = "tevo_test"
 PASSWORD = "my-secret-'quoted'"
