@@ -4,6 +4,7 @@
 #include "runtime/stdlib/registry.h"
 
 #include "runtime/stdlib/base64/base64_library.h"
+#include "runtime/stdlib/digest/digest_library.h"
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
@@ -11,6 +12,7 @@
 #include "runtime/stdlib/json/json_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
+#include "runtime/stdlib/secure/secure_library.h"
 #include "runtime/stdlib/string/string_library.h"
 #include "runtime/stdlib/string_encode/string_encode_library.h"
 #include "runtime/stdlib/task/task_library.h"
@@ -87,8 +89,8 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::xml: return nullptr;
     case LibraryId::db: return nullptr;
     case LibraryId::archive: return nullptr;
-    case LibraryId::secure: return nullptr;
-    case LibraryId::digest: return nullptr;
+    case LibraryId::secure: return &secure::library;
+    case LibraryId::digest: return &digest::library;
     case LibraryId::net_http: return nullptr;
     case LibraryId::net_smtp: return nullptr;
     case LibraryId::net_url: return &net_url::library;
