@@ -16,8 +16,9 @@
 #include <openssl/provider.h>
 
 #include <climits>
-#include <cstring>
+#include <cstdlib>
 #include <mutex>
+#include <cstring>
 
 namespace tevo::stdlib::secure {
 
@@ -44,11 +45,26 @@ Result<std::string_view> password_arg(const Value* value, std::string_view label
 
 // Bundles from older tools use RC2 and 3DES, which only OpenSSL's legacy
 // provider offers; loading it explicitly means loading the default too.
+// Both are unloaded at exit, before libcrypto's own clean-up runs.
+struct Pkcs12Providers {
+    OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
+    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+};
+Pkcs12Providers* g_pkcs12_providers = nullptr;
+
+void unload_pkcs12_providers() {
+    if (g_pkcs12_providers->legacy)
+        OSSL_PROVIDER_unload(g_pkcs12_providers->legacy);
+    if (g_pkcs12_providers->standard)
+        OSSL_PROVIDER_unload(g_pkcs12_providers->standard);
+    delete g_pkcs12_providers;
+}
+
 void load_pkcs12_providers() {
     static std::once_flag loaded;
     std::call_once(loaded, [] {
-        OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy");
+        g_pkcs12_providers = new Pkcs12Providers();
+        std::atexit(unload_pkcs12_providers);
         ERR_clear_error();
     });
 }
