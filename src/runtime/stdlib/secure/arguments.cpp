@@ -38,6 +38,16 @@ const Value* entry(const Value& dict, std::string_view key) {
     return found == entries.end() ? nullptr : &plain(found->second);
 }
 
+Result<void> argument_count(const Positional& arguments, std::string_view label, size_t minimum, size_t maximum) {
+    if (arguments.size() >= minimum && arguments.size() <= maximum)
+        return {};
+    static constexpr std::string_view kCounts[] = {"zero", "one", "two", "three", "four"};
+    std::string_view joiner = maximum - minimum == 1 ? " or " : " to ";
+    std::string_view noun = maximum == 1 ? "argument" : "arguments";
+    return TevoCoreError::runtime(
+        fmt::format("{} expects {}{}{} {}", label, kCounts[minimum], joiner, kCounts[maximum], noun));
+}
+
 TevoCoreError type_error(std::string_view label, std::string_view expected, const Value* got) {
     std::string_view type = got ? got->type_name() : std::string_view("Null");
     return TevoCoreError::thrown(fmt::format("TypeException: {} expects {}, got {}", label, expected, type));

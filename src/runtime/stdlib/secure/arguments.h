@@ -26,6 +26,11 @@ inline bool given(const Value* value) { return value && !value->is_null(); }
 // A plain Dict (the read-only Dict is another kind).
 inline bool is_dict(const Value* value) { return value && value->is(Kind::Dict); }
 
+// The count check of methods with optional arguments, a Runtime error:
+// "{label} expects zero or one argument" (0, 1), "one or two arguments"
+// (1, 2), "two or three arguments" (2, 3), "two to four arguments" (2, 4).
+Result<void> argument_count(const Positional& arguments, std::string_view label, size_t minimum, size_t maximum);
+
 TevoCoreError type_error(std::string_view label, std::string_view expected, const Value* got);
 
 // The bytes of a BinaryString, the text of a String, and an owned copy of

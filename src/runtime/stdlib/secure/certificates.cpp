@@ -78,8 +78,7 @@ Result<Value> public_key_method(NativeCall& call, const CertificateState& state)
 
 Result<Value> fingerprint_method(NativeCall& call, const CertificateState& state) {
     const Positional& arguments = call.positional();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime("Certificate.fingerprint expects zero or one argument");
+    TRY(argument_count(arguments, "Certificate.fingerprint", 0, 1));
     const Value* algorithm = argument(arguments, 0);
     if (given(algorithm)) {
         std::string_view name = algorithm->is_string() ? algorithm->text() : std::string_view();

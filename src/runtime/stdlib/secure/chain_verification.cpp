@@ -189,8 +189,7 @@ bool set_expected_host(X509_VERIFY_PARAM* parameters, const std::string& host) {
 
 Result<Value> certificate_verify_chain(NativeCall& call) {
     const Positional& arguments = call.positional();
-    if (arguments.empty() || arguments.size() > 2)
-        return TevoCoreError::runtime("Certificate.verify_chain expects one or two arguments");
+    TRY(argument_count(arguments, kLabel, 1, 2));
     const Value* chain = argument(arguments, 0);
     if (!chain->is(Kind::Array))
         return TevoCoreError::thrown(fmt::format("TypeException: {} expects Array chain", kLabel));

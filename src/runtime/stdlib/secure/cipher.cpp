@@ -121,8 +121,7 @@ bool set_up(EVP_CIPHER_CTX* context, const Algorithm& algorithm, std::string_vie
 Result<Value> cipher_encrypt(NativeCall& call) {
     constexpr std::string_view kLabel = "Cipher.encrypt";
     const Positional& arguments = call.positional();
-    if (arguments.size() < 2 || arguments.size() > 3)
-        return TevoCoreError::runtime("Cipher.encrypt expects two or three arguments");
+    TRY(argument_count(arguments, kLabel, 2, 3));
     std::string_view plaintext = TRY(binary_arg(argument(arguments, 0), kLabel, "BinaryString plaintext"));
     CipherOptions options = TRY(cipher_options(argument(arguments, 2), kLabel));
     const Algorithm& algorithm = *options.algorithm;
@@ -148,8 +147,7 @@ Result<Value> cipher_encrypt(NativeCall& call) {
 Result<Value> cipher_decrypt(NativeCall& call) {
     constexpr std::string_view kLabel = "Cipher.decrypt";
     const Positional& arguments = call.positional();
-    if (arguments.size() < 2 || arguments.size() > 3)
-        return TevoCoreError::runtime("Cipher.decrypt expects two or three arguments");
+    TRY(argument_count(arguments, kLabel, 2, 3));
     const Value* envelope = argument(arguments, 0);
     if (!is_dict(envelope))
         return type_error(kLabel, "Dict envelope", envelope);
@@ -186,8 +184,7 @@ Result<Value> cipher_decrypt(NativeCall& call) {
 
 Result<Value> cipher_generate_key(NativeCall& call) {
     const Positional& arguments = call.positional();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime("Cipher.generate_key expects zero or one argument");
+    TRY(argument_count(arguments, "Cipher.generate_key", 0, 1));
     const Algorithm& algorithm = *TRY(cipher_algorithm(argument(arguments, 0), "Cipher.generate_key"));
     SecretBuffer key(TRY(random_string(algorithm.key_length)));
     return secret_value(key.view());

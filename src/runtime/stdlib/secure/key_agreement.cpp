@@ -59,8 +59,7 @@ Result<KeyAgreementState> key_agreement_state(const Value& state, std::string_vi
 // key's form are checked in that order.
 Result<std::string_view> imported_key(const Positional& arguments, std::string_view label,
                                       std::string_view length_error) {
-    if (arguments.empty() || arguments.size() > 2)
-        return TevoCoreError::runtime(fmt::format("{} expects one or two arguments", label));
+    TRY(argument_count(arguments, label, 1, 2));
     const Value* key = argument(arguments, 0);
     const Value* options = TRY(options_arg(argument(arguments, 1), label));
     TRY(key_agreement_algorithm_option(options, label));
@@ -94,8 +93,7 @@ Result<std::string_view> peer_public_key(const Value* peer, std::string_view lab
 
 Result<Value> key_agreement_generate(NativeCall& call) {
     const Positional& arguments = call.positional();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime("KeyAgreement.generate expects zero or one argument");
+    TRY(argument_count(arguments, "KeyAgreement.generate", 0, 1));
     const Value* algorithm = argument(arguments, 0);
     if (given(algorithm) && !(algorithm->is_string() && algorithm->text() == kX25519))
         return thrown("KeyAgreement.generate only supports x25519");
@@ -138,8 +136,7 @@ Result<Value> key_agreement_public_key(NativeCall& call) {
 Result<Value> key_agreement_export_private(NativeCall& call) {
     constexpr std::string_view kLabel = "KeyAgreement.export_private";
     const Positional& arguments = call.positional();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime("KeyAgreement.export_private expects zero or one argument");
+    TRY(argument_count(arguments, kLabel, 0, 1));
     KeyAgreementState own = TRY(key_agreement_state(*call.state, kLabel));
     if (TRY(export_format(argument(arguments, 0), kLabel)) != KeyForm::raw)
         return thrown(fmt::format("{} only supports raw format", kLabel));

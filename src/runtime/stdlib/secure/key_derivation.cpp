@@ -29,8 +29,7 @@ Result<std::string_view> optional_bytes(const Value* value, std::string_view exp
 
 Result<Value> hkdf_sha256(NativeCall& call) {
     const Positional& arguments = call.positional();
-    if (arguments.size() < 2 || arguments.size() > 4)
-        return TevoCoreError::runtime("KeyDerivation.hkdf_sha256 expects two to four arguments");
+    TRY(argument_count(arguments, kLabel, 2, 4));
     std::string_view ikm = TRY(binary_arg(argument(arguments, 0), kLabel, "BinaryString"));
     const Value* length_value = argument(arguments, 1);
     if (!length_value->is_number() || std::trunc(length_value->as_number()) != length_value->as_number() ||

@@ -82,8 +82,7 @@ Result<bool> weaker_than_wanted(const ParsedPasswordHash& parsed, const Value* o
 Result<Value> password_hash(NativeCall& call) {
     constexpr std::string_view kLabel = "PasswordHash.hash";
     const Positional& arguments = call.positional();
-    if (arguments.empty() || arguments.size() > 2)
-        return TevoCoreError::runtime("PasswordHash.hash expects one or two arguments");
+    TRY(argument_count(arguments, kLabel, 1, 2));
     SecretBuffer password = TRY(password_arg(argument(arguments, 0), kLabel));
     const Value* options = TRY(options_arg(argument(arguments, 1), kLabel));
     PasswordAlgorithm algorithm = TRY(password_hash_algorithm(options, kLabel));
@@ -111,8 +110,7 @@ Result<Value> password_hash_verify(NativeCall& call) {
 Result<Value> password_hash_needs_rehash(NativeCall& call) {
     constexpr std::string_view kLabel = "PasswordHash.needs_rehash";
     const Positional& arguments = call.positional();
-    if (arguments.empty() || arguments.size() > 2)
-        return TevoCoreError::runtime("PasswordHash.needs_rehash expects one or two arguments");
+    TRY(argument_count(arguments, kLabel, 1, 2));
     std::string_view encoded = TRY(string_arg(argument(arguments, 0), kLabel, "String encoded_hash"));
     const Value* options = TRY(options_arg(argument(arguments, 1), kLabel));
     PasswordAlgorithm wanted = TRY(password_hash_algorithm(options, kLabel));
@@ -125,8 +123,7 @@ Result<Value> password_hash_needs_rehash(NativeCall& call) {
 Result<Value> password_hash_derive_key(NativeCall& call) {
     constexpr std::string_view kLabel = "PasswordHash.derive_key";
     const Positional& arguments = call.positional();
-    if (arguments.empty() || arguments.size() > 2)
-        return TevoCoreError::runtime("PasswordHash.derive_key expects one or two arguments");
+    TRY(argument_count(arguments, kLabel, 1, 2));
     SecretBuffer password = TRY(password_arg(argument(arguments, 0), kLabel));
     const Value* options = TRY(options_arg(argument(arguments, 1), kLabel));
     PasswordAlgorithm algorithm = TRY(password_hash_algorithm(options, kLabel));

@@ -77,8 +77,7 @@ Result<Value> random_bytes(NativeCall& call) {
 
 Result<Value> random_token(NativeCall& call) {
     const Positional& arguments = call.positional();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime("SecureRandom.token expects zero or one argument");
+    TRY(argument_count(arguments, "SecureRandom.token", 0, 1));
     const Value* given_length = argument(arguments, 0);
     size_t length = given(given_length) ? TRY(random_length(given_length, "SecureRandom.token")) : 32;
     std::string bytes = TRY(random_string(length));

@@ -101,6 +101,25 @@ Result<std::string> generated_private_key(std::string_view algorithm) {
     }
 }
 
+// What both imports read first: the key, the options, the requested
+// algorithm (if any) and the key's form, which must be raw or pem.
+struct KeyImport {
+    const Value* key;
+    std::optional<std::string_view> requested;
+    KeyForm form;
+};
+
+Result<KeyImport> key_import(const Positional& arguments, std::string_view label) {
+    TRY(argument_count(arguments, label, 1, 2));
+    const Value* key = argument(arguments, 0);
+    const Value* options = TRY(options_arg(argument(arguments, 1), label));
+    std::optional<std::string_view> requested = TRY(signing_algorithm_option(options, label));
+    KeyForm form = key_format(key, options);
+    if (form == KeyForm::unsupported)
+        return thrown(fmt::format("{} only supports raw and pem formats", label));
+    return KeyImport{key, requested, form};
+}
+
 } // namespace
 
 Value public_key_object(std::string_view algorithm, std::string_view public_key) {
@@ -169,8 +188,7 @@ Result<PrivateKeyMaterial> infer_private_key_from_pem(std::string_view text, std
 
 Result<Value> signing_key_generate(NativeCall& call) {
     const Positional& arguments = call.positional();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime("SigningKey.generate expects zero or one argument");
+    TRY(argument_count(arguments, "SigningKey.generate", 0, 1));
     std::string_view algorithm = TRY(signing_algorithm(argument(arguments, 0), "SigningKey.generate"));
     SecretBuffer private_key(TRY(generated_private_key(algorithm)));
     std::optional<std::string> public_key = public_of_private(algorithm, private_key.view());
@@ -181,16 +199,7 @@ Result<Value> signing_key_generate(NativeCall& call) {
 
 Result<Value> signing_key_import_public(NativeCall& call) {
     constexpr std::string_view kLabel = "SigningKey.import_public";
-    const Positional& arguments = call.positional();
-    if (arguments.empty() || arguments.size() > 2)
-        return TevoCoreError::runtime("SigningKey.import_public expects one or two arguments");
-    const Value* key = argument(arguments, 0);
-    const Value* options = TRY(options_arg(argument(arguments, 1), kLabel));
-    std::optional<std::string_view> requested = TRY(signing_algorithm_option(options, kLabel));
-    KeyForm form = key_format(key, options);
-    if (form == KeyForm::unsupported)
-        return thrown(fmt::format("{} only supports raw and pem formats", kLabel));
-
+    auto [key, requested, form] = TRY(key_import(call.positional(), kLabel));
     if (form == KeyForm::pem) {
         std::string_view text = TRY(string_arg(key, kLabel, "String key"));
         if (requested) {
@@ -216,16 +225,7 @@ Result<Value> signing_key_import_public(NativeCall& call) {
 
 Result<Value> signing_key_import_private(NativeCall& call) {
     constexpr std::string_view kLabel = "SigningKey.import_private";
-    const Positional& arguments = call.positional();
-    if (arguments.empty() || arguments.size() > 2)
-        return TevoCoreError::runtime("SigningKey.import_private expects one or two arguments");
-    const Value* key = argument(arguments, 0);
-    const Value* options = TRY(options_arg(argument(arguments, 1), kLabel));
-    std::optional<std::string_view> requested = TRY(signing_algorithm_option(options, kLabel));
-    KeyForm form = key_format(key, options);
-    if (form == KeyForm::unsupported)
-        return thrown(fmt::format("{} only supports raw and pem formats", kLabel));
-
+    auto [key, requested, form] = TRY(key_import(call.positional(), kLabel));
     if (form == KeyForm::pem) {
         std::string_view text = TRY(string_arg(key, kLabel, "String key"));
         if (!requested) {

@@ -82,8 +82,7 @@ Result<Value> signing_key_public_key(NativeCall& call) {
 Result<Value> signing_key_export_private(NativeCall& call) {
     constexpr std::string_view kLabel = "SigningKey.export_private";
     const Positional& arguments = call.positional();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime("SigningKey.export_private expects zero or one argument");
+    TRY(argument_count(arguments, kLabel, 0, 1));
     SigningKeyState key = TRY(signing_key_state(*call.state, kLabel));
     KeyForm form = TRY(export_format(argument(arguments, 0), kLabel));
     if (form == KeyForm::unsupported)
@@ -117,8 +116,7 @@ Result<Value> public_key_verify(NativeCall& call) {
 Result<Value> public_key_export(NativeCall& call) {
     constexpr std::string_view kLabel = "PublicKey.export";
     const Positional& arguments = call.positional();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime("PublicKey.export expects zero or one argument");
+    TRY(argument_count(arguments, kLabel, 0, 1));
     PublicKeyState key = TRY(public_key_state(*call.state, kLabel));
     KeyForm form = TRY(export_format(argument(arguments, 0), kLabel));
     if (form == KeyForm::unsupported)

@@ -167,8 +167,7 @@ Result<TlsIdentityState> tls_identity_state(const Value& state, std::string_view
 Result<Value> tls_identity_from_pem(NativeCall& call) {
     constexpr std::string_view kLabel = "TlsIdentity.from_pem";
     const Positional& arguments = call.positional();
-    if (arguments.size() < 2 || arguments.size() > 3)
-        return TevoCoreError::runtime("TlsIdentity.from_pem expects two or three arguments");
+    TRY(argument_count(arguments, kLabel, 2, 3));
     std::string_view certificate_text = TRY(string_arg(argument(arguments, 0), kLabel, "String certificate_pem"));
     std::string_view key_text = TRY(string_arg(argument(arguments, 1), kLabel, "String private_key_pem"));
     std::string_view password = TRY(password_arg(argument(arguments, 2), kLabel));
@@ -185,8 +184,7 @@ Result<Value> tls_identity_from_pem(NativeCall& call) {
 Result<Value> tls_identity_from_pkcs12(NativeCall& call) {
     constexpr std::string_view kLabel = "TlsIdentity.from_pkcs12";
     const Positional& arguments = call.positional();
-    if (arguments.empty() || arguments.size() > 2)
-        return TevoCoreError::runtime("TlsIdentity.from_pkcs12 expects one or two arguments");
+    TRY(argument_count(arguments, kLabel, 1, 2));
     std::string_view bytes = TRY(binary_arg(argument(arguments, 0), kLabel, "BinaryString bytes"));
     SecretBuffer password(TRY(password_arg(argument(arguments, 1), kLabel)));
     Pkcs12Contents contents = TRY(read_pkcs12(bytes, password));
