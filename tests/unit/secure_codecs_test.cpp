@@ -375,5 +375,19 @@ TEST_F(SecureStates, KeyAgreementCertificateAndIdentity) {
     EXPECT_EQ(call("Secure", table({}), "has"), "not mine");
 }
 
+// The TLS clients read an identity's state through tls_identity_state.
+TEST_F(SecureStates, IdentityStateForTlsClients) {
+    Value full = table({{"cert_pem", Value::string("c")}, {"key_pem", Value::string("k")},
+                        {"password", Value::string("")}, {"chain_pem", Value::string("c+i")}});
+    TlsIdentityState state = tls_identity_state(full, "T").release_value();
+    EXPECT_EQ(state.cert_pem, "c");
+    EXPECT_EQ(state.key_pem.view(), "k");
+    EXPECT_EQ(state.chain_pem, "c+i");
+    Value without_chain = table({{"cert_pem", Value::string("c")}, {"key_pem", Value::string("k")},
+                                 {"password", Value::string("p")}, {"chain_pem", Value::number(1)}});
+    EXPECT_EQ(tls_identity_state(without_chain, "T").value().chain_pem, "");
+    EXPECT_EQ(tls_identity_state(without_chain, "T").value().password.view(), "p");
+}
+
 } // namespace
 } // namespace tevo::stdlib::secure

@@ -52,10 +52,13 @@ Result<std::string> certificate_der_arg(const Value& value, std::string_view lab
 Result<std::vector<std::string>> certificate_pem_blocks(std::string_view text, std::string_view label);
 std::string certificate_der_to_pem(std::string_view der);
 
+// cert_pem, key_pem and password are checked; chain_pem is taken when it
+// is a String (the TLS clients present it) and left empty otherwise.
 struct TlsIdentityState {
     std::string cert_pem;
     SecretBuffer key_pem;
     SecretBuffer password;
+    std::string chain_pem;
 };
 Result<TlsIdentityState> tls_identity_state(const Value& state, std::string_view label);
 

@@ -161,6 +161,8 @@ Result<TlsIdentityState> tls_identity_state(const Value& state, std::string_view
     result.cert_pem = TRY(string_arg(entry(table, "cert_pem"), label, "String cert_pem"));
     result.key_pem = SecretBuffer(TRY(string_arg(entry(table, "key_pem"), label, "String key_pem")));
     result.password = SecretBuffer(TRY(string_arg(entry(table, "password"), label, "String password")));
+    if (const Value* chain = entry(table, "chain_pem"); chain && chain->is_string())
+        result.chain_pem = std::string(chain->text());
     return result;
 }
 
