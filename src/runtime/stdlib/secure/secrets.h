@@ -42,9 +42,10 @@ private:
     std::string m_bytes;
 };
 
-// A BinaryString (or, for PEM texts of private keys, a String) whose bytes are wiped when the last value holding it is
-// released. It is always kept out of line, even when short, since inline
-// texts are copied with every value.
+// A BinaryString (or, for PEM texts of private keys, a String) whose bytes
+// are wiped when the last value holding it is released. It is always kept
+// out of line, even when short, since inline texts are copied with every
+// value.
 Value secret_value(std::string_view bytes, Kind kind = Kind::BinaryString);
 
 } // namespace tevo::stdlib::secure

@@ -17,8 +17,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <mutex>
 #include <cstring>
+#include <mutex>
 
 namespace tevo::stdlib::secure {
 
