@@ -20,6 +20,12 @@ namespace tevo::stdlib::secure {
 
 enum class PasswordAlgorithm : uint8_t { pbkdf2_sha256, argon2id, scrypt };
 
+// The most memory one hash may take, whether its costs come from options
+// or from a stored string: Argon2id's memory cost in KiB (2 GiB) and each
+// of scrypt's two buffers, 128·r·N and 128·r·p bytes.
+inline constexpr uint64_t kMaxArgon2MemoryKib = 2 * 1024 * 1024;
+inline constexpr uint64_t kMaxScryptBuffer = uint64_t{1} << 30;
+
 std::string_view algorithm_name(PasswordAlgorithm algorithm);
 
 struct Pbkdf2Options {

@@ -16,12 +16,6 @@ namespace tevo::stdlib::secure {
 
 namespace {
 
-// Memory a hash or key derivation may take: Argon2id's memory cost (KiB)
-// and each of scrypt's two buffers; derived keys are bounded by the
-// module's largest allocation.
-constexpr uint64_t kMaxArgon2Memory = 2 * 1024 * 1024;
-constexpr uint64_t kMaxScryptBuffer = uint64_t{1} << 30;
-
 TevoCoreError argon2_invalid(std::string_view label) {
     return TevoCoreError::thrown(fmt::format("{} invalid Argon2id options", label));
 }
@@ -44,10 +38,10 @@ Result<SecretBuffer> derive_pbkdf2(std::string_view password, std::string_view s
 Result<SecretBuffer> derive_argon2id(std::string_view password, std::string_view salt, const Value* options,
                                      std::string_view label) {
     Argon2idOptions costs = TRY(argon2id_options(options, label));
-    bool valid = costs.memory >= 8 && costs.memory >= 8 * costs.parallelism && costs.memory <= kMaxArgon2Memory &&
-                 costs.iterations >= 1 && costs.iterations <= UINT32_MAX && costs.parallelism >= 1 &&
-                 costs.parallelism <= 16777215 && costs.length >= 4 && costs.length <= UINT32_MAX &&
-                 costs.length <= kMaxAllocation;
+    bool valid = costs.memory >= 8 && costs.memory >= 8 * costs.parallelism &&
+                 costs.memory <= kMaxArgon2MemoryKib && costs.iterations >= 1 && costs.iterations <= UINT32_MAX &&
+                 costs.parallelism >= 1 && costs.parallelism <= 16777215 && costs.length >= 4 &&
+                 costs.length <= UINT32_MAX && costs.length <= kMaxAllocation;
     if (!valid)
         return argon2_invalid(label);
     if (password.size() > UINT32_MAX || salt.size() > UINT32_MAX)

@@ -30,10 +30,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 // The caps of within_verify_caps.
 constexpr uint64_t kMaxPbkdf2Iterations = 10'000'000;
-constexpr uint64_t kMaxArgon2Memory = 2 * 1024 * 1024; // KiB: 2 GiB
 constexpr uint64_t kMaxArgon2Iterations = 16;
 constexpr uint64_t kMaxArgon2Parallelism = 64;
-constexpr uint64_t kMaxScryptMemory = uint64_t{1} << 30;
 constexpr uint64_t kMaxScryptParallelism = 16;
 constexpr uint64_t kMaxStoredLength = 1024;
 
@@ -137,14 +135,14 @@ bool within_verify_caps(const ParsedPasswordHash& parsed) {
     switch (parsed.algorithm) {
     case PasswordAlgorithm::pbkdf2_sha256: return at_most("iterations", kMaxPbkdf2Iterations);
     case PasswordAlgorithm::argon2id:
-        return at_most("memory", kMaxArgon2Memory) && at_most("iterations", kMaxArgon2Iterations) &&
+        return at_most("memory", kMaxArgon2MemoryKib) && at_most("iterations", kMaxArgon2Iterations) &&
                at_most("parallelism", kMaxArgon2Parallelism);
     case PasswordAlgorithm::scrypt: {
         std::optional<uint64_t> log_n = parsed.number("log_n");
         std::optional<uint64_t> r = parsed.number("r");
         if (!log_n || !r || *log_n >= 31 || *r == 0 || !at_most("p", kMaxScryptParallelism))
             return false;
-        return *r <= kMaxScryptMemory / 128 >> *log_n;
+        return *r <= kMaxScryptBuffer / 128 >> *log_n;
     }
     }
     return false;
