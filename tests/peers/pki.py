@@ -28,7 +28,6 @@ so tests can name them:
 """
 
 import argparse
-import os
 import shutil
 import signal
 import subprocess
@@ -36,6 +35,8 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+
+from ready_file import absent, write_ready
 
 CONFIG = """
 [ca]
@@ -83,14 +84,6 @@ subjectAltName = DNS:server.tevo.test
 basicConstraints = critical, CA:true
 subjectAltName = DNS:ed.tevo.test
 """
-
-
-def write_ready(path, fields):
-    temporary = path + ".partial"
-    with open(temporary, "w") as out:
-        for key, value in fields.items():
-            out.write(f"{key}={value}\n")
-    os.rename(temporary, path)
 
 
 class Authority:
@@ -171,8 +164,7 @@ def main():
     parser.add_argument("--lifetime", type=float, default=3600)
     arguments = parser.parse_args()
     if shutil.which("openssl") is None:
-        write_ready(arguments.ready_file, {"absent": "the openssl tool is not installed"})
-        return 0
+        absent(arguments.ready_file, "the openssl tool is not installed")
     folder = Path(tempfile.mkdtemp(prefix="tevo-pki-"))
     stopping = []
     signal.signal(signal.SIGTERM, lambda *_: stopping.append(True))
