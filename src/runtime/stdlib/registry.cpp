@@ -9,6 +9,7 @@
 #include "runtime/stdlib/clib/clib_library.h"
 #include "runtime/stdlib/csv/csv_library.h"
 #include "runtime/stdlib/db/db_library.h"
+#include "runtime/stdlib/digest/digest_library.h"
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
@@ -19,6 +20,7 @@
 #include "runtime/stdlib/net_smtp/smtp_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/proc/proc_library.h"
+#include "runtime/stdlib/secure/secure_library.h"
 #include "runtime/stdlib/string/string_library.h"
 #include "runtime/stdlib/string_encode/string_encode_library.h"
 #include "runtime/stdlib/task/task_library.h"
@@ -95,8 +97,8 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::xml: return nullptr;
     case LibraryId::db: return &db::library;
     case LibraryId::archive: return &archive::library;
-    case LibraryId::secure: return nullptr;
-    case LibraryId::digest: return nullptr;
+    case LibraryId::secure: return &secure::library;
+    case LibraryId::digest: return &digest::library;
     case LibraryId::net_http: return nullptr;
     case LibraryId::net_smtp: return &net_smtp::library;
     case LibraryId::net_url: return &net_url::library;
