@@ -37,6 +37,7 @@ struct MethodValue;
 struct ObjectValue;
 struct UserClassValue;
 class CompiledRegex;
+class LibraryStates;
 
 struct RuntimePolicy {
     std::set<std::string> denied_capabilities;
@@ -111,6 +112,8 @@ public:
     static Runtime unowned(RuntimeInner& inner);
 
     RuntimeInner& inner() const { return *m_inner; }
+    // What native library modules keep per runtime (host/library_states.h).
+    LibraryStates& library_states();
     const CompileOptions& compile_options() const;
     uint32_t debug_level() const;
 
@@ -393,6 +396,9 @@ public:
     Result<void> run_deferred_cleanup();
     // The end of a run: whatever clean-up is still pending runs now.
     Result<void> finish_deferred_cleanup();
+    // The end of a run: the objects that only the global scope holds are
+    // demolished, however much else (its own functions) reaches the scope.
+    Result<void> demolish_at_run_end(const EnvRef& scope);
 
     // ---- Tasks: constructors, polling, awaiting, cancellation ----
     Value task_resolved(Value value);

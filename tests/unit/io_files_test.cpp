@@ -143,7 +143,7 @@ TEST(IoFiles, TreeRemovalNeverFollowsALink) {
     ASSERT_EQ(symlink(outside.c_str(), (made + "/link").c_str()), 0);
     ASSERT_EQ(mkdir((made + "/sub").c_str(), 0700), 0);
     ASSERT_EQ(symlink((outside + "/keep").c_str(), (made + "/sub/file-link").c_str()), 0);
-    stdlib::io::remove_marked_temporary(temporary.value());
+    stdlib::io::remove_marked_temporary(runtime, temporary.value());
     EXPECT_FALSE(exists(made));
     EXPECT_EQ(testing::read_file(outside + "/keep"), "keep");
 }

@@ -6,6 +6,7 @@
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
 #include "runtime/stdlib/io/paths.h"
+#include "runtime/stdlib/io/temporaries.h"
 #include "runtime/stdlib/native_object.h"
 #include "runtime/value/records.h"
 
@@ -67,19 +68,20 @@ TEST(NativeObject, StateTableBecomesFieldsAndBase) {
     EXPECT_EQ(dict_buffer(base).entries.at("zone").text(), "UTC");
 }
 
-TEST(PathObject, ShapeAndCleanupMark) {
+TEST(PathObject, ShapeAndTemporaryMark) {
     Runtime runtime = Runtime::with_policy({}, RuntimePolicy{});
     Value path = path_object_with_cleanup(runtime, "/tmp/x", "file");
     const ObjectValue& object = object_of(path);
     EXPECT_EQ(object.klass->name.view(), "Path");
     ASSERT_EQ(object.klass->fields.size(), 1u);
     EXPECT_EQ(object.klass->fields[0].declared_type.view(), "String");
-    ASSERT_EQ(object.fields.size(), 2u);
+    // The mark of a temporary is native state, never a field a script
+    // could set.
+    ASSERT_EQ(object.fields.size(), 1u);
     EXPECT_EQ(object.fields[0].first.view(), "path");
-    EXPECT_EQ(object.fields[1].first.view(), "__temp_cleanup");
-    EXPECT_EQ(object.fields[1].second.text(), "file");
+    EXPECT_EQ(object.native_mark, static_cast<uint8_t>(stdlib::io::TemporaryKind::file));
     EXPECT_EQ(object.base.text(), "/tmp/x");
-    EXPECT_EQ(object_of(path_object_with_cleanup(runtime, "a", std::nullopt)).fields.size(), 1u);
+    EXPECT_EQ(object_of(path_object_with_cleanup(runtime, "a", std::nullopt)).native_mark, 0);
 }
 
 TEST(PathObject, KeepsExactBytesOfNamesThatAreNotUtf8) {

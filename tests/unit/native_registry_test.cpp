@@ -52,8 +52,12 @@ TEST(NativeRegistry, BuildsTablesOnlyForBuiltLibraries) {
     ASSERT_TRUE(base64);
     EXPECT_EQ(base64->size(), 4u);
     EXPECT_EQ(native_name(base64->at("decode")), "decode");
+    auto gui = stdlib::load_runtime_supported_module("std/gui/objects");
+    ASSERT_TRUE(gui);
+    EXPECT_EQ(gui->size(), 36u);
+    EXPECT_EQ(native_name(gui->at("native_alert")), "native_alert");
     // A library that is not built has no exports to give.
-    EXPECT_FALSE(stdlib::load_runtime_supported_module("std/gui/objects"));
+    EXPECT_FALSE(stdlib::load_runtime_supported_module("std/db"));
     // Each call makes a table of its own.
     auto again = stdlib::load_runtime_supported_module("std/internals");
     EXPECT_NE(again->at("classof").record(), internals->at("classof").record());
@@ -76,7 +80,7 @@ TEST(NativeDispatch, NamesNoLibraryKnows) {
     EXPECT_EQ(error_text(stdlib::call_native_function(runtime, unknown, {})),
               "runtime error: unsupported native function 'no_such_native'");
     CallArguments none;
-    EXPECT_FALSE(stdlib::construct_builtin_object(runtime, "Time", none));
+    EXPECT_FALSE(stdlib::construct_builtin_object(runtime, "NoSuchClass", none));
     EXPECT_FALSE(stdlib::has_builtin_class_method(Symbol::intern("Path"),
                                                   MethodName(Symbol::intern("cwd"))));
 }

@@ -5,8 +5,10 @@
 #include "runtime/runtime_inner.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 namespace tevo::testing {
@@ -20,6 +22,31 @@ Runtime runtime_at_level(uint8_t level) {
 }
 
 namespace {
+
+// Sets variables for as long as it lives, then puts back what was there.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::string>>& variables) {
+        for (const auto& [name, value] : variables) {
+            const char* old = std::getenv(name.c_str());
+            m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, old] : m_saved) {
+            if (old)
+                ::setenv(name.c_str(), old->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
 
 std::string outcome_text(const ScriptRun& run) {
     std::string text = run.output.stdout_text;
@@ -100,6 +127,12 @@ ScriptSetting folder_setting(const fs::path& folder) {
     }
     const cli::TestRunnerOptions& given = options.value();
     ScriptSetting setting;
+    if (std::ifstream file(folder / "ENVIRONMENT"); file) {
+        for (std::string line; std::getline(file, line);) {
+            if (size_t equals = line.find('='); equals != std::string::npos)
+                setting.environment.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        }
+    }
     setting.roots = module_search_roots({given.include_dirs.begin(), given.include_dirs.end()});
     setting.policy.denied_capabilities = {given.deny.begin(), given.deny.end()};
     setting.policy.denied_modules = {given.deny_modules.begin(), given.deny_modules.end()};
@@ -117,6 +150,7 @@ std::string describe(const ScriptRun& run) {
 
 ScriptRun script_at_levels(const fs::path& script, const ScriptSetting& setting,
                            std::initializer_list<uint8_t> levels) {
+    ScopedEnvironment environment(setting.environment);
     ScriptRun last = run_script_at_level(script, *levels.begin(), setting.roots, setting.policy);
     const std::string first = describe(last);
     for (auto level = levels.begin() + 1; level != levels.end(); ++level) {

@@ -53,10 +53,13 @@ std::vector<std::filesystem::path> files_under(const std::filesystem::path& root
 std::string read_file(const std::filesystem::path& file);
 
 // What the test runner is given for the scripts of a folder: the search
-// roots and policy of its RUNNER_OPTIONS, and the shared module root.
+// roots and policy of its RUNNER_OPTIONS, and the shared module root; and
+// the variables of its ENVIRONMENT file (NAME=value a line), which ctest
+// sets for the runner.
 struct ScriptSetting {
     std::vector<std::filesystem::path> roots;
     RuntimePolicy policy;
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 ScriptSetting folder_setting(const std::filesystem::path& folder);
 
@@ -64,8 +67,9 @@ ScriptSetting folder_setting(const std::filesystem::path& folder);
 // comparing runs.
 std::string describe(const ScriptRun& run);
 
-// Runs the script at each level; every run must print and end as the first
-// one does. Gives the run at the last level.
+// Runs the script at each level, with the setting's environment variables
+// set meanwhile; every run must print and end as the first one does. Gives
+// the run at the last level.
 ScriptRun script_at_levels(const std::filesystem::path& script, const ScriptSetting& setting = {},
                            std::initializer_list<uint8_t> levels = kBothLevels);
 

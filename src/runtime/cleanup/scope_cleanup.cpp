@@ -29,7 +29,21 @@ Result<void> demolish_all(Runtime& runtime, const std::vector<ObjectValue*>& fou
     return {};
 }
 
+std::vector<ObjectValue*> candidates_of(const Environment& scope, std::span<const Value> preserved) {
+    std::vector<const Value*> values;
+    values.reserve(scope.bindings().size());
+    for (const Binding& binding : scope.bindings())
+        values.push_back(&binding.value);
+    return cleanup::demolish_candidates(values, preserved);
+}
+
 } // namespace
+
+Result<void> Runtime::demolish_at_run_end(const EnvRef& scope) {
+    if (object_model::live_demolishable_objects(*this) == 0)
+        return {};
+    return demolish_all(*this, candidates_of(*scope, {}));
+}
 
 Result<void> Runtime::cleanup_scope_preserving(const EnvRef& scope,
                                                std::span<const Value> preserved) {
@@ -47,11 +61,7 @@ Result<void> Runtime::cleanup_scope_preserving(const EnvRef& scope,
     }
     if (!may_hold_objects)
         return {};
-    std::vector<const Value*> values;
-    values.reserve(scope->bindings().size());
-    for (const Binding& binding : scope->bindings())
-        values.push_back(&binding.value);
-    std::vector<ObjectValue*> found = cleanup::demolish_candidates(values, preserved);
+    std::vector<ObjectValue*> found = candidates_of(*scope, preserved);
     if (found.empty())
         return {};
     // The caller holds one handle on the scope; any other holder may keep

@@ -29,7 +29,7 @@ void Runtime::reset_top_level_execution_state() {
     state.special_props.emplace_back();
     state.special_props_in_use = 0;
     state.thrown_counter = 0;
-    state.line_cursors.clear();
+    state.library_states.start_run();
     state.tasks.clear_registry();
 }
 
@@ -49,11 +49,14 @@ Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inn
     ProgramRef previous = current_program();
     set_current_program(program);
     Result<void> run = run_top_level(program->statements, global, args);
-    // The run is over: objects whose clean-up still waits are demolished
-    // (while the globals they may use are still there; a failure there is
-    // the run's error unless the run failed already), then the global scope
-    // goes with everything that only it kept alive.
+    // The run is over: objects whose clean-up still waits are demolished,
+    // then those the global variables hold (while the globals they may use
+    // are still there; a failure there is the run's error unless the run
+    // failed already), then the global scope goes with everything that only
+    // it kept alive.
     Result<void> finished = finish_deferred_cleanup();
+    if (!finished.is_error())
+        finished = demolish_at_run_end(global);
     global->clear();
     // Bodies of tasks that nothing holds any more leave now.
     unwind_abandoned_task_bodies();

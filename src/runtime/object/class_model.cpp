@@ -61,6 +61,17 @@ MethodValue* lookup_method(const UserClassValue& klass, Symbol name) {
     return nullptr;
 }
 
+// A native library's methods answer only for objects that carry a base
+// value: those native code makes (their classes have no declaration) and
+// those of classes derived from a built-in class. A script class that
+// merely takes a library class's name gets none of them.
+bool may_carry_base(const UserClassValue& klass) {
+    for (const UserClassValue* current = &klass; current; current = current->parent.get())
+        if (!current->declaration || current->builtin_parent)
+            return true;
+    return false;
+}
+
 } // namespace
 
 namespace object_model {
@@ -72,8 +83,10 @@ ClassCache& class_cache(const UserClassValue& klass) {
 bool answers_demolish(const UserClassValue& klass) {
     ClassCache& cache = cache_of(klass);
     if (cache.demolish == 0) {
-        bool answers = lookup_method(klass, names().demolish) ||
-                       stdlib::has_builtin_object_method(klass.name, MethodName(names().demolish));
+        bool answers =
+            lookup_method(klass, names().demolish) ||
+            (may_carry_base(klass) &&
+             stdlib::has_builtin_object_method(klass.name, MethodName(names().demolish)));
         cache.demolish = answers ? 2 : 1;
     }
     return cache.demolish == 2;
@@ -99,6 +112,7 @@ size_t live_demolishable_objects(Runtime& runtime) {
 
 void ObjectValue::drop_payload() {
     object_model::untrack_object(*this);
+    native_resource = {};
     field_aliases.clear();
     fields.clear();
     base = Value();

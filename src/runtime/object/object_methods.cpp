@@ -192,7 +192,9 @@ bool Runtime::object_has_method(const ObjectValue& object, MethodName name) {
         return true;
     if (find_method_cached(klass, name.symbol))
         return true;
-    if (stdlib::has_builtin_object_method(klass.name, name))
+    // Native methods are reached only through the base value (see
+    // call_object_method).
+    if (!object.base.is_null() && stdlib::has_builtin_object_method(klass.name, name))
         return true;
     return find_accessor(klass, name.text).kind != Accessor::None;
 }

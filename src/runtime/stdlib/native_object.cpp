@@ -5,8 +5,11 @@
 
 namespace tevo::stdlib {
 
-NativeClassShape::NativeClassShape(std::string_view name, std::span<const NativeFieldDecl> fields)
+NativeClassShape::NativeClassShape(std::string_view name, std::span<const NativeFieldDecl> fields,
+                                   std::string_view builtin_parent)
     : m_name(Symbol::intern(name)) {
+    if (!builtin_parent.empty())
+        m_builtin_parent = Symbol::intern(builtin_parent);
     m_fields.reserve(fields.size());
     for (const NativeFieldDecl& field : fields) {
         FieldSpec spec;
@@ -21,6 +24,7 @@ Value make_native_object(const NativeClassShape& shape, NativeFieldTable fields,
     auto klass = Ref<UserClassValue>::make();
     klass->name = shape.name();
     klass->fields = shape.fields();
+    klass->builtin_parent = shape.builtin_parent();
     // Native code decides which of its objects scope clean-up must look
     // for (track_new_object); most have nothing to do when demolished.
     auto record = Ref<ObjectValue>::make();

@@ -2,10 +2,11 @@
 
 // Objects of native library classes. Every object a library module hands
 // to scripts is an ordinary object of a class made for it alone: named
-// after the native class, no parent, no traits, no methods of its own,
-// only the fields the class declares. The module's state rides along as
-// the object's base value, which is all its methods read; a method name
-// the module does not answer falls through to that base value.
+// after the native class, no parent but at most a built-in class named by
+// its name, no traits, no methods of its own, only the fields the class
+// declares. The module's state rides along as the object's base value,
+// which is all its methods read; a method name the module does not answer
+// falls through to that base value.
 
 #include "runtime/object/object.h"
 #include "runtime/value/value.h"
@@ -26,21 +27,27 @@ struct NativeFieldDecl {
     std::string_view type = {};
 };
 
-// A native class's name and declared fields, interned once: a static shape
-// serves every object of its class. Shapes made from run-time names (a
-// state table's keys) are built the same way.
+// A native class's name, declared fields and built-in parent (none when
+// empty), interned once: a static shape serves every object of its class.
+// Shapes made from run-time names (a state table's keys) are built the
+// same way.
 class NativeClassShape {
 public:
-    NativeClassShape(std::string_view name, std::span<const NativeFieldDecl> fields);
-    NativeClassShape(std::string_view name, std::initializer_list<NativeFieldDecl> fields = {})
-        : NativeClassShape(name, std::span<const NativeFieldDecl>(fields.begin(), fields.size())) {}
+    NativeClassShape(std::string_view name, std::span<const NativeFieldDecl> fields,
+                     std::string_view builtin_parent = {});
+    NativeClassShape(std::string_view name, std::initializer_list<NativeFieldDecl> fields = {},
+                     std::string_view builtin_parent = {})
+        : NativeClassShape(name, std::span<const NativeFieldDecl>(fields.begin(), fields.size()),
+                           builtin_parent) {}
 
     Symbol name() const { return m_name; }
     const std::vector<FieldSpec>& fields() const { return m_fields; }
+    Symbol builtin_parent() const { return m_builtin_parent; }
 
 private:
     Symbol m_name;
     std::vector<FieldSpec> m_fields;
+    Symbol m_builtin_parent;
 };
 
 // An object's field table, in insertion order.

@@ -5,14 +5,17 @@
 
 #include "runtime/stdlib/base64/base64_library.h"
 #include "runtime/stdlib/eval/eval.h"
+#include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/json/json_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
+#include "runtime/stdlib/proc/proc_library.h"
 #include "runtime/stdlib/string/string_library.h"
 #include "runtime/stdlib/string_encode/string_encode_library.h"
 #include "runtime/stdlib/task/task_library.h"
+#include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
 #include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/value/records.h"
@@ -75,9 +78,9 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::bignum: return nullptr;
     case LibraryId::json: return &json::library;
     case LibraryId::yaml: return &yaml::library;
-    case LibraryId::time: return nullptr;
+    case LibraryId::time: return &time::library;
     case LibraryId::io: return &io::library;
-    case LibraryId::proc: return nullptr;
+    case LibraryId::proc: return &proc::library;
     case LibraryId::clib: return nullptr;
     case LibraryId::marshal: return nullptr;
     case LibraryId::worker: return nullptr;
@@ -91,7 +94,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::net_smtp: return nullptr;
     case LibraryId::net_url: return &net_url::library;
     case LibraryId::net_dns: return &net_dns::library;
-    case LibraryId::gui: return nullptr;
+    case LibraryId::gui: return &gui::library;
     case LibraryId::tui: return &tui::library;
     }
     return nullptr;

@@ -120,7 +120,7 @@ Result<Value> path_chmod(PathCall& call) {
 Result<Value> path_demolish(PathCall& call) {
     TRY(call.require_arity(0));
     if (call.object().is(Kind::Object))
-        remove_marked_temporary(call.object());
+        remove_marked_temporary(call.runtime(), call.object());
     return Value();
 }
 

@@ -1,4 +1,5 @@
 #include "runtime/stdlib/io/paths.h"
+#include "runtime/stdlib/io/temporaries.h"
 
 #include "common/utf8.h"
 #include "runtime/object/object.h"
@@ -10,7 +11,6 @@ namespace tevo::stdlib::io {
 namespace {
 
 const Symbol kPathField = Symbol::intern("path");
-const Symbol kCleanupField = Symbol::intern("__temp_cleanup");
 // Not a name a script can write, and hidden from slot listings.
 const Symbol kBytesField = Symbol::intern("__path bytes");
 
@@ -41,16 +41,18 @@ Value path_object_with_cleanup(Runtime& runtime, std::string path,
     bool exact = utf8::is_valid(path);
     std::string text = exact ? path : display_path(path);
     NativeFieldTable fields;
-    fields.reserve(3);
+    fields.reserve(2);
     fields.emplace_back(kPathField, Value::string(text));
-    if (cleanup)
-        fields.emplace_back(kCleanupField, Value::string(*cleanup));
     if (!exact)
         fields.emplace_back(kBytesField, Value::binary(std::move(path)));
     Value object = make_native_object(shape, std::move(fields), Value::string(std::move(text)));
     // Only a temporary has anything to do when demolished.
-    if (cleanup)
-        object_model::track_new_object(runtime, *object.as<ObjectValue>());
+    if (cleanup == "file" || cleanup == "dir") {
+        auto& record = *object.as<ObjectValue>();
+        record.native_mark = static_cast<uint8_t>(cleanup == "dir" ? TemporaryKind::dir
+                                                                   : TemporaryKind::file);
+        object_model::track_new_object(runtime, record);
+    }
     return object;
 }
 

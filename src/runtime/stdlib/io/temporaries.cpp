@@ -1,13 +1,13 @@
 #include "runtime/stdlib/io/temporaries.h"
 
+#include "common/process_environment.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/io/file_io.h"
 #include "runtime/stdlib/io/file_tree.h"
 #include "runtime/stdlib/io/paths.h"
 
-#include <algorithm>
+#include <utility>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -19,11 +19,10 @@ namespace tevo::stdlib::io {
 namespace {
 
 constexpr uint32_t kAttempts = 1000;
-const Symbol kCleanupField = Symbol::intern("__temp_cleanup");
 
 std::string temporary_directory() {
-    const char* configured = std::getenv("TMPDIR");
-    return configured && *configured ? configured : "/tmp";
+    std::optional<std::string> configured = process_environment::get("TMPDIR");
+    return configured && !configured->empty() ? std::move(*configured) : "/tmp";
 }
 
 uint64_t nanoseconds_since_epoch() {
@@ -64,20 +63,15 @@ Result<Value> make_temporary(Runtime& runtime, TemporaryKind kind) {
                                       : "IOError: could not create temporary file");
 }
 
-void remove_marked_temporary(const Value& object) {
-    auto& fields = object.as<ObjectValue>()->fields;
-    auto mark = std::find_if(fields.begin(), fields.end(),
-                             [](const auto& field) { return field.first == kCleanupField; });
-    if (mark == fields.end())
+void remove_marked_temporary(Runtime& runtime, const Value& object) {
+    auto& record = *object.as<ObjectValue>();
+    if (record.native_mark == 0 || runtime.is_denied("fs"))
         return;
-    Value kind = std::move(mark->second);
-    fields.erase(mark);
-    if (!kind.is_string())
-        return;
-    std::string path = resolve_fs_path(stored_path(object, object.as<ObjectValue>()->base));
-    if (kind.text() == "file")
+    auto kind = static_cast<TemporaryKind>(std::exchange(record.native_mark, 0));
+    std::string path = resolve_fs_path(stored_path(object, record.base));
+    if (kind == TemporaryKind::file)
         unlink(path.c_str());
-    else if (kind.text() == "dir")
+    else
         remove_tree(path);
 }
 

@@ -12,7 +12,9 @@
 
 namespace tevo::stdlib::io {
 
-enum class TemporaryKind : uint8_t { file, dir };
+// Kept in the object's native mark, where no script can set it: 0 marks
+// nothing.
+enum class TemporaryKind : uint8_t { file = 1, dir = 2 };
 
 // "{dir}/tevo-core-{pid}-{nanoseconds}-{attempt}{suffix}".
 std::string temp_path(std::string_view suffix, uint32_t attempt);
@@ -21,7 +23,8 @@ std::string temp_path(std::string_view suffix, uint32_t attempt);
 Result<Value> make_temporary(Runtime& runtime, TemporaryKind kind);
 
 // Removes what a Path object is marked for, once: the mark goes first.
-// Errors are ignored (the script may have removed it already).
-void remove_marked_temporary(const Value& object);
+// Nothing is removed while files are denied (the mark stays). Errors are
+// ignored (the script may have removed it already).
+void remove_marked_temporary(Runtime& runtime, const Value& object);
 
 } // namespace tevo::stdlib::io

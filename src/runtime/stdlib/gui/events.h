@@ -1,0 +1,40 @@
+#pragma once
+
+// Listeners and events. A widget's `listeners` field maps an event name to
+// its listener records in registration order, each a Dict {id, handler,
+// once, capture}; `listener_seq` numbers them per widget. Events are Event
+// objects dispatched along the target's parents in three phases: capture
+// from the root down, target, and bubble back up.
+
+#include "runtime/runtime.h"
+
+#include <string_view>
+
+namespace tevo::stdlib::gui {
+
+// `on` (name, handler), `once` (name, handler), or an event alias method
+// (handler): registers the listener and returns its ListenerToken.
+Result<Value> add_listener(Runtime& runtime, const Value& widget, std::string_view method,
+                           const Positional& arguments, bool once);
+// `off` (token): true when the token's listener was registered here and
+// is now removed.
+Result<Value> remove_listener(const Value& widget, std::string_view method,
+                              const Positional& arguments);
+
+// A new Event named `name` with `target` (held weakly) and `data`.
+Value make_event(std::string_view name, const Value& target, Value data);
+// Runs the listeners along the target's path; the event, or the first
+// listener error.
+Result<Value> dispatch_event(Runtime& runtime, const Value& target, const Value& event);
+Result<Value> dispatch_named_event(Runtime& runtime, const Value& target, std::string_view name,
+                                   Value data);
+
+// The 15 event names that are also widget methods.
+bool is_event_alias(std::string_view method);
+
+// The methods of Event objects; every one takes no argument.
+bool is_event_method(std::string_view method);
+Result<Value> call_event_method(Runtime& runtime, const Value& event, std::string_view method,
+                                const Positional& arguments);
+
+} // namespace tevo::stdlib::gui

@@ -1,0 +1,22 @@
+#pragma once
+
+// std/time: Time, TimeZone, Duration, TimeFormat and TimeParser. Beside
+// the library's descriptor, the two ways other code makes Time objects:
+// marshal rebuilds them with the constructor, the certificate code makes
+// UTC times of validity dates.
+
+#include "runtime/stdlib/native_library.h"
+
+namespace tevo::stdlib::time {
+
+extern const NativeLibrary library;
+
+// The constructor of the class Time: the clock's time in UTC unless a
+// first positional argument or the named `epoch` and `timezone` say
+// otherwise.
+Result<Value> construct_time(Runtime& runtime, Positional positional, Named named);
+
+// A Time at `epoch` in UTC (stored as '+00:00').
+Value time_object(double epoch);
+
+} // namespace tevo::stdlib::time

@@ -1,0 +1,67 @@
+// The TimeZone class: a zone name as an object.
+
+#include "runtime/collection/common.h"
+#include "runtime/stdlib/time/time_objects.h"
+
+#include <fmt/format.h>
+
+namespace tevo::stdlib::time {
+
+namespace {
+
+using collection::common::require_arity;
+
+const NativeClassShape& zone_shape() {
+    static const NativeClassShape shape("TimeZone", {{"name", "String"}});
+    return shape;
+}
+
+Result<std::string> canonical_zone_name(std::string_view text) {
+    return std::string(TRY(Zone::parse(text)).name());
+}
+
+} // namespace
+
+Value time_zone_object(std::string_view name) {
+    Value text = Value::string(name);
+    NativeFieldTable fields;
+    fields.emplace_back(zone_shape().fields()[0].name, text);
+    return make_native_object(zone_shape(), std::move(fields), std::move(text));
+}
+
+Result<Value> construct_time_zone(NativeCall& call) {
+    std::string name = "UTC";
+    if (!call.positional().empty())
+        name = TRY(call.runtime.render_value(call.positional()[0]));
+    for (const NamedArgument& argument : call.named())
+        if (argument.name == "name")
+            name = TRY(call.runtime.render_value(argument.value));
+    return time_zone_object(TRY(canonical_zone_name(name)));
+}
+
+Result<Value> time_zone_class_method(NativeCall& call) {
+    Positional& arguments = call.positional();
+    if (call.name == "utc")
+        return time_zone_object("UTC");
+    if (call.name == "local")
+        return time_zone_object(system_zone_name());
+    TRY(require_arity(call.name, arguments, 1));
+    if (call.name == "named") {
+        std::string text = TRY(call.runtime.render_value(arguments[0]));
+        return time_zone_object(TRY(canonical_zone_name(text)));
+    }
+    // "offset": the name is written, not checked.
+    double seconds = TRY(call.runtime.value_to_number(arguments[0]));
+    return time_zone_object(format_offset(truncate_to_int32(seconds)));
+}
+
+Result<Value> time_zone_method(NativeCall& call) {
+    TRY(require_arity(call.name, call.positional(), 0));
+    if (!call.state->is_string())
+        return TevoCoreError::runtime("TimeZone has invalid internal value");
+    if (call.name == "name" || call.name == "to_String")
+        return *call.state;
+    return TevoCoreError::runtime(fmt::format("unsupported TimeZone method '{}'", call.name));
+}
+
+} // namespace tevo::stdlib::time
