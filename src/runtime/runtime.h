@@ -460,13 +460,13 @@ public:
     std::optional<MarshalBinding> marshal_binding(const EnvRef& scope, std::string_view name);
     Result<Value> marshal_load_module_export(std::string_view module, std::string_view export_name);
     // Compiles the source of a code record (wrapped as
-    // `let __tevo_marshal_value := {source};` when `wrap` is set), lets
-    // `check` refuse the tree before any of it runs, runs it directly in
-    // `scope` and gives the value of `name` (of `__tevo_marshal_value` when
-    // wrapped) from there outwards.
-    Result<Value> eval_marshal_code_value_in_env(std::string_view source, std::string_view name,
-                                                 const EnvRef& scope, bool wrap,
-                                                 FunctionRef<Result<void>(const ast::Program&)> check);
+    // `let __tevo_marshal_value := {source}; __tevo_marshal_value;` when
+    // `wrap` is set), lets `shape` refuse the tree before any of it runs or
+    // give the name it declares, runs it directly in `scope` and gives the
+    // value of that name (of `__tevo_marshal_value` when wrapped) from
+    // there outwards.
+    Result<Value> eval_marshal_code_value_in_env(std::string_view source, const EnvRef& scope, bool wrap,
+                                                 FunctionRef<Result<Symbol>(const ast::Program&)> shape);
     // Calls the object's method `name` without arguments when it has one.
     Result<void> marshal_call_object_hook(const Value& object, std::string_view name);
     // Stores a slot without any constructor: a declared field with its type

@@ -51,15 +51,14 @@ Result<Value> Runtime::marshal_load_module_export(std::string_view module, std::
     return found->second;
 }
 
-Result<Value> Runtime::eval_marshal_code_value_in_env(std::string_view source, std::string_view name,
-                                                      const EnvRef& scope, bool wrap,
-                                                      FunctionRef<Result<void>(const ast::Program&)> check) {
+Result<Value> Runtime::eval_marshal_code_value_in_env(std::string_view source, const EnvRef& scope, bool wrap,
+                                                      FunctionRef<Result<Symbol>(const ast::Program&)> shape) {
     std::string text = wrap ? fmt::format("let {} := {}; {};", kWrappedValue.view(), source, kWrappedValue.view())
                             : std::string(source);
     CompileOptions options = compile_options();
     options.validate = false;
     ProgramRef program = TRY(parse_program_with_compile_options_and_source_file(text, options, kCodeSourceName));
-    TRY(check(*program));
+    Symbol declared = TRY(shape(*program));
     ControlFlow outcome = TRY([&]() -> Result<ControlFlow> {
         CurrentProgramScope running(*this, program);
         return eval_statements(program->statements, scope);
@@ -70,8 +69,7 @@ Result<Value> Runtime::eval_marshal_code_value_in_env(std::string_view source, s
     case ControlFlow::Kind::Continue:
     case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control escaped marshal code record");
     }
-    Symbol read = wrap ? kWrappedValue : Symbol::intern(name);
-    return scope->get(read);
+    return scope->get(wrap ? kWrappedValue : declared);
 }
 
 Result<void> Runtime::marshal_call_object_hook(const Value& object, std::string_view name) {

@@ -9,6 +9,7 @@
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/json/json_library.h"
+#include "runtime/stdlib/marshal/marshal_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/proc/proc_library.h"
@@ -82,7 +83,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return &proc::library;
     case LibraryId::clib: return nullptr;
-    case LibraryId::marshal: return nullptr;
+    case LibraryId::marshal: return &marshal::library;
     case LibraryId::worker: return nullptr;
     case LibraryId::csv: return nullptr;
     case LibraryId::xml: return nullptr;
