@@ -51,10 +51,6 @@ struct RuntimeInner {
 
     FunctionNesting functions;
 
-    // std/proc's signal callbacks by signal name, in registration order,
-    // for the runtime's life.
-    absl::flat_hash_map<std::string, std::vector<Value>> signal_callbacks;
-
     // Scopes whose clean-up waits until nothing reaches them.
     struct CleanupOwner {
         Ref<DeferredCleanup> queue = Ref<DeferredCleanup>::make();

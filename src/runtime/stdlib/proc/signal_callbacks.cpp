@@ -2,17 +2,24 @@
 // the interpreter. Only a kill aimed at another process sends a signal.
 
 #include "common/white_space.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/host/library_states.h"
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/run_spec.h"
 #include "runtime/value/integer_view.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <csignal>
 #include <unistd.h>
 
 namespace tevo::stdlib::proc {
 
 namespace {
+
+// The callbacks by signal name, in registration order, for the runtime's
+// life.
+struct SignalCallbacks {
+    absl::flat_hash_map<std::string, std::vector<Value>> by_name;
+};
 
 struct SignalName {
     std::string_view name;
@@ -71,7 +78,8 @@ Result<Value> proc_onsignal(NativeCall& call) {
     Positional& arguments = call.positional();
     if (arguments.size() != 2)
         return TevoCoreError::runtime("Proc.onsignal() expects a signal name and callback");
-    call.runtime.inner().signal_callbacks[normalize_signal_name(arguments[0])].push_back(arguments[1]);
+    auto& registry = call.runtime.library_states().get<SignalCallbacks>().by_name;
+    registry[normalize_signal_name(arguments[0])].push_back(arguments[1]);
     return Value::number(1);
 }
 
@@ -84,7 +92,7 @@ Result<Value> proc_kill(NativeCall& call) {
     std::string name = normalize_signal_name(arguments[0]);
     // A copy: callbacks may register or kill in their turn.
     std::vector<Value> callbacks;
-    auto& registry = call.runtime.inner().signal_callbacks;
+    auto& registry = call.runtime.library_states().get<SignalCallbacks>().by_name;
     if (auto found = registry.find(name); found != registry.end())
         callbacks = found->second;
     for (Value& callback : callbacks)
