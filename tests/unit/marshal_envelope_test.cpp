@@ -1,7 +1,9 @@
 // The exact bytes dump writes for small graphs, that a graph dumped twice
 // gives the same bytes, and what load makes of hand-built envelopes.
 
+#include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/marshal/marshal.h"
+#include "runtime/stdlib/time/time_library.h"
 #include "runtime/value/records.h"
 #include "script_harness.h"
 
@@ -73,6 +75,22 @@ TEST(MarshalEnvelope, DumpWritesTheDocumentedBytes) {
     for (const auto& [value, want] : cases)
         EXPECT_EQ(dumped(runtime, value), want) << value.render();
     EXPECT_EQ(dumped(runtime, Value()).size(), 44u); // 22 bytes
+}
+
+TEST(MarshalEnvelope, TimeAndPathObjectsAreWrittenFromTheirState) {
+    Runtime runtime = testing::runtime_at_level(0);
+    Value path = io::path_object_with_cleanup(runtime, "/tmp/x", std::nullopt);
+    // [0, 0]; the table [[13, ["/tmp/x"]]].
+    EXPECT_EQ(dumped(runtime, path), kHead + "820000" "81" "820d81" "66" + hex("/tmp/x") + "80");
+    // Shown as "a\uFFFD", such a path would reload as another file's name.
+    Value not_utf8 = io::path_object_with_cleanup(runtime, "a\xFF", std::nullopt);
+    EXPECT_EQ(dumped(runtime, not_utf8),
+              "!MarshallingException: std/marshal.dump failed: Path value has invalid internal path");
+    // [12, [1.5, zone]]: the epoch by the Number rule, the zone as the state holds it.
+    std::string time = dumped(runtime, time::time_object(1.5));
+    EXPECT_TRUE(time.starts_with(kHead + "820000" "81" "820c82" "fb3ff8000000000000")) << time;
+    EXPECT_EQ(dumped(runtime, time::time_object(NAN)),
+              "!MarshallingException: std/marshal.dump failed: Number value is not finite");
 }
 
 TEST(MarshalEnvelope, OneGraphDumpsToTheSameBytesTwice) {
