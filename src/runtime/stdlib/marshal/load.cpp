@@ -45,9 +45,10 @@ Result<const CborValue::Array*> envelope_fields(const CborValue& item) {
     return &fields;
 }
 
-Result<void> run_on_load_hooks(Runtime& runtime, const CborValue::Array& table, const Placeholders& placeholders) {
+Result<void> run_on_load_hooks(Runtime& runtime, const CborValue::Array& table, const Placeholders& placeholders,
+                               const std::vector<bool>& reachable) {
     for (size_t id = 0; id < table.size(); ++id) {
-        if (TRY(entry_kind(table[id], id)) != ObjectKind::Object)
+        if (TRY(entry_kind(table[id], id)) != ObjectKind::Object || !reachable[id])
             continue;
         const Value& object = placeholders[id];
         if (!object.is(Kind::Object) || !runtime.object_has_method(*object.as<ObjectValue>(), kOnLoad))
@@ -62,10 +63,15 @@ Result<void> run_on_load_hooks(Runtime& runtime, const CborValue::Array& table, 
     return {};
 }
 
-// A load that fails before any hook ran has handed nothing out: what it
-// built goes, cycles between its entries included.
-void scrub(const Placeholders& placeholders) {
-    for (const Value& placeholder : placeholders) {
+// What a load built but does not hand out goes, cycles between its entries
+// included: everything when it fails before any hook ran, else the entries
+// the root does not reach (only bytes made by hand have them; their
+// objects get no `__on_load__`).
+void scrub(const Placeholders& placeholders, const std::vector<bool>* keep = nullptr) {
+    for (size_t id = 0; id < placeholders.size(); ++id) {
+        const Value& placeholder = placeholders[id];
+        if (keep && (*keep)[id])
+            continue;
         if (placeholder.is(Kind::Cell)) {
             Value content = std::move(cell_content(placeholder));
         } else if (placeholder.is(Kind::Object)) {
@@ -91,7 +97,9 @@ Result<Value> load_envelope(Runtime& runtime, std::string_view bytes) {
         scrub(placeholders);
         return root;
     }
-    TRY(run_on_load_hooks(runtime, objects, placeholders));
+    std::vector<bool> reachable = strongly_reachable(fields[envelope_field::root], objects);
+    scrub(placeholders, &reachable);
+    TRY(run_on_load_hooks(runtime, objects, placeholders, reachable));
     return root;
 }
 

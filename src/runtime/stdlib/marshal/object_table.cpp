@@ -318,6 +318,67 @@ Result<Value> decode_value(const CborValue& item, const Placeholders& placeholde
     return Value::stored_with_weak_policy(std::move(target), true);
 }
 
+namespace {
+
+// The id a value position refers to strongly: [0, id], never a weak record.
+std::optional<size_t> strong_ref_id(const CborValue& position) {
+    if (!position.is(CborValue::Type::Array) || position.as_array().size() != 2)
+        return std::nullopt;
+    const CborValue& marker = position.as_array()[0];
+    const CborValue& id = position.as_array()[1];
+    if (!marker.is(CborValue::Type::Integer) || marker.as_integer() != kReferenceMarker ||
+        !id.is(CborValue::Type::Integer))
+        return std::nullopt;
+    return static_cast<size_t>(id.as_integer());
+}
+
+// Calls `reach` with each value position of a filled entry's payload.
+template <typename Reach>
+void each_value_position(ObjectKind kind, const CborValue& payload, Reach&& reach) {
+    const CborValue::Array& items = payload.as_array();
+    switch (kind) {
+    case ObjectKind::Pair: reach(items[1]); return;
+    case ObjectKind::Array:
+    case ObjectKind::Set:
+    case ObjectKind::Bag:
+        for (const CborValue& item : items)
+            reach(item);
+        return;
+    case ObjectKind::Dict:
+    case ObjectKind::PairList:
+        for (const CborValue& entry : items)
+            reach(entry.as_array()[1]);
+        return;
+    case ObjectKind::Object:
+        reach(items[0]);
+        for (const CborValue& slot : items[1].as_array())
+            reach(slot.as_array()[1]);
+        return;
+    case ObjectKind::BoundMethod: reach(items[0]); return;
+    default: return; // code values, Time and Path refer to no entry
+    }
+}
+
+} // namespace
+
+std::vector<bool> strongly_reachable(const CborValue& root, const CborValue::Array& table) {
+    std::vector<bool> reached(table.size(), false);
+    std::vector<size_t> pending;
+    auto reach = [&](const CborValue& position) {
+        if (std::optional<size_t> id = strong_ref_id(position); id && *id < reached.size() && !reached[*id]) {
+            reached[*id] = true;
+            pending.push_back(*id);
+        }
+    };
+    reach(root);
+    while (!pending.empty()) {
+        const CborValue::Array& entry = table[pending.back()].as_array();
+        pending.pop_back();
+        each_value_position(static_cast<ObjectKind>(entry[0].as_integer()), entry[1], reach);
+    }
+    return reached;
+}
+
 Result<ObjectKind> entry_kind(const CborValue& entry, size_t id) {
     if (!entry.is(CborValue::Type::Array) || entry.as_array().size() != 2)
         return failure(fmt::format("Object table entry {} must be a two-item array", id));

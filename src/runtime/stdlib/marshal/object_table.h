@@ -55,6 +55,10 @@ Result<Placeholders> create_object_placeholders(Runtime& runtime, const CborValu
 Result<void> fill_object_placeholders(Runtime& runtime, const CborValue::Array& table,
                                       const Placeholders& placeholders);
 
+// Which entries the root reaches through references other than weak
+// records, by id, for a table whose entries have been filled.
+std::vector<bool> strongly_reachable(const CborValue& root, const CborValue::Array& table);
+
 // The kind of an object-table entry, its shape and kind checked.
 Result<ObjectKind> entry_kind(const CborValue& entry, size_t id);
 
