@@ -19,6 +19,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include "common/function_ref.h"
 #include "common/result.h"
 #include "front/ast.h"
 #include "passes/optimization_options.h"
@@ -87,6 +88,12 @@ struct CaughtError {
     std::optional<Value> value;
 };
 class NativeOperation;
+
+// What a scope chain binds a name to, as std/marshal reads it.
+struct MarshalBinding {
+    Value value;
+    bool is_immutable;
+};
 
 using TaskClock = std::chrono::steady_clock;
 // An instant of the monotonic clock, or none when nothing is known.
@@ -330,6 +337,8 @@ public:
     Result<void> object_set_field_with_weak_write(const Value& object, const FieldSpec& spec, Value value, bool weak);
     Result<void> object_store_slot(const Value& object, Symbol name, Value value, bool weak);
     Result<Value> assign_reference_with_weak_write(const LvalueRef& ref, Value value, bool weak);
+    // A Method value with the receiver (an object, or a class for its
+    // static methods) and the method it answers to `name`.
     Result<Value> marshal_bind_method(const Value& receiver, std::string_view name);
     // A member read `value.name`: an object's field, bound method or nested
     // class, a class's own method or nested class; other values answer the
@@ -438,6 +447,31 @@ public:
     Result<ExportTable> load_module_file(std::string_view path);
     Result<void> eval_import(const ast::ImportDeclaration* declaration, const EnvRef& scope);
     void bind_null_imports(const ast::ImportDeclaration* declaration, const EnvRef& scope);
+
+    // ---- Marshal hooks: what std/marshal needs of scopes, code and objects ----
+    // The scope of the innermost plain call being evaluated, or a fresh
+    // scope holding only the built-ins when no script code runs.
+    EnvRef marshal_current_or_builtin_env();
+    EnvRef marshal_child_env(const EnvRef& scope);
+    // Binds the name in the scope itself (not weak), replacing a binding of
+    // it there.
+    void marshal_define_env(const EnvRef& scope, std::string_view name, Value value, bool is_mutable);
+    // The nearest binding of the name from the scope outwards.
+    std::optional<MarshalBinding> marshal_binding(const EnvRef& scope, std::string_view name);
+    Result<Value> marshal_load_module_export(std::string_view module, std::string_view export_name);
+    // Compiles the source of a code record (wrapped as
+    // `let __tevo_marshal_value := {source}; __tevo_marshal_value;` when
+    // `wrap` is set), lets `shape` refuse the tree before any of it runs or
+    // give the name it declares, runs it directly in `scope` and gives the
+    // value of that name (of `__tevo_marshal_value` when wrapped) from
+    // there outwards.
+    Result<Value> eval_marshal_code_value_in_env(std::string_view source, const EnvRef& scope, bool wrap,
+                                                 FunctionRef<Result<Symbol>(const ast::Program&)> shape);
+    // Calls the object's method `name` without arguments when it has one.
+    Result<void> marshal_call_object_hook(const Value& object, std::string_view name);
+    // Stores a slot without any constructor: a declared field with its type
+    // check and weak flag, or an undeclared slot.
+    Result<void> marshal_set_object_field(const Value& object, std::string_view name, Value value, bool weak);
 
 private:
     explicit Runtime(std::shared_ptr<RuntimeInner> inner) : m_inner(std::move(inner)) {}

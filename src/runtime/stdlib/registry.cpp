@@ -15,6 +15,7 @@
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/json/json_library.h"
+#include "runtime/stdlib/marshal/marshal_library.h"
 #include "runtime/stdlib/math/math_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
 #include "runtime/stdlib/net_smtp/smtp_library.h"
@@ -91,7 +92,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return &proc::library;
     case LibraryId::clib: return &clib::library;
-    case LibraryId::marshal: return nullptr;
+    case LibraryId::marshal: return &marshal::library;
     case LibraryId::worker: return nullptr;
     case LibraryId::csv: return &csv::library;
     case LibraryId::xml: return nullptr;
