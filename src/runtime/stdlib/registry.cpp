@@ -16,6 +16,7 @@
 #include "runtime/stdlib/task/task_library.h"
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
+#include "runtime/stdlib/xml/xml_library.h"
 #include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/value/records.h"
 
@@ -84,7 +85,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::marshal: return nullptr;
     case LibraryId::worker: return nullptr;
     case LibraryId::csv: return nullptr;
-    case LibraryId::xml: return nullptr;
+    case LibraryId::xml: return &xml::library;
     case LibraryId::db: return nullptr;
     case LibraryId::archive: return nullptr;
     case LibraryId::secure: return nullptr;
