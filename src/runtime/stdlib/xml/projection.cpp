@@ -105,11 +105,39 @@ xmlNode* build_one(xmlDoc* document, const Value& value, NodeKind kind, NodeMap&
     }
 }
 
+// Whether the subtree below an element nests deeper than a projection
+// takes: measured before libxml2 is asked for a single node.
+bool too_deep(const Value& element) {
+    struct Frame {
+        const std::vector<Value>* children;
+        size_t next;
+    };
+    absl::flat_hash_set<const HeapObject*> entered{element.record()};
+    std::vector<Frame> stack{{&children_of(element), 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.children->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Value& child = (*top.children)[top.next++];
+        const std::vector<Value>& grandchildren = children_of(child);
+        if (grandchildren.empty() || !entered.insert(child.record()).second)
+            continue;
+        if (stack.size() + 1 > kMaxProjectedDepth)
+            return true;
+        stack.push_back({&grandchildren, 0});
+    }
+    return false;
+}
+
 // The libxml2 copy of a node and everything below it, detached, or null
 // when some part cannot be copied (a value that is no node, a document
 // inside the tree, a node met twice, a tree too deep).
 xmlNode* build_libxml_node(xmlDoc* document, const Value& value, NodeMap& map) {
     NodeKind kind = node_kind(value);
+    if (kind == NodeKind::element && too_deep(value))
+        return nullptr;
     std::unique_ptr<xmlNode, NodeDeleter> root(build_one(document, value, kind, map));
     if (!root)
         return nullptr;

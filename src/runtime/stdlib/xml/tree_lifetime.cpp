@@ -13,7 +13,7 @@ namespace {
 
 // A check costs the size of the live trees; waiting until as many records
 // have been made again keeps its cost per made record constant.
-constexpr size_t kMinimumMadeBetweenChecks = 4096;
+constexpr size_t kMinimumMadeBetweenChecks = 1024;
 
 enum class RecordKind : uint8_t { object, cell, items, entries, pairs, pair, box, leaf };
 
