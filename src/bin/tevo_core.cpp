@@ -3,9 +3,11 @@
 // It runs one script and reports an error's display text on standard error.
 
 #include <cstdio>
+#include <csignal>
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "common/stack.h"
 #include "runtime/modules/module_roots.h"
 #include "runtime/runtime.h"
@@ -24,7 +26,9 @@ void add_comma_separated(std::set<std::string>& out, std::string_view list) {
     }
 }
 
-int usage() {
+int usage(std::string_view fault = {}) {
+    if (!fault.empty())
+        std::fprintf(stderr, "tevo-core: %.*s\n", static_cast<int>(fault.size()), fault.data());
     std::fputs("usage: tevo-core [-I dir] [--deny=CAP] [--denymodule=MODULE] [-d[=N]] FILE [ARGS...]\n", stderr);
     return 2;
 }
@@ -33,6 +37,9 @@ int usage() {
 
 int main(int argc, char** argv) {
     tevo::raise_stack_limit();
+    // A write into a pipe or socket whose reader is gone is an error to
+    // report, not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     tevo::RuntimePolicy policy;
     policy.debug_level = 1;
     std::vector<std::filesystem::path> roots;
@@ -54,7 +61,10 @@ int main(int argc, char** argv) {
         } else if (arg == "-d") {
             policy.debug_level = 1;
         } else if (arg.starts_with("-d=")) {
-            policy.debug_level = static_cast<uint32_t>(std::stoul(std::string(arg.substr(3))));
+            auto level = tevo::cli::parse_debug_level(arg.substr(3));
+            if (level.is_error())
+                return usage(level.error().message());
+            policy.debug_level = level.value();
         } else if (arg.starts_with("-") && arg.size() > 1) {
             return usage();
         } else {

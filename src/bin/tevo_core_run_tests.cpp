@@ -1,5 +1,6 @@
 // tevo-core-run-tests: runs Tevo test scripts and judges their TAP output.
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,9 @@
 
 int main(int argc, char** argv) {
     tevo::raise_stack_limit();
+    // A write into a pipe or socket whose reader is gone is an error to
+    // report, not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return tevo::runner::run_tests_main(arguments);
 }

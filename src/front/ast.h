@@ -9,6 +9,7 @@
 #include "common/symbol.h"
 #include "front/operators.h"
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -521,21 +522,28 @@ template <typename T>
 bool is(const Stmt* node) {
     return node && node->kind == T::kKind;
 }
+// A down-cast the caller has already decided by kind; debug builds check
+// that decision, release builds trust it.
+template <typename T, typename Node>
+T* checked_down_cast(Node* node) {
+    assert(!node || node->kind == T::kKind);
+    return static_cast<T*>(node);
+}
 template <typename T>
 T* as(Expr* node) {
-    return static_cast<T*>(node);
+    return checked_down_cast<T>(node);
 }
 template <typename T>
 const T* as(const Expr* node) {
-    return static_cast<const T*>(node);
+    return checked_down_cast<const T>(node);
 }
 template <typename T>
 T* as(Stmt* node) {
-    return static_cast<T*>(node);
+    return checked_down_cast<T>(node);
 }
 template <typename T>
 const T* as(const Stmt* node) {
-    return static_cast<const T*>(node);
+    return checked_down_cast<const T>(node);
 }
 
 // ---------------------------------------------------------------------------

@@ -36,6 +36,7 @@ struct MethodValue;
 struct ObjectValue;
 struct UserClassValue;
 class CompiledRegex;
+class LibraryStates;
 
 struct RuntimePolicy {
     std::set<std::string> denied_capabilities;
@@ -104,6 +105,8 @@ public:
     static Runtime unowned(RuntimeInner& inner);
 
     RuntimeInner& inner() const { return *m_inner; }
+    // What native library modules keep per runtime (host/library_states.h).
+    LibraryStates& library_states();
     const CompileOptions& compile_options() const;
     uint32_t debug_level() const;
 

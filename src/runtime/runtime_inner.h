@@ -10,6 +10,7 @@
 
 #include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/eval/function_nesting.h"
+#include "runtime/host/library_states.h"
 #include "runtime/modules/module_cache.h"
 #include "runtime/object/object.h"
 #include "runtime/regex/regex_cache.h"
@@ -37,8 +38,6 @@ struct RuntimeInner {
     std::vector<std::unique_ptr<absl::flat_hash_map<std::string, Value>>> special_props;
     size_t special_props_in_use = 0; // layers that hold anything
     uint64_t thrown_counter = 0; // numbers the keys of thrown values
-    // The read positions of std/io's line reader, by path and form.
-    absl::flat_hash_map<std::string, uint64_t> line_cursors;
 
     Ref<DemolishableCount> demolishable_objects = Ref<DemolishableCount>::make();
 
@@ -60,6 +59,9 @@ struct RuntimeInner {
         CleanupOwner& operator=(const CleanupOwner&) = delete;
         ~CleanupOwner() { queue->close(); }
     } deferred_cleanup;
+
+    // The native library modules' own state.
+    LibraryStates library_states;
 
     // Last, so that it goes first: suspended task bodies unwind while the
     // rest of the runtime is still there.

@@ -101,6 +101,14 @@ def main():
         check("help wins", run(root, "-h")[2], 0)
         check("an option error", run(root, "--bogus", "t"), ("", "unsupported option: --bogus\n", 2))
 
+        # The interpreter beside the runner refuses a bad debug level the
+        # same way: a usage error, status 2, nothing run.
+        interpreter = os.path.join(os.path.dirname(RUNNER), "tevo-core")
+        for level in ("abc", "99999999999999999999", "-1"):
+            out, err, status = run(root, f"-d={level}", "t", runner=interpreter)
+            check(f"tevo-core -d={level}", (err.splitlines()[0], status),
+                  ("tevo-core: debug level must be a non-negative integer", 2))
+
         # A runner without an interpreter beside it refuses to run anything.
         lonely = os.path.join(root, "lonely")
         os.makedirs(lonely)

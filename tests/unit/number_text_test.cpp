@@ -40,6 +40,16 @@ TEST(NumberLiteral, ReadsTheLiteralSyntaxOnly) {
     EXPECT_TRUE(std::isinf(value));
     EXPECT_TRUE(parse_number_literal("1E-999", value));
     EXPECT_EQ(value, 0);
+    // Exponents at and past the 64-bit limit saturate the same way.
+    for (const char* huge : {"1E9223372036854775806", "1E9223372036854775807",
+                             "1E99999999999999999999999", "0.001E9223372036854775807"}) {
+        EXPECT_TRUE(parse_number_literal(huge, value)) << huge;
+        EXPECT_TRUE(std::isinf(value)) << huge;
+    }
+    for (const char* tiny : {"1E-9223372036854775808", "1.5E-99999999999999999999999"}) {
+        EXPECT_TRUE(parse_number_literal(tiny, value)) << tiny;
+        EXPECT_EQ(value, 0) << tiny;
+    }
     EXPECT_TRUE(parse_number_literal("340282366920938463463374607431768211456", value));
     EXPECT_EQ(value, std::ldexp(1.0, 128));
     for (const char* bad : {"1.2.3", "", ".5", "5.", "1e3", "1E", "inf", "0x10", "1E+"})

@@ -45,6 +45,8 @@ bool Runtime::is_denied(std::string_view capability) {
     return denial.is(Kind::Boolean) && denial.as_boolean();
 }
 
+LibraryStates& Runtime::library_states() { return m_inner->library_states; }
+
 Result<void> Runtime::assert_capability(std::string_view capability, std::string_view message) {
     if (is_denied(capability))
         return TevoCoreError::runtime(std::string(message));

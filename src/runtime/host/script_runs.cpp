@@ -29,7 +29,7 @@ void Runtime::reset_top_level_execution_state() {
     state.special_props.emplace_back();
     state.special_props_in_use = 0;
     state.thrown_counter = 0;
-    state.line_cursors.clear();
+    state.library_states.start_run();
     state.tasks.clear_registry();
 }
 

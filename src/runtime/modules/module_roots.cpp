@@ -1,6 +1,7 @@
 #include "runtime/modules/module_roots.h"
 
-#include <cstdlib>
+#include "common/process_environment.h"
+
 #include <optional>
 #include <system_error>
 
@@ -70,8 +71,8 @@ std::vector<fs::path> module_search_roots(const std::vector<fs::path>& explicit_
         roots.push_back(anchored(base, root));
     for (fs::path& dir : source_checkout_module_dirs(base))
         roots.push_back(std::move(dir));
-    if (const char* tevolib = std::getenv("TEVOLIB")) {
-        std::string_view list = tevolib;
+    if (std::optional<std::string> tevolib = process_environment::get("TEVOLIB")) {
+        std::string_view list = *tevolib;
         for (;;) {
             size_t colon = list.find(':');
             roots.push_back(anchored(base, fs::path(std::string(list.substr(0, colon)))));
@@ -80,16 +81,16 @@ std::vector<fs::path> module_search_roots(const std::vector<fs::path>& explicit_
             list.remove_prefix(colon + 1);
         }
     }
-    if (const char* home = std::getenv("HOME")) {
-        fs::path user_modules = fs::path(home) / ".tevo" / "modules";
+    if (std::optional<std::string> home = process_environment::get("HOME")) {
+        fs::path user_modules = fs::path(*home) / ".tevo" / "modules";
         if (existing_directory(user_modules))
             roots.push_back(std::move(user_modules));
     }
     if (existing_directory("/var/lib/tevo/modules"))
         roots.emplace_back("/var/lib/tevo/modules");
-    const char* stdlib = std::getenv("TEVO_STDLIB");
-    if (stdlib && *stdlib)
-        roots.push_back(anchored(base, stdlib));
+    std::optional<std::string> stdlib = process_environment::get("TEVO_STDLIB");
+    if (stdlib && !stdlib->empty())
+        roots.push_back(anchored(base, *stdlib));
     else if (std::optional<fs::path> installed = installed_library_dir())
         roots.push_back(std::move(*installed));
 

@@ -112,6 +112,7 @@ size_t live_demolishable_objects(Runtime& runtime) {
 
 void ObjectValue::drop_payload() {
     object_model::untrack_object(*this);
+    native_resource = {};
     field_aliases.clear();
     fields.clear();
     base = Value();

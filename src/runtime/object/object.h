@@ -140,6 +140,10 @@ struct ObjectValue : HeapObject {
     // that answer `__demolish__` (see track_new_object).
     Ref<DemolishableCount> demolish_count;
     bool demolishable() const { return static_cast<bool>(demolish_count); }
+    // What a native object keeps alive: a library's handle on an outside
+    // resource (a socket, a database statement), shared by every object
+    // that reaches it and given back when the last of them goes.
+    Ref<HeapObject> native_resource;
     // State that only native code sets and reads, for marks a script must
     // never forge (a Path made for a temporary carries its kind here).
     uint8_t native_mark = 0;

@@ -11,6 +11,7 @@
 #include "runtime/stdlib/json/json_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
+#include "runtime/stdlib/proc/proc_library.h"
 #include "runtime/stdlib/string/string_library.h"
 #include "runtime/stdlib/string_encode/string_encode_library.h"
 #include "runtime/stdlib/task/task_library.h"
@@ -80,7 +81,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::yaml: return &yaml::library;
     case LibraryId::time: return &time::library;
     case LibraryId::io: return &io::library;
-    case LibraryId::proc: return nullptr;
+    case LibraryId::proc: return &proc::library;
     case LibraryId::clib: return nullptr;
     case LibraryId::marshal: return nullptr;
     case LibraryId::worker: return nullptr;

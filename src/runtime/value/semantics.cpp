@@ -13,6 +13,7 @@
 #include "runtime/object/object.h"
 #include "runtime/value/value.h"
 #include "runtime/value/records.h"
+#include "runtime/value/text_scan.h"
 
 namespace tevo {
 
@@ -253,6 +254,8 @@ bool equals_ignoring_case(std::string_view text, std::string_view word) {
     return true;
 }
 
+} // namespace
+
 // The float syntax of text conversions: a sign, then "inf", "infinity" or
 // "nan" in any case, or digits with an optional point and an optional
 // exponent ("e" or "E").
@@ -324,6 +327,8 @@ bool reads_as_float(std::string_view text, double* out) {
     }
     return true;
 }
+
+namespace {
 
 // "0x", "0b" and "0o" integers in text conversions (the digits may begin
 // with one "+"; the value must fit in 128 bits).

@@ -2,13 +2,14 @@
 // the line reader whose position the runtime keeps, and the line loop.
 
 #include "common/utf8.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/host/library_states.h"
 #include "runtime/stdlib/io/file_async.h"
 #include "runtime/stdlib/io/file_io.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/path_call.h"
 #include "runtime/value/records.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <cerrno>
 #include <fcntl.h>
 
@@ -41,6 +42,12 @@ Value line_array(std::string_view bytes, bool raw) {
 }
 
 namespace {
+
+// The read positions of next_line, by path and form, for one run.
+struct LineCursors {
+    static constexpr bool kPerRun = true;
+    absl::flat_hash_map<std::string, uint64_t> positions;
+};
 
 Result<std::string> read_resolved(PathCall& call) {
     TRY(call.require_arity(0));
@@ -134,7 +141,7 @@ Result<Value> path_next_line(PathCall& call) {
     TRY(call.warn());
     std::string key = path_cursor_key(call.resolved(), raw);
     uint64_t position = 0;
-    auto& cursors = call.runtime().inner().line_cursors;
+    auto& cursors = call.runtime().library_states().get<LineCursors>().positions;
     if (auto found = cursors.find(key); found != cursors.end())
         position = found->second;
     uint64_t index = 0;

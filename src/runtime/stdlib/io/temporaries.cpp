@@ -1,5 +1,6 @@
 #include "runtime/stdlib/io/temporaries.h"
 
+#include "common/process_environment.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/io/file_io.h"
 #include "runtime/stdlib/io/file_tree.h"
@@ -7,7 +8,6 @@
 
 #include <utility>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -21,8 +21,8 @@ namespace {
 constexpr uint32_t kAttempts = 1000;
 
 std::string temporary_directory() {
-    const char* configured = std::getenv("TMPDIR");
-    return configured && *configured ? configured : "/tmp";
+    std::optional<std::string> configured = process_environment::get("TMPDIR");
+    return configured && !configured->empty() ? std::move(*configured) : "/tmp";
 }
 
 uint64_t nanoseconds_since_epoch() {

@@ -1,10 +1,11 @@
 #include "runtime/stdlib/time/zone_database.h"
 
+#include "common/process_environment.h"
+
 #include <absl/container/flat_hash_map.h>
 #include <date/tz.h>
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -148,8 +149,8 @@ Result<LocalOffsets> zone_offsets_for_local(const NamedZone& zone, CalendarSecon
 }
 
 std::string system_zone_name() {
-    if (const char* variable = std::getenv("TZ")) {
-        std::string_view name(variable);
+    if (std::optional<std::string> variable = process_environment::get("TZ")) {
+        std::string_view name(*variable);
         if (name.starts_with(':'))
             name.remove_prefix(1);
         if (is_listed(name))

@@ -2,10 +2,10 @@
 // used only when standard output is a terminal that takes them and the
 // user has not asked for no colour.
 
+#include "common/process_environment.h"
 #include "runtime/stdlib/tui/terminal_environment.h"
 #include "runtime/stdlib/tui/tui_library.h"
 
-#include <cstdlib>
 #include <fmt/format.h>
 
 namespace tevo::stdlib::tui {
@@ -40,7 +40,7 @@ std::string ascii_lowercase(std::string text) {
 }
 
 bool ansi_supported() {
-    if (std::getenv("NO_COLOR"))
+    if (process_environment::get("NO_COLOR"))
         return false;
     return standard_output_is_terminal() && term_takes_control_sequences();
 }

@@ -1,22 +1,22 @@
 #include "runtime/stdlib/tui/terminal_environment.h"
 
+#include "common/process_environment.h"
 #include "common/utf8.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace tevo::stdlib::tui {
 
-std::optional<std::string_view> environment_text(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || !utf8::is_valid(value))
+std::optional<std::string> environment_text(const char* name) {
+    std::optional<std::string> value = process_environment::get(name);
+    if (!value || !utf8::is_valid(*value))
         return std::nullopt;
-    return std::string_view(value);
+    return value;
 }
 
 bool term_takes_control_sequences() {
-    std::optional<std::string_view> term = environment_text("TERM");
+    std::optional<std::string> term = environment_text("TERM");
     return term && !term->empty() && *term != "dumb";
 }
 
@@ -30,7 +30,7 @@ bool standard_output_is_terminal() {
 
 uint64_t listing_width() {
     constexpr uint64_t kDefault = 80;
-    std::optional<std::string_view> text = environment_text("COLUMNS");
+    std::optional<std::string> text = environment_text("COLUMNS");
     if (!text)
         return kDefault;
     std::string_view digits = *text;

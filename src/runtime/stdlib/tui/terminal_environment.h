@@ -8,12 +8,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tevo::stdlib::tui {
 
 // The variable's value when it is set and valid UTF-8.
-std::optional<std::string_view> environment_text(const char* name);
+std::optional<std::string> environment_text(const char* name);
 
 // TERM names a terminal that takes control sequences: set, valid UTF-8,
 // not empty and not exactly "dumb".

@@ -1,0 +1,85 @@
+#pragma once
+
+// What flows between this process and its running children: input fed to
+// them, output collected from them, output relayed from one child to the
+// next, and their ends. One poll loop serves it all at once, so no child
+// can stall on a full pipe while another pipe or another child is waited
+// for, whatever the amounts.
+
+#include "runtime/stdlib/proc/child_process.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tevo::stdlib::proc {
+
+class PipeTraffic {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // How a run of the traffic ended. Only Finished lets the children end
+    // on their own; after any other ending the caller kills them.
+    struct Ending {
+        enum class Kind : uint8_t { Finished, TimedOut, Cancelled, InputFailed, ReadFailed };
+        Kind kind = Kind::Finished;
+        int os_error = 0; // InputFailed, ReadFailed
+    };
+
+    // Writes all of `bytes` to `fd`, then closes it. When a write fails
+    // the run ends with InputFailed if `must_arrive`, else the rest is
+    // dropped and the descriptor closed.
+    void feed(FileDescriptor fd, std::string_view bytes, bool must_arrive);
+    // Reads `fd` to its end into `sink`, which must outlive the run.
+    void collect(FileDescriptor fd, std::string& sink);
+    // Reads `from` to its end into `capture` and writes every byte on to
+    // `to`, closing `to` at the end. When `to` refuses a write, both close
+    // at once and the capture keeps what was read so far.
+    void relay(FileDescriptor from, FileDescriptor to, std::string& capture);
+    // The run also waits for the child to end, and reaps it.
+    void watch(Child& child);
+
+    // Moves the data until every stream has ended and every watched child
+    // is reaped, or until the deadline passes or `cancel` turns true (seen
+    // within one 5 ms slice).
+    Ending run(std::optional<Clock::time_point> deadline = std::nullopt,
+               const std::atomic<bool>* cancel = nullptr);
+
+private:
+    enum class StreamKind : uint8_t { Feed, Collect, Relay };
+    struct Stream {
+        StreamKind kind = StreamKind::Feed;
+        FileDescriptor from; // Collect, Relay
+        FileDescriptor to;   // Feed, Relay
+        std::string_view input; // Feed: what is left to write
+        std::string* sink = nullptr; // Collect, Relay
+        size_t relayed = 0; // Relay: how much of the sink went on
+        bool must_arrive = false;
+        bool widened = false;
+        bool done() const { return !from.is_open() && !to.is_open(); }
+    };
+
+    std::optional<Ending> serve(Stream& stream, short events);
+    std::optional<Ending> write_out(Stream& stream);
+    std::optional<Ending> read_in(Stream& stream);
+    void widen(Stream& stream);
+
+    std::vector<Stream> m_streams;
+    std::vector<Child*> m_children;
+    std::unique_ptr<char[]> m_buffer; // what a read takes, before it joins a sink
+    size_t m_buffer_size = 0;
+};
+
+// The whole traffic of one child: `input` fed to it (a write that fails
+// ends the run), its piped outputs collected into `output` and `errors`,
+// and its end. Its pipes are closed when this returns.
+PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, std::string& output,
+                                  std::string& errors,
+                                  std::optional<PipeTraffic::Clock::time_point> deadline = std::nullopt,
+                                  const std::atomic<bool>* cancel = nullptr);
+
+} // namespace tevo::stdlib::proc

@@ -1,0 +1,113 @@
+// The spawn-and-drain core under the runner and std/proc, with real
+// children: no stall on full pipes, no zombie, no orphan.
+
+#include "common/process_environment.h"
+#include "runtime/stdlib/proc/child_process.h"
+#include "runtime/stdlib/proc/pipe_traffic.h"
+
+#include <cerrno>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace tevo::stdlib::proc {
+namespace {
+
+ChildSpec shell(const std::string& script, Stdio input = Stdio::Null) {
+    ChildSpec spec;
+    spec.argv = {"sh", "-c", script};
+    spec.environment = process_environment::entries();
+    spec.input = input;
+    return spec;
+}
+
+// True once nothing, not even a zombie, answers to the pid.
+bool gone(pid_t pid) {
+    for (int tries = 0; tries < 500; ++tries) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(ChildProcess, FeedsAndDrainsEveryPipeAtOnce) {
+    // Megabytes each way: the child writes to both outputs before it has
+    // read all of its input.
+    std::string input(4 << 20, 'i');
+    SpawnedChild child =
+        spawn_child(shell("head -c 3000000 /dev/zero; head -c 2000000 /dev/zero >&2; wc -c", Stdio::Pipe)).release_value();
+    std::string output;
+    std::string errors;
+    PipeTraffic::Ending ending = exchange_with(child, input, output, errors);
+    EXPECT_EQ(ending.kind, PipeTraffic::Ending::Kind::Finished);
+    EXPECT_TRUE(child.process.reaped());
+    EXPECT_EQ(child.process.wait_status(), 0);
+    EXPECT_EQ(output.size(), 3000000u + std::string("4194304\n").size());
+    EXPECT_EQ(output.substr(3000000), "4194304\n");
+    EXPECT_EQ(errors.size(), 2000000u);
+}
+
+TEST(ChildProcess, RefusedInputEndsTheExchangeWithoutKillingThisProcess) {
+    // This test process keeps SIGPIPE at its default action.
+    SpawnedChild child = spawn_child(shell("exec true", Stdio::Pipe)).release_value();
+    std::string output;
+    std::string errors;
+    PipeTraffic::Ending ending = exchange_with(child, std::string(1 << 20, 'x'), output, errors);
+    EXPECT_EQ(ending.kind, PipeTraffic::Ending::Kind::InputFailed);
+    EXPECT_EQ(ending.os_error, EPIPE);
+    pid_t pid = child.process.pid();
+    reap_in_background(std::move(child.process));
+    EXPECT_TRUE(gone(pid));
+}
+
+TEST(ChildProcess, ADroppedChildIsKilledAndReaped) {
+    pid_t pid = 0;
+    {
+        SpawnedChild child = spawn_child(shell("exec sleep 30")).release_value();
+        pid = child.process.pid();
+        std::string output;
+        std::string errors;
+        std::atomic<bool> cancel{true};
+        EXPECT_EQ(exchange_with(child, {}, output, errors, std::nullopt, &cancel).kind,
+                  PipeTraffic::Ending::Kind::Cancelled);
+    }
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(ChildProcess, ADeadlineEndsTheWaitWhileAGrandchildHoldsThePipes) {
+    SpawnedChild child = spawn_child(shell("sleep 2 & exec sleep 30")).release_value();
+    std::string output;
+    std::string errors;
+    auto deadline = PipeTraffic::Clock::now() + std::chrono::milliseconds(100);
+    EXPECT_EQ(exchange_with(child, {}, output, errors, deadline).kind, PipeTraffic::Ending::Kind::TimedOut);
+    child.process.kill_and_reap();
+    EXPECT_TRUE(child.process.reaped());
+    EXPECT_TRUE(WIFSIGNALED(child.process.wait_status()));
+}
+
+TEST(ChildProcess, KillAllChildrenReachesEveryLiveChild) {
+    SpawnedChild first = spawn_child(shell("exec sleep 30")).release_value();
+    SpawnedChild second = spawn_child(shell("exec sleep 30")).release_value();
+    kill_all_children();
+    first.process.wait();
+    second.process.wait();
+    EXPECT_EQ(WTERMSIG(first.process.wait_status()), SIGKILL);
+    EXPECT_EQ(WTERMSIG(second.process.wait_status()), SIGKILL);
+}
+
+TEST(ChildProcess, StartFailuresCarryTheSystemError) {
+    ChildSpec missing = shell("true");
+    missing.argv = {"no-such-program-anywhere"};
+    EXPECT_EQ(spawn_child(missing).error().os_error_number(), ENOENT);
+    ChildSpec nowhere = shell("true");
+    nowhere.cwd = "/no/such/directory";
+    EXPECT_EQ(spawn_child(nowhere).error().os_error_number(), ENOENT);
+    ChildSpec nul = shell(std::string("echo a\0b", 8));
+    EXPECT_EQ(spawn_child(nul).error().message(), "argument contains NUL byte");
+}
+
+} // namespace
+} // namespace tevo::stdlib::proc
