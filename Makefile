@@ -17,7 +17,7 @@ deps:
 
 configure-check: deps
 	@cmake -S . -B $(CHECK_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTEVO_SANITIZE=ON >/dev/null
+	    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTEVO_SANITIZE=ON >/dev/null
 
 configure-release: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -3,10 +3,10 @@
 // value back several times, and prints the best rates in MB of the
 // document per second ("parse 123.4" and "emit 234.5").
 
+#include "best_seconds.h"
 #include "runtime/stdlib/json/json_text.h"
 #include "runtime/stdlib/yaml/yaml_text.h"
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,18 +18,6 @@ using namespace tevo;
 namespace {
 
 constexpr int kRounds = 5;
-
-template <typename Step>
-double best_seconds(Step step) {
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        step();
-        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
-    }
-    return best;
-}
 
 } // namespace
 
@@ -50,8 +38,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "codec_speed: %s\n", value.error().message().c_str());
         return 1;
     }
-    double parse_seconds = best_seconds([&] { (void)parse(); });
-    double emit_seconds = best_seconds([&] {
+    double parse_seconds = best_seconds(kRounds, [&] { (void)parse(); });
+    double emit_seconds = best_seconds(kRounds, [&] {
         if (json)
             (void)stdlib::json::encode_json_value(value.value(), false, false, 0);
         else

@@ -99,7 +99,7 @@ TevoCoreError Parser::error_current(std::string message) const {
 
 Result<void> Parser::enter_nesting() {
     if (m_depth >= kMaxNestingDepth)
-        return error_current(fmt::format("nesting is deeper than {} levels", kMaxNestingDepth));
+        return error_current(std::string(kNestingTooDeep));
     ++m_depth;
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include "common/names.h"
 #include "front/lexer.h"
+#include "front/limits.h"
 #include "front/number.h"
 #include "front/parser.h"
 
@@ -477,6 +478,11 @@ Parser::parse_template_parts(const std::vector<token::TemplatePart>& pieces) {
                 Parser inner(tokens, m_arena, m_source_file, m_depth);
                 return inner.parse_expression_root();
             }();
+            // Going past the nesting limit is a limit of the whole program,
+            // not a fault of the interpolation, and says so.
+            if (parsed.is_error() && parsed.error().message() == kNestingTooDeep)
+                return TevoCoreError::positioned(TevoCoreError::Kind::Parse,
+                                                 std::string(kNestingTooDeep), piece.line, 1);
             if (parsed.is_error())
                 return TevoCoreError::semantic("invalid template interpolation", piece.line);
             Expr* expression = parsed.release_value();

@@ -23,10 +23,8 @@ Result<void> check(std::vector<Pending> stack) {
         const ast::Position& position =
             item.expression ? static_cast<const ast::Position&>(*item.expression) : *item.statement;
         if (item.depth > kMaxNestingDepth) {
-            return TevoCoreError::positioned(
-                TevoCoreError::Kind::Parse,
-                fmt::format("nesting is deeper than {} levels", kMaxNestingDepth), position.line,
-                1);
+            return TevoCoreError::positioned(TevoCoreError::Kind::Parse,
+                                             std::string(kNestingTooDeep), position.line, 1);
         }
         auto push_child = [&](auto* child) {
             if constexpr (std::is_same_v<decltype(child), const ast::Expr*>)

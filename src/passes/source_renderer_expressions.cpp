@@ -408,12 +408,16 @@ void Writer::expression(const Expr* node, int level) {
                                  : node->kind == ExprKind::SetLiteral ? " >>"
                                                                       : " >>>";
         out += open;
+        // Inside "<< >>" and "<<< >>>" a shift operator would close the
+        // literal early: elements that bind as loosely as a shift (or
+        // looser) are parenthesised there.
+        int element_level = node->kind == ExprKind::ArrayLiteral ? 0 : binary_level(">>") + 1;
         bool first = true;
         for (const Expr* element : static_cast<const ArrayLiteral*>(node)->elements) {
             if (!first)
                 out += ", ";
             first = false;
-            expression(element, 0);
+            expression(element, element_level);
         }
         out += close;
         break;

@@ -15,8 +15,14 @@ TEST(Evaluator, StatementsAndScopes) {
         {"say 1, \"a\", 2.5; print; say;", "1a2.5\n\n"},
         {"let x := 1; let x := 2; say x;", "2\n"},
         {"const c := 1; c := 2;", "!runtime error: cannot assign to immutable binding 'c'"},
-        {"y := 1;", "!runtime error: use of undeclared identifier 'y'"},
+        {"y := 1;", "!runtime error: assignment to undeclared identifier 'y'"},
+        {"function f() { w := 1; } f();", "!runtime error: assignment to undeclared identifier 'w'"},
         {"say z;", "!runtime error: use of undeclared identifier 'z'"},
+        // An exception the top level lets through ends the run as a runtime
+        // error; one from __main__, async or not, keeps its own kind.
+        {"throw \"boom\";", "!runtime error: uncaught exception: boom"},
+        {"function __main__(args) { throw \"boom\"; }", "!uncaught exception: boom"},
+        {"async function __main__(args) { throw \"boom\"; }", "!uncaught exception: boom"},
         {"say __system__{runtime};", "tevo-core\n"},
         {"let __system__ := 5; say __system__{platform};", "linux\n"},
         {"return 1;", "!runtime error: return is not valid at top-level scope"},

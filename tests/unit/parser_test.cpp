@@ -478,6 +478,13 @@ TEST(Parser, DeepNestingFailsCleanly) {
     EXPECT_EQ(parse_program_text(chain), "parse error at 1:1: " + too_deep);
     EXPECT_EQ(parse_program_text(nested("(", "x", ")", 100000)).substr(0, 30),
               "parse error at 1:1000: nesting");
+    // Templates inside interpolations count like any other nesting: as deep
+    // as parentheses may go they parse, one level more is the limit's own
+    // error, never an "invalid template interpolation".
+    EXPECT_EQ(parse_program_text(nested("(", "1", ")", 999)).substr(0, 30),
+              "parse error at 1:1000: nesting");
+    EXPECT_EQ(parse_program_text(nested("`${", "1", "}`", 998)).find("error"), std::string::npos);
+    EXPECT_EQ(parse_program_text(nested("`${", "1", "}`", 999)), "parse error at 1:1: " + too_deep);
     // Nesting within the limit parses, and every later walk survives it.
     std::string deep = nested("[", "1", "]", 900);
     auto program =

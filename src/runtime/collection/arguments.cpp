@@ -114,4 +114,13 @@ bool is_mutating_collection_method(std::string_view name) {
     return names.contains(name);
 }
 
+bool mutation_runs_callbacks(std::string_view name) {
+    return name == "remove_if" || name == "remove";
+}
+
+bool is_write_back_kind(Kind kind) {
+    return kind == Kind::Array || kind == Kind::Set || kind == Kind::Bag || kind == Kind::Dict ||
+           kind == Kind::PairList || kind == Kind::Pair || kind == Kind::Cell;
+}
+
 } // namespace tevo::collection::common

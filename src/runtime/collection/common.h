@@ -92,6 +92,12 @@ Result<std::pair<std::string, Value>> expect_pair_like(const Value& value);
 
 // The names of the methods that change their receiver.
 bool is_mutating_collection_method(std::string_view name);
+// Those of them that may call back into script code while they work (a
+// predicate), which may look at the receiver meanwhile.
+bool mutation_runs_callbacks(std::string_view name);
+// The kinds whose changed value a mutating method hands back to be stored
+// where the receiver came from.
+bool is_write_back_kind(Kind kind);
 
 // ---- Pair lists ----
 

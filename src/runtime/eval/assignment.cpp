@@ -42,8 +42,9 @@ Result<void> write_name(Runtime& runtime, const Identifier* name, Value value, b
     Value ref_held; // keeps the followed Ref's tree alive
     for (int steps = 0;; ++steps) {
         Binding* binding = where->find_resolved(target->binding_depth, target->name);
-        if (!binding)
-            return where->get_resolved(target->binding_depth, target->name).release_error();
+        if (!binding) // the scope's own refusal of a name nothing binds
+            return where->assign_resolved_with_weak_write(target->binding_depth, target->name,
+                                                          std::move(value), weak);
         if (!binding->value.is(Kind::Ref) && !binding->value.is(Kind::AliasRef)) {
             if (!binding->is_mutable)
                 return where->assign_resolved_with_weak_write(target->binding_depth, target->name,

@@ -4,6 +4,7 @@
 // holds; a call through `self` refreshes the method's own field names.
 
 #include "common/names.h"
+#include "runtime/collection/common.h"
 #include "runtime/object/model.h"
 #include "runtime/value/records.h"
 
@@ -24,7 +25,7 @@ Result<Value> Runtime::invoke_method_expression(const Expr* receiver, Symbol nam
     Kind kind = value.kind();
     bool write_back = (kind == Kind::Array || kind == Kind::Set || kind == Kind::Bag ||
                        kind == Kind::Dict || kind == Kind::PairList) &&
-                      object_model::is_mutating_collection_method(name.view());
+                      collection::common::is_mutating_collection_method(name.view());
     Value result = TRY(call_method_in_place(value, MethodName(name), std::move(values)));
     if (variable->name == names().self && value.is(Kind::Object))
         refresh_method_field_bindings(scope, value);

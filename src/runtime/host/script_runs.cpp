@@ -33,6 +33,19 @@ void Runtime::reset_top_level_execution_state() {
     state.tasks.clear_registry();
 }
 
+namespace {
+
+// An exception that the top-level statements (or the clean-up after them)
+// let through ends the run as a runtime error; one from `__main__` keeps
+// its own kind.
+TevoCoreError as_uncaught(TevoCoreError error) {
+    if (error.kind() == TevoCoreError::Kind::Thrown)
+        return TevoCoreError::runtime(fmt::format("uncaught exception: {}", error.message()));
+    return error;
+}
+
+} // namespace
+
 Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inner(
     std::string_view source, const std::vector<std::string>& args, std::optional<std::string> source_file) {
     reset_top_level_execution_state();
@@ -61,24 +74,19 @@ Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inn
     // Bodies of tasks that nothing holds any more leave now.
     unwind_abandoned_task_bodies();
     set_current_program(previous);
-    if (run.is_error()) {
-        TevoCoreError error = run.release_error();
-        if (error.kind() == TevoCoreError::Kind::Thrown)
-            return TevoCoreError::runtime(fmt::format("uncaught exception: {}", error.message()));
-        return error;
-    }
-    if (finished.is_error()) {
-        TevoCoreError error = finished.release_error();
-        if (error.kind() == TevoCoreError::Kind::Thrown)
-            return TevoCoreError::runtime(fmt::format("uncaught exception: {}", error.message()));
-        return error;
-    }
+    if (run.is_error())
+        return run.release_error();
+    if (finished.is_error())
+        return as_uncaught(finished.release_error());
     return inner().output;
 }
 
 Result<void> Runtime::run_top_level(ast::List<ast::Stmt*> statements, const EnvRef& global,
                                     const std::vector<std::string>& args) {
-    ControlFlow outcome = TRY(eval_statements(statements, global));
+    Result<ControlFlow> statements_run = eval_statements(statements, global);
+    if (statements_run.is_error())
+        return as_uncaught(statements_run.release_error());
+    ControlFlow outcome = statements_run.release_value();
     switch (outcome.kind) {
     case ControlFlow::Kind::Normal: break;
     case ControlFlow::Kind::Return: return TevoCoreError::runtime("return is not valid at top-level scope");

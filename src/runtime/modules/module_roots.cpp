@@ -22,7 +22,12 @@ fs::path current_directory() {
     return error ? fs::path(".") : cwd;
 }
 
-fs::path anchored(const fs::path& base, const fs::path& path) { return path.is_absolute() ? path : base / path; }
+// An empty entry names the base directory itself, not "base/".
+fs::path anchored(const fs::path& base, const fs::path& path) {
+    if (path.empty())
+        return base;
+    return path.is_absolute() ? path : base / path;
+}
 
 // Equal component by component, so "a/./b" and "a/b/" name one root.
 bool same_root(const fs::path& a, const fs::path& b) {

@@ -23,14 +23,7 @@ TevoCoreError unsupported(std::string_view name, std::string_view type) {
     return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", name, type));
 }
 
-bool is_write_back_kind(Kind kind) {
-    return kind == Kind::Array || kind == Kind::Set || kind == Kind::Bag || kind == Kind::Dict ||
-           kind == Kind::PairList || kind == Kind::Pair || kind == Kind::Cell;
-}
-
-bool runs_callbacks(std::string_view name) {
-    return name == "remove_if";
-}
+using collection::common::is_write_back_kind;
 
 // Whether an argument is the receiver's own cell, which the method would
 // then read while it works.
@@ -98,7 +91,7 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
         return collection::common::refuse_named(name.text, args.named);
     };
     // Objects and classes, the common receivers, never ask.
-    auto is_mutating = [&] { return object_model::is_mutating_collection_method(name.text); };
+    auto is_mutating = [&] { return collection::common::is_mutating_collection_method(name.text); };
 
     switch (receiver.kind()) {
     case Kind::Ref:
@@ -131,7 +124,7 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
         Value cell = receiver;
         Value& content = cell_content(cell);
         bool mutating = is_mutating();
-        if (mutating && !runs_callbacks(name.text) && !passes_receiver(arguments, cell.record())) {
+        if (mutating && !collection::common::mutation_runs_callbacks(name.text) && !passes_receiver(arguments, cell.record())) {
             Value working = std::move(content);
             Result<Value> result = call_method_in_place(working, name, std::move(arguments));
             cell_content(cell) = std::move(working);

@@ -24,7 +24,4 @@ Ref<UserClassValue> fresh_exception_class(std::string_view name);
 
 bool is_builtin_exception_class(std::string_view name);
 
-// The sixteen collection method names that change their receiver.
-bool is_mutating_collection_method(std::string_view name);
-
 } // namespace tevo::object_model

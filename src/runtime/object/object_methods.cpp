@@ -56,38 +56,7 @@ AccessorHit find_accessor(const UserClassValue& klass, std::string_view name) {
     return {};
 }
 
-// Collection methods that may call back into script code while they work
-// on their receiver.
-bool runs_callbacks(std::string_view name) {
-    return name == "remove_if";
-}
-
-bool is_mutating_name(std::string_view name) {
-    static constexpr std::string_view kNames[] = {
-        "add",       "pop",       "set",          "push",         "shift",    "clear",
-        "append",    "remove",    "prepend",      "unshift",      "add_weak", "set_weak",
-        "push_weak", "remove_if", "unshift_weak", "remove_first",
-    };
-    for (std::string_view mutating : kNames)
-        if (name == mutating)
-            return true;
-    return false;
-}
-
-bool is_write_back_kind(Kind kind) {
-    return kind == Kind::Array || kind == Kind::Set || kind == Kind::Bag || kind == Kind::Dict ||
-           kind == Kind::PairList || kind == Kind::Pair || kind == Kind::Cell;
-}
-
 } // namespace
-
-namespace object_model {
-
-bool is_mutating_collection_method(std::string_view name) {
-    return is_mutating_name(name);
-}
-
-} // namespace object_model
 
 Result<Value> Runtime::call_object_method(const Value& object, std::string_view name,
                                           CallArguments arguments) {
@@ -162,8 +131,9 @@ Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
         // on the base taken out of the object (so that its buffer is not
         // copied), unless it calls back into script code, which may look
         // at the object meanwhile: then on a copy that is stored back.
-        if (is_mutating_name(name.text) && is_write_back_kind(state.kind())) {
-            if (runs_callbacks(name.text)) {
+        if (collection::common::is_mutating_collection_method(name.text) &&
+            collection::common::is_write_back_kind(state.kind())) {
+            if (collection::common::mutation_runs_callbacks(name.text)) {
                 Result<Value> result = call_method_in_place(state, name, std::move(arguments));
                 if (!result.is_error())
                     record->base = std::move(state);

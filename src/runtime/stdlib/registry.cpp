@@ -3,12 +3,15 @@
 
 #include "runtime/stdlib/registry.h"
 
+#include "runtime/stdlib/archive/archive_library.h"
 #include "runtime/stdlib/base64/base64_library.h"
+#include "runtime/stdlib/bignum/bignum_library.h"
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/json/json_library.h"
+#include "runtime/stdlib/math/math_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/proc/proc_library.h"
@@ -75,8 +78,8 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::string: return &string::library;
     case LibraryId::string_encode: return &string_encode::library;
     case LibraryId::base64: return &base64::library;
-    case LibraryId::math: return nullptr;
-    case LibraryId::bignum: return nullptr;
+    case LibraryId::math: return &math::library;
+    case LibraryId::bignum: return &bignum::library;
     case LibraryId::json: return &json::library;
     case LibraryId::yaml: return &yaml::library;
     case LibraryId::time: return &time::library;
@@ -88,7 +91,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::csv: return nullptr;
     case LibraryId::xml: return &xml::library;
     case LibraryId::db: return nullptr;
-    case LibraryId::archive: return nullptr;
+    case LibraryId::archive: return &archive::library;
     case LibraryId::secure: return nullptr;
     case LibraryId::digest: return nullptr;
     case LibraryId::net_http: return nullptr;

@@ -1,0 +1,68 @@
+#pragma once
+
+// What the parts of the decimal layer share: a scratch integer, digit
+// counts and their bounds, powers of ten. Sizes are counted in __int128 so
+// that no estimate can overflow before it is compared with the limit.
+
+#include "runtime/stdlib/bignum/decimal.h"
+
+namespace tevo::stdlib::bignum::detail {
+
+using Wide = __int128;
+
+// A GMP integer with a lifetime.
+class Integer {
+public:
+    Integer() { mpz_init(m_value); }
+    explicit Integer(mpz_srcptr value) { mpz_init_set(m_value, value); }
+    Integer(const Integer&) = delete;
+    Integer& operator=(const Integer&) = delete;
+    ~Integer() { mpz_clear(m_value); }
+
+    mpz_ptr get() { return m_value; }
+    mpz_srcptr get() const { return m_value; }
+    operator mpz_ptr() { return m_value; }
+    operator mpz_srcptr() const { return m_value; }
+
+private:
+    mpz_t m_value;
+};
+
+// GMP's count of decimal digits of a non-zero integer: exact or one too
+// many.
+inline Wide digits_upper(mpz_srcptr value) { return static_cast<Wide>(mpz_sizeinbase(value, 10)); }
+inline Wide digits_lower(mpz_srcptr value) {
+    Wide upper = digits_upper(value);
+    return upper > 1 ? upper - 1 : 1;
+}
+
+// The exact count, at the price of a power of ten as large as the value.
+Wide exact_digits(mpz_srcptr value);
+
+// The digits of the canonical text of a non-zero normal value whose
+// coefficient has `digits` digits: the coefficient's own, or "0." and
+// zeros before them.
+inline Wide text_digits(Wide digits, Wide scale) { return digits > scale ? digits : scale + 1; }
+
+// Digits before the point of a normal value: at least and at most.
+inline Wide integer_digits_lower(const Decimal& value) {
+    Wide digits = digits_lower(value.coefficient()) - value.scale();
+    return digits > 0 ? digits : 0;
+}
+inline Wide integer_digits_upper(const Decimal& value) {
+    Wide digits = digits_upper(value.coefficient()) - value.scale();
+    return digits > 0 ? digits : 0;
+}
+
+inline bool exceeds_limit(Wide digits) { return digits > kMaxDigits; }
+
+// The integer's digits in the base, after a "-" when it is negative.
+std::string integer_text(mpz_srcptr value, int base);
+
+// target = value × 10^exponent. The caller has bounded the exponent.
+void multiply_by_power_of_ten(mpz_ptr target, mpz_srcptr value, uint64_t exponent);
+
+// A scale that must fit the 64-bit scale of a Decimal.
+Result<int64_t> checked_scale(Wide scale);
+
+} // namespace tevo::stdlib::bignum::detail

@@ -1,0 +1,188 @@
+// The methods of BigNum objects. Each reads the object's state from its
+// base Dict first; none checks its argument count: an operand is the
+// first argument, zero without one, and what follows is ignored. A name
+// not listed here falls through to the base Dict.
+
+#include "runtime/stdlib/bignum/bignum_library.h"
+#include "runtime/stdlib/bignum/bignum_object.h"
+
+#include <cmath>
+
+namespace tevo::stdlib::bignum {
+
+namespace {
+
+using Method = Result<Value> (*)(Runtime& runtime, const BigNumState& state, Positional& arguments);
+
+template <Method M>
+Result<Value> with_state(NativeCall& call) {
+    BigNumState state = TRY(read_state(call.runtime, *call.state));
+    return M(call.runtime, state, call.positional());
+}
+
+// ---- Comparisons ----
+
+enum class Relation { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
+
+template <Relation R>
+Result<Value> relation(Runtime& runtime, const BigNumState& state, Positional& arguments) {
+    SharedDecimal other = TRY(first_operand(runtime, arguments));
+    int order = compare(*state.value, *other);
+    switch (R) {
+    case Relation::Equal: return Value::boolean(order == 0);
+    case Relation::NotEqual: return Value::boolean(order != 0);
+    case Relation::Less: return Value::boolean(order < 0);
+    case Relation::LessOrEqual: return Value::boolean(order <= 0);
+    case Relation::Greater: return Value::boolean(order > 0);
+    case Relation::GreaterOrEqual: return Value::boolean(order >= 0);
+    }
+    return Value();
+}
+
+Result<Value> bcmp(Runtime& runtime, const BigNumState& state, Positional& arguments) {
+    SharedDecimal other = TRY(first_operand(runtime, arguments));
+    return Value::number(compare(*state.value, *other));
+}
+
+// ---- Exact arithmetic ----
+
+using Operation = Result<Decimal> (*)(const Decimal& left, const Decimal& right);
+
+Result<Decimal> checked_divide(const Decimal& dividend, const Decimal& divisor) {
+    if (divisor.is_zero())
+        return TevoCoreError::runtime("BigNum division by zero");
+    return divide(dividend, divisor, 100);
+}
+
+Result<Decimal> checked_remainder(const Decimal& dividend, const Decimal& divisor) {
+    if (divisor.is_zero())
+        return TevoCoreError::runtime("BigNum division by zero");
+    return remainder(dividend, divisor);
+}
+
+// Every exact result says by itself whether it is an integer.
+template <Operation Op>
+Result<Value> exact(Runtime& runtime, const BigNumState& state, Positional& arguments) {
+    SharedDecimal other = TRY(first_operand(runtime, arguments));
+    return make_bignum_auto(runtime, TRY(Op(*state.value, *other)));
+}
+
+Result<Value> babs(Runtime& runtime, const BigNumState& state, Positional&) {
+    return make_bignum(runtime, state.value->magnitude(), state.is_int);
+}
+
+Result<Value> bneg(Runtime& runtime, const BigNumState& state, Positional&) {
+    return make_bignum(runtime, state.value->negated(), state.is_int);
+}
+
+// ---- Through a 64-bit float ----
+
+// The float's exact value; NaN and the infinities have none.
+Result<Value> float_result(Runtime& runtime, double result) {
+    std::optional<Decimal> exact_value = exact_decimal_of(result);
+    if (!exact_value)
+        return TevoCoreError::runtime("cannot represent Number as BigNum");
+    return make_bignum_auto(runtime, std::move(*exact_value));
+}
+
+double inverse(double x) { return 1 / x; }
+double sine(double x) { return std::sin(x); }
+double cosine(double x) { return std::cos(x); }
+double tangent(double x) { return std::tan(x); }
+double square_root(double x) { return std::sqrt(x); }
+double rounded(double x) { return std::round(x); }
+double floored(double x) { return std::floor(x); }
+double ceiled(double x) { return std::ceil(x); }
+
+template <double (*F)(double)>
+Result<Value> through_float(Runtime& runtime, const BigNumState& state, Positional&) {
+    return float_result(runtime, F(nearest_double(*state.value)));
+}
+
+// An integer's text: an optional sign and decimal digits only.
+bool is_integer_text(std::string_view text) {
+    if (text.starts_with('+') || text.starts_with('-'))
+        text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Exact for an object flagged as an integer, raised to a whole exponent
+// of 64 bits, whose text is an integer's; through floats otherwise.
+Result<Value> bpow(Runtime& runtime, const BigNumState& state, Positional& arguments) {
+    SharedDecimal exponent = TRY(first_operand(runtime, arguments));
+    if (state.is_int && exponent->is_integer() && exponent->sign() >= 0 &&
+        mpz_fits_ulong_p(exponent->coefficient())) {
+        Value text = TRY(state_text(state));
+        if (is_integer_text(text.text())) {
+            std::optional<Decimal> base = TRY(read_decimal(text.text()));
+            uint64_t power = mpz_get_ui(exponent->coefficient());
+            return make_bignum(runtime, TRY(integer_power(*base, power)), true);
+        }
+    }
+    return float_result(runtime, std::pow(nearest_double(*state.value), nearest_double(*exponent)));
+}
+
+// ---- Conversions ----
+
+Result<Value> is_int(Runtime&, const BigNumState& state, Positional&) {
+    return Value::boolean(state.is_int);
+}
+
+Result<Value> to_hex(Runtime&, const BigNumState& state, Positional&) {
+    return Value::string(integer_part_hex(*state.value));
+}
+
+Result<Value> to_dec(Runtime&, const BigNumState& state, Positional&) {
+    Value text = TRY(state_text(state));
+    std::string_view trimmed = trim_decimal(text.text());
+    if (trimmed.size() == text.text().size())
+        return text;
+    return Value::string(trimmed);
+}
+
+Result<Value> to_number(Runtime&, const BigNumState& state, Positional&) {
+    return Value::number(nearest_double(*state.value));
+}
+
+constexpr NativeFunctionRow kMethods[] = {
+    {"beq", with_state<relation<Relation::Equal>>},
+    {"bne", with_state<relation<Relation::NotEqual>>},
+    {"blt", with_state<relation<Relation::Less>>},
+    {"ble", with_state<relation<Relation::LessOrEqual>>},
+    {"bgt", with_state<relation<Relation::Greater>>},
+    {"bge", with_state<relation<Relation::GreaterOrEqual>>},
+    {"bcmp", with_state<bcmp>},
+    {"badd", with_state<exact<add>>},
+    {"bsub", with_state<exact<subtract>>},
+    {"bmul", with_state<exact<multiply>>},
+    {"bdiv", with_state<exact<checked_divide>>},
+    {"bmod", with_state<exact<checked_remainder>>},
+    {"bpow", with_state<bpow>},
+    {"babs", with_state<babs>},
+    {"bneg", with_state<bneg>},
+    {"binv", with_state<through_float<inverse>>},
+    {"bsin", with_state<through_float<sine>>},
+    {"bcos", with_state<through_float<cosine>>},
+    {"btan", with_state<through_float<tangent>>},
+    {"bsqrt", with_state<through_float<square_root>>},
+    {"bround", with_state<through_float<rounded>>},
+    {"bfloor", with_state<through_float<floored>>},
+    {"bceil", with_state<through_float<ceiled>>},
+    {"is_int", with_state<is_int>},
+    {"to_hex", with_state<to_hex>},
+    {"to_dec", with_state<to_dec>},
+    {"to_String", with_state<to_dec>},
+    {"to_Number", with_state<to_number>},
+};
+
+} // namespace
+
+NativeEntry find_object_method(std::string_view class_name, std::string_view method) {
+    return class_name == "BigNum" ? find_row(kMethods, method) : nullptr;
+}
+
+bool has_object_method(std::string_view class_name, std::string_view method) {
+    return find_object_method(class_name, method) != nullptr;
+}
+
+} // namespace tevo::stdlib::bignum
