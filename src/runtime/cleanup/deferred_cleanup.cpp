@@ -72,18 +72,9 @@ void DeferredCleanup::schedule_next_check(bool anything_released, size_t work) {
     m_next_check = m_ticks + interval;
 }
 
-void DeferredCleanup::collect_watched_cycles() {
-    m_watch_due = false;
-    for (auto& [key, watcher] : m_watchers)
-        watcher->collect_unreachable(m_orphans);
-}
-
 void DeferredCleanup::close() {
     m_closed = true;
     std::vector<Value> orphans = std::exchange(m_orphans, {});
-    // Nothing can reach a watched record once its runtime is gone.
-    for (auto& [key, watcher] : m_watchers)
-        watcher->release_all(orphans);
     orphans.clear();
     for (Environment* scope : std::exchange(m_scopes, {})) {
         scope->set_watched(false);
@@ -116,8 +107,6 @@ bool Runtime::deferred_cleanup_due() {
 
 Result<void> Runtime::run_deferred_cleanup() {
     Ref<DeferredCleanup> queue = inner().deferred_cleanup.queue;
-    if (queue->watch_due())
-        queue->collect_watched_cycles();
     if (!queue->has_orphans())
         collect_unreachable_scopes(*queue, false);
     for (int round = 0; round < kRoundsPerBoundary && queue->has_orphans(); ++round) {

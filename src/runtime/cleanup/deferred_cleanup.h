@@ -10,26 +10,9 @@
 
 #include "runtime/environment.h"
 
-#include <memory>
-#include <utility>
 #include <vector>
 
 namespace tevo {
-
-// Records that a native module links into cycles of strong references
-// (the node trees of std/data/xml, whose parents and children hold each
-// other) are freed by that module's watcher: the module asks for a check
-// when it has made enough since the last one, and at the next boundary
-// the watcher hands over the links of whatever nothing outside reaches.
-class CycleWatcher {
-public:
-    virtual ~CycleWatcher() = default;
-    // Moves the links of the watched records that nothing outside their
-    // graphs reaches into `orphans`.
-    virtual void collect_unreachable(std::vector<Value>& orphans) = 0;
-    // The runtime is going: the links of every watched record.
-    virtual void release_all(std::vector<Value>& orphans) = 0;
-};
 
 class DeferredCleanup final : public OrphanSink {
 public:
@@ -46,7 +29,7 @@ public:
 
     // Cheap enough for every statement boundary.
     bool has_work() {
-        if (!m_orphans.empty() || m_watch_due)
+        if (!m_orphans.empty())
             return true;
         return !m_scopes.empty() && ++m_ticks >= m_next_check;
     }
@@ -64,23 +47,6 @@ public:
     // statement while a scope kept only by a cycle still goes soon.
     void schedule_next_check(bool anything_released, size_t work);
 
-    // The watcher of type `W`, made on first use; it lives as long as the
-    // runtime.
-    template <typename W>
-    W& watcher() {
-        static constexpr char kKey = 0;
-        for (auto& [key, existing] : m_watchers)
-            if (key == &kKey)
-                return static_cast<W&>(*existing);
-        m_watchers.emplace_back(&kKey, std::make_unique<W>());
-        return static_cast<W&>(*m_watchers.back().second);
-    }
-    // A watcher asks for a check at the next boundary.
-    void request_watch() { m_watch_due = true; }
-    bool watch_due() const { return m_watch_due; }
-    // Runs every watcher's check; what they hand over becomes orphans.
-    void collect_watched_cycles();
-
     void close();
     ~DeferredCleanup() override;
 
@@ -93,8 +59,6 @@ private:
     size_t m_next_check = 1;
     size_t m_backoff = 1;
     bool m_closed = false;
-    bool m_watch_due = false;
-    std::vector<std::pair<const void*, std::unique_ptr<CycleWatcher>>> m_watchers;
 };
 
 } // namespace tevo

@@ -14,10 +14,12 @@
 
 namespace tevo::stdlib::xml {
 
-// The deepest tree that is projected: as deep as libxml2's serialiser and
-// XPath engine were measured to work without using more stack (a chain of
-// a million nested elements); anything deeper gives the empty result.
-inline constexpr size_t kMaxProjectedDepth = 1000000;
+// The deepest tree that is projected; anything deeper gives the empty
+// result. libxml2's serialiser and XPath engine take a chain of a million
+// nested elements in 256 KB of stack, so depth costs them no stack, but
+// every level costs a projection time and memory, and no parse gives a
+// tree deeper than 256 levels.
+inline constexpr size_t kMaxProjectedDepth = 100000;
 
 // The XML text of a document or node: an element or document as the whole
 // projected document (no declaration, empty elements with both tags), any
