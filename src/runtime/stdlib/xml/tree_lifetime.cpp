@@ -324,13 +324,16 @@ void watch_tree(Runtime& runtime, const Value& node, size_t made) {
     if (!object)
         return;
     NodeTrees& trees = trees_of(runtime);
+    // The check comes first: what the caller has just made is held by the
+    // caller, so looking through it (a whole parsed document) would be
+    // wasted.
+    if (trees.made(made)) {
+        std::vector<Value> orphans;
+        trees.collect_unreachable(orphans);
+        if (!orphans.empty())
+            runtime.inner().deferred_cleanup.queue->adopt_orphans(std::move(orphans));
+    }
     trees.watch(object);
-    if (!trees.made(made))
-        return;
-    std::vector<Value> orphans;
-    trees.collect_unreachable(orphans);
-    if (!orphans.empty())
-        runtime.inner().deferred_cleanup.queue->adopt_orphans(std::move(orphans));
 }
 
 } // namespace tevo::stdlib::xml
