@@ -118,14 +118,17 @@ class TreeBuilder {
 public:
     explicit TreeBuilder(Runtime& runtime) : m_runtime(runtime) {}
 
-    Value build(const xmlDoc& parsed) {
+    // Each libxml2 node is freed once its object is made (an element once
+    // its children are), so the memory it held serves the objects that
+    // follow.
+    Value build(xmlDoc& parsed) {
         ScopeRef empty_scope = std::make_shared<NamespaceScope>();
         m_document = make_node(node_classes().document, "#document", *empty_scope, "", "document", 9,
                                Value(), empty_pair_list(m_runtime));
         // The document is its own document.
         slot(m_document, kDocument) = m_document;
         std::vector<Frame> stack;
-        stack.push_back({parsed.children, m_document, {}, empty_scope});
+        stack.push_back({parsed.children, nullptr, m_document, {}, empty_scope});
         while (!stack.empty()) {
             Frame& top = stack.back();
             if (!top.cursor) {
@@ -133,7 +136,7 @@ public:
                 stack.pop_back();
                 continue;
             }
-            const xmlNode* node = top.cursor;
+            xmlNode* node = top.cursor;
             top.cursor = node->next;
             switch (node->type) {
             case XML_ELEMENT_NODE: {
@@ -143,7 +146,7 @@ public:
                 scope = scope_with(scope, pairs);
                 Value element = make_element(node, parent, pairs, *scope);
                 top.children.push_back(element);
-                stack.push_back({node->children, std::move(element), {}, std::move(scope)});
+                stack.push_back({node->children, node, std::move(element), {}, std::move(scope)});
                 break;
             }
             case XML_TEXT_NODE:
@@ -151,11 +154,13 @@ public:
                 top.children.push_back(make_node(node_classes().text, "#text", *top.scope,
                                                  text_of(node->content), "text", 3, top.object,
                                                  empty_pair_list(m_runtime)));
+                discard(node);
                 break;
             case XML_COMMENT_NODE:
                 top.children.push_back(make_node(node_classes().comment, "#comment", *top.scope,
                                                  text_of(node->content), "comment", 8, top.object,
                                                  empty_pair_list(m_runtime)));
+                discard(node);
                 break;
             default: break; // entity references, processing instructions, DTDs: left out whole
             }
@@ -174,7 +179,8 @@ public:
 
 private:
     struct Frame {
-        const xmlNode* cursor;
+        xmlNode* cursor;
+        xmlNode* source; // the element whose children these are; null for the document
         Value object;
         std::vector<Value> children;
         ScopeRef scope;
@@ -186,7 +192,7 @@ private:
         const NodeFields& f = node_fields();
         NameParts parts = name_parts_with_scope(name, scope);
         NodeFieldTable fields;
-        fields.reserve(kSlotCount + 1);
+        fields.reserve(kSlotCount);
         fields.emplace_back(f.name, text_from_library(name));
         fields.emplace_back(f.local_name, text_from_library(parts.local_name));
         fields.emplace_back(f.namespace_uri,
@@ -242,6 +248,13 @@ private:
         }
         if (!children.empty())
             slot(frame.object, kChildren) = make_array(Kind::Array, std::move(children));
+        if (frame.source)
+            discard(frame.source);
+    }
+
+    static void discard(xmlNode* node) {
+        xmlUnlinkNode(node);
+        xmlFreeNode(node);
     }
 
     Runtime& m_runtime;
