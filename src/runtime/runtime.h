@@ -218,8 +218,8 @@ public:
                                       Value value, const EnvRef& scope);
     Result<Value> assign_dict_target(const ast::Expr* container, const ast::DictKey& key, Value value, bool weak,
                                      const EnvRef& scope);
-    Result<Value> assign_path_target(std::string_view path_op, const ast::Expr* data, const ast::Expr* path,
-                                     std::string_view assign_op, Value value, bool weak, const EnvRef& scope);
+    Result<Value> assign_path_target(const ast::Binary* path_expression, std::string_view assign_op, Value value,
+                                     bool weak, const EnvRef& scope);
     // Ranges of element and slice stores on texts (in characters) and byte
     // strings (in bytes): start <= end <= length.
     struct PositionRange {
