@@ -1,6 +1,7 @@
 #include "runtime/stdlib/xml/tree_lifetime.h"
 
 #include "runtime/cleanup/deferred_cleanup.h"
+#include "runtime/host/library_states.h"
 #include "runtime/stdlib/xml/nodes.h"
 #include "runtime/value/records.h"
 
