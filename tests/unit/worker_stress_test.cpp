@@ -25,7 +25,7 @@ fs::path worker_fixtures() { return testing::shared_module_root().parent_path() 
 // The output of a source run in a runtime of its own, or its error.
 std::string run_mix_source(std::string_view source) {
     Runtime runtime = Runtime::with_policy({worker_fixtures()}, {});
-    runtime.inner().echo_output = false;
+    runtime.set_echo_output(false);
     Result<ExecutionOutput> run = runtime.run_script_source_with_args_and_source_file_inner(source, {}, "mix.tvx");
     return run.is_error() ? "!" + run.error().display() : run.value().stdout_text;
 }

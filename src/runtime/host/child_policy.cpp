@@ -6,7 +6,7 @@
 namespace tevo {
 
 RuntimePolicy child_runtime_policy(Runtime& parent, const std::vector<std::pair<std::string, bool>>& extra_denials) {
-    RuntimePolicy child = parent.inner().policy;
+    RuntimePolicy child = parent.policy();
     for (std::string_view capability : kCapabilityNames)
         if (capability == "js" || capability == "perl" || parent.is_denied(capability))
             child.denied_capabilities.emplace(capability);

@@ -102,7 +102,7 @@ Value task_native_polled(Runtime& runtime, std::unique_ptr<PolledOperation> oper
     task->cancel_request = cancel;
     auto driver = Ref<tasks::PolledDriver>::make(task, std::move(operation), std::move(cancel), interval);
     task->driver = driver.get();
-    runtime.inner().tasks.executor.start(std::move(driver));
+    runtime.task_scheduler().executor.start(std::move(driver));
     return task_value(std::move(task));
 }
 

@@ -78,14 +78,14 @@ void PolledDriver::step(Runtime& runtime) {
     if (m_task->settled())
         return;
     if (outcome.is_error()) {
-        settle(runtime.inner().tasks, *m_task, rejection_of(outcome.error()));
+        settle(runtime.task_scheduler(), *m_task, rejection_of(outcome.error()));
         return;
     }
     if (outcome.value()) {
-        settle(runtime.inner().tasks, *m_task, std::move(*outcome.value()));
+        settle(runtime.task_scheduler(), *m_task, std::move(*outcome.value()));
         return;
     }
-    runtime.inner().tasks.executor.wake_at(*this, TaskClock::now() + m_interval);
+    runtime.task_scheduler().executor.wake_at(*this, TaskClock::now() + m_interval);
 }
 
 void PolledDriver::drop_payload() {
