@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 
 Runtime runtime_at_level(uint8_t level) {
     Runtime runtime = Runtime::with_policy({}, {});
-    runtime.inner().compile_options.optimization = OptimizationOptions::for_level(level);
+    CompileOptions options = runtime.compile_options();
+    options.optimization = OptimizationOptions::for_level(level);
+    runtime.set_compile_options(std::move(options));
     return runtime;
 }
 

@@ -39,6 +39,8 @@ EnvRef Runtime::innermost_caller_scope() const {
 
 const CompileOptions& Runtime::compile_options() const { return m_inner->compile_options; }
 void Runtime::set_compile_options(CompileOptions options) { m_inner->compile_options = std::move(options); }
+const RuntimePolicy& Runtime::policy() const { return m_inner->policy; }
+const std::vector<std::filesystem::path>& Runtime::module_roots() const { return m_inner->module_roots; }
 void Runtime::set_echo_output(bool echo) { m_inner->echo_output = echo; }
 uint32_t Runtime::debug_level() const { return m_inner->policy.debug_level; }
 const Ref<DemolishableCount>& Runtime::demolishable_count() const { return m_inner->demolishable_objects; }
