@@ -12,6 +12,7 @@
 #include "runtime/object/object.h"
 #include "runtime/eval/current_program.h"
 #include "runtime/eval/frame_guards.h"
+#include "runtime/eval/lowered/lowered.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/dispatch.h"
 #include "runtime/value/records.h"
@@ -125,9 +126,13 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
     SpecialPropsLayer layer(*this);
     FunctionFrame frame(*this, method);
     CurrentProgramScope program(*this, body->program);
+    // A method runs under a method scope of its own: the tree walker's.
+    const lowered::LoweredBody* fast = method ? nullptr : lowered::body_for(*this, *function);
 
     auto run = [&]() -> Result<ControlFlow> {
         TRY(bind_function_params(*function, call_scope, std::move(arguments)));
+        if (fast)
+            return lowered::run_body(*this, *fast, call_scope);
 
         switch (body->kind) {
         case FunctionBody::Kind::Predeclared:

@@ -14,6 +14,7 @@ Runtime Runtime::with_policy(std::vector<std::filesystem::path> module_roots, Ru
     inner->compile_options.validate = true;
     inner->compile_options.infer = true;
     inner->special_props.emplace_back();
+    inner->lowered_bodies.enabled = lowered::enabled_by_default();
     return Runtime(std::move(inner));
 }
 

@@ -7,9 +7,10 @@ namespace tevo::testing {
 namespace {
 
 Runtime quiet_runtime(uint8_t level, std::vector<std::filesystem::path> module_roots,
-                      RuntimePolicy policy) {
+                      RuntimePolicy policy, bool fast_path) {
     Runtime runtime = Runtime::with_policy(std::move(module_roots), std::move(policy));
     runtime.inner().compile_options.optimization = OptimizationOptions::for_level(level);
+    runtime.inner().lowered_bodies.enabled = fast_path;
     runtime.inner().echo_output = false;
     return runtime;
 }
@@ -18,17 +19,18 @@ Runtime quiet_runtime(uint8_t level, std::vector<std::filesystem::path> module_r
 
 ScriptRun run_script_at_level(const std::filesystem::path& script, uint8_t level,
                               std::vector<std::filesystem::path> module_roots,
-                              RuntimePolicy policy) {
+                              RuntimePolicy policy, bool fast_path) {
     policy.debug_level = 1;
-    Runtime runtime = quiet_runtime(level, std::move(module_roots), std::move(policy));
+    Runtime runtime = quiet_runtime(level, std::move(module_roots), std::move(policy), fast_path);
     Result<ExecutionOutput> result = runtime.run_script_file(script);
     return {std::move(result), runtime.output()};
 }
 
-ScriptRun run_source_at_level(std::string_view source, uint8_t level, uint32_t debug_level, bool validate) {
+ScriptRun run_source_at_level(std::string_view source, uint8_t level, uint32_t debug_level, bool validate,
+                              bool fast_path) {
     RuntimePolicy policy;
     policy.debug_level = debug_level;
-    Runtime runtime = quiet_runtime(level, {}, std::move(policy));
+    Runtime runtime = quiet_runtime(level, {}, std::move(policy), fast_path);
     runtime.inner().compile_options.validate = validate;
     Result<ExecutionOutput> result =
         runtime.run_script_source_with_args_and_source_file_inner(source, {}, std::string("test.tvx"));
