@@ -40,14 +40,18 @@ inline Value arithmetic_on(BinaryOp op, double left, double right) {
     }
 }
 
-inline Value numeric_order_on(BinaryOp op, double left, double right) {
+inline bool numeric_order_holds(BinaryOp op, double left, double right) {
     switch (op) {
-    case BinaryOp::Less: return Value::boolean(left < right);
-    case BinaryOp::Greater: return Value::boolean(left > right);
-    case BinaryOp::LessEqual: return Value::boolean(left <= right);
-    case BinaryOp::GreaterEqual: return Value::boolean(left >= right);
-    default: return Value();
+    case BinaryOp::Less: return left < right;
+    case BinaryOp::Greater: return left > right;
+    case BinaryOp::LessEqual: return left <= right;
+    case BinaryOp::GreaterEqual: return left >= right;
+    default: return false;
     }
+}
+
+inline Value numeric_order_on(BinaryOp op, double left, double right) {
+    return Value::boolean(numeric_order_holds(op, left, right));
 }
 
 // The equality operators on their evaluated operands.

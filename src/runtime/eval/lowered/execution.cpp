@@ -19,10 +19,24 @@ Result<Value> run(const Expr* node, Runtime& runtime, const EnvRef& scope) {
 }
 
 // An alias Ref read through a name reads its target.
-Result<Value> followed(Runtime& runtime, Value value) {
+inline Result<Value> followed(Runtime& runtime, const Value& value) {
     if (value.is(Kind::AliasRef)) [[unlikely]]
         return runtime.call_ref(*value.as<LvalueRef>(), {});
     return value;
+}
+
+// The truth of a condition. A numeric comparison answers without making
+// its Boolean: its operands are evaluated, then coerced, as it does.
+Result<bool> truth_of(const Expr* test, Runtime& runtime, const EnvRef& scope) {
+    if (test->run == operations::numeric_order) {
+        Value left = TRY(run(test->first, runtime, scope));
+        Value right = TRY(run(test->second, runtime, scope));
+        double l = TRY(runtime.value_to_number(left));
+        double r = TRY(runtime.value_to_number(right));
+        return runtime::numeric_order_holds(as<ast::Binary>(test->source)->op, l, r);
+    }
+    Value value = TRY(run(test, runtime, scope));
+    return runtime.value_is_truthy(value);
 }
 
 // The scope `hops` up from `scope`, which lowering counted; null if the
@@ -78,12 +92,12 @@ Result<Value> local(const Expr& node, Runtime& runtime, const EnvRef& scope) {
     }
     // Not where lowering placed it: the name walk decides.
     Value value = TRY(scope->get_resolved(as<ast::Identifier>(node.source)->binding_depth, node.name));
-    return followed(runtime, std::move(value));
+    return followed(runtime, value);
 }
 
 Result<Value> free_name(const Expr& node, Runtime& runtime, const EnvRef& scope) {
     Value value = TRY(scope->get_resolved(as<ast::Identifier>(node.source)->binding_depth, node.name));
-    return followed(runtime, std::move(value));
+    return followed(runtime, value);
 }
 
 Result<Value> number(const Expr& node, Runtime&, const EnvRef&) { return Value::number(node.number); }
@@ -123,8 +137,7 @@ Result<Value> equality(const Expr& node, Runtime& runtime, const EnvRef& scope) 
 }
 
 Result<Value> ternary(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value test = TRY(run(node.first, runtime, scope));
-    bool truth = TRY(runtime.value_is_truthy(test));
+    bool truth = TRY(truth_of(node.first, runtime, scope));
     return run(truth ? node.second : node.third, runtime, scope);
 }
 
@@ -206,8 +219,7 @@ Result<ControlFlow> block(const Stmt& node, Runtime& runtime, const EnvRef& scop
 }
 
 Result<ControlFlow> if_else(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
-    Value test = TRY(run(node.expression, runtime, scope));
-    if (TRY(runtime.value_is_truthy(test)))
+    if (TRY(truth_of(node.expression, runtime, scope)))
         return run_block(*node.block, runtime, scope);
     if (!node.alternate)
         return ControlFlow::normal();
@@ -215,8 +227,7 @@ Result<ControlFlow> if_else(const Stmt& node, Runtime& runtime, const EnvRef& sc
 }
 
 Result<ControlFlow> postfix_conditional(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
-    Value test = TRY(run(node.expression, runtime, scope));
-    bool truth = TRY(runtime.value_is_truthy(test));
+    bool truth = TRY(truth_of(node.expression, runtime, scope));
     if (truth == (as<ast::PostfixConditionalStatement>(node.source)->keyword == "if"))
         return node.alternate->run(*node.alternate, runtime, scope);
     return ControlFlow::normal();
@@ -224,8 +235,7 @@ Result<ControlFlow> postfix_conditional(const Stmt& node, Runtime& runtime, cons
 
 Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
     for (;;) {
-        Value test = TRY(run(node.expression, runtime, scope));
-        if (!TRY(runtime.value_is_truthy(test)))
+        if (!TRY(truth_of(node.expression, runtime, scope)))
             return ControlFlow::normal();
         ControlFlow flow = TRY(run_block(*node.block, runtime, scope));
         if (flow.kind == ControlFlow::Kind::Break)
