@@ -91,7 +91,9 @@ TEST(Tasks, CancellingANativeTaskSetsItsRequestAndDropsTheResult) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     Value native =
         runtime.task_native_async(std::make_unique<NappingOperation>(10s, 1, &finished), cancel);
-    ASSERT_FALSE(runtime.await_task(runtime.task_sleep(0.02).ref<TaskState>()).is_error());
+    // Turns of the loop until the pool has the work, however loaded the machine.
+    while (std::string_view(state_of(native).status) == "pending")
+        ASSERT_FALSE(runtime.await_task(runtime.task_sleep(0.001).ref<TaskState>()).is_error());
     EXPECT_STREQ(state_of(native).status, "running");
     runtime.cancel_task(state_of(native), Value::string("enough"));
     EXPECT_TRUE(cancel->load());
