@@ -67,4 +67,10 @@ bool stack_nearly_exhausted() {
     return reinterpret_cast<uintptr_t>(&probe) < floor;
 }
 
+bool stack_lacks_room(size_t bytes) {
+    uintptr_t floor = current_stack_floor();
+    char probe;
+    return reinterpret_cast<uintptr_t>(&probe) < floor + bytes;
+}
+
 } // namespace tevo

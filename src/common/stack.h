@@ -22,6 +22,22 @@ void raise_stack_limit();
 // stack while it runs there.
 bool stack_nearly_exhausted();
 
+// True when fewer than `bytes` are left before that bound: for work whose
+// own depth is bounded but large (compiling a program), checked once at
+// its start rather than at every level.
+bool stack_lacks_room(size_t bytes);
+
+// What compiling the most deeply nested program the front end accepts
+// takes of the stack, with room to spare (measured: about 10 MB under the
+// sanitizers). Evaluation that compiles more code (eval, import) needs it
+// left, so code compiling code compiling code ends with the recursion error
+// instead of overflowing the stack.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr size_t kCompileStackBytes = size_t{24} << 20;
+#else
+inline constexpr size_t kCompileStackBytes = size_t{8} << 20;
+#endif
+
 // The address below which the stack counts as nearly exhausted, for the
 // stack the calling code runs on now, and its replacement when switching
 // to another stack.

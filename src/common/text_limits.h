@@ -15,5 +15,7 @@ inline constexpr size_t kMaxBuiltTextBytes = size_t{1} << 30;
 
 // "{}() result is too large: more than {} bytes", with the operation's name.
 TevoCoreError text_too_large(std::string_view operation);
+// "concatenation result is too large: more than {} bytes".
+TevoCoreError concatenation_too_large();
 
 } // namespace tevo

@@ -6,6 +6,7 @@
 #include "runtime/collection/common.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
+#include "runtime/value/equality.h"
 #include "runtime/value/records.h"
 #include "script_harness.h"
 
@@ -142,7 +143,7 @@ TEST(CollectionCommon, HashAgreesWithStrictEquality) {
     };
     for (const auto& [a, b] : equal_pairs) {
         ASSERT_TRUE(a.strict_eq(b)) << a.render() << " and " << b.render();
-        EXPECT_EQ(common::strict_hash(a), common::strict_hash(b))
+        EXPECT_EQ(strict_hash(a), strict_hash(b))
             << a.render() << " and " << b.render();
     }
     EXPECT_FALSE(Value::string("a").strict_eq(Value::binary(std::string_view("a"))));

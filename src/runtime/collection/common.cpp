@@ -54,43 +54,6 @@ bool text_is_key(const Value& container, std::string_view key) {
 
 } // namespace
 
-uint64_t strict_hash(const Value& value) {
-    Value holder;
-    const Value& v = content_of(value, holder);
-    const auto kind = static_cast<uint8_t>(v.kind());
-    switch (v.kind()) {
-    case Kind::Null: return absl::HashOf(kind);
-    case Kind::Boolean: return absl::HashOf(kind, v.as_boolean());
-    case Kind::Number: {
-        double n = v.as_number();
-        return absl::HashOf(kind, n == 0 ? 0.0 : n); // 0 and -0 are equal
-    }
-    case Kind::String:
-    case Kind::BinaryString: return absl::HashOf(kind, v.text());
-    case Kind::Regexp: return absl::HashOf(kind, v.regexp().pattern, v.regexp().flags);
-    // Composites compare by content; their sizes must match to be equal.
-    // An Array equals a read-only Array, and a Dict a read-only Dict.
-    case Kind::Array:
-    case Kind::ReadOnlyArray: return absl::HashOf(uint8_t(Kind::Array), array_items(v).size());
-    case Kind::Set:
-    case Kind::Bag: return absl::HashOf(kind, array_items(v).size());
-    case Kind::Dict:
-    case Kind::ReadOnlyDict:
-        return absl::HashOf(uint8_t(Kind::Dict), dict_buffer(v).entries.size());
-    case Kind::PairList: return absl::HashOf(kind, pair_list_items(v).size());
-    case Kind::Pair: return absl::HashOf(kind, pair_record(v).key);
-    case Kind::NativeFunction:
-    case Kind::NativeClass: return absl::HashOf(kind, std::string_view(native_name(v)));
-    // A source and its token are the same state.
-    case Kind::CancellationSource:
-    case Kind::CancellationToken:
-        return absl::HashOf(uint8_t(Kind::CancellationSource), v.record());
-    case Kind::Ref:
-    case Kind::AliasRef: return absl::HashOf(uint8_t(Kind::Ref), v.record());
-    default: return absl::HashOf(kind, v.record());
-    }
-}
-
 Result<std::vector<Value>> coerce_set_like(const Value& operand) {
     Value holder;
     const Value& v = content_of(operand, holder);

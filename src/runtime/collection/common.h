@@ -108,10 +108,6 @@ bool pairlist_eq(const std::vector<std::pair<std::string, Value>>& left,
 
 // ---- Membership and set operators ----
 
-// A hash that agrees with Value::strict_eq: strictly equal values hash
-// alike (storage forms answer for what they hold).
-uint64_t strict_hash(const Value& value);
-
 // The distinct elements of a set operand, in first-seen order; fails with
 // "Set operator expects Array, Dict, Set, Bag, or PairList" for any other
 // kind.

@@ -7,6 +7,7 @@
 // content at the time they are indexed).
 
 #include "runtime/collection/common.h"
+#include "runtime/value/equality.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
         }
         if (!m_indexed)
             build_index();
-        auto head = m_heads.find(common::strict_hash(value));
+        auto head = m_heads.find(strict_hash(value));
         if (head == m_heads.end())
             return false;
         for (uint32_t link = head->second; link != 0; link = m_next[link - 1])
@@ -70,7 +71,7 @@ private:
             index(i);
     }
     void index(size_t i) {
-        uint32_t& head = m_heads[common::strict_hash(m_items[i])];
+        uint32_t& head = m_heads[strict_hash(m_items[i])];
         m_next.push_back(head);
         head = static_cast<uint32_t>(i + 1);
     }

@@ -1,6 +1,7 @@
 #include "runtime/collection/element_index.h"
 
 #include "runtime/collection/common.h"
+#include "runtime/value/equality.h"
 #include "runtime/collection/distinct_list.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -40,7 +41,7 @@ void index_position(ElementIndex& index, const std::vector<Value>& items, size_t
         index.next.push_back(0);
         return;
     }
-    uint32_t& head = index.heads[common::strict_hash(items[position])];
+    uint32_t& head = index.heads[strict_hash(items[position])];
     index.next.push_back(head);
     head = p + 1;
 }
@@ -79,7 +80,7 @@ std::optional<size_t> find_element(const ArrayBuffer& buffer, const Value& candi
     ElementIndex* index = index_of(buffer);
     if (!index)
         return scan(buffer.items, candidate);
-    auto head = index->heads.find(common::strict_hash(candidate));
+    auto head = index->heads.find(strict_hash(candidate));
     if (head != index->heads.end())
         for (uint32_t link = head->second; link != 0; link = index->next[link - 1])
             if (buffer.items[link - 1].strict_eq(candidate))

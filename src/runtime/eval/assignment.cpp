@@ -2,6 +2,7 @@
 // targets resolved once (see assignment_target.h).
 
 #include "common/number_text.h"
+#include "common/text_limits.h"
 #include "runtime/eval/assignment_target.h"
 #include "runtime/value/function.h"
 #include "runtime/value/records.h"
@@ -216,6 +217,8 @@ Result<Value> Runtime::assign(const Assignment* node, Value right, const EnvRef&
                 std::string_view more = right.kind() == Kind::String
                                             ? right.text()
                                             : (number = number_text(right.as_number()));
+                if (binding->value.text().size() + more.size() > kMaxBuiltTextBytes)
+                    return concatenation_too_large();
                 if (binding->value.append_text_in_place(more))
                     return binding->value;
             }

@@ -3,6 +3,7 @@
 // other pair joins the operands' text forms.
 
 #include "common/number_text.h"
+#include "common/text_limits.h"
 #include "runtime/runtime.h"
 
 namespace tevo {
@@ -16,7 +17,9 @@ bool all_ascii(std::string_view bytes) {
     return true;
 }
 
-std::string joined(std::string_view a, std::string_view b) {
+Result<std::string> joined(std::string_view a, std::string_view b) {
+    if (a.size() + b.size() > kMaxBuiltTextBytes)
+        return concatenation_too_large();
     std::string out;
     out.reserve(a.size() + b.size());
     out += a;
@@ -45,21 +48,23 @@ Result<Value> Runtime::concat_values(const Value& left, const Value& right) {
     const Kind l = left.kind();
     const Kind r = right.kind();
     if (l == Kind::String && r == Kind::String)
-        return Value::string(joined(left.text(), right.text()));
+        return Value::string(TRY(joined(left.text(), right.text())));
     if ((l == Kind::String && r == Kind::BinaryString) ||
         (l == Kind::BinaryString && r == Kind::String)) {
         const Value& bytes = l == Kind::BinaryString ? left : right;
         if (!all_ascii(bytes.text()))
             return TevoCoreError::thrown("Cannot implicitly concatenate non-ASCII BinaryString");
-        return Value::string(joined(left.text(), right.text()));
+        return Value::string(TRY(joined(left.text(), right.text())));
     }
     if (l == Kind::BinaryString && r == Kind::BinaryString)
-        return Value::binary(joined(left.text(), right.text()));
+        return Value::binary(TRY(joined(left.text(), right.text())));
     std::string text;
     if (!append_plain_text(text, left))
         text = TRY(value_to_operator_string(left));
     if (!append_plain_text(text, right))
         text += TRY(value_to_operator_string(right));
+    if (text.size() > kMaxBuiltTextBytes)
+        return concatenation_too_large();
     return Value::string(std::move(text));
 }
 

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "common/allocation_failure.h"
 #include "common/names.h"
 #include "passes/pipeline.h"
 #include "passes/sema.h"
@@ -61,7 +62,8 @@ Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inn
 
     ProgramRef previous = current_program();
     set_current_program(program);
-    Result<void> run = run_top_level(program->statements, global, args);
+    Result<void> run =
+        allocation_failure_as_error([&] { return run_top_level(program->statements, global, args); });
     // The run is over: objects whose clean-up still waits are demolished,
     // then those the global variables hold (while the globals they may use
     // are still there; a failure there is the run's error unless the run

@@ -2,6 +2,7 @@
 // and denied modules, the cache, cycle detection, the native registry, and
 // module files under the search roots.
 
+#include "common/stack.h"
 #include "passes/pipeline.h"
 #include "runtime/eval/current_program.h"
 #include "runtime/host/read_text_file.h"
@@ -95,6 +96,8 @@ Result<ExportTable> Runtime::load_module_file(std::string_view path) {
     std::optional<std::filesystem::path> file = find_module_file(inner().module_roots, path);
     if (!file)
         return not_found(path);
+    if (stack_lacks_room(kCompileStackBytes))
+        return TevoCoreError::stack_exhausted();
     std::string source = TRY(read_text_file(*file));
     std::string source_file = file->string();
     ProgramRef program = TRY(

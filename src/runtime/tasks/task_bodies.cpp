@@ -4,6 +4,7 @@
 // settled, suspends the fiber back to whoever polled. So a body never waits
 // by running the executor, and no await can block another body.
 
+#include "common/allocation_failure.h"
 #include "runtime/value/function.h"
 #include "runtime/runtime_inner.h"
 
@@ -38,7 +39,7 @@ void body_entry(void* argument) {
     if (body->unwinding)
         body->result = TevoCoreError::thrown(body->unwind_text);
     else
-        body->result = run_body(runtime, *body->task);
+        body->result = allocation_failure_as_error([&] { return run_body(runtime, *body->task); });
 }
 
 void resume(RuntimeInner& state, TaskBody& body) {

@@ -114,9 +114,6 @@ PairRecord& mutable_pair(Value& v);
 
 namespace tevo::runtime {
 
-bool sequence_eq(const std::vector<Value>& left, const std::vector<Value>& right);
-bool bag_items_eq(const std::vector<Value>& left, const std::vector<Value>& right);
-bool dict_eq(const DictBuffer& left, const DictBuffer& right);
 // Appends unless a strictly equal element is already there.
 void push_unique(std::vector<Value>& list, Value value);
 

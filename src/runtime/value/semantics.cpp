@@ -9,6 +9,7 @@
 #include "common/number_text.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
+#include "runtime/value/equality.h"
 #include "runtime/value/function.h"
 #include "runtime/object/object.h"
 #include "runtime/value/value.h"
@@ -20,9 +21,8 @@ namespace tevo {
 namespace {
 
 // Deeper nesting than this (only reachable through shared cells, since a
-// tree is bounded) is not descended into: rendering writes "...", equality
-// answers by identity. It also stops self-containing values.
-constexpr int kMaxValueDepth = 1000;
+// tree is bounded) is not descended into: rendering writes "...".
+constexpr size_t kMaxRenderDepth = 1000;
 
 // Follows weak forms and shared cells to the value they stand for.
 Value plain_of(const Value& v) {
@@ -33,136 +33,49 @@ Value plain_of(const Value& v) {
     return v;
 }
 
-bool same_text(std::string_view a, std::string_view b) { return a == b; }
+// The composites a rendering is inside. One met again inside itself is
+// written "...", so a value that holds itself, however often, renders in
+// time proportional to its size.
+using OpenComposites = std::vector<const void*>;
 
-bool strict_eq_at(const Value& left_in, const Value& right_in, int depth);
+void render_at(const Value& v, std::string& out, OpenComposites& open);
 
-bool sequence_eq_at(const std::vector<Value>& left, const std::vector<Value>& right, int depth) {
-    if (left.size() != right.size())
-        return false;
-    for (size_t i = 0; i < left.size(); ++i)
-        if (!strict_eq_at(left[i], right[i], depth))
-            return false;
-    return true;
-}
-
-bool bag_items_eq_at(const std::vector<Value>& left, const std::vector<Value>& right, int depth) {
-    if (left.size() != right.size())
-        return false;
-    std::vector<bool> used(right.size(), false);
-    for (const Value& item : left) {
-        bool found = false;
-        for (size_t j = 0; j < right.size(); ++j) {
-            if (!used[j] && strict_eq_at(right[j], item, depth)) {
-                used[j] = true;
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return false;
-    }
-    return true;
-}
-
-bool set_items_eq_at(const std::vector<Value>& left, const std::vector<Value>& right, int depth) {
-    if (left.size() != right.size())
-        return false;
-    for (const Value& item : left) {
-        bool found = std::any_of(right.begin(), right.end(),
-                                 [&](const Value& other) { return strict_eq_at(item, other, depth); });
-        if (!found)
-            return false;
-    }
-    return true;
-}
-
-bool dict_eq_at(const DictBuffer& left, const DictBuffer& right, int depth) {
-    if (left.entries.size() != right.entries.size())
-        return false;
-    for (const auto& [key, value] : left.entries) {
-        auto found = right.entries.find(key);
-        if (found == right.entries.end() || !strict_eq_at(value, found->second, depth))
-            return false;
-    }
-    return true;
-}
-
-bool pair_list_eq_at(const Value& left, const Value& right, int depth) {
-    const auto& a = pair_list_items(left);
-    const auto& b = pair_list_items(right);
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].first != b[i].first || !strict_eq_at(a[i].second, b[i].second, depth))
-            return false;
-    return true;
-}
-
-bool is_array_kind(Kind k) { return k == Kind::Array || k == Kind::ReadOnlyArray; }
-bool is_dict_kind(Kind k) { return k == Kind::Dict || k == Kind::ReadOnlyDict; }
-
-bool strict_eq_at(const Value& left_in, const Value& right_in, int depth) {
-    Value left = plain_of(left_in);
-    Value right = plain_of(right_in);
-    if (depth > kMaxValueDepth)
-        return left.kind() == right.kind() && left.record() == right.record();
-    ++depth;
-    switch (left.kind()) {
-    case Kind::Null: return right.is_null();
-    case Kind::Boolean: return right.is(Kind::Boolean) && right.as_boolean() == left.as_boolean();
-    case Kind::Number: return right.is_number() && right.as_number() == left.as_number();
-    case Kind::String:
-    case Kind::BinaryString: return right.kind() == left.kind() && same_text(left.text(), right.text());
-    case Kind::Regexp:
-        return right.is(Kind::Regexp) && left.regexp().pattern == right.regexp().pattern &&
-               left.regexp().flags == right.regexp().flags;
-    case Kind::Array:
-    case Kind::ReadOnlyArray:
-        return is_array_kind(right.kind()) &&
-               (left.record() == right.record() || sequence_eq_at(array_items(left), array_items(right), depth));
-    case Kind::Set: return right.is(Kind::Set) && set_items_eq_at(array_items(left), array_items(right), depth);
-    case Kind::Bag: return right.is(Kind::Bag) && bag_items_eq_at(array_items(left), array_items(right), depth);
-    case Kind::Dict:
-    case Kind::ReadOnlyDict:
-        return is_dict_kind(right.kind()) &&
-               (left.record() == right.record() || dict_eq_at(dict_buffer(left), dict_buffer(right), depth));
-    case Kind::PairList: return right.is(Kind::PairList) && pair_list_eq_at(left, right, depth);
-    case Kind::Pair:
-        return right.is(Kind::Pair) && pair_record(left).key == pair_record(right).key &&
-               strict_eq_at(pair_record(left).value, pair_record(right).value, depth);
-    case Kind::NativeFunction:
-    case Kind::NativeClass:
-        return right.kind() == left.kind() &&
-               (left.record() == right.record() || native_name(left) == native_name(right));
-    case Kind::CancellationSource:
-    case Kind::CancellationToken:
-        return (right.is(Kind::CancellationSource) || right.is(Kind::CancellationToken)) &&
-               left.record() == right.record();
-    case Kind::Ref:
-    case Kind::AliasRef:
-        return (right.is(Kind::Ref) || right.is(Kind::AliasRef)) && left.record() == right.record();
-    default: return right.kind() == left.kind() && left.record() == right.record();
-    }
-}
-
-void render_at(const Value& v, std::string& out, int depth);
-
-void render_joined(const std::vector<Value>& items, std::string& out, int depth) {
+void render_joined(const std::vector<Value>& items, std::string& out, OpenComposites& open) {
     for (size_t i = 0; i < items.size(); ++i) {
         if (i)
             out += ", ";
-        render_at(items[i], out, depth);
+        render_at(items[i], out, open);
     }
 }
 
-void render_at(const Value& value_in, std::string& out, int depth) {
+bool is_rendered_composite(Kind kind) {
+    switch (kind) {
+    case Kind::Array:
+    case Kind::ReadOnlyArray:
+    case Kind::Set:
+    case Kind::Bag:
+    case Kind::Dict:
+    case Kind::ReadOnlyDict:
+    case Kind::PairList:
+    case Kind::Pair: return true;
+    default: return false;
+    }
+}
+
+void render_composite(const Value& v, std::string& out, OpenComposites& open);
+
+void render_at(const Value& value_in, std::string& out, OpenComposites& open) {
     Value v = plain_of(value_in);
-    if (depth > kMaxValueDepth) {
-        out += "...";
+    if (is_rendered_composite(v.kind())) {
+        if (open.size() > kMaxRenderDepth || std::find(open.begin(), open.end(), v.record()) != open.end()) {
+            out += "...";
+            return;
+        }
+        open.push_back(v.record());
+        render_composite(v, out, open);
+        open.pop_back();
         return;
     }
-    ++depth;
     switch (v.kind()) {
     case Kind::Null: return;
     case Kind::Boolean: out += v.as_boolean() ? "true" : "false"; return;
@@ -170,20 +83,42 @@ void render_at(const Value& value_in, std::string& out, int depth) {
     case Kind::String: out += v.text(); return;
     case Kind::BinaryString: out += utf8::encode(utf8::decode_lossy(v.text())); return;
     case Kind::Regexp: out += v.regexp().pattern; return;
+    case Kind::Function: out += "<Function>"; return;
+    case Kind::NativeFunction: fmt::format_to(std::back_inserter(out), "<NativeFunction {}>", native_name(v)); return;
+    case Kind::Method: out += v.as<MethodValue>()->name.view(); return;
+    case Kind::Iterator: out += "<Iterator>"; return;
+    case Kind::NativeClass: fmt::format_to(std::back_inserter(out), "<Class {}>", native_name(v)); return;
+    case Kind::UserClass: fmt::format_to(std::back_inserter(out), "<Class {}>", v.as<UserClassValue>()->name.view()); return;
+    case Kind::Trait: fmt::format_to(std::back_inserter(out), "<Trait {}>", v.as<TraitValue>()->name.view()); return;
+    case Kind::Object:
+        fmt::format_to(std::back_inserter(out), "<{} instance>", v.as<ObjectValue>()->klass->name.view());
+        return;
+    case Kind::Task: out += "<Task>"; return;
+    case Kind::Channel: out += "<Channel>"; return;
+    case Kind::CancellationSource: out += "<CancellationSource>"; return;
+    case Kind::CancellationToken: out += "<CancellationToken>"; return;
+    case Kind::Ref:
+    case Kind::AliasRef: out += "<Ref>"; return;
+    default: return; // storage forms were followed above
+    }
+}
+
+void render_composite(const Value& v, std::string& out, OpenComposites& open) {
+    switch (v.kind()) {
     case Kind::Array:
     case Kind::ReadOnlyArray:
         out += '[';
-        render_joined(array_items(v), out, depth);
+        render_joined(array_items(v), out, open);
         out += ']';
         return;
     case Kind::Set:
         out += "<< ";
-        render_joined(array_items(v), out, depth);
+        render_joined(array_items(v), out, open);
         out += " >>";
         return;
     case Kind::Bag:
         out += "<<< ";
-        render_joined(array_items(v), out, depth);
+        render_joined(array_items(v), out, open);
         out += " >>>";
         return;
     case Kind::Dict:
@@ -192,7 +127,7 @@ void render_at(const Value& value_in, std::string& out, int depth) {
         entries.reserve(dict_buffer(v).entries.size());
         for (const auto& [key, item] : dict_buffer(v).entries) {
             std::string entry = key + ": ";
-            render_at(item, entry, depth);
+            render_at(item, entry, open);
             entries.push_back(std::move(entry));
         }
         std::sort(entries.begin(), entries.end());
@@ -213,7 +148,7 @@ void render_at(const Value& value_in, std::string& out, int depth) {
                 out += ", ";
             out += pairs[i].first;
             out += ": ";
-            render_at(pairs[i].second, out, depth);
+            render_at(pairs[i].second, out, open);
         }
         out += "}}";
         return;
@@ -222,26 +157,10 @@ void render_at(const Value& value_in, std::string& out, int depth) {
         out += "new Pair(pair:[\"";
         out += pair_record(v).key;
         out += "\",";
-        render_at(pair_record(v).value, out, depth);
+        render_at(pair_record(v).value, out, open);
         out += "])";
         return;
-    case Kind::Function: out += "<Function>"; return;
-    case Kind::NativeFunction: fmt::format_to(std::back_inserter(out), "<NativeFunction {}>", native_name(v)); return;
-    case Kind::Method: out += v.as<MethodValue>()->name.view(); return;
-    case Kind::Iterator: out += "<Iterator>"; return;
-    case Kind::NativeClass: fmt::format_to(std::back_inserter(out), "<Class {}>", native_name(v)); return;
-    case Kind::UserClass: fmt::format_to(std::back_inserter(out), "<Class {}>", v.as<UserClassValue>()->name.view()); return;
-    case Kind::Trait: fmt::format_to(std::back_inserter(out), "<Trait {}>", v.as<TraitValue>()->name.view()); return;
-    case Kind::Object:
-        fmt::format_to(std::back_inserter(out), "<{} instance>", v.as<ObjectValue>()->klass->name.view());
-        return;
-    case Kind::Task: out += "<Task>"; return;
-    case Kind::Channel: out += "<Channel>"; return;
-    case Kind::CancellationSource: out += "<CancellationSource>"; return;
-    case Kind::CancellationToken: out += "<CancellationToken>"; return;
-    case Kind::Ref:
-    case Kind::AliasRef: out += "<Ref>"; return;
-    default: return; // storage forms were followed above
+    default: return;
     }
 }
 
@@ -387,7 +306,7 @@ bool Value::is_truthy() const {
     }
 }
 
-bool Value::strict_eq(const Value& other) const { return strict_eq_at(*this, other, 0); }
+bool Value::strict_eq(const Value& other) const { return strict_equal(*this, other); }
 
 bool Value::coerced_eq(const Value& other) const {
     Value left = plain_of(*this);
@@ -438,27 +357,21 @@ Result<double> Value::to_number() const {
     }
 }
 
-void Value::render_into(std::string& out) const { render_at(*this, out, 0); }
+void Value::render_into(std::string& out) const {
+    OpenComposites open;
+    render_at(*this, out, open);
+}
 
 std::string Value::render() const {
     std::string out;
-    render_at(*this, out, 0);
+    OpenComposites open;
+    render_at(*this, out, open);
     return out;
 }
 
 } // namespace tevo
 
 namespace tevo::runtime {
-
-bool sequence_eq(const std::vector<Value>& left, const std::vector<Value>& right) {
-    return sequence_eq_at(left, right, 0);
-}
-
-bool bag_items_eq(const std::vector<Value>& left, const std::vector<Value>& right) {
-    return bag_items_eq_at(left, right, 0);
-}
-
-bool dict_eq(const DictBuffer& left, const DictBuffer& right) { return dict_eq_at(left, right, 0); }
 
 void push_unique(std::vector<Value>& list, Value value) {
     for (const Value& item : list)

@@ -3,6 +3,7 @@
 
 #include "runtime/stdlib/eval/eval.h"
 
+#include "common/stack.h"
 #include "passes/pipeline.h"
 #include "runtime/eval/current_program.h"
 #include "runtime/runtime_inner.h"
@@ -93,6 +94,8 @@ Result<Value> eval(NativeCall& call) {
     if (callers.empty())
         return TevoCoreError::runtime("eval requires an active caller scope");
     EnvRef scope = Environment::make(callers.back());
+    if (stack_lacks_room(kCompileStackBytes))
+        return TevoCoreError::stack_exhausted();
 
     Result<ProgramRef> compiled = parse_program_with_compile_options_and_source_file(
         positional[0].text(), eval_options(), kSourceName);

@@ -1,0 +1,17 @@
+#pragma once
+
+// The script-facing entries of std/net/smtp.
+
+#include "runtime/stdlib/native_library.h"
+
+namespace tevo::stdlib::net_smtp {
+
+Result<Value> construct_mailer(NativeCall& call);
+Result<Value> mailer_capabilities(NativeCall& call);
+Result<Value> mailer_send(NativeCall& call);
+Result<Value> mailer_send_async(NativeCall& call);
+Result<Value> mail_result_to_dict(NativeCall& call);
+// Any other method of a Mailer or a MailResult.
+Result<Value> unsupported_method(NativeCall& call);
+
+} // namespace tevo::stdlib::net_smtp
