@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "runtime/eval/frame_guards.h"
 #include "runtime/runtime_inner.h"
 
 namespace tevo {
@@ -116,10 +117,8 @@ Result<void> Runtime::warn_blocking_operation(std::string_view operation) {
 }
 
 Result<Value> Runtime::with_current_env(const EnvRef& scope, Value callee, CallArguments arguments) {
-    m_inner->current_envs.push_back(scope);
-    Result<Value> result = call_value(std::move(callee), std::move(arguments));
-    m_inner->current_envs.pop_back();
-    return result;
+    CallerScope caller(*this, scope);
+    return call_value(std::move(callee), std::move(arguments));
 }
 
 } // namespace tevo

@@ -3,8 +3,10 @@
 // runtime calls; only finding the node's operation and its local names is
 // done ahead.
 
+#include "common/names.h"
+#include "common/stack.h"
 #include "runtime/eval/binary_operators.h"
-#include "runtime/eval/frame_guards.h"
+#include "runtime/eval/call_frame.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/value/function.h"
 
@@ -48,12 +50,72 @@ Environment* scope_up(const EnvRef& scope, uint32_t hops) {
     return holder;
 }
 
+// The binding of a local where lowering placed it, found by name in its
+// scope when it is not there.
+Binding* local_binding(const Expr& node, const EnvRef& scope) {
+    Environment* holder = scope_up(scope, node.hops);
+    if (!holder)
+        return nullptr;
+    const Environment::Bindings& bindings = holder->bindings();
+    if (node.index < bindings.size() && bindings[node.index].name == node.name) [[likely]]
+        return const_cast<Binding*>(&bindings[node.index]); // the holder itself is not const
+    return holder->find_here(node.name);
+}
+
+// A value in the form a strong binding stores it: the storage policy
+// leaves a number as it is.
+Value stored(Value value) {
+    if (value.is_number()) [[likely]]
+        return value;
+    return Value::stored_with_weak_policy(std::move(value), false);
+}
+
+void store_local(Binding& binding, Value value) {
+    if (binding.is_weak) [[unlikely]]
+        Environment::store(binding, std::move(value), false);
+    else
+        binding.value = stored(std::move(value));
+}
+
 Result<ControlFlow> run_block(const Block& block, Runtime& runtime, const EnvRef& scope) {
     SpecialPropsLayer layer(runtime);
     if (!block.own_scope)
         return run_list(block.list, runtime, scope);
     EnvRef block_scope = Environment::make(scope);
     return runtime.leave_scope(block_scope, run_list(block.list, runtime, block_scope));
+}
+
+// The lowered body of a function a call site can run without an argument
+// list: a plain function (neither async nor a method, nor forwarded) whose
+// lowered body binds arguments as given, called with one argument per
+// parameter.
+const LoweredBody* directly_callable(Runtime& runtime, const FunctionValue& function, size_t count) {
+    if (function.is_async || function.method || function.body->kind == FunctionBody::Kind::Forwarded ||
+        function.params.size() != count)
+        return nullptr;
+    const LoweredBody* body = body_for(runtime, function);
+    return body && body->binds_arguments_as_given ? body : nullptr;
+}
+
+// A call of a lowered function as the general call makes it: the
+// arguments evaluated in order, each bound as it is, then `__argc__`, all
+// straight into the call scope; the caller's scope current for the call.
+Result<Value> call_directly(const Expr& node, Runtime& runtime, const EnvRef& scope, const FunctionValue& function,
+                            const LoweredBody& body) {
+    Ref<FunctionBody> held = function.body;
+    EnvRef call_scope = Environment::make(function.env);
+    const ast::List<ast::Parameter>& params = function.params;
+    for (size_t i = 0; i < node.arguments.size(); ++i) {
+        Value argument = TRY(run(node.arguments[i], runtime, scope));
+        call_scope->append_binding(params[i].name, stored(std::move(argument)), false, false);
+    }
+    call_scope->append_binding(names().argc, Value::number(static_cast<double>(node.arguments.size())), false,
+                               false);
+    if (stack_nearly_exhausted())
+        return TevoCoreError::stack_exhausted();
+    CallerScope caller(runtime, scope);
+    return run_in_call_frame(runtime, function, function.method, call_scope, true,
+                             [&] { return run_body(runtime, body, call_scope); });
 }
 
 } // namespace
@@ -95,8 +157,23 @@ Result<Value> local(const Expr& node, Runtime& runtime, const EnvRef& scope) {
     return followed(runtime, value);
 }
 
+// A free name resolved to a scope a known number of hops up is read where
+// it was found last time, if it is still there; else the scope's own
+// lookup answers, then the name walk.
 Result<Value> free_name(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value value = TRY(scope->get_resolved(as<ast::Identifier>(node.source)->binding_depth, node.name));
+    std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
+    if (depth) [[likely]] {
+        if (Environment* holder = scope_up(scope, *depth)) {
+            const Environment::Bindings& bindings = holder->bindings();
+            if (node.found_at < bindings.size() && bindings[node.found_at].name == node.name) [[likely]]
+                return followed(runtime, bindings[node.found_at].value);
+            if (const Binding* binding = holder->find_here(node.name)) {
+                node.found_at = static_cast<uint32_t>(binding - holder->bindings().data());
+                return followed(runtime, binding->value);
+            }
+        }
+    }
+    Value value = TRY(scope->get_resolved(depth, node.name));
     return followed(runtime, value);
 }
 
@@ -171,11 +248,25 @@ Result<Value> index(const Expr& node, Runtime& runtime, const EnvRef& scope) {
 // handles (with its errors and Ref following).
 Result<Value> assign_local(const Expr& node, Runtime& runtime, const EnvRef& scope) {
     Value right = TRY(run(node.second, runtime, scope));
-    Environment* holder = scope_up(scope, node.hops);
-    Binding* binding = holder ? holder->find_here(node.name) : nullptr;
+    Binding* binding = local_binding(node, scope);
     if (binding && binding->is_mutable && !binding->value.is(Kind::Ref) && !binding->value.is(Kind::AliasRef)) {
-        Environment::store(*binding, right, false);
+        store_local(*binding, right);
         return right;
+    }
+    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), scope);
+}
+
+// `name += number` and its kin on a local holding a number: the number
+// is updated where it is bound, as the general assignment does.
+Result<Value> update_local(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    Value right = TRY(run(node.second, runtime, scope));
+    if (right.is_number()) {
+        Binding* binding = local_binding(node, scope);
+        if (binding && binding->is_mutable && binding->value.is_number()) {
+            Value result = runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
+            store_local(*binding, result);
+            return result;
+        }
     }
     return runtime.assign(as<ast::Assignment>(node.source), std::move(right), scope);
 }
@@ -187,6 +278,11 @@ Result<Value> assign(const Expr& node, Runtime& runtime, const EnvRef& scope) {
 
 Result<Value> call(const Expr& node, Runtime& runtime, const EnvRef& scope) {
     Value callee = TRY(run(node.first, runtime, scope));
+    if (callee.is(Kind::Function)) {
+        const FunctionValue& function = *callee.as<FunctionValue>();
+        if (const LoweredBody* body = directly_callable(runtime, function, node.arguments.size()))
+            return call_directly(node, runtime, scope, function, *body);
+    }
     CallArguments arguments;
     arguments.positional.reserve(node.arguments.size());
     for (const Expr* argument : node.arguments)

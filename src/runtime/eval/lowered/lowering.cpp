@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -71,6 +72,18 @@ bool binds_nothing_in_scope(const ast::Expr* node) {
     case ExprKind::Lambda:
     case ExprKind::FunctionExpression: return true;
     default: return children_bind_nothing(node);
+    }
+}
+
+// The arithmetic a compound assignment does to a number.
+std::optional<BinaryOp> arithmetic_of(AssignOp op) {
+    switch (op) {
+    case AssignOp::Add: return BinaryOp::Add;
+    case AssignOp::Subtract: return BinaryOp::Subtract;
+    case AssignOp::Multiply: return BinaryOp::Multiply;
+    case AssignOp::Divide: return BinaryOp::Divide;
+    case AssignOp::Power: return BinaryOp::Power;
+    default: return std::nullopt;
     }
 }
 
@@ -245,12 +258,19 @@ private:
         const Expr* right = target ? expression(source->right) : nullptr;
         if (!right)
             return nullptr;
-        bool plain_local = target->run == operations::local && source->op == AssignOp::Assign &&
-                           !source->is_weak_write;
-        Expr& node = make(plain_local ? operations::assign_local : operations::assign, source);
+        bool on_local = target->run == operations::local && !source->is_weak_write;
+        std::optional<BinaryOp> arithmetic = arithmetic_of(source->op);
+        ExprOperation run = operations::assign;
+        if (on_local && source->op == AssignOp::Assign)
+            run = operations::assign_local;
+        else if (on_local && arithmetic)
+            run = operations::update_local;
+        Expr& node = make(run, source);
         node.name = target->name;
         node.hops = target->hops;
+        node.index = target->index;
         node.second = right;
+        node.op = arithmetic.value_or(BinaryOp::Add);
         return &node;
     }
 
@@ -429,6 +449,8 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
     Lowering lowering(*body);
     if (!lowering.open_call_scope(function.params))
         return nullptr;
+    body->binds_arguments_as_given = std::none_of(function.params.begin(), function.params.end(),
+                                                  [](const Parameter& p) { return p.variadic || p.declared_type; });
     const FunctionBody& source = *function.body;
     if (source.kind == FunctionBody::Kind::Expression) {
         body->expression = lowering.expression(source.expression);

@@ -31,7 +31,11 @@ struct Expr {
     Symbol name;
     uint32_t hops = 0;
     uint32_t index = 0;
+    // A free name: the position of its binding where it was last found.
+    mutable uint32_t found_at = 0;
     double number = 0;
+    // The arithmetic of a compound assignment.
+    BinaryOp op = BinaryOp::Add;
 };
 
 // The statements of a list that runs in one scope.
@@ -65,6 +69,10 @@ public:
     const Expr* expression = nullptr;
     StatementList top;
     const Expr* final_expression = nullptr;
+    // Whether a call passing one positional argument per parameter binds
+    // each as it is (no rest, no declared type): lowered call sites then
+    // evaluate their arguments straight into the callee's call scope.
+    bool binds_arguments_as_given = false;
 };
 
 // The statements of a list, as the tree walker runs them: each outcome
@@ -90,6 +98,7 @@ Result<Value> logical_not(const Expr&, Runtime&, const EnvRef&);
 Result<Value> index(const Expr&, Runtime&, const EnvRef&);
 Result<Value> tree_walked(const Expr&, Runtime&, const EnvRef&);
 Result<Value> assign_local(const Expr&, Runtime&, const EnvRef&);
+Result<Value> update_local(const Expr&, Runtime&, const EnvRef&);
 Result<Value> assign(const Expr&, Runtime&, const EnvRef&);
 Result<Value> call(const Expr&, Runtime&, const EnvRef&);
 
