@@ -27,6 +27,21 @@ inline Result<Value> followed(Runtime& runtime, const Value& value) {
     return value;
 }
 
+// The number an operand of arithmetic gives, evaluated then coerced as the
+// operator does; nested arithmetic and literals give theirs without
+// making a Value on the way.
+Result<double> number_of(const Expr* operand, Runtime& runtime, const EnvRef& scope) {
+    if (operand->run == operations::arithmetic) {
+        double left = TRY(number_of(operand->first, runtime, scope));
+        double right = TRY(number_of(operand->second, runtime, scope));
+        return runtime::arithmetic_on(operand->op, left, right).as_number();
+    }
+    if (operand->run == operations::number)
+        return operand->number;
+    Value value = TRY(run(operand, runtime, scope));
+    return runtime.value_to_number(value);
+}
+
 // The truth of a condition. A numeric comparison answers without making
 // its Boolean: its operands are evaluated, then coerced, as it does.
 Result<bool> truth_of(const Expr* test, Runtime& runtime, const EnvRef& scope) {
@@ -191,11 +206,9 @@ Result<Value> null(const Expr&, Runtime&, const EnvRef&) { return Value(); }
 
 // Each operand is coerced right after it is evaluated.
 Result<Value> arithmetic(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value left = TRY(run(node.first, runtime, scope));
-    double l = TRY(runtime.value_to_number(left));
-    Value right = TRY(run(node.second, runtime, scope));
-    double r = TRY(runtime.value_to_number(right));
-    return runtime::arithmetic_on(as<ast::Binary>(node.source)->op, l, r);
+    double left = TRY(number_of(node.first, runtime, scope));
+    double right = TRY(number_of(node.second, runtime, scope));
+    return runtime::arithmetic_on(node.op, left, right);
 }
 
 // Both operands are evaluated before either is coerced.

@@ -174,8 +174,8 @@ private:
         return node;
     }
 
-    const Expr* with_operands(ExprOperation run, const ast::Expr* source, const ast::Expr* first,
-                              const ast::Expr* second = nullptr, const ast::Expr* third = nullptr) {
+    Expr* with_operands(ExprOperation run, const ast::Expr* source, const ast::Expr* first,
+                        const ast::Expr* second = nullptr, const ast::Expr* third = nullptr) {
         const Expr* a = expression(first);
         const Expr* b = second ? expression(second) : nullptr;
         const Expr* c = third ? expression(third) : nullptr;
@@ -225,7 +225,12 @@ private:
         case BinaryOp::Multiply:
         case BinaryOp::Divide:
         case BinaryOp::Power:
-        case BinaryOp::Modulo: return with_operands(operations::arithmetic, source, source->left, source->right);
+        case BinaryOp::Modulo: {
+            Expr* node = with_operands(operations::arithmetic, source, source->left, source->right);
+            if (node)
+                node->op = source->op;
+            return node;
+        }
         case BinaryOp::Less:
         case BinaryOp::Greater:
         case BinaryOp::LessEqual:
