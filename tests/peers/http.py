@@ -7,7 +7,8 @@ authority), `mtls_port` (the same, asking for a client certificate signed
 by that authority), `tls12_port` (TLS 1.2 at most), `silent_port` (accepts
 and never answers), `closed_port` (bound, never listening: connecting is
 refused), and the PEM files of `dir`: ca.pem, client.pem and client.key (a
-client certificate the authority signed), other.key (a key of no
+client certificate the authority signed), client.enc.key (its key
+encrypted with the pass phrase "secret"), other.key (a key of no
 certificate), ca.der.
 
 Paths, on every listener:
@@ -264,6 +265,7 @@ def make_certificates(folder):
                 "-out", f"{name}.pem", "-days", "2", "-extfile", f"{name}.ext", cwd=folder)
     openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out", "other.key",
             cwd=folder)
+    openssl("pkcs8", "-topk8", "-in", "client.key", "-out", "client.enc.key", "-passout", "pass:secret", cwd=folder)
 
 
 def server_context(folder, client_certificate=False, tls12_only=False):

@@ -190,7 +190,7 @@ Result<Value> jar_cookie_header(NativeCall& call) {
         return Value();
     const auto& entries = dict_buffer(*as_dict(*cookies)).entries;
     auto found = entries.find(url);
-    return found == entries.end() ? Value() : found->second;
+    return found == entries.end() ? Value() : through_cell(found->second);
 }
 
 constexpr NativeFunctionRow kUserAgentMethods[] = {

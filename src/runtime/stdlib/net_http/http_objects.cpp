@@ -27,10 +27,6 @@ const NativeClassShape& shape_of(std::string_view class_name) {
     return kCookieJar;
 }
 
-const Value& through_cell(const Value& value) {
-    return value.is(Kind::Cell) ? cell_content(value) : value;
-}
-
 Value empty_dict() { return make_dict(Kind::Dict, new DictBuffer()); }
 
 } // namespace
@@ -67,6 +63,10 @@ Value response_object(std::string reason, std::string url, std::string content, 
                                {"content", Value::string(std::move(content))},
                                {"headers", std::move(headers)},
                                {"success", Value::boolean(status >= 200 && status < 300)}});
+}
+
+const Value& through_cell(const Value& value) {
+    return value.is(Kind::Cell) ? cell_content(value) : value;
 }
 
 const Value* state_field(const Value& object, std::string_view key) {

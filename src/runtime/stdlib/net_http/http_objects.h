@@ -46,6 +46,9 @@ std::string render_string(const Value& value);
 // "{class_name} internal state missing".
 Result<std::string> string_field(const Value& dict, std::string_view key, std::string_view class_name);
 
+// The value itself, or the content of a shared cell.
+const Value& through_cell(const Value& value);
+
 // The Dict behind a value (through a shared cell) when it is a writable
 // Dict; null for any other kind.
 const Value* as_dict(const Value& value);

@@ -90,11 +90,10 @@ Result<std::string> tls_ca_pem(const Value& value, std::string_view option) {
             return TevoCoreError::thrown(fmt::format("{} expects PEM certificate text", option));
         return std::string(value.text());
     }
-    if (value.is(Kind::Array) || (value.is(Kind::Cell) && cell_content(value).is(Kind::Array))) {
-        const Value& array = value.is(Kind::Cell) ? cell_content(value) : value;
+    if (through_cell(value).is(Kind::Array)) {
         std::string joined;
-        for (const Value& element : array_items(array))
-            joined += TRY(tls_ca_pem(element.is(Kind::Cell) ? cell_content(element) : element, option));
+        for (const Value& element : array_items(through_cell(value)))
+            joined += TRY(tls_ca_pem(through_cell(element), option));
         return joined;
     }
     if (std::optional<const Value*> base = object_base(value, "Certificate")) {

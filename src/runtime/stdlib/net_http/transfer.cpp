@@ -293,11 +293,7 @@ private:
             deadline = Clock::now() + std::chrono::milliseconds(*m_request.timeout_ms);
         for (uint64_t followed = 0;; ++followed) {
             CURLcode code = perform(hop, deadline);
-            if (code == CURLE_ABORTED_BY_CALLBACK && cancelled()) {
-                result.cancelled = true;
-                return result;
-            }
-            if (m_cancel_seen) {
+            if (cancelled()) {
                 result.cancelled = true;
                 return result;
             }
@@ -441,11 +437,8 @@ private:
                         code = message->data.result;
                 break;
             }
-            if (cancelled()) {
-                m_cancel_seen = true;
-                code = CURLE_ABORTED_BY_CALLBACK;
+            if (cancelled())
                 break;
-            }
             c.curl_multi_poll(m_multi, nullptr, 0, m_cancel ? kCancelPollMs : kBlockingPollMs, nullptr);
         }
         c.curl_multi_remove_handle(m_multi, m_easy);
@@ -459,7 +452,6 @@ private:
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
     HopState m_hop_state;
-    bool m_cancel_seen = false;
     char m_error_buffer[CURL_ERROR_SIZE] = {};
 };
 
