@@ -38,6 +38,10 @@ struct ObjectValue;
 struct UserClassValue;
 class CompiledRegex;
 class LibraryStates;
+class DeferredCleanup;
+namespace tasks {
+struct TaskScheduler;
+}
 
 struct RuntimePolicy {
     std::set<std::string> denied_capabilities;
@@ -111,7 +115,19 @@ public:
     // itself runs on stacks it owns (task bodies on their fibers).
     static Runtime unowned(RuntimeInner& inner);
 
+    // The whole state, for the runtime's own implementation; everything else
+    // uses the narrow accessors below.
     RuntimeInner& inner() const { return *m_inner; }
+    // A handle on this runtime that does not keep it alive, for callbacks it outlives.
+    Runtime unowned_handle() const;
+    tasks::TaskScheduler& task_scheduler() const;
+    // Scopes whose clean-up waits until nothing reaches them.
+    const Ref<DeferredCleanup>& deferred_cleanup() const;
+    // The scope of the innermost running script code, or null outside any.
+    EnvRef innermost_caller_scope() const;
+    void set_compile_options(CompileOptions options);
+    // Whether printed output also goes to the process streams (tests keep it).
+    void set_echo_output(bool echo);
     // What native library modules keep per runtime (host/library_states.h).
     LibraryStates& library_states();
     const CompileOptions& compile_options() const;
@@ -218,8 +234,8 @@ public:
                                       Value value, const EnvRef& scope);
     Result<Value> assign_dict_target(const ast::Expr* container, const ast::DictKey& key, Value value, bool weak,
                                      const EnvRef& scope);
-    Result<Value> assign_path_target(std::string_view path_op, const ast::Expr* data, const ast::Expr* path,
-                                     std::string_view assign_op, Value value, bool weak, const EnvRef& scope);
+    Result<Value> assign_path_target(const ast::Binary* path_expression, std::string_view assign_op, Value value,
+                                     bool weak, const EnvRef& scope);
     // Ranges of element and slice stores on texts (in characters) and byte
     // strings (in bytes): start <= end <= length.
     struct PositionRange {

@@ -94,7 +94,7 @@ void Runtime::release_left_scope(const EnvRef& scope) {
     // now, else watched until nothing does.
     if (scope->strong_count() <= 1 || scope->watched() || !scope->binds_own_declarations())
         return;
-    DeferredCleanup& queue = *inner().deferred_cleanup.queue;
+    DeferredCleanup& queue = *deferred_cleanup();
     if (cleanup::reachable_from_outside(*scope, 1))
         queue.add_pending_scope(*scope);
     else
@@ -102,11 +102,11 @@ void Runtime::release_left_scope(const EnvRef& scope) {
 }
 
 bool Runtime::deferred_cleanup_due() {
-    return inner().deferred_cleanup.queue->has_work();
+    return deferred_cleanup()->has_work();
 }
 
 Result<void> Runtime::run_deferred_cleanup() {
-    Ref<DeferredCleanup> queue = inner().deferred_cleanup.queue;
+    Ref<DeferredCleanup> queue = deferred_cleanup();
     if (!queue->has_orphans())
         collect_unreachable_scopes(*queue, false);
     for (int round = 0; round < kRoundsPerBoundary && queue->has_orphans(); ++round) {
@@ -117,7 +117,7 @@ Result<void> Runtime::run_deferred_cleanup() {
 }
 
 Result<void> Runtime::finish_deferred_cleanup() {
-    Ref<DeferredCleanup> queue = inner().deferred_cleanup.queue;
+    Ref<DeferredCleanup> queue = deferred_cleanup();
     Result<void> first_error;
     for (int round = 0; round < kRoundsAtRunEnd; ++round) {
         if (!queue->has_orphans())

@@ -1,6 +1,6 @@
 #include "runtime/stdlib/marshal/code_table.h"
 
-#include "runtime/runtime_inner.h"
+#include "runtime/runtime.h"
 #include "runtime/stdlib/marshal/object_table.h"
 
 #include <absl/container/flat_hash_set.h>
@@ -289,7 +289,7 @@ Result<std::vector<Value>> load_records(Runtime& runtime, const EnvRef& loading,
 } // namespace
 
 Result<std::vector<Value>> load_code_table(Runtime& runtime, const CborValue::Array& table) {
-    bool fresh_scope = runtime.inner().current_envs.empty();
+    bool fresh_scope = !runtime.innermost_caller_scope();
     EnvRef loading = runtime.marshal_current_or_builtin_env();
     Result<std::vector<Value>> values = load_records(runtime, loading, table);
     // No script holds a fresh scope: the code bound in it and the scope go

@@ -106,7 +106,7 @@ Result<void> collect_from_binary(const Binary* binary, const NameSet& scope, Nam
 Result<void> collect_from_assignment(const Assignment* assignment, const NameSet& scope, NameSet& free) {
     TRY(collect_free_names_from_expr(assignment->left, scope, free));
     const Expr* right = assignment->right;
-    if (assignment->op == AssignOp::Replace && is<Binary>(right) && as<Binary>(right)->op_text == "->") {
+    if (assignment->op == AssignOp::Replace && is<Binary>(right) && as<Binary>(right)->op == BinaryOp::Replacement) {
         auto* arrow = as<Binary>(right);
         TRY(collect_free_names_from_expr(arrow->left, scope, free));
         return collect_with_bound(arrow->right, names().match, scope, free);

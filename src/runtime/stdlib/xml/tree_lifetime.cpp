@@ -1,6 +1,7 @@
 #include "runtime/stdlib/xml/tree_lifetime.h"
 
-#include "runtime/runtime_inner.h"
+#include "runtime/cleanup/deferred_cleanup.h"
+#include "runtime/host/library_states.h"
 #include "runtime/stdlib/xml/nodes.h"
 #include "runtime/value/records.h"
 
@@ -331,7 +332,7 @@ void watch_tree(Runtime& runtime, const Value& node, size_t made) {
         std::vector<Value> orphans;
         trees.collect_unreachable(orphans);
         if (!orphans.empty())
-            runtime.inner().deferred_cleanup.queue->adopt_orphans(std::move(orphans));
+            runtime.deferred_cleanup()->adopt_orphans(std::move(orphans));
     }
     trees.watch(object);
 }
