@@ -126,8 +126,12 @@ public:
     // The scope of the innermost running script code, or null outside any.
     EnvRef innermost_caller_scope() const;
     void set_compile_options(CompileOptions options);
+    const RuntimePolicy& policy() const;
+    const std::vector<std::filesystem::path>& module_roots() const;
     // Whether printed output also goes to the process streams (tests keep it).
     void set_echo_output(bool echo);
+    // Whether eligible function bodies run lowered (tests run both ways).
+    void set_fast_path(bool enabled);
     // What native library modules keep per runtime (host/library_states.h).
     LibraryStates& library_states();
     const CompileOptions& compile_options() const;

@@ -75,14 +75,14 @@ TEST(Tasks, SettledSpawnedBlocksLeaveTheRegistryAndCostNoTurns) {
     ast::BlockStatement empty_block;
     Value spawned = runtime.spawn_block(&empty_block, Environment::make({}));
     Value waiting = runtime.spawn_block(&empty_block, Environment::make({}));
-    EXPECT_EQ(runtime.inner().tasks.registered_tasks().size(), 2u);
+    EXPECT_EQ(runtime.task_scheduler().registered_tasks().size(), 2u);
     ASSERT_FALSE(runtime.await_task(spawned.ref<TaskState>()).is_error());
-    EXPECT_EQ(runtime.inner().tasks.registered_tasks().size(), 1u);
+    EXPECT_EQ(runtime.task_scheduler().registered_tasks().size(), 1u);
     double cpu_before = cpu_seconds();
     ASSERT_FALSE(runtime.await_task(runtime.task_sleep(0.2).ref<TaskState>()).is_error());
     EXPECT_LT(cpu_seconds() - cpu_before, 0.1);
     EXPECT_STREQ(state_of(waiting).status, "fulfilled"); // its driver ran it meanwhile
-    EXPECT_TRUE(runtime.inner().tasks.registered_tasks().empty());
+    EXPECT_TRUE(runtime.task_scheduler().registered_tasks().empty());
 }
 
 TEST(Tasks, CancellingANativeTaskSetsItsRequestAndDropsTheResult) {

@@ -28,6 +28,7 @@
 #include "runtime/stdlib/task/task_library.h"
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
+#include "runtime/stdlib/worker/worker_library.h"
 #include "runtime/stdlib/xml/xml_library.h"
 #include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/value/records.h"
@@ -95,7 +96,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::proc: return &proc::library;
     case LibraryId::clib: return &clib::library;
     case LibraryId::marshal: return &marshal::library;
-    case LibraryId::worker: return nullptr;
+    case LibraryId::worker: return &worker::library;
     case LibraryId::csv: return &csv::library;
     case LibraryId::xml: return &xml::library;
     case LibraryId::db: return &db::library;
