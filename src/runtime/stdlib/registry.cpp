@@ -18,6 +18,7 @@
 #include "runtime/stdlib/marshal/marshal_library.h"
 #include "runtime/stdlib/math/math_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
+#include "runtime/stdlib/net_http/http_library.h"
 #include "runtime/stdlib/net_smtp/smtp_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/proc/proc_library.h"
@@ -102,7 +103,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::archive: return &archive::library;
     case LibraryId::secure: return &secure::library;
     case LibraryId::digest: return &digest::library;
-    case LibraryId::net_http: return nullptr;
+    case LibraryId::net_http: return &net_http::library;
     case LibraryId::net_smtp: return &net_smtp::library;
     case LibraryId::net_url: return &net_url::library;
     case LibraryId::net_dns: return &net_dns::library;
