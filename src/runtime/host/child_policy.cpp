@@ -1,7 +1,6 @@
 #include "runtime/host/child_policy.h"
 
 #include "runtime/host/capabilities.h"
-#include "runtime/runtime_inner.h"
 
 namespace tevo {
 

@@ -7,7 +7,6 @@
 #include "runtime/stdlib/worker/worker_threads.h"
 #include "runtime/host/capabilities.h"
 #include "runtime/host/child_policy.h"
-#include "runtime/runtime_inner.h"
 #include "runtime/tasks/native_operation.h"
 #include "runtime/value/records.h"
 
