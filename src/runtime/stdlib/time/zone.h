@@ -21,7 +21,7 @@ public:
     // offsets and the database's names; "Unknown timezone '{}'" otherwise.
     static Result<Zone> parse(std::string_view text);
 
-    bool is_fixed() const { return !m_named.rules; }
+    bool is_fixed() const { return m_named.name.empty(); }
     // The canonical name: '+05:30' for a fixed zone, the database's
     // spelling for a named one.
     std::string_view name() const;

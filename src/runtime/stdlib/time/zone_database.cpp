@@ -1,12 +1,12 @@
 #include "runtime/stdlib/time/zone_database.h"
 
 #include "common/process_environment.h"
+#include "runtime/stdlib/time/zone_rules_abi.h"
 
 #include <absl/container/flat_hash_map.h>
-#include <date/tz.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
 
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -18,13 +18,47 @@ namespace {
 // Where Debian's tzdata installs the database; the calendar library is
 // built against the same folder.
 constexpr std::string_view kZoneDirectory = "/usr/share/zoneinfo";
+constexpr std::string_view kZoneRulesModuleName = "tevo-core-zones.so";
 
 // The listed names and the library's rules for each; built once, then
 // only read, from any thread.
 struct ZoneTable {
     std::vector<std::string> names;
-    absl::flat_hash_map<std::string_view, const date::time_zone*> rules;
+    absl::flat_hash_map<std::string_view, const TevoZoneRules*> rules;
 };
+
+// The zone-rules module sits beside the program; a program of the build
+// tree that lives elsewhere (a unit test) finds it where the build put it.
+std::vector<std::string> zone_rules_module_paths() {
+    std::vector<std::string> paths;
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error)
+        paths.push_back((program.parent_path() / kZoneRulesModuleName).string());
+    paths.emplace_back(TEVO_ZONE_RULES_MODULE);
+    return paths;
+}
+
+const TevoZoneRulesApi* load_zone_rules() {
+    for (const std::string& path : zone_rules_module_paths()) {
+        // Local: the module's C++ runtime stays out of the program's symbol scope.
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            continue;
+        using Entry = const TevoZoneRulesApi* (*)();
+        auto entry = reinterpret_cast<Entry>(dlsym(handle, kTevoZoneRulesEntry));
+        const TevoZoneRulesApi* api = entry ? entry() : nullptr;
+        if (api && api->version == kTevoZoneRulesApiVersion)
+            return api;
+        dlclose(handle);
+    }
+    return nullptr;
+}
+
+const TevoZoneRulesApi* zone_rules() {
+    static const TevoZoneRulesApi* const api = load_zone_rules();
+    return api;
+}
 
 // The Zone ("Z name ...") and Link ("L target name") names of tzdata.zi.
 std::vector<std::string> listed_zone_names() {
@@ -54,24 +88,23 @@ std::vector<std::string> listed_zone_names() {
     return names;
 }
 
-const date::time_zone* library_rules(std::string_view name) {
-    try {
-        return date::locate_zone(name);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
 ZoneTable load_zone_table() {
     ZoneTable table;
     table.names = listed_zone_names();
-    // The names are in place for good: views of them stay valid.
+    const TevoZoneRulesApi* api = zone_rules();
+    // The names are in place for good: views of them stay valid. Without the
+    // module every listed name stays known and reading its rules fails.
     table.rules.reserve(table.names.size());
-    for (const std::string& name : table.names)
-        if (const date::time_zone* rules = library_rules(name))
+    for (const std::string& name : table.names) {
+        if (!api) {
+            table.rules.emplace(name, nullptr);
+        } else if (const TevoZoneRules* rules = api->locate(name.data(), name.size())) {
             table.rules.emplace(name, rules);
+        }
+    }
     return table;
 }
+
 
 const ZoneTable& zone_table() {
     static const ZoneTable table = load_zone_table();
@@ -123,29 +156,17 @@ std::optional<NamedZone> find_named_zone(std::string_view name) {
 }
 
 Result<int32_t> zone_offset_at(const NamedZone& zone, CalendarSeconds utc) {
-    try {
-        date::sys_info info = zone.rules->get_info(date::sys_seconds{std::chrono::seconds{utc}});
-        return static_cast<int32_t>(info.offset.count());
-    } catch (const std::exception&) {
+    int32_t offset = 0;
+    if (!zone.rules || !zone_rules()->offset_at(zone.rules, utc, &offset))
         return unreadable(zone);
-    }
+    return offset;
 }
 
 Result<LocalOffsets> zone_offsets_for_local(const NamedZone& zone, CalendarSeconds local) {
-    try {
-        date::local_info info = zone.rules->get_info(date::local_seconds{std::chrono::seconds{local}});
-        LocalOffsets offsets;
-        offsets.offsets[0] = static_cast<int32_t>(info.first.offset.count());
-        offsets.offsets[1] = static_cast<int32_t>(info.second.offset.count());
-        switch (info.result) {
-        case date::local_info::unique: offsets.count = 1; break;
-        case date::local_info::ambiguous: offsets.count = 2; break;
-        default: offsets.count = 0; break;
-        }
-        return offsets;
-    } catch (const std::exception&) {
+    LocalOffsets offsets;
+    if (!zone.rules || !zone_rules()->offsets_for_local(zone.rules, local, &offsets.count, offsets.offsets))
         return unreadable(zone);
-    }
+    return offsets;
 }
 
 std::string system_zone_name() {

@@ -2,8 +2,7 @@
 
 // The IANA zone database: which names exist, the offsets a named zone
 // gives, and the system's own zone. This is the one place that talks to the
-// calendar library's zone layer; it reports failures as C++ exceptions,
-// which stop here.
+// calendar library's zone layer, through the module it is loaded in.
 
 #include "runtime/stdlib/time/calendar.h"
 
@@ -12,9 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace date {
-class time_zone;
-}
+struct TevoZoneRules;
 
 namespace tevo::stdlib::time {
 
@@ -23,7 +20,8 @@ struct NamedZone {
     // The name exactly as the database spells it; lives as long as the
     // process.
     std::string_view name;
-    const date::time_zone* rules;
+    // Null when the zone-rules module could not be loaded.
+    const TevoZoneRules* rules;
 };
 
 // A zone by its exact, case-sensitive name. Only the Zone and Link names
