@@ -26,12 +26,18 @@ class LoweredBody;
 
 // Per runtime: whether calls take the fast path, and the lowered bodies by
 // the tree node they were lowered from, so that every function made from
-// one declaration shares one. A body is kept alive by the functions that
-// hold it, and they hold its tree, so a live entry's node is never reused.
+// one declaration shares one, or its refusal. An entry lives as long as the
+// tree it was lowered from: a closure made anew on every call is lowered
+// once, not once per closure. While the tree lives its nodes are never
+// reused, so an entry of a live tree is the node's own.
 struct LoweredBodies {
+    struct Entry {
+        std::weak_ptr<ast::Program> tree;
+        std::shared_ptr<const LoweredBody> body; // null: refused
+    };
     bool enabled = true;
-    absl::flat_hash_map<const void*, std::weak_ptr<const LoweredBody>> by_node;
-    size_t purge_at = 64; // entries whose bodies are gone are dropped then
+    absl::flat_hash_map<const void*, Entry> by_node;
+    size_t purge_at = 64; // entries whose trees are gone are dropped then
 };
 
 // Whether calls take the fast path in a new runtime: yes, unless the

@@ -490,17 +490,16 @@ const LoweredBody* body_for(Runtime& runtime, const FunctionValue& function) {
     source.lowering_tried = true;
     const void* node = source.kind == FunctionBody::Kind::Expression ? static_cast<const void*>(source.expression)
                                                                      : static_cast<const void*>(source.block);
-    auto& shared = bodies.by_node[node];
-    if (!(source.lowered = shared.lock())) {
-        source.lowered = lower(function);
-        shared = source.lowered;
-    }
+    LoweredBodies::Entry& entry = bodies.by_node[node];
+    if (entry.tree.expired())
+        entry = {source.program, lower(function)};
+    source.lowered = entry.body;
     if (bodies.by_node.size() >= bodies.purge_at) {
-        for (auto entry = bodies.by_node.begin(); entry != bodies.by_node.end();) {
-            if (entry->second.expired())
-                bodies.by_node.erase(entry++);
+        for (auto at = bodies.by_node.begin(); at != bodies.by_node.end();) {
+            if (at->second.tree.expired())
+                bodies.by_node.erase(at++);
             else
-                ++entry;
+                ++at;
         }
         bodies.purge_at = std::max<size_t>(64, bodies.by_node.size() * 2);
     }
