@@ -1,5 +1,6 @@
 // Output statements and printing modules write through here: the text is
-// captured for the run's result and written to the process stream at once.
+// written to the process stream at once and, unless the host only streams,
+// kept for the run's result.
 
 #include <cerrno>
 #include <unistd.h>
@@ -23,13 +24,19 @@ Result<void> write_all(int fd, std::string_view text) {
 }
 
 Result<void> Runtime::emit_stdout(std::string_view text) {
-    inner().output.stdout_text += text;
-    return inner().echo_output ? write_all(STDOUT_FILENO, text) : Result<void>();
+    RuntimeInner& state = inner();
+    if (state.keep_output)
+        state.output.stdout_text += text;
+    if (state.watch_stdout)
+        state.watch_stdout(text);
+    return state.echo_output ? write_all(STDOUT_FILENO, text) : Result<void>();
 }
 
 Result<void> Runtime::emit_stderr(std::string_view text) {
-    inner().output.stderr_text += text;
-    return inner().echo_output ? write_all(STDERR_FILENO, text) : Result<void>();
+    RuntimeInner& state = inner();
+    if (state.keep_output)
+        state.output.stderr_text += text;
+    return state.echo_output ? write_all(STDERR_FILENO, text) : Result<void>();
 }
 
 } // namespace tevo
