@@ -97,7 +97,8 @@ namespace {
 // stacks stay well below the main thread's: a few hundred tasks at once fit
 // under an address-space limit of a few gigabytes.
 constexpr size_t kStackBytes = kCompileStackBytes + kCompileStackBytes / 2;
-constexpr size_t kPooledStacks = 256;
+// Kept stacks hold address space too: enough for the churn of short tasks.
+constexpr size_t kPooledStacks = 32;
 // The frames at the top of a stack that never return (the fiber's entry
 // frame, left by a final switch): the sanitizer's marks there are cleared
 // before the stack is used again.
