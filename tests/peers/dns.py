@@ -13,29 +13,16 @@ decode. It stops on SIGTERM, or by itself after --lifetime seconds.
 """
 
 import argparse
-import os
 import re
 import signal
 import socket
 import socketserver
 import struct
-import sys
 import threading
 
+from ready_file import absent, write_ready
+
 HOST = "127.0.0.1"
-
-
-def absent(ready_file, reason):
-    write_ready(ready_file, {"absent": reason})
-    sys.exit(0)
-
-
-def write_ready(path, fields):
-    temporary = path + ".partial"
-    with open(temporary, "w") as out:
-        for key, value in fields.items():
-            out.write(f"{key}={value}\n")
-    os.rename(temporary, path)
 
 
 try:

@@ -25,8 +25,8 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-START_TIMEOUT = 30
-STOP_TIMEOUT = 10
+START_TIMEOUT = 90  # a database server makes its data folder first
+STOP_TIMEOUT = 30  # a database server stops within 20 s, then removes its data
 
 
 def files(root, name):
@@ -91,8 +91,9 @@ def start(root, name, arguments):
     paths = files(root, name)
     paths["folder"].mkdir(parents=True, exist_ok=True)
     with open(paths["log"], "w") as log:
+        # -B: a peer's shared helpers leave no bytecode in the source tree.
         peer = subprocess.Popen(
-            [sys.executable, str(HERE / f"{name}.py"), str(paths["fields"]), *arguments],
+            [sys.executable, "-B", str(HERE / f"{name}.py"), str(paths["fields"]), *arguments],
             stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
     paths["pid"].write_text(str(peer.pid))
     deadline = time.monotonic() + START_TIMEOUT

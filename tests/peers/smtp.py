@@ -29,6 +29,8 @@ import sys
 import threading
 from pathlib import Path
 
+from ready_file import absent, write_ready
+
 HOST = "127.0.0.1"
 AUTH_ALL = "AUTH PLAIN LOGIN XOAUTH2"
 
@@ -64,19 +66,6 @@ SCENARIOS = [
     Scenario("many_lines", greeting=tuple(["220-line"] * 1000 + ["220 end"])),
     Scenario("garbage", greeting=("hello",)),
 ]
-
-
-def write_ready(path, fields):
-    temporary = path + ".partial"
-    with open(temporary, "w") as out:
-        for key, value in fields.items():
-            out.write(f"{key}={value}\n")
-    os.rename(temporary, path)
-
-
-def absent(ready_file, reason):
-    write_ready(ready_file, {"absent": reason})
-    sys.exit(0)
 
 
 def openssl(*arguments, cwd):

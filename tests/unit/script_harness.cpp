@@ -108,12 +108,16 @@ std::string read_file(const fs::path& file) {
 }
 
 ScriptSetting folder_setting(const fs::path& folder) {
-    constexpr std::string_view fixtures = "@FIXTURES@";
+    constexpr std::pair<std::string_view, std::string_view> kPlaces[] = {
+        {"@FIXTURES@", TEVO_FIXTURE_DIR},
+        {"@BINARY@", TEVO_TEST_BINARY_DIR},
+    };
     std::vector<std::string> arguments;
     if (std::ifstream file(folder / "RUNNER_OPTIONS"); file) {
         for (std::string line; std::getline(file, line);) {
-            if (size_t at = line.find(fixtures); at != std::string::npos)
-                line.replace(at, fixtures.size(), TEVO_FIXTURE_DIR);
+            for (auto [mark, place] : kPlaces)
+                if (size_t at = line.find(mark); at != std::string::npos)
+                    line.replace(at, mark.size(), place);
             arguments.push_back(line);
         }
     }

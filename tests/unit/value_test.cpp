@@ -156,9 +156,7 @@ TEST(Value, ReleasingALongChainDoesNotRecurse) {
 TEST(Value, SelfContainingValuesRenderAndCompare) {
     Value cell = make_cell(array({num(1)}));
     mutable_array_items(cell_content(cell)).push_back(cell);
-    std::string text = cell.render();
-    EXPECT_EQ(text.substr(0, 7), "[1, [1,");
-    EXPECT_NE(text.find("..."), std::string::npos);
+    EXPECT_EQ(cell.render(), "[1, ...]"); // the marker where it meets itself
     EXPECT_TRUE(cell.strict_eq(cell));
     mutable_array_items(cell_content(cell)).clear(); // break the cycle
 }

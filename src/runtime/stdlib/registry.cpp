@@ -6,6 +6,9 @@
 #include "runtime/stdlib/archive/archive_library.h"
 #include "runtime/stdlib/base64/base64_library.h"
 #include "runtime/stdlib/bignum/bignum_library.h"
+#include "runtime/stdlib/clib/clib_library.h"
+#include "runtime/stdlib/csv/csv_library.h"
+#include "runtime/stdlib/db/db_library.h"
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
@@ -85,12 +88,12 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::time: return &time::library;
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return &proc::library;
-    case LibraryId::clib: return nullptr;
+    case LibraryId::clib: return &clib::library;
     case LibraryId::marshal: return nullptr;
     case LibraryId::worker: return nullptr;
-    case LibraryId::csv: return nullptr;
+    case LibraryId::csv: return &csv::library;
     case LibraryId::xml: return nullptr;
-    case LibraryId::db: return nullptr;
+    case LibraryId::db: return &db::library;
     case LibraryId::archive: return &archive::library;
     case LibraryId::secure: return nullptr;
     case LibraryId::digest: return nullptr;

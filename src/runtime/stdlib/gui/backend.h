@@ -51,8 +51,8 @@ Backend& backend();
 std::unique_ptr<Backend> install_backend(std::unique_ptr<Backend> replacement);
 
 // The backend a thread starts with, made by the toolkit backend of the
-// build (no_backend.cpp while there is none). It must load no native
-// library before a window is shown or a dialog is run.
+// build (gtk_backend/). It must load no native library before a window is
+// shown or a dialog is run.
 std::unique_ptr<Backend> make_default_backend();
 
 } // namespace tevo::stdlib::gui

@@ -4,6 +4,7 @@
 
 #include "runtime/stdlib/io/io_library.h"
 
+#include "runtime/stdlib/io/socket_library.h"
 #include "runtime/value/records.h"
 
 namespace tevo::stdlib::io {
@@ -12,6 +13,10 @@ namespace {
 
 ExportTable exports(std::string_view path) {
     ExportTable table;
+    if (path == "std/io/socks") {
+        export_rows(table, kSocketFunctions);
+        return table;
+    }
     if (path != "std/io")
         return table;
     table.emplace("Path", make_native_class("Path"));
@@ -52,6 +57,7 @@ bool has_object_method(std::string_view class_name, std::string_view method) {
 
 const NativeLibrary library = {
     .exports = exports,
+    .find_function = find_socket_function,
     .find_constructor = find_constructor,
     .find_class_method = find_class_method,
     .find_object_method = find_object_method,

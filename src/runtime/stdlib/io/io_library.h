@@ -18,8 +18,6 @@ Value stream_object(std::string_view class_name);
 NativeEntry find_path_method(std::string_view method);
 NativeEntry find_path_class_method(std::string_view method);
 NativeEntry find_stream_method(std::string_view class_name, std::string_view method);
-NativeEntry find_socket_object_method(std::string_view class_name, std::string_view method);
-bool has_socket_object_method(std::string_view class_name, std::string_view method);
 
 Result<Value> construct_path(NativeCall& call);
 

@@ -13,8 +13,10 @@ Result<std::vector<std::string>> child_environment(const ProcOptions& options) {
             return TevoCoreError::io(std::string("invalid environment variable name"));
         if (value && value->find('\0') != std::string::npos)
             return TevoCoreError::io(std::string("environment value contains NUL byte"));
-        std::erase_if(environment, [&](const std::string& entry) {
-            return entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name);
+        // A named reference: clang 14 cannot capture a structured binding.
+        const std::string& key = name;
+        std::erase_if(environment, [&key](const std::string& entry) {
+            return entry.size() > key.size() && entry[key.size()] == '=' && entry.starts_with(key);
         });
         if (value)
             environment.push_back(name + "=" + *value);

@@ -1,0 +1,84 @@
+#include "runtime/stdlib/clib/clib_state.h"
+
+#include "runtime/stdlib/io/paths.h"
+
+#include <dlfcn.h>
+#include <fmt/format.h>
+
+namespace tevo::stdlib::clib {
+
+namespace {
+
+absl::string_view key(std::string_view id) {
+    return {id.data(), id.size()};
+}
+
+// dlsym of a name; a name with a NUL byte names no symbol.
+void* symbol_address(void* handle, std::string_view name) {
+    ::dlerror();
+    if (name.find('\0') != std::string_view::npos)
+        return nullptr;
+    return ::dlsym(handle, std::string(name).c_str());
+}
+
+} // namespace
+
+ClibState::~ClibState() {
+    for (auto& [id, library] : m_libraries)
+        ::dlclose(library.handle);
+}
+
+std::string ClibState::alloc_id(std::string_view kind) {
+    if (m_last_id != UINT64_MAX)
+        ++m_last_id;
+    return fmt::format("{}-{}", kind, m_last_id);
+}
+
+void ClibState::add_library(std::string id, void* handle) {
+    auto [place, inserted] = m_libraries.try_emplace(std::move(id));
+    if (!inserted)
+        ::dlclose(place->second.handle);
+    place->second = ClibLibrary{handle, false};
+}
+
+Result<ClibLibrary*> ClibState::open_library(std::string_view id) {
+    ClibLibrary* library = find_library(id);
+    if (!library)
+        return TevoCoreError::runtime("CLibrary is invalid");
+    if (library->closed)
+        return TevoCoreError::runtime("CLibrary is closed");
+    return library;
+}
+
+ClibLibrary* ClibState::find_library(std::string_view id) {
+    auto found = m_libraries.find(key(id));
+    return found == m_libraries.end() ? nullptr : &found->second;
+}
+
+void ClibState::add_function(std::string id, ClibFunctionState function) {
+    m_functions.insert_or_assign(std::move(id), std::move(function));
+}
+
+const ClibFunctionState* ClibState::find_function(std::string_view id) const {
+    auto found = m_functions.find(key(id));
+    return found == m_functions.end() ? nullptr : &found->second;
+}
+
+Result<void*> lookup_symbol(void* handle, std::string_view name) {
+    if (void* address = symbol_address(handle, name))
+        return address;
+    return TevoCoreError::runtime(fmt::format("Could not bind C symbol '{}': {}", name, dl_error_message()));
+}
+
+bool find_symbol(void* handle, std::string_view name) {
+    return symbol_address(handle, name) != nullptr;
+}
+
+std::string dl_error_message() {
+    const char* message = ::dlerror();
+    if (!message)
+        return "unknown dynamic loader error";
+    return io::display_path(message);
+}
+
+} // namespace tevo::stdlib::clib

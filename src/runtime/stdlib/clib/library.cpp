@@ -1,0 +1,227 @@
+// The classes of std/clib: `CLib` opens a library, a `CLibrary` binds its
+// functions, a `CFunction` calls one. The objects carry only their id;
+// the runtime's ClibState holds the rest.
+
+#include "runtime/stdlib/clib/clib_library.h"
+
+#include "runtime/host/library_states.h"
+#include "runtime/stdlib/clib/clib_state.h"
+#include "runtime/stdlib/clib/conversion.h"
+#include "runtime/stdlib/io/paths.h"
+#include "runtime/stdlib/native_object.h"
+#include "runtime/value/records.h"
+
+#include <dlfcn.h>
+#include <fmt/format.h>
+
+namespace tevo::stdlib::clib {
+
+namespace {
+
+// Set on the objects made here: a script's own object of a class named
+// CLibrary or CFunction reaches nothing.
+constexpr uint8_t kClibHandle = 1;
+
+const NativeClassShape kLibraryShape("CLibrary");
+const NativeClassShape kFunctionShape("CFunction");
+
+ClibState& state_of(Runtime& runtime) {
+    return runtime.library_states().get<ClibState>();
+}
+
+Value clib_object(const NativeClassShape& shape, std::string id) {
+    auto* table = new DictBuffer();
+    table->entries.emplace("id", Value::string(id));
+    Value object = make_native_object(shape, {{Symbol::intern("id"), Value::string(std::move(id))}},
+                                      make_dict(Kind::Dict, table));
+    object.as<ObjectValue>()->native_mark = kClibHandle;
+    return object;
+}
+
+// The id in the receiver's state.
+Result<std::string_view> object_id(const NativeCall& call) {
+    const Value* state = call.state;
+    if (state && state->is(Kind::Cell))
+        state = &cell_content(*state);
+    bool ours = call.receiver && call.receiver->is(Kind::Object) &&
+                call.receiver->as<ObjectValue>()->native_mark == kClibHandle;
+    if (!ours || !state || !state->is(Kind::Dict))
+        return TevoCoreError::runtime("Expected CLib object");
+    const auto& entries = dict_buffer(*state).entries;
+    auto found = entries.find("id");
+    if (found == entries.end() || !found->second.is(Kind::String))
+        return TevoCoreError::runtime("CLib object is missing id");
+    return found->second.text();
+}
+
+// ---- CLib ----
+
+Result<Value> construct_clib(NativeCall& call) {
+    if (!call.positional().empty() || !call.named().empty())
+        return TevoCoreError::runtime("CLib constructor takes no arguments");
+    return make_native_class("CLib");
+}
+
+Result<Value> clib_open(NativeCall& call) {
+    TRY(call.runtime.assert_capability("clib", "CLib.open is denied by runtime policy"));
+    if (call.positional().size() != 1)
+        return TevoCoreError::runtime("CLib.open() expects a path");
+    std::string given = TRY(call.runtime.render_value(call.positional()[0]));
+    // Never the loader's search: a bare name is a file in the current
+    // directory.
+    std::string path = io::display_path(io::resolve_fs_path(given));
+    if (path.find('\0') != std::string::npos)
+        return TevoCoreError::runtime("CLib.open path contains NUL byte");
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW);
+    if (!handle)
+        return TevoCoreError::runtime(
+            fmt::format("Could not load C library '{}': {}", given, dl_error_message()));
+    ClibState& state = state_of(call.runtime);
+    std::string id = state.alloc_id("lib");
+    state.add_library(id, handle);
+    return clib_object(kLibraryShape, std::move(id));
+}
+
+// ---- CLibrary ----
+
+Result<Value> library_func(NativeCall& call) {
+    TRY(call.runtime.assert_capability("clib", "CLibrary.func is denied by runtime policy"));
+    Positional& arguments = call.positional();
+    if (arguments.size() < 3 || arguments.size() > 4)
+        return TevoCoreError::runtime(
+            "CLibrary.func() expects name, params, return type, and optional options");
+    std::string library_id(TRY(object_id(call)));
+    std::string name = TRY(call.runtime.render_value(arguments[0]));
+    if (name.empty())
+        return TevoCoreError::runtime("C function name must not be empty");
+    ClibFunctionState function;
+    function.params = TRY(normalize_params(arguments[1]));
+    function.result = TRY(normalize_descriptor(arguments[2], "return"));
+
+    ClibState& state = state_of(call.runtime);
+    ClibLibrary* library = TRY(state.open_library(library_id));
+    function.address = TRY(lookup_symbol(library->handle, name));
+    if (function.result.free)
+        function.release = TRY(lookup_symbol(library->handle, *function.result.free));
+    for (const ClibDescriptor& param : function.params)
+        function.parameter_codes.push_back(parameter_code(param));
+    function.return_code = return_code(function.result);
+    function.library_id = std::move(library_id);
+    function.name = std::move(name);
+
+    std::string id = state.alloc_id("fn");
+    state.add_function(id, std::move(function));
+    return clib_object(kFunctionShape, std::move(id));
+}
+
+Result<Value> library_has_symbol(NativeCall& call) {
+    if (call.positional().size() != 1)
+        return TevoCoreError::runtime("CLibrary.has_symbol() expects a symbol name");
+    std::string library_id(TRY(object_id(call)));
+    std::string name = TRY(call.runtime.render_value(call.positional()[0]));
+    ClibLibrary* library = TRY(state_of(call.runtime).open_library(library_id));
+    return Value::boolean(find_symbol(library->handle, name));
+}
+
+Result<Value> library_close(NativeCall& call) {
+    if (!call.positional().empty())
+        return TevoCoreError::runtime("CLibrary.close() expects no arguments");
+    std::string_view library_id = TRY(object_id(call));
+    if (ClibLibrary* library = state_of(call.runtime).find_library(library_id))
+        library->closed = true;
+    return Value();
+}
+
+// ---- CFunction ----
+
+TevoCoreError shim_failure(std::string_view function, const char* text) {
+    return TevoCoreError::runtime(fmt::format("C function '{}' failed: {}", function, io::display_path(text)));
+}
+
+Result<Value> function_call(NativeCall& call) {
+    std::string_view id = TRY(object_id(call));
+    ClibState& state = state_of(call.runtime);
+    const ClibFunctionState* function = state.find_function(id);
+    if (!function)
+        return TevoCoreError::runtime("CFunction is invalid");
+    ClibLibrary* library = state.find_library(function->library_id);
+    if (!library || library->closed)
+        return TevoCoreError::runtime("CFunction belongs to a closed CLibrary");
+    const Positional& arguments = call.positional();
+    size_t count = function->params.size();
+    if (arguments.size() != count)
+        return TevoCoreError::runtime(fmt::format("Function '{}' expects {} arguments, got {}", function->name,
+                                                  count, arguments.size()));
+
+    KeptBuffers kept;
+    absl::InlinedVector<FfiCell, 8> cells(count);
+    for (size_t i = 0; i < count; ++i)
+        cells[i] = TRY(prepare_arg(function->params[i], arguments[i], i, kept));
+    FfiCell result{};
+    if (const char* failure = tevo_ffi_call(function->address, function->return_code,
+                                            function->parameter_codes.data(), cells.data(), count, &result))
+        return shim_failure(function->name, failure);
+
+    Value value = TRY(convert_result(function->result, result, arguments));
+    if (function->release && result.code == TEVO_FFI_POINTER && result.value.pointer) {
+        const uint32_t pointer_code = TEVO_FFI_POINTER;
+        FfiCell memory{};
+        memory.code = TEVO_FFI_POINTER;
+        memory.value.pointer = result.value.pointer;
+        FfiCell ignored{};
+        if (const char* failure =
+                tevo_ffi_call(function->release, TEVO_FFI_VOID, &pointer_code, &memory, 1, &ignored))
+            return shim_failure(*function->result.free, failure);
+    }
+    return value;
+}
+
+// ---- Routes ----
+
+constexpr NativeFunctionRow kLibraryMethods[] = {
+    {"func", library_func},
+    {"has_symbol", library_has_symbol},
+    {"close", library_close},
+};
+constexpr NativeFunctionRow kFunctionMethods[] = {
+    {"call", function_call},
+};
+
+ExportTable exports(std::string_view) {
+    ExportTable table;
+    for (std::string_view name : {"CLib", "CLibrary", "CFunction"})
+        table.emplace(std::string(name), make_native_class(name));
+    return table;
+}
+
+NativeEntry find_constructor(std::string_view class_name) {
+    return class_name == "CLib" ? construct_clib : nullptr;
+}
+
+NativeEntry find_class_method(std::string_view class_name, std::string_view method) {
+    return class_name == "CLib" && method == "open" ? clib_open : nullptr;
+}
+
+NativeEntry find_object_method(std::string_view class_name, std::string_view method) {
+    if (class_name == "CLibrary")
+        return find_row(kLibraryMethods, method);
+    if (class_name == "CFunction")
+        return find_row(kFunctionMethods, method);
+    return nullptr;
+}
+
+bool has_object_method(std::string_view class_name, std::string_view method) {
+    return find_object_method(class_name, method) != nullptr;
+}
+
+} // namespace
+
+const NativeLibrary library = {
+    .exports = exports,
+    .find_constructor = find_constructor,
+    .find_class_method = find_class_method,
+    .find_object_method = find_object_method,
+    .has_object_method = has_object_method,
+};
+
+} // namespace tevo::stdlib::clib

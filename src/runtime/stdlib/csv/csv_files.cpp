@@ -1,0 +1,66 @@
+#include "runtime/stdlib/csv/csv_files.h"
+
+#include "common/text_limits.h"
+#include "common/utf8.h"
+#include "runtime/object/object.h"
+#include "runtime/stdlib/io/file_io.h"
+#include "runtime/stdlib/io/paths.h"
+
+#include <fmt/format.h>
+
+namespace tevo::stdlib::csv {
+
+Result<void> require_files(Runtime& runtime, std::string_view label) {
+    if (runtime.is_denied("fs"))
+        return TevoCoreError::thrown(fmt::format("{} is denied by runtime policy", label));
+    return {};
+}
+
+bool is_path_object(const Value& value) {
+    static const Symbol kPath = Symbol::intern("Path");
+    return value.is(Kind::Object) && value.as<ObjectValue>()->klass &&
+           value.as<ObjectValue>()->klass->name == kPath;
+}
+
+Result<std::string> expect_path(const Positional& arguments, std::string_view label) {
+    if (arguments.empty() || !is_path_object(arguments[0]))
+        return TevoCoreError::thrown(
+            fmt::format("TypeException: {} expects Path as first argument", label));
+    return io::resolve_fs_path(io::path_buf_from_value(arguments[0]));
+}
+
+Result<std::string> expect_binary_text(const Positional& arguments, std::string_view label) {
+    if (arguments.empty())
+        return TevoCoreError::thrown(
+            fmt::format("TypeException: {} expects BinaryString, got Null", label));
+    const Value& bytes = arguments[0];
+    if (!bytes.is(Kind::BinaryString))
+        return TevoCoreError::thrown(fmt::format("TypeException: {} expects BinaryString, got {}",
+                                                 label, bytes.type_name()));
+    if (std::optional<utf8::Fault> fault = utf8::find_fault(bytes.text()))
+        return TevoCoreError::thrown(
+            fmt::format("{} failed: invalid UTF-8: {}", label, utf8::describe(*fault)));
+    return std::string(bytes.text());
+}
+
+Result<std::string> read_utf8_file(const std::string& path, std::string_view word) {
+    std::string text;
+    if (int error = io::read_whole_file(path, text))
+        return TevoCoreError::thrown(fmt::format("{} failed: {}", word, os_error_text(error)));
+    if (text.size() > kMaxBuiltTextBytes)
+        return TevoCoreError::thrown(fmt::format("{} failed: file is too large: more than {} bytes",
+                                                 word, kMaxBuiltTextBytes));
+    if (std::optional<utf8::Fault> fault = utf8::find_fault(text))
+        return TevoCoreError::thrown(
+            fmt::format("{} failed: invalid UTF-8: {}", word, utf8::describe(*fault)));
+    return text;
+}
+
+Result<void> write_text_file(const std::string& path, std::string_view text, bool append,
+                             std::string_view word) {
+    if (int error = io::write_whole_file(path, text, append))
+        return TevoCoreError::thrown(fmt::format("{} failed: {}", word, os_error_text(error)));
+    return {};
+}
+
+} // namespace tevo::stdlib::csv
