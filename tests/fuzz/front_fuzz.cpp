@@ -9,6 +9,7 @@
 #include "passes/source_renderer.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace tevo;
@@ -20,8 +21,11 @@ constexpr uint8_t kLevels = 4; // 0 to 3: every level above selects nothing
 ProgramRef reparse_rendering(const ast::Program& program, std::string& rendered) {
     rendered = codegen::render_statements(program.statements);
     Result<ProgramRef> again = parse_program_with_source_file(rendered, std::nullopt);
-    if (again.is_error())
+    if (again.is_error()) {
+        fprintf(stderr, "the rendering does not parse back (%s):\n%s\n",
+                again.error().display().c_str(), rendered.c_str());
         abort();
+    }
     return again.release_value();
 }
 

@@ -25,11 +25,19 @@ ALLOWED_GROWTH_KIB = 96 * 1024
 failures = []
 
 
+# Under the address sanitizer freed memory is held back for a while (256
+# MiB by default), which would count every printed line as kept.
+ENVIRONMENT = dict(os.environ)
+ENVIRONMENT["ASAN_OPTIONS"] = ":".join(
+    option for option in (os.environ.get("ASAN_OPTIONS", ""), "quarantine_size_mb=0") if option)
+
+
 def peak_kib(command):
     """Runs the command with its output thrown away; its exit status and
     its peak resident memory."""
     with open(os.devnull, "wb") as sink:
-        child = subprocess.Popen(command, stdout=sink, stderr=sink, stdin=subprocess.DEVNULL)
+        child = subprocess.Popen(command, stdout=sink, stderr=sink, stdin=subprocess.DEVNULL,
+                                 env=ENVIRONMENT)
         _, status, usage = os.wait4(child.pid, 0)
     return os.waitstatus_to_exitcode(status), usage.ru_maxrss
 

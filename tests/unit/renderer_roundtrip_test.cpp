@@ -220,8 +220,10 @@ std::string render_expression(std::string_view source) {
 TEST(Renderer, ExpressionTexts) {
     const std::pair<const char*, const char*> cases[] = {
         {"(a + b) * c", "(a + b) * c"},
-        // A shift inside a set or bag literal would close it.
-        {"« a >> 1, b + 1, c == d >> 2 »", "<< (a >> 1), b + 1, (c == d >> 2) >>"},
+        // A shift inside a set or bag literal would close it; inside "<< >>"
+        // a right shift, however deep, is spelled "»".
+        {"« a >> 1, b + 1, c == d >> 2 »", "<< (a » 1), b + 1, (c == d » 2) >>"},
+        {"« [a >> 1], f(b >> 2) »", "<< [ a » 1 ], f( b » 2 ) >>"},
         {"<<< a << 1 >>>", "<<< (a << 1) >>>"},
         {"[a >> 1]", "[ a >> 1 ]"},
         {"a + b * c", "a + b * c"},
