@@ -39,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     std::string rendered;
     ProgramRef again = reparse_rendering(*parsed.value(), rendered);
-    if (codegen::render_statements(again->statements) != rendered)
+    if (std::string second = codegen::render_statements(again->statements); second != rendered) {
+        fprintf(stderr, "the rendering reads back as another tree:\n%s\nrenders as\n%s\n",
+                rendered.c_str(), second.c_str());
         abort();
+    }
     for (uint8_t level = 0; level < kLevels; ++level) {
         Result<ProgramRef> compiled = parse_program_at_level_for_tests(text, level);
         if (!compiled.is_error())

@@ -280,6 +280,10 @@ TEST(Renderer, StatementAndDeclarationTexts) {
               "return if x;\nsay ^^ for xs;\ntrait T;\nclass Name {\n}\n");
     EXPECT_EQ(render("let {a, b: c, d: Number d} := x; from src import *;"),
               "let { a, b: c, Number d } := x;\nfrom src import *;\n");
+    // A module path is its tokens' texts joined: one that would not read
+    // back so is written as a string.
+    EXPECT_EQ(render("from \"a b\"/(c) import d; from \"try\" import e; from x/y2 import f;"),
+              "from \"a b/(c)\" import d;\nfrom \"try\" import e;\nfrom x/y2 import f;\n");
     EXPECT_EQ(render("switch (x : ==) { case 1, > 2: say 1; default: say 2; }"),
               "switch ( x : == ) {\n\tcase 1, > 2:\n\t\tsay 1;\n\tdefault:\n\t\tsay 2;\n}\n");
     EXPECT_EQ(render("try { } catch (E e) { } catch { }"),
