@@ -2,7 +2,10 @@
 // program from a grammar of expressions and statements without loops or
 // calls of its own making, so every program ends after a bounded number of
 // steps; each statement names earlier variables at most twice, so no value
-// grows past a few thousand times the largest literal. Every capability that reaches outside the process is denied.
+// grows past a few thousand times the largest literal. What is pushed onto
+// a value names no variable: values are counted, so a value put inside
+// itself would outlive the run, which the leak check would report. Every
+// capability that reaches outside the process is denied.
 
 #include "runtime/runtime_inner.h"
 
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 using namespace tevo;
 
@@ -22,12 +26,12 @@ constexpr std::array<std::string_view, 16> kLeaves = {
     "0", "1", "-7", "2.5", "1e3", "\"\"", "\"ab\"", "\"é\"", "null", "true",
     "[]", "{}", "[1, \"x\", [2]]", "{ a: 1, b: [] }", "« 1, 2 »", "1 ... 4",
 };
-// Each "$" takes a sub-expression.
+// Each "$" takes a sub-expression, each "#" one that names no variable.
 constexpr std::array<std::string_view, 28> kForms = {
     "($ + $)", "($ - $)", "($ * $)", "($ / $)", "($ % $)", "($ ** $)", "($ _ $)",
     "($ == $)", "($ < $)", "($ eq $)", "(!$)", "(-$)", "[$, $]", "{ k: $, v: $ }",
     "« $, $ »", "length $", "typeof $", "`${$}`", "($)[$]", "($ ? $ : $)",
-    "$.keys()", "$.values()", "$.sort()", "$.reverse()", "$.push($)", "$.join($)",
+    "$.keys()", "$.values()", "$.sort()", "$.reverse()", "$.push(#)", "$.join($)",
     "$.split($)", "try { $ } catch { `${e}` }",
 };
 
@@ -59,8 +63,21 @@ private:
         }
         std::string_view form = kForms[choice % kForms.size()];
         std::string text;
-        for (char c : form)
-            text += c == '$' ? expression(depth - 1) : std::string(1, c);
+        for (char c : form) {
+            if (c == '$')
+                text += expression(depth - 1);
+            else if (c == '#')
+                text += closed_expression(depth - 1);
+            else
+                text += c;
+        }
+        return text;
+    }
+
+    std::string closed_expression(int depth) {
+        int references_left = std::exchange(m_references_left, 0);
+        std::string text = expression(depth);
+        m_references_left = references_left;
         return text;
     }
 
