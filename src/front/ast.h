@@ -319,6 +319,7 @@ struct DictAccess : ExprOf<ExprKind::DictAccess> {
 
 struct PostfixUpdate : ExprOf<ExprKind::PostfixUpdate> {
     Symbol op_text; // "++" or "--"
+    bool is_increment = true;
     Expr* argument = nullptr;
 };
 

@@ -86,7 +86,7 @@ constexpr Spelling kBinarySpellings[] = {
     {"lti", {BinaryOp::TextLessFold, 9, L, "lti"}},
     {"lei", {BinaryOp::TextLessEqualFold, 9, L, "lei"}},
     {"~", {BinaryOp::Match, 9, L, "~"}},
-    {"->", {BinaryOp::Unsupported, 9, L, "->"}},
+    {"->", {BinaryOp::Replacement, 9, L, "->"}},
     {"@", {BinaryOp::Path, 9, L, "@"}},
     {"@@", {BinaryOp::PathAll, 9, L, "@@"}},
     {"@?", {BinaryOp::PathMaybe, 9, L, "@?"}},

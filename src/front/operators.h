@@ -8,7 +8,7 @@ namespace tevo {
 // The operation a binary operator spelling stands for. Spellings that mean
 // the same thing share one value; the node keeps its spelling as written.
 enum class BinaryOp : uint8_t {
-    Unsupported, // spelled as an operator but meaningless as a Binary node ("->")
+    Unsupported, // spelled as an operator but naming no operation
     Add,
     Subtract,
     Multiply,
@@ -81,6 +81,7 @@ enum class BinaryOp : uint8_t {
     Path,
     PathAll,
     PathMaybe,
+    Replacement, // "->": a pattern and its replacement, meaningful only right of "~="
 };
 
 struct BinaryOperatorInfo {

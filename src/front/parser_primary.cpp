@@ -559,6 +559,7 @@ Result<Expr*> Parser::parse_postfix_suffixes(Expr* expression) {
             TRY(check_update_target(expression, op_text.view()));
             auto* update = make_at<PostfixUpdate>(expression);
             update->op_text = op_text;
+            update->is_increment = op_text == "++";
             update->argument = expression;
             expression = update;
         } else {

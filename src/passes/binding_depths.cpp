@@ -36,7 +36,7 @@ const Binary* replacement_arrow(const Expr* expression) {
     if (!is<Assignment>(expression) || as<Assignment>(expression)->op != AssignOp::Replace)
         return nullptr;
     const Expr* right = as<Assignment>(expression)->right;
-    return is<Binary>(right) && as<Binary>(right)->op_text == "->" ? as<Binary>(right) : nullptr;
+    return is<Binary>(right) && as<Binary>(right)->op == BinaryOp::Replacement ? as<Binary>(right) : nullptr;
 }
 
 // What code running in one scope binds there. It stops wherever the

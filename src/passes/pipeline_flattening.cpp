@@ -150,7 +150,7 @@ struct StageScan {
         case ExprKind::Binary: {
             auto* binary = as<Binary>(expression);
             if (is_pipe(binary->op) || is_path_operator(binary->op) ||
-                binary->op == BinaryOp::Unsupported) {
+                binary->op == BinaryOp::Unsupported || binary->op == BinaryOp::Replacement) {
                 unsupported = true;
                 return;
             }

@@ -468,7 +468,7 @@ private:
     }
 
     Result<void> validate_regex_replacement_expression(const Expr* expression, Context context) {
-        if (is<Binary>(expression) && as<Binary>(expression)->op_text == "->") {
+        if (is<Binary>(expression) && as<Binary>(expression)->op == BinaryOp::Replacement) {
             auto* arrow = as<Binary>(expression);
             TRY(validate_expression(arrow->left, context));
             return in_new_scope([&]() -> Result<void> {

@@ -9,7 +9,7 @@
 #include "runner/run_tests.h"
 #include "runner/tap_check.h"
 #include "runtime/modules/module_roots.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/runtime.h"
 
 namespace tevo::runner {
 
@@ -51,10 +51,10 @@ int run_child_mode(std::span<const std::string> arguments) {
 
     TapCheck tap;
     Runtime runtime = Runtime::with_policy(module_search_roots(include_dirs), std::move(policy));
-    runtime.inner().keep_output = false;
-    runtime.inner().watch_stdout = [&tap](std::string_view text) { tap.feed(text); };
+    runtime.set_keep_output(false);
+    runtime.set_stdout_watcher([&tap](std::string_view text) { tap.feed(text); });
     Result<ExecutionOutput> result = runtime.run_script_file(options.paths.front());
-    runtime.inner().watch_stdout = nullptr;
+    runtime.set_stdout_watcher(nullptr);
     if (result.is_error()) {
         print_error(result.error().display());
         return 1;

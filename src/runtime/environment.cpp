@@ -110,10 +110,17 @@ uint32_t Environment::self_held_members() const {
 bool Environment::binds_own_declarations() const {
     for (const Binding& binding : m_bindings) {
         const Value& value = binding.value;
-        if ((value.is(Kind::Function) && value.as<FunctionValue>()->env.get() == this) ||
-            (value.is(Kind::UserClass) && value.as<UserClassValue>()->scope.get() == this) ||
-            (value.is(Kind::Trait) && value.as<TraitValue>()->scope.get() == this))
-            return true;
+        const Environment* captured = nullptr;
+        if (value.is(Kind::Function))
+            captured = value.as<FunctionValue>()->env.get();
+        else if (value.is(Kind::UserClass))
+            captured = value.as<UserClassValue>()->scope.get();
+        else if (value.is(Kind::Trait))
+            captured = value.as<TraitValue>()->scope.get();
+        // Declared here or in a scope below: either way it holds this one.
+        for (; captured; captured = captured->parent())
+            if (captured == this)
+                return true;
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include "common/function_ref.h"
 #include "common/result.h"
 #include "front/ast.h"
 #include "passes/optimization_options.h"
@@ -37,6 +39,10 @@ struct ObjectValue;
 struct UserClassValue;
 class CompiledRegex;
 class LibraryStates;
+class DeferredCleanup;
+namespace tasks {
+struct TaskScheduler;
+}
 
 struct RuntimePolicy {
     std::set<std::string> denied_capabilities;
@@ -88,6 +94,12 @@ struct CaughtError {
 };
 class NativeOperation;
 
+// What a scope chain binds a name to, as std/marshal reads it.
+struct MarshalBinding {
+    Value value;
+    bool is_immutable;
+};
+
 using TaskClock = std::chrono::steady_clock;
 // An instant of the monotonic clock, or none when nothing is known.
 using TaskDeadline = std::optional<TaskClock::time_point>;
@@ -104,7 +116,24 @@ public:
     // itself runs on stacks it owns (task bodies on their fibers).
     static Runtime unowned(RuntimeInner& inner);
 
+    // The whole state, for the runtime's own implementation; everything else
+    // uses the narrow accessors below.
     RuntimeInner& inner() const { return *m_inner; }
+    // A handle on this runtime that does not keep it alive, for callbacks it outlives.
+    Runtime unowned_handle() const;
+    tasks::TaskScheduler& task_scheduler() const;
+    // Scopes whose clean-up waits until nothing reaches them.
+    const Ref<DeferredCleanup>& deferred_cleanup() const;
+    // The scope of the innermost running script code, or null outside any.
+    EnvRef innermost_caller_scope() const;
+    void set_compile_options(CompileOptions options);
+    // Whether printed output also goes to the process streams (tests keep it).
+    void set_echo_output(bool echo);
+    // Whether printed output is kept for the run's result (hosts that only
+    // stream it turn that off, so their memory stays flat).
+    void set_keep_output(bool keep);
+    // Shown each piece of standard output as it is printed; null for none.
+    void set_stdout_watcher(std::function<void(std::string_view)> watcher);
     // What native library modules keep per runtime (host/library_states.h).
     LibraryStates& library_states();
     const CompileOptions& compile_options() const;
@@ -211,8 +240,8 @@ public:
                                       Value value, const EnvRef& scope);
     Result<Value> assign_dict_target(const ast::Expr* container, const ast::DictKey& key, Value value, bool weak,
                                      const EnvRef& scope);
-    Result<Value> assign_path_target(std::string_view path_op, const ast::Expr* data, const ast::Expr* path,
-                                     std::string_view assign_op, Value value, bool weak, const EnvRef& scope);
+    Result<Value> assign_path_target(const ast::Binary* path_expression, std::string_view assign_op, Value value,
+                                     bool weak, const EnvRef& scope);
     // Ranges of element and slice stores on texts (in characters) and byte
     // strings (in bytes): start <= end <= length.
     struct PositionRange {
@@ -330,6 +359,8 @@ public:
     Result<void> object_set_field_with_weak_write(const Value& object, const FieldSpec& spec, Value value, bool weak);
     Result<void> object_store_slot(const Value& object, Symbol name, Value value, bool weak);
     Result<Value> assign_reference_with_weak_write(const LvalueRef& ref, Value value, bool weak);
+    // A Method value with the receiver (an object, or a class for its
+    // static methods) and the method it answers to `name`.
     Result<Value> marshal_bind_method(const Value& receiver, std::string_view name);
     // A member read `value.name`: an object's field, bound method or nested
     // class, a class's own method or nested class; other values answer the
@@ -438,6 +469,31 @@ public:
     Result<ExportTable> load_module_file(std::string_view path);
     Result<void> eval_import(const ast::ImportDeclaration* declaration, const EnvRef& scope);
     void bind_null_imports(const ast::ImportDeclaration* declaration, const EnvRef& scope);
+
+    // ---- Marshal hooks: what std/marshal needs of scopes, code and objects ----
+    // The scope of the innermost plain call being evaluated, or a fresh
+    // scope holding only the built-ins when no script code runs.
+    EnvRef marshal_current_or_builtin_env();
+    EnvRef marshal_child_env(const EnvRef& scope);
+    // Binds the name in the scope itself (not weak), replacing a binding of
+    // it there.
+    void marshal_define_env(const EnvRef& scope, std::string_view name, Value value, bool is_mutable);
+    // The nearest binding of the name from the scope outwards.
+    std::optional<MarshalBinding> marshal_binding(const EnvRef& scope, std::string_view name);
+    Result<Value> marshal_load_module_export(std::string_view module, std::string_view export_name);
+    // Compiles the source of a code record (wrapped as
+    // `let __tevo_marshal_value := {source}; __tevo_marshal_value;` when
+    // `wrap` is set), lets `shape` refuse the tree before any of it runs or
+    // give the name it declares, runs it directly in `scope` and gives the
+    // value of that name (of `__tevo_marshal_value` when wrapped) from
+    // there outwards.
+    Result<Value> eval_marshal_code_value_in_env(std::string_view source, const EnvRef& scope, bool wrap,
+                                                 FunctionRef<Result<Symbol>(const ast::Program&)> shape);
+    // Calls the object's method `name` without arguments when it has one.
+    Result<void> marshal_call_object_hook(const Value& object, std::string_view name);
+    // Stores a slot without any constructor: a declared field with its type
+    // check and weak flag, or an undeclared slot.
+    Result<void> marshal_set_object_field(const Value& object, std::string_view name, Value value, bool weak);
 
 private:
     explicit Runtime(std::shared_ptr<RuntimeInner> inner) : m_inner(std::move(inner)) {}

@@ -7,7 +7,7 @@
 // itself would outlive the run, which the leak check would report. Every
 // capability that reaches outside the process is denied.
 
-#include "runtime/runtime_inner.h"
+#include "runtime/runtime.h"
 
 #include <array>
 #include <cstdint>
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RuntimePolicy policy;
     policy.denied_capabilities = {"fs", "net", "perl", "js", "proc", "db", "clib", "gui", "worker"};
     Runtime runtime = Runtime::with_policy({}, std::move(policy));
-    runtime.inner().echo_output = false;
+    runtime.set_echo_output(false);
     (void)runtime.run_script_source_with_args_and_source_file_inner(program, {}, std::nullopt);
     return 0;
 }

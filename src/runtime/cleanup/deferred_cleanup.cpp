@@ -96,7 +96,7 @@ void Runtime::release_left_scope(const EnvRef& scope) {
     // go from cheapest to dearest; most scopes leave at the first.
     if (scope->strong_count() <= 1 || scope->watched() || !cleanup::may_lead_back(*scope))
         return;
-    DeferredCleanup& queue = *inner().deferred_cleanup.queue;
+    DeferredCleanup& queue = *deferred_cleanup();
     bool leads_back = false;
     if (!cleanup::reachable_from_outside(*scope, 1, nullptr, &leads_back))
         queue.adopt_orphans(scope->take_binding_values());
@@ -105,11 +105,11 @@ void Runtime::release_left_scope(const EnvRef& scope) {
 }
 
 bool Runtime::deferred_cleanup_due() {
-    return inner().deferred_cleanup.queue->has_work();
+    return deferred_cleanup()->has_work();
 }
 
 Result<void> Runtime::run_deferred_cleanup() {
-    Ref<DeferredCleanup> queue = inner().deferred_cleanup.queue;
+    Ref<DeferredCleanup> queue = deferred_cleanup();
     if (!queue->has_orphans())
         collect_unreachable_scopes(*queue, false);
     for (int round = 0; round < kRoundsPerBoundary && queue->has_orphans(); ++round) {
@@ -120,7 +120,7 @@ Result<void> Runtime::run_deferred_cleanup() {
 }
 
 Result<void> Runtime::finish_deferred_cleanup() {
-    Ref<DeferredCleanup> queue = inner().deferred_cleanup.queue;
+    Ref<DeferredCleanup> queue = deferred_cleanup();
     Result<void> first_error;
     for (int round = 0; round < kRoundsAtRunEnd; ++round) {
         if (!queue->has_orphans())

@@ -67,10 +67,10 @@ Result<void> Runtime::cleanup_scope_preserving(const EnvRef& scope,
     // The caller holds one handle on the scope; any other holder may keep
     // the scope, and so these objects, reachable after it is left.
     if (scope->strong_count() > 1 && cleanup::reachable_from_outside(*scope, 1)) {
-        DeferredCleanup& queue = *inner().deferred_cleanup.queue;
+        DeferredCleanup& queue = *deferred_cleanup();
         if (!scope->cleanup_deferred()) {
             scope->defer_cleanup_to(
-                Ref<OrphanSink>(Ref<DeferredCleanup>(inner().deferred_cleanup.queue)));
+                Ref<OrphanSink>(Ref<DeferredCleanup>(deferred_cleanup())));
             queue.add_pending_scope(*scope);
         }
         return {};

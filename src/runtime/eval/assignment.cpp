@@ -122,8 +122,7 @@ Result<Value> with_target(Runtime& runtime, const Expr* target, const EnvRef& sc
         auto* node = as<Binary>(target);
         if (is_path_operator(node->op)) {
             auto write = [&](Value value, bool weak) -> Result<void> {
-                TRY(runtime.assign_path_target(node->op_text.view(), node->left, node->right,
-                                               ":=", std::move(value), weak, scope));
+                TRY(runtime.assign_path_target(node, ":=", std::move(value), weak, scope));
                 return {};
             };
             return body(Target{evaluate, write});
@@ -174,8 +173,7 @@ Result<double> combine(AssignOp op, double current, double operand) {
 Result<Value> Runtime::assign(const Assignment* node, Value right, const EnvRef& scope) {
     const Expr* target = node->left;
     if (const Binary* path = path_target(target))
-        return assign_path_target(path->op_text.view(), path->left, path->right,
-                                  node->op_text.view(), std::move(right), node->is_weak_write,
+        return assign_path_target(path, node->op_text.view(), std::move(right), node->is_weak_write,
                                   scope);
     switch (node->op) {
     case AssignOp::Assign:
@@ -265,8 +263,7 @@ Result<Value> Runtime::assign_lvalue(const Expr* target, Value value, bool weak,
     }
     default:
         if (const Binary* path = path_target(target))
-            return assign_path_target(path->op_text.view(), path->left, path->right,
-                                      ":=", std::move(value), weak, scope);
+            return assign_path_target(path, ":=", std::move(value), weak, scope);
         return assignment::unsupported_target();
     }
 }

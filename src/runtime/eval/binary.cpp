@@ -258,6 +258,7 @@ Result<Value> Runtime::eval_binary(const Binary* node, const EnvRef& scope) {
     case BinaryOp::PathAll:
     case BinaryOp::PathMaybe: return eval_path_operator(node, scope);
 
+    case BinaryOp::Replacement:
     case BinaryOp::Unsupported: break;
     }
     return TevoCoreError::runtime(

@@ -100,7 +100,7 @@ Result<Value> Runtime::call_function(const Ref<FunctionValue>& function, CallArg
         // Inside its own body run in place, an async function is called
         // synchronously; anywhere else the call is a task that starts when
         // it is first polled.
-        const auto& running = inner().tasks.async_body_stack;
+        const auto& running = task_scheduler().async_body_stack;
         if (std::find(running.begin(), running.end(), function.get()) == running.end())
             return make_async_call_task(function, std::move(arguments));
     }

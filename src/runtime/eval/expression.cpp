@@ -117,7 +117,7 @@ Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& sco
             if (is<Binary>(assignment->left) && is_path_operator(as<Binary>(assignment->left)->op)) {
                 const auto* path = as<Binary>(assignment->left);
                 Value payload = TRY(build_path_regex_payload(assignment->right, scope));
-                return assign_path_target(path->op_text.view(), path->left, path->right, "~=", std::move(payload),
+                return assign_path_target(path, "~=", std::move(payload),
                                           false, scope);
             }
             Value current = TRY(eval_expression(assignment->left, scope));
@@ -172,13 +172,9 @@ Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& sco
     }
     case ExprKind::PostfixUpdate: {
         auto* update = as<PostfixUpdate>(expression);
-        double step = update->op_text == "++" ? 1 : -1;
+        double step = update->is_increment ? 1 : -1;
         if (is<Binary>(update->argument) && is_path_operator(as<Binary>(update->argument)->op))
             return eval_path_update(update->argument, scope, false, step);
-        if (update->op_text != "++" && update->op_text != "--") {
-            TRY(eval_expression(update->argument, scope));
-            return TevoCoreError::runtime(fmt::format("unsupported postfix operator '{}'", update->op_text.view()));
-        }
         // One evaluation of the target (its container, its index) gives both
         // the old value, the result here, and the place of the store.
         LvalueUpdate updated = TRY(update_lvalue_with_old(update->argument, step, scope));

@@ -21,28 +21,25 @@ struct PathTarget {
 };
 
 // Both operands, the path first; the operator is checked after them.
-Result<PathTarget> evaluate_target(Runtime& runtime, std::string_view op, const Expr* data,
-                                   const Expr* path_operand, const EnvRef& scope) {
-    Value operand = TRY(runtime.eval_expression(path_operand, scope));
+Result<PathTarget> evaluate_target(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+    Value operand = TRY(runtime.eval_expression(node->right, scope));
     Value path = TRY(runtime.resolve_path_operand(operand));
-    Value subject = TRY(runtime.eval_expression(data, scope));
+    Value subject = TRY(runtime.eval_expression(node->left, scope));
     PathForm form;
-    if (op == "@")
-        form = PathForm::First;
-    else if (op == "@@")
-        form = PathForm::All;
-    else if (op == "@?")
-        form = PathForm::Maybe;
-    else
-        return TevoCoreError::runtime(fmt::format("unsupported path operator '{}'", op));
+    switch (node->op) {
+    case BinaryOp::Path: form = PathForm::First; break;
+    case BinaryOp::PathAll: form = PathForm::All; break;
+    case BinaryOp::PathMaybe: form = PathForm::Maybe; break;
+    default:
+        return TevoCoreError::runtime(fmt::format("unsupported path operator '{}'", node->op_text.view()));
+    }
     return PathTarget{std::move(path), std::move(subject), form};
 }
 
 Result<PathTarget> evaluate_target(Runtime& runtime, const Expr* expression, const EnvRef& scope) {
     if (!is<Binary>(expression))
         return TevoCoreError::runtime("expected path expression");
-    const auto* node = as<Binary>(expression);
-    return evaluate_target(runtime, node->op_text.view(), node->left, node->right, scope);
+    return evaluate_target(runtime, as<Binary>(expression), scope);
 }
 
 // The method of the form among three, in the order `@`, `@@`, `@?`.
@@ -97,10 +94,9 @@ Result<Value> update_maybe(Runtime& runtime, PathTarget& target, double delta) {
 
 } // namespace
 
-Result<Value> Runtime::assign_path_target(std::string_view path_op, const Expr* data,
-                                          const Expr* path, std::string_view assign_op, Value value,
-                                          bool weak, const EnvRef& scope) {
-    PathTarget target = TRY(evaluate_target(*this, path_op, data, path, scope));
+Result<Value> Runtime::assign_path_target(const Binary* path_expression, std::string_view assign_op,
+                                          Value value, bool weak, const EnvRef& scope) {
+    PathTarget target = TRY(evaluate_target(*this, path_expression, scope));
     std::string_view method = by_form(target.form, "assign_first", "assign_all", "assign_maybe");
     return call(*this, target.path, method,
                 {target.subject, std::move(value), Value::string(assign_op), Value::boolean(weak)});

@@ -32,7 +32,7 @@ Value captures_array(std::string_view subject, const RegexCaptures& captures) {
 
 Result<Runtime::ReplacementOperand> Runtime::eval_replacement_operand(const Expr* right,
                                                                       const EnvRef& scope) {
-    if (!is<Binary>(right) || as<Binary>(right)->op_text != "->")
+    if (!is<Binary>(right) || as<Binary>(right)->op != BinaryOp::Replacement)
         return malformed_replacement();
     const auto* arrow = as<Binary>(right);
     Value pattern = TRY(eval_expression(arrow->left, scope));

@@ -29,7 +29,21 @@ Runtime Runtime::unowned(RuntimeInner& inner) {
     return Runtime(std::shared_ptr<RuntimeInner>(std::shared_ptr<void>(), &inner));
 }
 
+Runtime Runtime::unowned_handle() const { return unowned(*m_inner); }
+tasks::TaskScheduler& Runtime::task_scheduler() const { return m_inner->tasks; }
+const Ref<DeferredCleanup>& Runtime::deferred_cleanup() const { return m_inner->deferred_cleanup.queue; }
+
+EnvRef Runtime::innermost_caller_scope() const {
+    return m_inner->current_envs.empty() ? EnvRef() : m_inner->current_envs.back();
+}
+
 const CompileOptions& Runtime::compile_options() const { return m_inner->compile_options; }
+void Runtime::set_compile_options(CompileOptions options) { m_inner->compile_options = std::move(options); }
+void Runtime::set_echo_output(bool echo) { m_inner->echo_output = echo; }
+void Runtime::set_keep_output(bool keep) { m_inner->keep_output = keep; }
+void Runtime::set_stdout_watcher(std::function<void(std::string_view)> watcher) {
+    m_inner->watch_stdout = std::move(watcher);
+}
 uint32_t Runtime::debug_level() const { return m_inner->policy.debug_level; }
 const Ref<DemolishableCount>& Runtime::demolishable_count() const { return m_inner->demolishable_objects; }
 const ExecutionOutput& Runtime::output() const { return m_inner->output; }

@@ -1,6 +1,6 @@
 #include "runtime/host/testing.h"
 
-#include "runtime/runtime_inner.h"
+#include "runtime/runtime.h"
 
 namespace tevo::testing {
 
@@ -9,8 +9,10 @@ namespace {
 Runtime quiet_runtime(uint8_t level, std::vector<std::filesystem::path> module_roots,
                       RuntimePolicy policy) {
     Runtime runtime = Runtime::with_policy(std::move(module_roots), std::move(policy));
-    runtime.inner().compile_options.optimization = OptimizationOptions::for_level(level);
-    runtime.inner().echo_output = false;
+    CompileOptions options = runtime.compile_options();
+    options.optimization = OptimizationOptions::for_level(level);
+    runtime.set_compile_options(std::move(options));
+    runtime.set_echo_output(false);
     return runtime;
 }
 
@@ -29,7 +31,9 @@ ScriptRun run_source_at_level(std::string_view source, uint8_t level, uint32_t d
     RuntimePolicy policy;
     policy.debug_level = debug_level;
     Runtime runtime = quiet_runtime(level, {}, std::move(policy));
-    runtime.inner().compile_options.validate = validate;
+    CompileOptions options = runtime.compile_options();
+    options.validate = validate;
+    runtime.set_compile_options(std::move(options));
     Result<ExecutionOutput> result =
         runtime.run_script_source_with_args_and_source_file_inner(source, {}, std::string("test.tvx"));
     return {std::move(result), runtime.output()};

@@ -70,10 +70,7 @@ Result<Value> Runtime::marshal_bind_method(const Value& receiver, std::string_vi
     if (receiver.is(Kind::Object)) {
         method = find_method_cached(*receiver.as<ObjectValue>()->klass, symbol);
     } else if (receiver.is(Kind::UserClass)) {
-        auto* klass = receiver.as<UserClassValue>();
-        method = find_static_method(*klass, symbol);
-        if (!method)
-            method = find_method_cached(*klass, symbol);
+        method = find_static_method(*receiver.as<UserClassValue>(), symbol);
     } else {
         return TevoCoreError::runtime("bound method receiver must be an Object or Class");
     }

@@ -9,21 +9,25 @@
 #include "runtime/stdlib/clib/clib_library.h"
 #include "runtime/stdlib/csv/csv_library.h"
 #include "runtime/stdlib/db/db_library.h"
+#include "runtime/stdlib/digest/digest_library.h"
 #include "runtime/stdlib/eval/eval.h"
 #include "runtime/stdlib/gui/gui_library.h"
 #include "runtime/stdlib/internals/internals.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/json/json_library.h"
+#include "runtime/stdlib/marshal/marshal_library.h"
 #include "runtime/stdlib/math/math_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
 #include "runtime/stdlib/net_smtp/smtp_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/proc/proc_library.h"
+#include "runtime/stdlib/secure/secure_library.h"
 #include "runtime/stdlib/string/string_library.h"
 #include "runtime/stdlib/string_encode/string_encode_library.h"
 #include "runtime/stdlib/task/task_library.h"
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
+#include "runtime/stdlib/xml/xml_library.h"
 #include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/value/records.h"
 
@@ -89,14 +93,14 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return &proc::library;
     case LibraryId::clib: return &clib::library;
-    case LibraryId::marshal: return nullptr;
+    case LibraryId::marshal: return &marshal::library;
     case LibraryId::worker: return nullptr;
     case LibraryId::csv: return &csv::library;
-    case LibraryId::xml: return nullptr;
+    case LibraryId::xml: return &xml::library;
     case LibraryId::db: return &db::library;
     case LibraryId::archive: return &archive::library;
-    case LibraryId::secure: return nullptr;
-    case LibraryId::digest: return nullptr;
+    case LibraryId::secure: return &secure::library;
+    case LibraryId::digest: return &digest::library;
     case LibraryId::net_http: return nullptr;
     case LibraryId::net_smtp: return &net_smtp::library;
     case LibraryId::net_url: return &net_url::library;

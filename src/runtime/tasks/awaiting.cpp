@@ -28,14 +28,14 @@ Result<Value> Runtime::await_value(Value value) {
 }
 
 Result<void> Runtime::check_worker_cancelled() {
-    const CancelRequest& cancel = inner().tasks.worker_cancel;
+    const CancelRequest& cancel = task_scheduler().worker_cancel;
     if (cancel && cancel->load())
         return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, "worker cancelled");
     return {};
 }
 
 Result<Value> Runtime::await_task(Ref<TaskState> task) {
-    tasks::TaskScheduler& scheduler = inner().tasks;
+    tasks::TaskScheduler& scheduler = task_scheduler();
     if (tasks::TaskBody* body = scheduler.current_body)
         return tasks::await_in_body(*this, *body, std::move(task));
     tasks::Executor& executor = scheduler.executor;

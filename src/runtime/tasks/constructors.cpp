@@ -65,21 +65,21 @@ Value Runtime::task_timeout(Value inner_value, double seconds) {
     task->seconds = clamp_seconds(seconds);
     task->deadline = deadline_after(task->seconds);
     task->inner = std::move(inner_value);
-    tasks::start_scheduled_driver(inner().tasks, task);
+    tasks::start_scheduled_driver(task_scheduler(), task);
     return task_value(std::move(task));
 }
 
 Value Runtime::task_all(std::vector<Value> members) {
     auto task = new_task(TaskKind::All, "waiting");
     task->members = std::move(members);
-    tasks::start_scheduled_driver(inner().tasks, task);
+    tasks::start_scheduled_driver(task_scheduler(), task);
     return task_value(std::move(task));
 }
 
 Value Runtime::task_race(std::vector<Value> members) {
     auto task = new_task(TaskKind::Race, "waiting");
     task->members = std::move(members);
-    tasks::start_scheduled_driver(inner().tasks, task);
+    tasks::start_scheduled_driver(task_scheduler(), task);
     return task_value(std::move(task));
 }
 
@@ -90,7 +90,7 @@ Value Runtime::task_native_async(std::unique_ptr<NativeOperation> operation, Can
     task->cancel_request = cancel;
     auto driver = Ref<tasks::NativeDriver>::make(task, std::move(operation), std::move(cancel));
     task->driver = driver.get();
-    inner().tasks.executor.start(std::move(driver));
+    task_scheduler().executor.start(std::move(driver));
     return task_value(std::move(task));
 }
 
@@ -106,7 +106,7 @@ Value Runtime::spawn_block(const ast::BlockStatement* block, const EnvRef& scope
     task->scope = scope;
     task->block = block;
     task->program = current_program();
-    tasks::TaskScheduler& scheduler = inner().tasks;
+    tasks::TaskScheduler& scheduler = task_scheduler();
     scheduler.register_task(task);
     tasks::start_scheduled_driver(scheduler, task);
     return task_value(std::move(task));
@@ -114,7 +114,7 @@ Value Runtime::spawn_block(const ast::BlockStatement* block, const EnvRef& scope
 
 Result<Value> Runtime::run_async_function_body(const Ref<FunctionValue>& function,
                                                CallArguments arguments) {
-    auto& stack = inner().tasks.async_body_stack;
+    auto& stack = task_scheduler().async_body_stack;
     stack.push_back(function.get());
     Result<Value> result = call_function_body(function, std::move(arguments));
     stack.pop_back();

@@ -16,7 +16,7 @@ void ScheduledDriver::step(Runtime& runtime) {
     Result<bool> settled = runtime.poll_task(*m_task);
     if (settled.is_error()) {
         if (!m_task->settled())
-            settle(runtime.inner().tasks, *m_task, rejection_of(settled.error()));
+            settle(runtime.task_scheduler(), *m_task, rejection_of(settled.error()));
         return;
     }
     if (settled.value())
@@ -25,7 +25,7 @@ void ScheduledDriver::step(Runtime& runtime) {
     TaskDeadline deadline = runtime.next_task_deadline(*m_task);
     if (!deadline)
         return;
-    Executor& executor = runtime.inner().tasks.executor;
+    Executor& executor = runtime.task_scheduler().executor;
     if (*deadline <= TaskClock::now())
         executor.make_ready(*this);
     else
@@ -39,7 +39,7 @@ void ScheduledDriver::drop_payload() {
 }
 
 void NativeDriver::step(Runtime& runtime) {
-    Executor& executor = runtime.inner().tasks.executor;
+    Executor& executor = runtime.task_scheduler().executor;
     if (!m_started) {
         m_started = true;
         if (m_task->settled())
@@ -56,7 +56,7 @@ void NativeDriver::step(Runtime& runtime) {
     Result<TaskOutcome> outcome = m_operation->finish(runtime);
     if (m_task->settled())
         return;
-    settle(runtime.inner().tasks, *m_task,
+    settle(runtime.task_scheduler(), *m_task,
            outcome.is_error() ? rejection_of(outcome.error()) : std::move(outcome.value()));
 }
 

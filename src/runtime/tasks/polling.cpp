@@ -60,11 +60,11 @@ Result<void> step_all(Runtime& runtime, TaskState& task) {
         TaskOutcome failure = *inner->outcome;
         cancel_members_except(runtime, members, inner, "Task cancelled");
         if (!task.settled())
-            settle(runtime.inner().tasks, task, std::move(failure));
+            settle(runtime.task_scheduler(), task, std::move(failure));
         return {};
     }
     if (all_settled)
-        settle(runtime.inner().tasks, task,
+        settle(runtime.task_scheduler(), task,
                TaskOutcome::fulfilled(make_array(Kind::Array, std::move(results))));
     return {};
 }
@@ -78,7 +78,7 @@ Result<void> step_race(Runtime& runtime, TaskState& task) {
         TaskOutcome winner = inner ? *inner->outcome : TaskOutcome::fulfilled(member);
         cancel_members_except(runtime, members, inner, "race loser cancelled");
         if (!task.settled())
-            settle(runtime.inner().tasks, task, std::move(winner));
+            settle(runtime.task_scheduler(), task, std::move(winner));
         return {};
     }
     return {};
@@ -89,13 +89,13 @@ Result<void> step_race(Runtime& runtime, TaskState& task) {
 Result<void> step_timeout(Runtime& runtime, TaskState& task) {
     TaskState* inner = member_task(task.inner);
     if (!inner) {
-        settle(runtime.inner().tasks, task, TaskOutcome::fulfilled(task.inner));
+        settle(runtime.task_scheduler(), task, TaskOutcome::fulfilled(task.inner));
         return {};
     }
     Ref<TaskState> keep = Ref<TaskState>::retained(inner);
     if (TRY(runtime.poll_task(*inner))) {
         if (!task.settled())
-            settle(runtime.inner().tasks, task, *inner->outcome);
+            settle(runtime.task_scheduler(), task, *inner->outcome);
         return {};
     }
     if (task.settled() || TaskClock::now() < task.deadline)
@@ -103,7 +103,7 @@ Result<void> step_timeout(Runtime& runtime, TaskState& task) {
     std::string message = fmt::format("timeout after {}s", number_text(task.seconds));
     runtime.cancel_task(*inner, Value::string(message));
     if (!task.settled())
-        settle(runtime.inner().tasks, task,
+        settle(runtime.task_scheduler(), task,
                TaskOutcome::rejected(fmt::format("TimeoutException: {}", message)));
     return {};
 }
@@ -113,10 +113,10 @@ void step_channel_receive(Runtime& runtime, TaskState& task) {
     if (!channel.queue.empty()) {
         Value value = std::move(channel.queue.front());
         channel.queue.pop_front();
-        settle(runtime.inner().tasks, task, TaskOutcome::fulfilled(std::move(value)));
+        settle(runtime.task_scheduler(), task, TaskOutcome::fulfilled(std::move(value)));
     } else if (channel.closed) {
-        settle(runtime.inner().tasks, task, TaskOutcome::fulfilled(Value()));
-    } else if (Waiter* waiter = runtime.inner().tasks.executor.current_waiter()) {
+        settle(runtime.task_scheduler(), task, TaskOutcome::fulfilled(Value()));
+    } else if (Waiter* waiter = runtime.task_scheduler().executor.current_waiter()) {
         channel.receivers.add(*waiter);
     }
 }
@@ -127,7 +127,7 @@ Result<void> step(Runtime& runtime, TaskState& task) {
     case TaskKind::Native: return {};
     case TaskKind::Sleep:
         if (TaskClock::now() >= task.deadline)
-            settle(runtime.inner().tasks, task, TaskOutcome::fulfilled(Value()));
+            settle(runtime.task_scheduler(), task, TaskOutcome::fulfilled(Value()));
         return {};
     case TaskKind::AsyncCall:
     case TaskKind::AwaitInCall:
@@ -146,7 +146,7 @@ Result<void> step(Runtime& runtime, TaskState& task) {
 Result<bool> Runtime::poll_task(TaskState& task) {
     if (task.settled())
         return true;
-    tasks::TaskScheduler& scheduler = inner().tasks;
+    tasks::TaskScheduler& scheduler = task_scheduler();
     auto& polling = scheduler.polling_stack;
     // A task whose poll is already in progress further up is not settled.
     if (std::find(polling.begin(), polling.end(), &task) != polling.end())

@@ -173,7 +173,7 @@ void unwind_body(Runtime& runtime, TaskBody& body, std::string text) {
     if (body.running)
         return; // it leaves at its next await
     resume(runtime.inner(), body);
-    finish_if_ended(runtime.inner().tasks, body);
+    finish_if_ended(runtime.task_scheduler(), body);
 }
 
 TaskScheduler::~TaskScheduler() {
@@ -202,7 +202,7 @@ namespace tevo {
 void Runtime::unwind_abandoned_task_bodies() {
     // Unwinding one body may abandon others; each is tried once, and one
     // that is running now unwinds at its next await.
-    auto& orphans = inner().tasks.orphans;
+    auto& orphans = task_scheduler().orphans;
     std::vector<tasks::TaskBody*> running;
     while (!orphans.empty()) {
         tasks::TaskBody* body = orphans.back();

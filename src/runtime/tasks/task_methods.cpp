@@ -48,7 +48,7 @@ void Runtime::cancel_task(TaskState& task, const Value& reason) {
     default: break;
     }
     std::string text = reason.render();
-    tasks::settle(inner().tasks, task, TaskOutcome::cancelled(text));
+    tasks::settle(task_scheduler(), task, TaskOutcome::cancelled(text));
     for (const Ref<TaskState>& other : along)
         cancel_task(*other, Value::string(text));
     // A suspended body leaves by its error paths, cleaning up its scopes.
@@ -57,7 +57,7 @@ void Runtime::cancel_task(TaskState& task, const Value& reason) {
 }
 
 void Runtime::cancel_background_tasks(Value reason) {
-    for (const Ref<TaskState>& task : inner().tasks.registered_tasks())
+    for (const Ref<TaskState>& task : task_scheduler().registered_tasks())
         cancel_task(*task, reason);
 }
 

@@ -6,7 +6,7 @@
 #include "common/stack.h"
 #include "passes/pipeline.h"
 #include "runtime/eval/current_program.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/runtime.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -90,10 +90,10 @@ Result<Value> eval(NativeCall& call) {
             std::end(kDenialNames))
             return TevoCoreError::runtime(
                 fmt::format("Unknown named argument '{}' for eval", argument.name));
-    std::vector<EnvRef>& callers = runtime.inner().current_envs;
-    if (callers.empty())
+    EnvRef caller = runtime.innermost_caller_scope();
+    if (!caller)
         return TevoCoreError::runtime("eval requires an active caller scope");
-    EnvRef scope = Environment::make(callers.back());
+    EnvRef scope = Environment::make(caller);
     if (stack_lacks_room(kCompileStackBytes))
         return TevoCoreError::stack_exhausted();
 

@@ -8,7 +8,10 @@ namespace tevo::stdlib::proc {
 
 Result<std::vector<std::string>> child_environment(const ProcOptions& options) {
     std::vector<std::string> environment = process_environment::entries();
-    for (const auto& [name, value] : options.env) {
+    for (const auto& setting : options.env) {
+        // Named apart: clang 14 cannot capture a structured binding.
+        const auto& name = setting.first;
+        const auto& value = setting.second;
         if (!process_environment::is_valid_name(name))
             return TevoCoreError::io(std::string("invalid environment variable name"));
         if (value && value->find('\0') != std::string::npos)

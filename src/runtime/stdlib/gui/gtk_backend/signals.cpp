@@ -150,7 +150,7 @@ std::unique_ptr<SignalHandler> handler_for(Runtime& runtime, const Value& widget
 } // namespace
 
 Runtime callback_runtime(Runtime& runtime) {
-    return Runtime::unowned(runtime.inner());
+    return runtime.unowned_handle();
 }
 
 void connect_widget_event(const GtkApi& api, void* instance, const char* signal, Runtime& runtime,

@@ -1,0 +1,46 @@
+#pragma once
+
+// Marshal CBOR: the strict subset of CBOR in which every item has exactly
+// one encoding (definite lengths, shortest arguments, integers within
+// ±(2^53 - 1), binary64 floats that are neither NaN nor infinite, no simple
+// values but false, true and null, the tag 55799 only as the outermost
+// item). The encoder writes it, the scanner checks a whole byte string
+// against it without building anything, and the decoder builds items from
+// what the scanner admitted. Containers nest at most kMaxNesting deep.
+// Every failure is a Runtime error "Invalid Tevo Marshal CBOR: {reason}".
+
+#include "common/error.h"
+#include "common/result.h"
+#include "runtime/stdlib/marshal/cbor/cbor_value.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tevo::stdlib::marshal::cbor {
+
+inline constexpr uint64_t kSelfDescribedTag = 55799;
+inline constexpr uint64_t kMaxSafeInteger = 9007199254740991; // 2^53 - 1
+inline constexpr unsigned kMaxNesting = 128;
+
+TevoCoreError cbor_error(std::string_view reason);
+
+// Appends one head: the major type and the argument in its shortest form.
+Result<void> encode_unsigned(uint8_t major_type, UInt128 argument, std::string& out);
+// Appends the encoding of the item; on failure what was appended stays and
+// the caller drops the buffer.
+Result<void> encode_item(const CborValue& item, std::string& out);
+
+// Checks the one item that begins at `offset` (with everything in it) and
+// gives the offset just behind it.
+Result<size_t> scan_item(std::string_view data, size_t offset, bool tag_allowed);
+// Succeeds when `count` bytes from `offset` lie within `length`.
+Result<void> require_available(size_t length, size_t offset, size_t count);
+// One item from offset 0, a tag allowed, and nothing after it.
+Result<void> check_whole_item(std::string_view data);
+
+// The whole-item check, then the item built. Text strings must be UTF-8
+// ("decode failed: ..." otherwise).
+Result<CborValue> decode_whole_item(std::string_view data);
+
+} // namespace tevo::stdlib::marshal::cbor

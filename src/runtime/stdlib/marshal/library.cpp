@@ -1,0 +1,63 @@
+// The export table of std/marshal and its three functions.
+
+#include "runtime/stdlib/marshal/marshal.h"
+#include "runtime/stdlib/marshal/marshal_library.h"
+
+#include <fmt/format.h>
+
+namespace tevo::stdlib::marshal {
+
+namespace {
+
+Result<void> require_one_argument(const NativeCall& call) {
+    size_t count = call.arguments.positional.size();
+    if (count != 1)
+        return TevoCoreError::thrown(fmt::format("TypeException: {} expects 1 argument, got {}", call.name, count));
+    return {};
+}
+
+Result<Value> dump(NativeCall& call) {
+    TRY(require_one_argument(call));
+    return Value::binary(TRY(dump_value(call.runtime, call.positional()[0])));
+}
+
+Result<Value> load(NativeCall& call) {
+    TRY(require_one_argument(call));
+    const Value& bytes = call.positional()[0];
+    if (!bytes.is(Kind::BinaryString))
+        return TevoCoreError::thrown(
+            fmt::format("TypeException: load expects BinaryString, got {}", bytes.type_name()));
+    return load_value(call.runtime, bytes.text());
+}
+
+// A full dump, hooks included; only whether it succeeds is kept.
+Result<Value> safe_to_dump(NativeCall& call) {
+    TRY(require_one_argument(call));
+    Result<std::string> bytes = dump_value(call.runtime, call.positional()[0]);
+    if (bytes.is_error() && bytes.error().must_propagate())
+        return bytes.release_error();
+    return Value::boolean(!bytes.is_error());
+}
+
+constexpr NativeFunctionRow kFunctions[] = {
+    {"dump", dump},
+    {"load", load},
+    {"safe_to_dump", safe_to_dump},
+};
+
+ExportTable exports(std::string_view) {
+    ExportTable table;
+    export_rows(table, kFunctions);
+    for (std::string_view exception : {"MarshallingException", "UnmarshallingException"})
+        table.insert_or_assign(std::string(exception), Value::builtin_class(exception));
+    return table;
+}
+
+} // namespace
+
+const NativeLibrary library = {
+    .exports = exports,
+    .find_function = find_in_rows<kFunctions>,
+};
+
+} // namespace tevo::stdlib::marshal

@@ -1,0 +1,459 @@
+#include "runtime/stdlib/marshal/object_table.h"
+
+#include "runtime/collection/distinct_list.h"
+#include "runtime/object/object.h"
+#include "runtime/stdlib/io/paths.h"
+#include "runtime/stdlib/time/time_library.h"
+#include "runtime/value/records.h"
+
+#include <absl/container/flat_hash_set.h>
+#include <fmt/format.h>
+
+namespace tevo::stdlib::marshal {
+
+namespace {
+
+const Symbol kEpoch = Symbol::intern("epoch");
+const Symbol kTimezone = Symbol::intern("timezone");
+const Symbol kPath = Symbol::intern("path");
+
+TevoCoreError failure(std::string text) { return TevoCoreError::runtime(std::move(text)); }
+
+Result<const CborValue::Array*> require_array(const CborValue& item, const Context& context) {
+    if (!item.is(CborValue::Type::Array))
+        return failure(fmt::format("{} must be an array", context.text()));
+    return &item.as_array();
+}
+
+Result<const std::string*> require_text(const CborValue& item, const Context& context) {
+    if (!item.is(CborValue::Type::Text))
+        return failure(fmt::format("{} must be a text string", context.text()));
+    return &item.as_text();
+}
+
+// A weak record is checked whole before anything asks whether one may
+// stand where it is: a nested or broken record is reported as such.
+Result<void> validate_weak_storage_record(const CborValue& record, const Placeholders& placeholders,
+                                          const Context& context) {
+    const CborValue& inner = record.as_array()[1];
+    if (is_weak_record(inner))
+        return failure(fmt::format("{} nested weak storage records are invalid", context.text()));
+    TRY(decode_value(inner, placeholders, false, context.weak_value()));
+    return {};
+}
+
+// A cell's content replaced: every holder of the placeholder sees the
+// rebuilt value.
+Result<void> replace_shared(const Value& placeholder, Value value) {
+    if (!placeholder.is(Kind::Cell))
+        return failure("placeholder is not shared");
+    Value previous = std::move(cell_content(placeholder));
+    cell_content(placeholder) = std::move(value);
+    return {};
+}
+
+// What every Object placeholder of one load has until its payload names
+// its class. Nothing outside the load ever sees it.
+Ref<UserClassValue> pending_class() {
+    auto klass = Ref<UserClassValue>::make();
+    klass->name = Symbol::intern("<pending marshal object>");
+    return klass;
+}
+
+Value empty_shared(ObjectKind kind) {
+    switch (kind) {
+    case ObjectKind::Pair: return make_cell(make_pair(std::string(), Value()));
+    case ObjectKind::Array: return make_cell(make_array(Kind::Array, {}));
+    case ObjectKind::Dict: return make_cell(make_dict(Kind::Dict, new DictBuffer()));
+    case ObjectKind::PairList: return make_cell(make_pair_list({}));
+    case ObjectKind::Set: return make_cell(make_array(Kind::Set, {}));
+    case ObjectKind::Bag: return make_cell(make_array(Kind::Bag, {}));
+    default: return make_cell(Value());
+    }
+}
+
+// A Function, Class or Trait entry: [code id], naming a code record of
+// its own kind.
+Result<Value> decode_code_payload(size_t id, const CborValue& payload, const std::vector<Value>& code_values,
+                                  std::string_view word, Kind kind) {
+    std::string head = fmt::format("{} object payload", word);
+    const CborValue::Array& items = *TRY(require_array(payload, Context(head, id)));
+    if (items.size() != 1)
+        return failure(fmt::format("{} object payload {} must be a one-item array", word, id));
+    const CborValue& code_id = items[0];
+    Context code_context(head, id, " code id");
+    if (is_weak_record(code_id))
+        return failure(fmt::format("{} weak storage record is not allowed here", code_context.text()));
+    if (!code_id.is(CborValue::Type::Integer))
+        return failure(fmt::format("{} must be an integer", code_context.text()));
+    cbor::Int128 index = code_id.as_integer();
+    if (index < 0 || index >= static_cast<cbor::Int128>(code_values.size()))
+        return failure(fmt::format("{} object payload {} code id is outside the code table", word, id));
+    const Value& code = code_values[static_cast<size_t>(index)];
+    if (!code.is(kind))
+        return failure(fmt::format("{} object payload {} code record is not a {}", word, id, word));
+    return code;
+}
+
+Result<std::pair<std::string, Value>> decode_key_value_record(const CborValue& entry, const Placeholders& placeholders,
+                                                              std::string_view head, size_t id) {
+    if (!entry.is(CborValue::Type::Array) || entry.as_array().size() != 2)
+        return failure(fmt::format("{} {} entries must be two-item arrays", head, id));
+    const CborValue::Array& pair = entry.as_array();
+    if (!pair[0].is(CborValue::Type::Text))
+        return failure(fmt::format("{} {} keys must be text strings", head, id));
+    Value value = TRY(decode_value(pair[1], placeholders, true, Context(head, id, " value")));
+    return std::pair<std::string, Value>(pair[0].as_text(), std::move(value));
+}
+
+Result<std::vector<Value>> decode_items(const CborValue::Array& items, const Placeholders& placeholders,
+                                        const Context& context) {
+    std::vector<Value> values;
+    values.reserve(items.size());
+    for (const CborValue& item : items)
+        values.push_back(TRY(decode_value(item, placeholders, true, context)));
+    return values;
+}
+
+// First occurrences stay: cells by identity, anything else by strict
+// equality among the kept items that are not cells.
+std::vector<Value> without_duplicates(std::vector<Value> items) {
+    absl::flat_hash_set<const HeapObject*> cells;
+    collection::DistinctList others;
+    std::vector<Value> kept;
+    kept.reserve(items.size());
+    for (Value& item : items) {
+        bool fresh = item.is(Kind::Cell) ? cells.insert(item.record()).second : others.add(item);
+        if (fresh)
+            kept.push_back(std::move(item));
+    }
+    return kept;
+}
+
+Result<void> fill_pair(size_t id, const CborValue& payload, const Placeholders& placeholders) {
+    const CborValue::Array& items = *TRY(require_array(payload, Context("Pair object payload", id)));
+    if (items.size() != 2)
+        return failure(fmt::format("Pair object payload {} must be a two-item array", id));
+    const std::string& key = *TRY(require_text(items[0], Context("Pair object payload", id, " key")));
+    Value value = TRY(decode_value(items[1], placeholders, true, Context("Pair object payload", id, " value")));
+    return replace_shared(placeholders[id], make_pair(key, std::move(value)));
+}
+
+Result<void> fill_sequence(size_t id, ObjectKind kind, const CborValue& payload, const Placeholders& placeholders) {
+    std::string_view head = kind == ObjectKind::Array ? "Array object payload"
+                            : kind == ObjectKind::Set ? "Set object payload"
+                                                      : "Bag object payload";
+    const CborValue::Array& items = *TRY(require_array(payload, Context(head, id)));
+    std::vector<Value> values = TRY(decode_items(items, placeholders, Context(head, id, " item")));
+    switch (kind) {
+    case ObjectKind::Array: return replace_shared(placeholders[id], make_array(Kind::Array, std::move(values)));
+    case ObjectKind::Set:
+        return replace_shared(placeholders[id], make_array(Kind::Set, without_duplicates(std::move(values))));
+    default: return replace_shared(placeholders[id], make_array(Kind::Bag, std::move(values)));
+    }
+}
+
+Result<void> fill_dict(size_t id, const CborValue& payload, const Placeholders& placeholders) {
+    constexpr std::string_view kHead = "Dict object payload";
+    const CborValue::Array& entries = *TRY(require_array(payload, Context(kHead, id)));
+    auto* buffer = new DictBuffer();
+    Value dict = make_dict(Kind::Dict, buffer);
+    for (const CborValue& entry : entries) {
+        auto [key, value] = TRY(decode_key_value_record(entry, placeholders, kHead, id));
+        auto [slot, inserted] = buffer->entries.try_emplace(std::move(key), std::move(value));
+        if (!inserted)
+            return failure(fmt::format("Dict object payload {} contains duplicate key '{}'", id, slot->first));
+    }
+    return replace_shared(placeholders[id], std::move(dict));
+}
+
+Result<void> fill_pair_list(size_t id, const CborValue& payload, const Placeholders& placeholders) {
+    constexpr std::string_view kHead = "PairList object payload";
+    const CborValue::Array& entries = *TRY(require_array(payload, Context(kHead, id)));
+    std::vector<std::pair<std::string, Value>> pairs;
+    pairs.reserve(entries.size());
+    for (const CborValue& entry : entries)
+        pairs.push_back(TRY(decode_key_value_record(entry, placeholders, kHead, id)));
+    return replace_shared(placeholders[id], make_pair_list(std::move(pairs)));
+}
+
+Result<void> fill_object(Runtime& runtime, size_t id, const CborValue& payload, const Placeholders& placeholders) {
+    constexpr std::string_view kHead = "Object payload";
+    const CborValue::Array& items = *TRY(require_array(payload, Context(kHead, id)));
+    if (items.size() != 2)
+        return failure(fmt::format("Object payload {} must be a two-item array", id));
+    Value klass = TRY(decode_value(items[0], placeholders, false, Context(kHead, id, " class")));
+    if (!klass.is(Kind::UserClass))
+        return failure(fmt::format("Object payload {} class must resolve to a Class", id));
+    const CborValue::Array& slots = *TRY(require_array(items[1], Context(kHead, id, " slots")));
+    const Value& object = placeholders[id];
+    if (!object.is(Kind::Object))
+        return failure("Object placeholder is not an object");
+    auto* record = object.as<ObjectValue>();
+    record->klass = klass.ref<UserClassValue>();
+    object_model::track_new_object(runtime, *record);
+
+    absl::flat_hash_set<std::string_view> seen;
+    for (const CborValue& slot : slots) {
+        const CborValue::Array& parts = *TRY(require_array(slot, Context(kHead, id, " slot records")));
+        if (parts.size() != 2)
+            return failure(fmt::format("Object payload {} slot records must be two-item arrays", id));
+        const std::string& name = *TRY(require_text(parts[0], Context(kHead, id, " slot names")));
+        if (!seen.insert(name).second)
+            return failure(fmt::format("Object payload {} contains duplicate slot '{}'", id, name));
+        bool weak = is_weak_record(parts[1]);
+        Value value = TRY(decode_value(parts[1], placeholders, true, Context(kHead, id, " slot", name)));
+        TRY(runtime.marshal_set_object_field(object, name, std::move(value), weak));
+    }
+    return {};
+}
+
+Result<void> fill_time(Runtime& runtime, size_t id, const CborValue& payload, const Placeholders& placeholders) {
+    const CborValue::Array& items = *TRY(require_array(payload, Context("Time object payload", id)));
+    if (items.empty() || items.size() > 2)
+        return failure(fmt::format("Time object payload {} must contain epoch and optional timezone", id));
+    double epoch;
+    if (items[0].is(CborValue::Type::Integer))
+        epoch = static_cast<double>(items[0].as_integer());
+    else if (items[0].is(CborValue::Type::Float))
+        epoch = items[0].as_float();
+    else
+        return failure(fmt::format("Time object payload {} epoch must be a number", id));
+    const Value& object = placeholders[id];
+    if (!object.is(Kind::Object))
+        return failure("Time placeholder is not an object");
+    std::string zone = "UTC";
+    if (items.size() == 2)
+        zone = *TRY(require_text(items[1], Context("Time object payload", id, " timezone")));
+    TRY(runtime.object_store_slot(object, kEpoch, Value::number(epoch), false));
+    TRY(runtime.object_store_slot(object, kTimezone, Value::string(zone), false));
+    auto* state = new DictBuffer();
+    state->entries.emplace(kEpoch.str(), Value::number(epoch));
+    state->entries.emplace(kTimezone.str(), Value::string(std::move(zone)));
+    object.as<ObjectValue>()->base = make_dict(Kind::ReadOnlyDict, state);
+    return {};
+}
+
+// A loaded Path never carries a temporary's mark: bytes from outside must
+// not make the runtime remove files.
+Result<void> fill_path(Runtime& runtime, size_t id, const CborValue& payload, const Placeholders& placeholders) {
+    const CborValue::Array& items = *TRY(require_array(payload, Context("Path object payload", id)));
+    if (items.size() != 1)
+        return failure(fmt::format("Path object payload {} must be a one-item array", id));
+    if (!items[0].is(CborValue::Type::Text))
+        return failure(fmt::format("Path object payload {} path must be a text string", id));
+    const Value& object = placeholders[id];
+    if (!object.is(Kind::Object))
+        return failure("Path placeholder is not an object");
+    Value text = Value::string(items[0].as_text());
+    TRY(runtime.object_store_slot(object, kPath, text, false));
+    object.as<ObjectValue>()->base = std::move(text);
+    return {};
+}
+
+Result<void> fill_bound_method(Runtime& runtime, size_t id, const CborValue& payload,
+                               const Placeholders& placeholders) {
+    constexpr std::string_view kHead = "Bound method object payload";
+    const CborValue::Array& items = *TRY(require_array(payload, Context(kHead, id)));
+    if (items.size() != 2)
+        return failure(fmt::format("Bound method object payload {} must be a two-item array", id));
+    Value receiver = TRY(decode_value(items[0], placeholders, false, Context(kHead, id, " receiver")));
+    if (receiver.is(Kind::Cell))
+        receiver = Value(cell_content(receiver));
+    const std::string& name = *TRY(require_text(items[1], Context(kHead, id, " method name")));
+    if (!receiver.is(Kind::Object) && !receiver.is(Kind::UserClass))
+        return failure(fmt::format("Bound method object payload {} receiver must resolve to an Object", id));
+    Result<Value> method = runtime.marshal_bind_method(receiver, name);
+    if (method.is_error())
+        return failure(fmt::format("Bound method object payload {} method '{}' was not found", id, name));
+    return replace_shared(placeholders[id], method.release_value());
+}
+
+} // namespace
+
+std::string Context::text() const {
+    std::string text(m_head);
+    if (m_id)
+        fmt::format_to(std::back_inserter(text), " {}", *m_id);
+    text += m_tail;
+    if (m_quoted)
+        fmt::format_to(std::back_inserter(text), " '{}'", *m_quoted);
+    if (m_weak_value)
+        text += " weak storage value";
+    return text;
+}
+
+Result<Value> decode_value(const CborValue& item, const Placeholders& placeholders, bool weak_allowed,
+                           const Context& context) {
+    switch (item.type()) {
+    case CborValue::Type::Null: return Value();
+    case CborValue::Type::Bool: return Value::boolean(item.as_bool());
+    case CborValue::Type::Integer: return Value::number(static_cast<double>(item.as_integer()));
+    case CborValue::Type::Float: return Value::number(item.as_float());
+    case CborValue::Type::Text: return Value::string(item.as_text());
+    case CborValue::Type::Bytes: return Value::binary(item.as_bytes());
+    case CborValue::Type::Map:
+    case CborValue::Type::Tag: return failure("Envelope root is not a scalar or supported reference");
+    case CborValue::Type::Array: break;
+    }
+    const CborValue::Array& form = item.as_array();
+    if (form.size() != 2)
+        return failure(fmt::format("{} array must be [0, id] or [1, value]", context.text()));
+    const CborValue& marker = form[0];
+    if (!marker.is(CborValue::Type::Integer) ||
+        (marker.as_integer() != kReferenceMarker && marker.as_integer() != kWeakMarker))
+        return failure(fmt::format("{} marker must be 0 or 1", context.text()));
+    if (marker.as_integer() == kReferenceMarker) {
+        if (!form[1].is(CborValue::Type::Integer))
+            return failure("Encoded reference id must be an integer");
+        cbor::Int128 id = form[1].as_integer();
+        if (id < 0 || id >= static_cast<cbor::Int128>(placeholders.size()))
+            return failure(fmt::format("Reference id {} is outside the object table", static_cast<int64_t>(id)));
+        return placeholders[static_cast<size_t>(id)];
+    }
+    TRY(validate_weak_storage_record(item, placeholders, context));
+    if (!weak_allowed)
+        return failure(fmt::format("{} weak storage record is not allowed here", context.text()));
+    Value target = TRY(decode_value(form[1], placeholders, false, context.weak_value()));
+    return Value::stored_with_weak_policy(std::move(target), true);
+}
+
+namespace {
+
+// The id a value position refers to strongly: [0, id], never a weak record.
+std::optional<size_t> strong_ref_id(const CborValue& position) {
+    if (!position.is(CborValue::Type::Array) || position.as_array().size() != 2)
+        return std::nullopt;
+    const CborValue& marker = position.as_array()[0];
+    const CborValue& id = position.as_array()[1];
+    if (!marker.is(CborValue::Type::Integer) || marker.as_integer() != kReferenceMarker ||
+        !id.is(CborValue::Type::Integer))
+        return std::nullopt;
+    return static_cast<size_t>(id.as_integer());
+}
+
+// Calls `reach` with each value position of a filled entry's payload.
+template <typename Reach>
+void each_value_position(ObjectKind kind, const CborValue& payload, Reach&& reach) {
+    const CborValue::Array& items = payload.as_array();
+    switch (kind) {
+    case ObjectKind::Pair: reach(items[1]); return;
+    case ObjectKind::Array:
+    case ObjectKind::Set:
+    case ObjectKind::Bag:
+        for (const CborValue& item : items)
+            reach(item);
+        return;
+    case ObjectKind::Dict:
+    case ObjectKind::PairList:
+        for (const CborValue& entry : items)
+            reach(entry.as_array()[1]);
+        return;
+    case ObjectKind::Object:
+        reach(items[0]);
+        for (const CborValue& slot : items[1].as_array())
+            reach(slot.as_array()[1]);
+        return;
+    case ObjectKind::BoundMethod: reach(items[0]); return;
+    default: return; // code values, Time and Path refer to no entry
+    }
+}
+
+} // namespace
+
+std::vector<bool> strongly_reachable(const CborValue& root, const CborValue::Array& table) {
+    std::vector<bool> reached(table.size(), false);
+    std::vector<size_t> pending;
+    auto reach = [&](const CborValue& position) {
+        if (std::optional<size_t> id = strong_ref_id(position); id && *id < reached.size() && !reached[*id]) {
+            reached[*id] = true;
+            pending.push_back(*id);
+        }
+    };
+    reach(root);
+    while (!pending.empty()) {
+        const CborValue::Array& entry = table[pending.back()].as_array();
+        pending.pop_back();
+        each_value_position(static_cast<ObjectKind>(entry[0].as_integer()), entry[1], reach);
+    }
+    return reached;
+}
+
+Result<ObjectKind> entry_kind(const CborValue& entry, size_t id) {
+    if (!entry.is(CborValue::Type::Array) || entry.as_array().size() != 2)
+        return failure(fmt::format("Object table entry {} must be a two-item array", id));
+    const CborValue& kind = entry.as_array()[0];
+    if (!kind.is(CborValue::Type::Integer))
+        return failure(fmt::format("Object table entry {} kind must be an integer", id));
+    cbor::Int128 number = kind.as_integer();
+    if (number < 1 || number > kLastObjectKind)
+        return failure(fmt::format("Unsupported object kind {} in current loader", static_cast<int64_t>(number)));
+    return static_cast<ObjectKind>(number);
+}
+
+Result<Placeholders> create_object_placeholders(Runtime& runtime, const CborValue::Array& table,
+                                                const std::vector<Value>& code_values) {
+    Placeholders placeholders;
+    placeholders.reserve(table.size());
+    Ref<UserClassValue> pending = pending_class();
+    for (size_t id = 0; id < table.size(); ++id) {
+        ObjectKind kind = TRY(entry_kind(table[id], id));
+        const CborValue& payload = table[id].as_array()[1];
+        switch (kind) {
+        case ObjectKind::Pair:
+        case ObjectKind::Array:
+        case ObjectKind::Dict:
+        case ObjectKind::PairList:
+        case ObjectKind::Set:
+        case ObjectKind::Bag:
+        case ObjectKind::BoundMethod: placeholders.push_back(empty_shared(kind)); break;
+        case ObjectKind::Object: {
+            auto object = Ref<ObjectValue>::make();
+            object->klass = pending;
+            placeholders.push_back(Value::from(Kind::Object, std::move(object)));
+            break;
+        }
+        case ObjectKind::Function:
+            placeholders.push_back(TRY(decode_code_payload(id, payload, code_values, "Function", Kind::Function)));
+            break;
+        case ObjectKind::Class:
+            placeholders.push_back(TRY(decode_code_payload(id, payload, code_values, "Class", Kind::UserClass)));
+            break;
+        case ObjectKind::Trait:
+            placeholders.push_back(TRY(decode_code_payload(id, payload, code_values, "Trait", Kind::Trait)));
+            break;
+        case ObjectKind::Time:
+            placeholders.push_back(TRY(time::construct_time(runtime, {Value::number(0)}, {})));
+            break;
+        case ObjectKind::Path: placeholders.push_back(io::path_object_with_cleanup(runtime, ".", std::nullopt)); break;
+        }
+    }
+    return placeholders;
+}
+
+Result<void> fill_object_placeholders(Runtime& runtime, const CborValue::Array& table,
+                                      const Placeholders& placeholders) {
+    for (size_t id = 0; id < table.size(); ++id) {
+        ObjectKind kind = TRY(entry_kind(table[id], id));
+        const CborValue& payload = table[id].as_array()[1];
+        switch (kind) {
+        case ObjectKind::Pair: TRY(fill_pair(id, payload, placeholders)); break;
+        case ObjectKind::Array:
+        case ObjectKind::Set:
+        case ObjectKind::Bag: TRY(fill_sequence(id, kind, payload, placeholders)); break;
+        case ObjectKind::Dict: TRY(fill_dict(id, payload, placeholders)); break;
+        case ObjectKind::PairList: TRY(fill_pair_list(id, payload, placeholders)); break;
+        case ObjectKind::Object: TRY(fill_object(runtime, id, payload, placeholders)); break;
+        case ObjectKind::Time: TRY(fill_time(runtime, id, payload, placeholders)); break;
+        case ObjectKind::Path: TRY(fill_path(runtime, id, payload, placeholders)); break;
+        default: break;
+        }
+    }
+    // Bound methods last: their receivers are finished objects by now.
+    for (size_t id = 0; id < table.size(); ++id)
+        if (TRY(entry_kind(table[id], id)) == ObjectKind::BoundMethod)
+            TRY(fill_bound_method(runtime, id, table[id].as_array()[1], placeholders));
+    return {};
+}
+
+} // namespace tevo::stdlib::marshal

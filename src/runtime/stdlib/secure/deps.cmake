@@ -1,0 +1,8 @@
+# std/secure: libcrypto (found by std/digest's deps.cmake) and libargon2
+# for Argon2id. Release builds link it statically.
+pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
+if(TEVO_STATIC_LIBS)
+    target_link_libraries(tevo_runtime PUBLIC -l:libargon2.a)
+else()
+    target_link_libraries(tevo_runtime PUBLIC PkgConfig::ARGON2)
+endif()

@@ -1,0 +1,108 @@
+// The module's surface: its nine classes, the class methods of XML
+// (parse, load, dump) and the methods of node objects and documents.
+
+#include "runtime/stdlib/xml/xml_library.h"
+
+#include "common/utf8.h"
+#include "runtime/object/object.h"
+#include "runtime/stdlib/io/file_io.h"
+#include "runtime/stdlib/io/paths.h"
+#include "runtime/stdlib/xml/node_methods.h"
+#include "runtime/stdlib/xml/parse.h"
+#include "runtime/stdlib/xml/projection.h"
+
+#include <fmt/format.h>
+
+namespace tevo::stdlib::xml {
+
+namespace {
+
+constexpr std::string_view kClassNames[] = {
+    "XML",        "XMLDocument", "XMLNode",  "DOMNode",     "DOMElement",
+    "DOMAttr",    "DOMComment",  "DOMText",  "DOMDocument",
+};
+
+bool is_path_object(const Value& value) {
+    static const Symbol kPath = Symbol::intern("Path");
+    return value.is(Kind::Object) && value.as<ObjectValue>()->klass->name == kPath;
+}
+
+Result<std::string> path_argument(const Positional& arguments, std::string_view method) {
+    if (arguments.empty() || !is_path_object(arguments[0]))
+        return TevoCoreError::thrown(
+            fmt::format("TypeException: XML.{} expects Path as first argument", method));
+    return io::resolve_fs_path(io::path_buf_from_value(arguments[0]));
+}
+
+// Files are reached only while "fs" is allowed, before anything else.
+Result<void> require_files(Runtime& runtime, std::string_view method) {
+    if (runtime.is_denied("fs"))
+        return TevoCoreError::thrown(fmt::format("XML.{} is denied by runtime policy", method));
+    return {};
+}
+
+Result<Value> parse(NativeCall& call) {
+    const Positional& arguments = call.positional();
+    if (arguments.empty())
+        return parse_xml_document(call.runtime, "");
+    if (arguments[0].is_string())
+        return parse_xml_document(call.runtime, arguments[0].text());
+    std::string text = TRY(call.runtime.render_value(arguments[0]));
+    return parse_xml_document(call.runtime, text);
+}
+
+Result<Value> load(NativeCall& call) {
+    TRY(require_files(call.runtime, "load"));
+    std::string path = TRY(path_argument(call.positional(), "load"));
+    std::string text;
+    if (int error = io::read_whole_file(path, text))
+        return TevoCoreError::thrown(fmt::format("XML.load failed: {}", os_error_text(error)));
+    if (std::optional<utf8::Fault> fault = utf8::find_fault(text))
+        return TevoCoreError::thrown(
+            fmt::format("XML.load failed: invalid UTF-8: {}", utf8::describe(*fault)));
+    return parse_xml_document(call.runtime, text);
+}
+
+Result<Value> dump(NativeCall& call) {
+    TRY(require_files(call.runtime, "dump"));
+    const Positional& arguments = call.positional();
+    if (arguments.size() < 2)
+        return TevoCoreError::runtime("XML.dump() expects a Path and an XML document/node");
+    std::string path = TRY(path_argument(arguments, "dump"));
+    std::string text = serialize_value(arguments[1]);
+    if (int error = io::write_whole_file(path, text, false))
+        return TevoCoreError::thrown(fmt::format("XML.dump failed: {}", os_error_text(error)));
+    return arguments[0];
+}
+
+constexpr NativeFunctionRow kClassMethods[] = {{"parse", parse}, {"load", load}, {"dump", dump}};
+
+ExportTable exports(std::string_view) {
+    ExportTable table;
+    for (std::string_view name : kClassNames)
+        table.insert_or_assign(std::string(name), Value::builtin_class(name));
+    return table;
+}
+
+NativeEntry find_class_method(std::string_view class_name, std::string_view method) {
+    return class_name == "XML" ? find_row(kClassMethods, method) : nullptr;
+}
+
+NativeEntry find_object_method(std::string_view class_name, std::string_view method) {
+    return find_node_method(class_family(class_name), method);
+}
+
+bool has_object_method(std::string_view class_name, std::string_view method) {
+    return family_has_method(class_family(class_name), method);
+}
+
+} // namespace
+
+const NativeLibrary library = {
+    .exports = exports,
+    .find_class_method = find_class_method,
+    .find_object_method = find_object_method,
+    .has_object_method = has_object_method,
+};
+
+} // namespace tevo::stdlib::xml

@@ -1,0 +1,340 @@
+#include "runtime/stdlib/xml/tree_lifetime.h"
+
+#include "runtime/cleanup/deferred_cleanup.h"
+#include "runtime/host/library_states.h"
+#include "runtime/stdlib/xml/nodes.h"
+#include "runtime/value/records.h"
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace tevo::stdlib::xml {
+
+namespace {
+
+// A check costs the size of the live trees; waiting until as many records
+// have been made again keeps its cost per made record constant. A check
+// that finds little to free waits longer the next time, up to a few times
+// the live size, so trees that only grow are looked at rarely while trees
+// made and dropped in a loop still go soon.
+constexpr size_t kMinimumMadeBetweenChecks = 1024;
+constexpr size_t kMaxBackoff = 4;
+
+enum class RecordKind : uint8_t { object, cell, items, entries, pairs, pair, box, leaf };
+
+RecordKind record_kind(Kind kind) {
+    switch (kind) {
+    case Kind::Object: return RecordKind::object;
+    case Kind::Cell: return RecordKind::cell;
+    case Kind::Array:
+    case Kind::ReadOnlyArray:
+    case Kind::Set:
+    case Kind::Bag: return RecordKind::items;
+    case Kind::Dict:
+    case Kind::ReadOnlyDict: return RecordKind::entries;
+    case Kind::PairList: return RecordKind::pairs;
+    case Kind::Pair: return RecordKind::pair;
+    case Kind::WeakBox: return RecordKind::box;
+    default: return RecordKind::leaf; // closures, classes and the rest hold from outside
+    }
+}
+
+// Calls `visit` with each value that `record` holds.
+template <typename Visit>
+void for_each_held(HeapObject* record, RecordKind kind, Visit visit) {
+    switch (kind) {
+    case RecordKind::object: {
+        auto* object = static_cast<ObjectValue*>(record);
+        for (const auto& [name, value] : object->fields)
+            visit(value);
+        visit(object->base);
+        return;
+    }
+    case RecordKind::cell: visit(static_cast<CellRecord*>(record)->content); return;
+    case RecordKind::items:
+        for (const Value& item : static_cast<ArrayBuffer*>(record)->items)
+            visit(item);
+        return;
+    case RecordKind::entries:
+        for (const auto& [key, item] : static_cast<DictBuffer*>(record)->entries)
+            visit(item);
+        return;
+    case RecordKind::pairs:
+        for (const auto& [key, item] : static_cast<PairListBuffer*>(record)->pairs)
+            visit(item);
+        return;
+    case RecordKind::pair: visit(static_cast<PairRecord*>(record)->value); return;
+    case RecordKind::box: visit(static_cast<BoxRecord*>(record)->boxed); return;
+    case RecordKind::leaf: return;
+    }
+}
+
+// The records reachable from the watched nodes through objects, lists and
+// cells, with the references each gets from inside.
+class TreeGraph {
+public:
+    // `expected` records: the last graph's size, to grow once.
+    explicit TreeGraph(size_t expected) {
+        m_records.reserve(expected);
+        m_edges.reserve(expected * 2);
+        m_index.reserve(expected);
+    }
+
+    void add_root(ObjectValue* object) { add(object, RecordKind::object); }
+
+    void expand_all() {
+        for (uint32_t i = 0; i < m_records.size(); ++i) {
+            m_records[i].first_edge = static_cast<uint32_t>(m_edges.size());
+            expand(i);
+        }
+    }
+
+    // The records that something outside the graph reaches, directly or
+    // through other records.
+    std::vector<bool> mark_reachable() const {
+        std::vector<bool> reached(m_records.size(), false);
+        std::vector<uint32_t> stack;
+        for (uint32_t i = 0; i < m_records.size(); ++i) {
+            if (m_records[i].record->strong_count() > m_records[i].inside) {
+                reached[i] = true;
+                stack.push_back(i);
+            }
+        }
+        while (!stack.empty()) {
+            uint32_t i = stack.back();
+            stack.pop_back();
+            uint32_t end = i + 1 < m_records.size() ? m_records[i + 1].first_edge
+                                                    : static_cast<uint32_t>(m_edges.size());
+            for (uint32_t e = m_records[i].first_edge; e < end; ++e) {
+                uint32_t target = m_edges[e];
+                if (!reached[target]) {
+                    reached[target] = true;
+                    stack.push_back(target);
+                }
+            }
+        }
+        return reached;
+    }
+
+    // Moves every field of the module's nodes among the records that
+    // `keep` does not cover into `orphans`.
+    template <typename Keep>
+    size_t break_nodes(std::vector<Value>& orphans, Keep keep) {
+        size_t broken = 0;
+        for (uint32_t i = 0; i < m_records.size(); ++i) {
+            if (m_records[i].kind != RecordKind::object || keep(i))
+                continue;
+            auto* object = static_cast<ObjectValue*>(m_records[i].record);
+            if (!is_module_node(*object))
+                continue;
+            for (auto& [name, value] : object->fields)
+                orphans.push_back(std::move(value));
+            object->fields.clear();
+            ++broken;
+        }
+        return broken;
+    }
+
+    size_t size() const { return m_records.size(); }
+
+private:
+    struct Record {
+        HeapObject* record;
+        RecordKind kind;
+        uint32_t inside = 0;
+        uint32_t first_edge = 0;
+    };
+
+    uint32_t add(HeapObject* record, RecordKind kind) {
+        auto [entry, inserted] = m_index.try_emplace(record, static_cast<uint32_t>(m_records.size()));
+        if (inserted)
+            m_records.push_back({record, kind});
+        return entry->second;
+    }
+
+    void edge(const Value& value) {
+        RecordKind kind = record_kind(value.kind());
+        if (kind == RecordKind::leaf || !value.record() || holds_nothing(value.record(), kind))
+            return;
+        uint32_t target = add(value.record(), kind);
+        ++m_records[target].inside;
+        m_edges.push_back(target);
+    }
+
+    // An empty list (every new node shares a few) leads nowhere.
+    static bool holds_nothing(HeapObject* record, RecordKind kind) {
+        switch (kind) {
+        case RecordKind::items: return static_cast<ArrayBuffer*>(record)->items.empty();
+        case RecordKind::entries: return static_cast<DictBuffer*>(record)->entries.empty();
+        case RecordKind::pairs: return static_cast<PairListBuffer*>(record)->pairs.empty();
+        default: return false;
+        }
+    }
+
+    // A field's list that nothing else holds lives and dies with its object:
+    // its items count as the object's own references, which spares the
+    // graph a record per child list.
+    void field_edge(const Value& value) {
+        if (record_kind(value.kind()) != RecordKind::items || !value.record() ||
+            value.record()->strong_count() != 1) {
+            edge(value);
+            return;
+        }
+        for (const Value& item : static_cast<ArrayBuffer*>(value.record())->items)
+            edge(item);
+    }
+
+    void expand(uint32_t i) {
+        HeapObject* record = m_records[i].record;
+        if (m_records[i].kind != RecordKind::object) {
+            for_each_held(record, m_records[i].kind, [&](const Value& held) { edge(held); });
+            return;
+        }
+        auto* object = static_cast<ObjectValue*>(record);
+        for (const auto& [name, value] : object->fields)
+            field_edge(value);
+        edge(object->base);
+    }
+
+    std::vector<Record> m_records;
+    std::vector<uint32_t> m_edges;
+    absl::flat_hash_map<HeapObject*, uint32_t> m_index;
+};
+
+// Kept in the runtime's library states. A check runs where a node-making
+// call ends, when the caller's own values hold what it still uses; the
+// links it breaks go to the deferred clean-up, which lets them go at the
+// next statement boundary.
+class NodeTrees {
+public:
+    // The runtime is going: nothing can reach any tree any more.
+    ~NodeTrees() {
+        break_every_tree();
+        for (ObjectValue* object : m_watched)
+            object->release_weak();
+    }
+
+    void watch(ObjectValue* object) {
+        if (m_watched.insert(object).second)
+            object->retain_weak();
+    }
+
+    // Whether enough has been made for the next check.
+    bool made(size_t count) {
+        m_made += count;
+        return count > 0 && m_made >= m_next_check;
+    }
+
+    void collect_unreachable(std::vector<Value>& orphans) {
+        TreeGraph graph = watched_graph();
+        std::vector<bool> reached = graph.mark_reachable();
+        size_t broken = graph.break_nodes(orphans, [&](uint32_t i) { return reached[i]; });
+        forget_dead();
+        m_made = 0;
+        bool freed_little = broken * 4 < graph.size();
+        m_backoff = freed_little ? std::min(m_backoff * 2, kMaxBackoff) : 1;
+        m_next_check = std::max(kMinimumMadeBetweenChecks, (graph.size() - broken) * m_backoff);
+    }
+
+    const Value empty_array = make_array(Kind::Array, {});
+    const Value empty_pair_list = make_pair_list({});
+
+private:
+    // Every node reached from a watched one lets go of its fields. A node
+    // is looked into once, since it is left without fields; any other
+    // record that something besides this walk holds is remembered.
+    void break_every_tree() {
+        std::vector<Value> pending;
+        absl::flat_hash_set<const HeapObject*> looked_into;
+        auto take_fields = [&](ObjectValue& object) {
+            for (auto& [name, value] : object.fields)
+                if (record_kind(value.kind()) != RecordKind::leaf)
+                    pending.push_back(std::move(value));
+            object.fields.clear();
+        };
+        for (ObjectValue* object : m_watched)
+            if (object->is_alive() && is_module_node(*object))
+                take_fields(*object);
+        while (!pending.empty()) {
+            Value value = std::move(pending.back());
+            pending.pop_back();
+            HeapObject* record = value.record();
+            if (!record)
+                continue;
+            if (value.is(Kind::Object) && is_module_node(*value.as<ObjectValue>())) {
+                take_fields(*value.as<ObjectValue>());
+                continue;
+            }
+            if (record->strong_count() > 1 && !looked_into.insert(record).second)
+                continue;
+            for_each_held(record, record_kind(value.kind()), [&](const Value& held) {
+                if (record_kind(held.kind()) != RecordKind::leaf)
+                    pending.push_back(held);
+            });
+        }
+    }
+
+    TreeGraph watched_graph() {
+        forget_dead();
+        TreeGraph graph(m_last_graph_size);
+        for (ObjectValue* object : m_watched)
+            graph.add_root(object);
+        graph.expand_all();
+        m_last_graph_size = graph.size();
+        return graph;
+    }
+
+    void forget_dead() {
+        for (auto it = m_watched.begin(); it != m_watched.end();) {
+            ObjectValue* object = *it;
+            if (object->is_alive()) {
+                ++it;
+                continue;
+            }
+            m_watched.erase(it++);
+            object->release_weak();
+        }
+    }
+
+    absl::flat_hash_set<ObjectValue*> m_watched; // each with a weak hold
+    size_t m_made = 0;
+    size_t m_next_check = kMinimumMadeBetweenChecks;
+    size_t m_backoff = 1;
+    size_t m_last_graph_size = 0;
+};
+
+NodeTrees& trees_of(Runtime& runtime) {
+    return runtime.library_states().get<NodeTrees>();
+}
+
+} // namespace
+
+Value empty_array(Runtime& runtime) {
+    return trees_of(runtime).empty_array;
+}
+
+Value empty_pair_list(Runtime& runtime) {
+    return trees_of(runtime).empty_pair_list;
+}
+
+void watch_tree(Runtime& runtime, const Value& node, size_t made) {
+    ObjectValue* object = object_of(node);
+    if (!object)
+        return;
+    NodeTrees& trees = trees_of(runtime);
+    // The check comes first: what the caller has just made is held by the
+    // caller, so looking through it (a whole parsed document) would be
+    // wasted.
+    if (trees.made(made)) {
+        std::vector<Value> orphans;
+        trees.collect_unreachable(orphans);
+        if (!orphans.empty())
+            runtime.deferred_cleanup()->adopt_orphans(std::move(orphans));
+    }
+    trees.watch(object);
+}
+
+} // namespace tevo::stdlib::xml
