@@ -7,10 +7,11 @@ JOBS ?= $(shell nproc)
 CHECK_DIR := build/check
 RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
+THREADS_DIR := build/threads
 FUZZ_SECONDS ?= 600
 T ?= examples
 
-.PHONY: check run deps configure-check configure-release release bench fuzz format clean
+.PHONY: check check-threads run deps configure-check configure-release release bench fuzz format clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +27,16 @@ configure-release: deps
 check: configure-check
 	@cmake --build $(CHECK_DIR) -j $(JOBS)
 	@cd $(CHECK_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600
+
+# Worker threads under ThreadSanitizer: a build folder of its own with only
+# the library, the programs and the worker tests, then the worker scripts,
+# the program-end check and the stress test of eight runtimes at once.
+check-threads: deps
+	@cmake -S . -B $(THREADS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTEVO_SANITIZE_THREAD=ON >/dev/null
+	@cmake --build $(THREADS_DIR) -j $(JOBS) --target tevo-core tevo-core-run-tests worker_stress_test
+	@cd $(THREADS_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	    ctest -j $(JOBS) --output-on-failure --timeout 900 -R '^(scripts/worker|worker_program_end|WorkerStress\.)'
 
 release: configure-release
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)

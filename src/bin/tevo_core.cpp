@@ -11,6 +11,7 @@
 #include "common/stack.h"
 #include "runtime/modules/module_roots.h"
 #include "runtime/runtime.h"
+#include "runtime/stdlib/worker/worker_threads.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     if (result.is_error()) {
         std::string text = result.error().display() + "\n";
         std::fputs(text.c_str(), stderr);
-        return 1;
+        return tevo::stdlib::worker::end_program(1);
     }
-    return 0;
+    return tevo::stdlib::worker::end_program(0);
 }

@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "common/os_error.h"
 
 #include <cstring>
 #include <fmt/format.h>
@@ -184,11 +185,14 @@ std::string TevoCoreError::debug() const {
     }
 }
 
-std::string os_error_text(int os_error_number) {
+std::string os_error_description(int os_error_number) {
     char buffer[256];
     // GNU strerror_r may return a static text instead of filling the buffer.
-    const char* description = strerror_r(os_error_number, buffer, sizeof buffer);
-    return fmt::format("{} (os error {})", description, os_error_number);
+    return strerror_r(os_error_number, buffer, sizeof buffer);
+}
+
+std::string os_error_text(int os_error_number) {
+    return fmt::format("{} (os error {})", os_error_description(os_error_number), os_error_number);
 }
 
 } // namespace tevo

@@ -127,6 +127,8 @@ public:
     // The scope of the innermost running script code, or null outside any.
     EnvRef innermost_caller_scope() const;
     void set_compile_options(CompileOptions options);
+    const RuntimePolicy& policy() const;
+    const std::vector<std::filesystem::path>& module_roots() const;
     // Whether printed output also goes to the process streams (tests keep it).
     void set_echo_output(bool echo);
     // Whether printed output is kept for the run's result (hosts that only
@@ -134,6 +136,8 @@ public:
     void set_keep_output(bool keep);
     // Shown each piece of standard output as it is printed; null for none.
     void set_stdout_watcher(std::function<void(std::string_view)> watcher);
+    // Whether eligible function bodies run lowered (tests run both ways).
+    void set_fast_path(bool enabled);
     // What native library modules keep per runtime (host/library_states.h).
     LibraryStates& library_states();
     const CompileOptions& compile_options() const;

@@ -11,6 +11,7 @@
 
 #include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/eval/function_nesting.h"
+#include "runtime/eval/lowered/lowered.h"
 #include "runtime/host/library_states.h"
 #include "runtime/modules/module_cache.h"
 #include "runtime/object/object.h"
@@ -56,6 +57,7 @@ struct RuntimeInner {
     absl::flat_hash_map<std::string, Ref<UserClassValue>> per_object_trait_classes;
 
     FunctionNesting functions;
+    lowered::LoweredBodies lowered_bodies;
 
     // Scopes whose clean-up waits until nothing reaches them.
     struct CleanupOwner {

@@ -22,7 +22,7 @@ namespace {
 class Collections : public ::testing::Test {
 protected:
     Collections() : runtime(Runtime::with_policy({}, {})), scope(Environment::make({})) {
-        runtime.inner().echo_output = false;
+        runtime.set_echo_output(false);
         runtime.install_builtins(scope);
     }
 

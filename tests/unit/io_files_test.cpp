@@ -212,7 +212,7 @@ TEST(IoFiles, LineCursorsStartAgainWithEveryRun) {
     Scratch scratch;
     write_file(scratch.at("lines"), "1\n2\n");
     Runtime runtime = Runtime::with_policy({}, RuntimePolicy{});
-    runtime.inner().echo_output = false;
+    runtime.set_echo_output(false);
     std::string source = kImport + "let p := new Path(\"" + scratch.at("lines") + "\"); say [p.next_line(), p.next_line()];";
     for (int i = 0; i < 2; ++i) {
         Result<ExecutionOutput> output =

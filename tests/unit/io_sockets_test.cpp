@@ -46,7 +46,7 @@ TEST(IoSockets, ANewRunClosesTheSocketsOfTheRunBefore) {
     // A module's variables outlive the run, and so do the objects in them.
     std::ofstream(scratch.at("keep.tvm")) << "const kept := [];\n";
     Runtime runtime = Runtime::with_policy({scratch.path()}, RuntimePolicy{});
-    runtime.inner().echo_output = false;
+    runtime.set_echo_output(false);
     std::string imports = "from keep import kept; from std/io/socks import *;\n";
     std::string unix_path = scratch.at("server.sock");
 

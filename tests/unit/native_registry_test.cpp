@@ -56,8 +56,8 @@ TEST(NativeRegistry, BuildsTablesOnlyForBuiltLibraries) {
     ASSERT_TRUE(gui);
     EXPECT_EQ(gui->size(), 36u);
     EXPECT_EQ(native_name(gui->at("native_alert")), "native_alert");
-    // A library that is not built has no exports to give.
-    EXPECT_FALSE(stdlib::load_runtime_supported_module("std/net/http"));
+    // A path the registry does not know has no exports to give.
+    EXPECT_FALSE(stdlib::load_runtime_supported_module("std/nosuch"));
     // Each call makes a table of its own.
     auto again = stdlib::load_runtime_supported_module("std/internals");
     EXPECT_NE(again->at("classof").record(), internals->at("classof").record());

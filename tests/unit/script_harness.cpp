@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 
 Runtime runtime_at_level(uint8_t level) {
     Runtime runtime = Runtime::with_policy({}, {});
-    runtime.inner().compile_options.optimization = OptimizationOptions::for_level(level);
+    CompileOptions options = runtime.compile_options();
+    options.optimization = OptimizationOptions::for_level(level);
+    runtime.set_compile_options(std::move(options));
     return runtime;
 }
 
@@ -57,19 +59,24 @@ std::string outcome_text(const ScriptRun& run) {
 
 } // namespace
 
-std::string source_outcome(std::string_view source, uint8_t level) {
-    return outcome_text(run_source_at_level(source, level, 1, false));
+std::string source_outcome(std::string_view source, uint8_t level, bool fast_path) {
+    return outcome_text(run_source_at_level(source, level, 1, false, fast_path));
 }
 
 std::string source_outcome_at_levels(std::string_view source,
                                      std::initializer_list<uint8_t> levels) {
     const std::string first = source_outcome(source, *levels.begin());
     std::string last = first;
-    for (auto level = levels.begin() + 1; level != levels.end(); ++level) {
-        last = source_outcome(source, *level);
-        EXPECT_EQ(last, first) << "levels " << int(*levels.begin()) << " and " << int(*level)
-                               << " differ for:\n"
-                               << source;
+    for (uint8_t level : levels) {
+        for (bool fast_path : {true, false}) {
+            if (level == *levels.begin() && fast_path)
+                continue; // the first run
+            last = source_outcome(source, level, fast_path);
+            EXPECT_EQ(last, first) << "level " << int(level) << " with the fast path "
+                                   << (fast_path ? "on" : "off") << " differs from level "
+                                   << int(*levels.begin()) << " for:\n"
+                                   << source;
+        }
     }
     return last;
 }
@@ -157,10 +164,15 @@ ScriptRun script_at_levels(const fs::path& script, const ScriptSetting& setting,
     ScopedEnvironment environment(setting.environment);
     ScriptRun last = run_script_at_level(script, *levels.begin(), setting.roots, setting.policy);
     const std::string first = describe(last);
-    for (auto level = levels.begin() + 1; level != levels.end(); ++level) {
-        last = run_script_at_level(script, *level, setting.roots, setting.policy);
-        EXPECT_EQ(describe(last), first) << script.string() << ": levels " << int(*levels.begin())
-                                         << " and " << int(*level) << " differ";
+    for (uint8_t level : levels) {
+        for (bool fast_path : {true, false}) {
+            if (level == *levels.begin() && fast_path)
+                continue; // the first run
+            last = run_script_at_level(script, level, setting.roots, setting.policy, fast_path);
+            EXPECT_EQ(describe(last), first) << script.string() << ": level " << int(level)
+                                             << " with the fast path " << (fast_path ? "on" : "off")
+                                             << " differs from level " << int(*levels.begin());
+        }
     }
     return last;
 }

@@ -14,7 +14,8 @@
 
 namespace tevo::testing {
 
-// Every program must do at level 2 exactly what it does unoptimised.
+// Every program must do at level 2 exactly what it does unoptimised, and
+// with function bodies lowered exactly what it does in the tree walker.
 inline constexpr uint8_t kPlainLevel = 0;
 inline constexpr uint8_t kOptimisedLevel = 2;
 inline constexpr std::initializer_list<uint8_t> kBothLevels = {kPlainLevel, kOptimisedLevel};
@@ -27,10 +28,10 @@ Runtime runtime_at_level(uint8_t level);
 
 // What the program printed, then "!" and its error's display text if it
 // failed.
-std::string source_outcome(std::string_view source, uint8_t level);
+std::string source_outcome(std::string_view source, uint8_t level, bool fast_path = true);
 
-// The outcome at the last of the levels, after checking that every level
-// gives the same.
+// The outcome at the last of the levels, after checking that every level,
+// with the fast path on and off, gives the same.
 std::string source_outcome_at_levels(std::string_view source,
                                      std::initializer_list<uint8_t> levels = kBothLevels);
 
@@ -67,9 +68,10 @@ ScriptSetting folder_setting(const std::filesystem::path& folder);
 // comparing runs.
 std::string describe(const ScriptRun& run);
 
-// Runs the script at each level, with the setting's environment variables
-// set meanwhile; every run must print and end as the first one does. Gives
-// the run at the last level.
+// Runs the script at each level, with the fast path on and off, with the
+// setting's environment variables set meanwhile; every run must print and
+// end as the first one does. Gives the last run (the last level, fast path
+// off).
 ScriptRun script_at_levels(const std::filesystem::path& script, const ScriptSetting& setting = {},
                            std::initializer_list<uint8_t> levels = kBothLevels);
 

@@ -133,7 +133,7 @@ std::string run_with_index(std::string_view source,
     found.front()->index = passes::make_list(program->arena, index);
 
     Runtime runtime = Runtime::with_policy({}, {});
-    runtime.inner().echo_output = false;
+    runtime.set_echo_output(false);
     EnvRef global = Environment::make({});
     runtime.install_builtins(global);
     runtime.set_current_program(program);

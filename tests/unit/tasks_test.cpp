@@ -75,16 +75,16 @@ TEST(Tasks, SettledSpawnedBlocksLeaveTheRegistryAndCostNoTurns) {
     ast::BlockStatement empty_block;
     Value spawned = runtime.spawn_block(&empty_block, Environment::make({}));
     Value waiting = runtime.spawn_block(&empty_block, Environment::make({}));
-    EXPECT_EQ(runtime.inner().tasks.registered_tasks().size(), 2u);
+    EXPECT_EQ(runtime.task_scheduler().registered_tasks().size(), 2u);
     ASSERT_FALSE(runtime.await_task(spawned.ref<TaskState>()).is_error());
-    EXPECT_EQ(runtime.inner().tasks.registered_tasks().size(), 1u);
+    EXPECT_EQ(runtime.task_scheduler().registered_tasks().size(), 1u);
     ASSERT_FALSE(runtime.await_task(runtime.task_sleep(0.2).ref<TaskState>()).is_error());
     EXPECT_STREQ(state_of(waiting).status, "fulfilled"); // its driver ran it meanwhile
-    EXPECT_TRUE(runtime.inner().tasks.registered_tasks().empty());
+    EXPECT_TRUE(runtime.task_scheduler().registered_tasks().empty());
     // Nothing of the settled blocks is left on the executor to step: given
     // no deadline, the loop finds nothing that could ever wake a waiter.
     auto waiter = Ref<tasks::LoopWaiter>::make();
-    EXPECT_FALSE(runtime.inner().tasks.executor.run(runtime, *waiter, std::nullopt));
+    EXPECT_FALSE(runtime.task_scheduler().executor.run(runtime, *waiter, std::nullopt));
 }
 
 TEST(Tasks, CancellingANativeTaskSetsItsRequestAndDropsTheResult) {

@@ -1,5 +1,7 @@
 #include "runtime/collection/array.h"
 
+#include "common/os_error.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -32,7 +34,7 @@ private:
                 if (errno == EINTR)
                     continue;
                 return TevoCoreError::runtime(
-                    fmt::format("random failed: {}", std::strerror(errno)));
+                    fmt::format("random failed: {}", os_error_description(errno)));
             }
             filled += static_cast<size_t>(got);
         }

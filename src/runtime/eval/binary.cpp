@@ -21,38 +21,13 @@ namespace {
 // exhausting memory.
 constexpr uint64_t kMaxRangeElements = 100'000'000;
 
-// The remainder with the dividend's sign, as fmod gives it; operands that
-// are small integers take the much cheaper integer division.
-inline double remainder_of(double dividend, double divisor) {
-    constexpr double kExact = 9007199254740992.0; // 2^53
-    if (dividend >= -kExact && dividend <= kExact && divisor >= -kExact && divisor <= kExact) {
-        auto n = static_cast<int64_t>(dividend);
-        auto d = static_cast<int64_t>(divisor);
-        if (static_cast<double>(n) == dividend && static_cast<double>(d) == divisor && d != 0 &&
-            n != 0) {
-            int64_t rest = n % d;
-            return rest == 0 && n < 0 ? -0.0 : static_cast<double>(rest);
-        }
-    }
-    return std::fmod(dividend, divisor);
-}
-
 // Arithmetic coerces each operand right after evaluating it.
 Result<Value> eval_arithmetic(Runtime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     double l = TRY(runtime.value_to_number(left));
     Value right = TRY(runtime.eval_expression(node->right, scope));
     double r = TRY(runtime.value_to_number(right));
-    switch (node->op) {
-    case BinaryOp::Add: return Value::number(l + r);
-    case BinaryOp::Subtract: return Value::number(l - r);
-    case BinaryOp::Multiply: return Value::number(l * r);
-    case BinaryOp::Divide: return Value::number(l / r);
-    case BinaryOp::Power: return Value::number(std::pow(l, r));
-    case BinaryOp::Modulo: return Value::number(remainder_of(l, r));
-    default: break;
-    }
-    return Value();
+    return runtime::arithmetic_on(node->op, l, r);
 }
 
 // Numeric order evaluates both operands before coercing either.
@@ -61,36 +36,13 @@ Result<Value> eval_numeric_order(Runtime& runtime, const Binary* node, const Env
     Value right = TRY(runtime.eval_expression(node->right, scope));
     double l = TRY(runtime.value_to_number(left));
     double r = TRY(runtime.value_to_number(right));
-    switch (node->op) {
-    case BinaryOp::Less: return Value::boolean(l < r);
-    case BinaryOp::Greater: return Value::boolean(l > r);
-    case BinaryOp::LessEqual: return Value::boolean(l <= r);
-    case BinaryOp::GreaterEqual: return Value::boolean(l >= r);
-    default: break;
-    }
-    return Value();
+    return runtime::numeric_order_on(node->op, l, r);
 }
 
 Result<Value> eval_equality(Runtime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     Value right = TRY(runtime.eval_expression(node->right, scope));
-    switch (node->op) {
-    case BinaryOp::StrictEqual: return Value::boolean(left.strict_eq(right));
-    case BinaryOp::StrictNotEqual: return Value::boolean(!left.strict_eq(right));
-    case BinaryOp::NumericEqual:
-    case BinaryOp::NumericNotEqual: {
-        bool equal_op = node->op == BinaryOp::NumericEqual;
-        if (left.is_numeric_comparable() && right.is_numeric_comparable()) {
-            double l = TRY(runtime.value_to_number(left));
-            double r = TRY(runtime.value_to_number(right));
-            return Value::boolean(equal_op ? l == r : l != r);
-        }
-        // The fallbacks differ: "=" coerces, "≠" is strict.
-        return Value::boolean(equal_op ? left.coerced_eq(right) : !left.strict_eq(right));
-    }
-    default: break;
-    }
-    return Value();
+    return runtime::equality_of(runtime, node->op, left, right);
 }
 
 Result<Value> eval_compare(Runtime& runtime, const Binary* node, const EnvRef& scope) {
@@ -107,7 +59,7 @@ Result<Value> eval_divisibility(Runtime& runtime, const Binary* node, const EnvR
     double divisor = TRY(runtime.value_to_number(left));
     Value right = TRY(runtime.eval_expression(node->right, scope));
     double dividend = TRY(runtime.value_to_number(right));
-    double remainder = remainder_of(dividend, divisor);
+    double remainder = runtime::remainder_of(dividend, divisor);
     if (node->op == BinaryOp::Divides)
         return Value::boolean(remainder == 0);
     // "∤" answers with the remainder itself: truthy exactly when the
@@ -136,6 +88,25 @@ Result<OperandPair> both_operands(Runtime& runtime, const Binary* node, const En
 }
 
 } // namespace
+
+Result<Value> runtime::equality_of(Runtime& runtime, BinaryOp op, const Value& left, const Value& right) {
+    switch (op) {
+    case BinaryOp::StrictEqual: return Value::boolean(left.strict_eq(right));
+    case BinaryOp::StrictNotEqual: return Value::boolean(!left.strict_eq(right));
+    case BinaryOp::NumericEqual:
+    case BinaryOp::NumericNotEqual: {
+        bool equal_op = op == BinaryOp::NumericEqual;
+        if (left.is_numeric_comparable() && right.is_numeric_comparable()) {
+            double l = TRY(runtime.value_to_number(left));
+            double r = TRY(runtime.value_to_number(right));
+            return Value::boolean(equal_op ? l == r : l != r);
+        }
+        // The fallbacks differ: "=" coerces, "≠" is strict.
+        return Value::boolean(equal_op ? left.coerced_eq(right) : !left.strict_eq(right));
+    }
+    default: return Value();
+    }
+}
 
 Result<runtime::NumberRange> runtime::eval_range_bounds(Runtime& runtime, const Binary* node,
                                                         const EnvRef& scope) {

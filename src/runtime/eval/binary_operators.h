@@ -4,10 +4,58 @@
 // their own files. Each evaluates the node's operands itself, in the order
 // its operators prescribe.
 
+#include <cmath>
+
 #include "front/ast.h"
 #include "runtime/runtime.h"
 
 namespace tevo::runtime {
+
+// The remainder with the dividend's sign, as fmod gives it; operands that
+// are small integers take the much cheaper integer division.
+inline double remainder_of(double dividend, double divisor) {
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    if (dividend >= -kExact && dividend <= kExact && divisor >= -kExact && divisor <= kExact) {
+        auto n = static_cast<int64_t>(dividend);
+        auto d = static_cast<int64_t>(divisor);
+        if (static_cast<double>(n) == dividend && static_cast<double>(d) == divisor && d != 0 &&
+            n != 0) {
+            int64_t rest = n % d;
+            return rest == 0 && n < 0 ? -0.0 : static_cast<double>(rest);
+        }
+    }
+    return std::fmod(dividend, divisor);
+}
+
+// Arithmetic and numeric order once both operands are numbers.
+inline Value arithmetic_on(BinaryOp op, double left, double right) {
+    switch (op) {
+    case BinaryOp::Add: return Value::number(left + right);
+    case BinaryOp::Subtract: return Value::number(left - right);
+    case BinaryOp::Multiply: return Value::number(left * right);
+    case BinaryOp::Divide: return Value::number(left / right);
+    case BinaryOp::Power: return Value::number(std::pow(left, right));
+    case BinaryOp::Modulo: return Value::number(remainder_of(left, right));
+    default: return Value();
+    }
+}
+
+inline bool numeric_order_holds(BinaryOp op, double left, double right) {
+    switch (op) {
+    case BinaryOp::Less: return left < right;
+    case BinaryOp::Greater: return left > right;
+    case BinaryOp::LessEqual: return left <= right;
+    case BinaryOp::GreaterEqual: return left >= right;
+    default: return false;
+    }
+}
+
+inline Value numeric_order_on(BinaryOp op, double left, double right) {
+    return Value::boolean(numeric_order_holds(op, left, right));
+}
+
+// The equality operators on their evaluated operands.
+Result<Value> equality_of(Runtime& runtime, BinaryOp op, const Value& left, const Value& right);
 
 // "and", "or", "xor", "nor", "xnor", "nand", "onlyif", "butnot" and their
 // value-preserving "?" forms.

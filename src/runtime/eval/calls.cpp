@@ -10,8 +10,8 @@
 
 #include "runtime/value/function.h"
 #include "runtime/object/object.h"
-#include "runtime/eval/current_program.h"
-#include "runtime/eval/frame_guards.h"
+#include "runtime/eval/call_frame.h"
+#include "runtime/eval/lowered/lowered.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/dispatch.h"
 #include "runtime/value/records.h"
@@ -122,12 +122,12 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
         return call_function(body->forwarded, std::move(arguments));
 
     EnvRef call_scope = Environment::make(defining_scope);
-    SpecialPropsLayer layer(*this);
-    FunctionFrame frame(*this, method);
-    CurrentProgramScope program(*this, body->program);
-
-    auto run = [&]() -> Result<ControlFlow> {
+    // A method runs under a method scope of its own: the tree walker's.
+    const lowered::LoweredBody* fast = method ? nullptr : lowered::body_for(*this, *function);
+    return run_in_call_frame(*this, *function, method, call_scope, check_fallthrough, [&]() -> Result<ControlFlow> {
         TRY(bind_function_params(*function, call_scope, std::move(arguments)));
+        if (fast)
+            return lowered::run_body(*this, *fast, call_scope);
 
         switch (body->kind) {
         case FunctionBody::Kind::Predeclared:
@@ -152,22 +152,7 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
         case FunctionBody::Kind::Forwarded: break; // handled above
         }
         return ControlFlow::normal();
-    };
-    // The call scope is cleaned up however the body ended, an error
-    // included; that error goes on even when a `__demolish__` fails.
-    ControlFlow flow = TRY(leave_scope(call_scope, run()));
-    switch (flow.kind) {
-    case ControlFlow::Kind::Normal:
-        if (!check_fallthrough)
-            return std::move(flow.value);
-        [[fallthrough]];
-    case ControlFlow::Kind::Return:
-        TRY(assert_return_type(function->return_type, function->name, flow.value));
-        return std::move(flow.value);
-    case ControlFlow::Kind::Continue:
-    case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control escaped function body");
-    }
-    return Value();
+    });
 }
 
 Result<void> Runtime::bind_function_params(const FunctionValue& function, const EnvRef& call_scope,

@@ -5,6 +5,7 @@
 // by a `return` travelling out).
 
 #include "runtime/runtime.h"
+#include "runtime/runtime_inner.h"
 
 namespace tevo {
 
@@ -37,6 +38,21 @@ public:
 private:
     Runtime& m_runtime;
     bool m_has_method;
+};
+
+// The scope a call is made from, current while the callee runs: `eval`
+// reaches its caller's names through it.
+class CallerScope {
+public:
+    CallerScope(Runtime& runtime, const EnvRef& scope) : m_runtime(runtime) {
+        m_runtime.inner().current_envs.push_back(scope);
+    }
+    CallerScope(const CallerScope&) = delete;
+    CallerScope& operator=(const CallerScope&) = delete;
+    ~CallerScope() { m_runtime.inner().current_envs.pop_back(); }
+
+private:
+    Runtime& m_runtime;
 };
 
 } // namespace tevo

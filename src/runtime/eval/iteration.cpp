@@ -1,8 +1,9 @@
-// The items a for loop walks, gathered in full before the loop starts, and
-// the next item of an iterator.
+// The items a for loop walks, gathered in full before the loop starts (a
+// text's characters are read one by one instead), and the next item of an
+// iterator.
 
-#include "common/utf8.h"
 #include "runtime/collection/common.h"
+#include "runtime/eval/characters.h"
 #include "runtime/value/function.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
@@ -29,12 +30,10 @@ bool is_exhausted_signal(const TevoCoreError& error) {
 
 std::vector<Value> characters_of(std::string_view text) {
     std::vector<Value> items;
-    size_t start = 0;
-    for (size_t offset = 1; offset <= text.size(); ++offset) {
-        if (offset == text.size() || utf8::starts_scalar(text[offset])) {
-            items.push_back(Value::string(text.substr(start, offset - start)));
-            start = offset;
-        }
+    for (size_t start = 0; start < text.size();) {
+        size_t end = runtime::character_end(text, start);
+        items.push_back(Value::string(text.substr(start, end - start)));
+        start = end;
     }
     return items;
 }

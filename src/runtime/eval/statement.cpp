@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "runtime/eval/binary_operators.h"
+#include "runtime/eval/characters.h"
 #include "runtime/eval/frame_guards.h"
 #include "runtime/value/function.h"
 #include "runtime/object/object.h"
@@ -76,6 +77,19 @@ Result<ControlFlow> Runtime::eval_for_statement(const ForStatement* loop, const 
         return ControlFlow::normal();
     }
     Value iterable = TRY(eval_expression(loop->iterable, scope));
+    // A text is walked character by character rather than split up first;
+    // `iterable` holds it unchanged meanwhile.
+    if (iterable.is_string() && !iterable.text().empty()) {
+        std::string_view text = iterable.text();
+        for (size_t start = 0; start < text.size();) {
+            size_t end = runtime::character_end(text, start);
+            Value character = Value::string(text.substr(start, end - start));
+            start = end;
+            if (std::optional<ControlFlow> end_of_loop = TRY(iterate(std::move(character))))
+                return std::move(*end_of_loop);
+        }
+        return ControlFlow::normal();
+    }
     std::vector<Value> items = TRY(iterable_items(iterable));
     if (items.empty())
         return loop->else_block ? eval_block(loop->else_block, scope) : ControlFlow::normal();

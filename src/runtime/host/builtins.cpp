@@ -5,6 +5,7 @@
 #include "common/names.h"
 #include "common/utf8.h"
 #include "passes/global_names.h"
+#include "runtime/host/capabilities.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/io/paths.h"
@@ -13,8 +14,6 @@
 namespace tevo {
 
 namespace {
-
-constexpr std::string_view kCapabilities[] = {"fs", "net", "perl", "js", "proc", "db", "clib", "gui", "worker"};
 
 // The global class Exception: four plain fields, no methods.
 Value exception_class() {
@@ -70,7 +69,7 @@ Value Runtime::current_system_value() {
     for (const auto& root : inner().module_roots)
         roots.push_back(Value::string(utf8::encode(utf8::decode_lossy(root.string()))));
     entries["inc"] = make_array(Kind::ReadOnlyArray, std::move(roots));
-    for (std::string_view capability : kCapabilities) {
+    for (std::string_view capability : kCapabilityNames) {
         bool denied = capability == "perl" || is_denied(capability);
         entries["deny_" + std::string(capability)] = Value::boolean(denied);
     }

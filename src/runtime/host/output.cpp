@@ -1,8 +1,11 @@
 // Output statements and printing modules write through here: the text is
 // written to the process stream at once and, unless the host only streams,
 // kept for the run's result.
+// Worker threads print too: each text is written whole under one lock for
+// the whole process, so no other thread's output lands inside it.
 
 #include <cerrno>
+#include <mutex>
 #include <unistd.h>
 
 #include "runtime/host/write_all.h"
@@ -23,20 +26,35 @@ Result<void> write_all(int fd, std::string_view text) {
     return {};
 }
 
+namespace {
+
+// Never destroyed: a worker may still print while the process ends.
+std::mutex& process_output_lock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+Result<void> write_whole(int fd, std::string_view text) {
+    std::lock_guard guard(process_output_lock());
+    return write_all(fd, text);
+}
+
+} // namespace
+
 Result<void> Runtime::emit_stdout(std::string_view text) {
     RuntimeInner& state = inner();
     if (state.keep_output)
         state.output.stdout_text += text;
     if (state.watch_stdout)
         state.watch_stdout(text);
-    return state.echo_output ? write_all(STDOUT_FILENO, text) : Result<void>();
+    return state.echo_output ? write_whole(STDOUT_FILENO, text) : Result<void>();
 }
 
 Result<void> Runtime::emit_stderr(std::string_view text) {
     RuntimeInner& state = inner();
     if (state.keep_output)
         state.output.stderr_text += text;
-    return state.echo_output ? write_all(STDERR_FILENO, text) : Result<void>();
+    return state.echo_output ? write_whole(STDERR_FILENO, text) : Result<void>();
 }
 
 } // namespace tevo

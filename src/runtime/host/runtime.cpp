@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "runtime/eval/frame_guards.h"
 #include "runtime/runtime_inner.h"
 
 namespace tevo {
@@ -14,6 +15,7 @@ Runtime Runtime::with_policy(std::vector<std::filesystem::path> module_roots, Ru
     inner->compile_options.validate = true;
     inner->compile_options.infer = true;
     inner->special_props.emplace_back();
+    inner->lowered_bodies.enabled = lowered::enabled_by_default();
     return Runtime(std::move(inner));
 }
 
@@ -39,11 +41,14 @@ EnvRef Runtime::innermost_caller_scope() const {
 
 const CompileOptions& Runtime::compile_options() const { return m_inner->compile_options; }
 void Runtime::set_compile_options(CompileOptions options) { m_inner->compile_options = std::move(options); }
+const RuntimePolicy& Runtime::policy() const { return m_inner->policy; }
+const std::vector<std::filesystem::path>& Runtime::module_roots() const { return m_inner->module_roots; }
 void Runtime::set_echo_output(bool echo) { m_inner->echo_output = echo; }
 void Runtime::set_keep_output(bool keep) { m_inner->keep_output = keep; }
 void Runtime::set_stdout_watcher(std::function<void(std::string_view)> watcher) {
     m_inner->watch_stdout = std::move(watcher);
 }
+void Runtime::set_fast_path(bool enabled) { m_inner->lowered_bodies.enabled = enabled; }
 uint32_t Runtime::debug_level() const { return m_inner->policy.debug_level; }
 const Ref<DemolishableCount>& Runtime::demolishable_count() const { return m_inner->demolishable_objects; }
 const ExecutionOutput& Runtime::output() const { return m_inner->output; }
@@ -129,10 +134,8 @@ Result<void> Runtime::warn_blocking_operation(std::string_view operation) {
 }
 
 Result<Value> Runtime::with_current_env(const EnvRef& scope, Value callee, CallArguments arguments) {
-    m_inner->current_envs.push_back(scope);
-    Result<Value> result = call_value(std::move(callee), std::move(arguments));
-    m_inner->current_envs.pop_back();
-    return result;
+    CallerScope caller(*this, scope);
+    return call_value(std::move(callee), std::move(arguments));
 }
 
 } // namespace tevo

@@ -18,6 +18,7 @@
 #include "runtime/stdlib/marshal/marshal_library.h"
 #include "runtime/stdlib/math/math_library.h"
 #include "runtime/stdlib/net_dns/dns_library.h"
+#include "runtime/stdlib/net_http/http_library.h"
 #include "runtime/stdlib/net_smtp/smtp_library.h"
 #include "runtime/stdlib/net_url/url_library.h"
 #include "runtime/stdlib/proc/proc_library.h"
@@ -27,6 +28,7 @@
 #include "runtime/stdlib/task/task_library.h"
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/tui/tui_library.h"
+#include "runtime/stdlib/worker/worker_library.h"
 #include "runtime/stdlib/xml/xml_library.h"
 #include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/value/records.h"
@@ -94,14 +96,14 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::proc: return &proc::library;
     case LibraryId::clib: return &clib::library;
     case LibraryId::marshal: return &marshal::library;
-    case LibraryId::worker: return nullptr;
+    case LibraryId::worker: return &worker::library;
     case LibraryId::csv: return &csv::library;
     case LibraryId::xml: return &xml::library;
     case LibraryId::db: return &db::library;
     case LibraryId::archive: return &archive::library;
     case LibraryId::secure: return &secure::library;
     case LibraryId::digest: return &digest::library;
-    case LibraryId::net_http: return nullptr;
+    case LibraryId::net_http: return &net_http::library;
     case LibraryId::net_smtp: return &net_smtp::library;
     case LibraryId::net_url: return &net_url::library;
     case LibraryId::net_dns: return &net_dns::library;

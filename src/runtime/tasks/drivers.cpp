@@ -66,4 +66,33 @@ void NativeDriver::drop_payload() {
     m_task = {};
 }
 
+void PolledDriver::step(Runtime& runtime) {
+    if (m_task->settled()) {
+        if (m_operation && m_cancel->load())
+            (void)m_operation->poll(runtime, *m_cancel);
+        m_operation.reset();
+        return;
+    }
+    m_task->status = "running";
+    Result<std::optional<TaskOutcome>> outcome = m_operation->poll(runtime, *m_cancel);
+    if (m_task->settled())
+        return;
+    if (outcome.is_error()) {
+        settle(runtime.task_scheduler(), *m_task, rejection_of(outcome.error()));
+        return;
+    }
+    if (outcome.value()) {
+        settle(runtime.task_scheduler(), *m_task, std::move(*outcome.value()));
+        return;
+    }
+    runtime.task_scheduler().executor.wake_at(*this, TaskClock::now() + m_interval);
+}
+
+void PolledDriver::drop_payload() {
+    if (m_task && m_task->driver == this)
+        m_task->driver = nullptr;
+    m_task = {};
+    m_operation.reset();
+}
+
 } // namespace tevo::tasks

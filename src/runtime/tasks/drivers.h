@@ -1,8 +1,8 @@
 #pragma once
 
 // The futures on the executor: the driver that polls a spawned block or a
-// combinator until it settles, and the one that runs a library module's
-// native operation.
+// combinator until it settles, and the ones that run a library module's
+// native operations.
 
 #include "runtime/tasks/native_operation.h"
 #include "runtime/tasks/scheduler.h"
@@ -38,6 +38,24 @@ private:
     std::unique_ptr<NativeOperation> m_operation;
     CancelRequest m_cancel;
     bool m_started = false;
+};
+
+class PolledDriver final : public Driver {
+public:
+    PolledDriver(Ref<TaskState> task, std::unique_ptr<PolledOperation> operation, CancelRequest cancel,
+                 TaskClock::duration interval)
+        : m_task(std::move(task)), m_operation(std::move(operation)), m_cancel(std::move(cancel)),
+          m_interval(interval) {}
+    void step(Runtime& runtime) override;
+
+protected:
+    void drop_payload() override;
+
+private:
+    Ref<TaskState> m_task;
+    std::unique_ptr<PolledOperation> m_operation;
+    CancelRequest m_cancel;
+    TaskClock::duration m_interval;
 };
 
 // Starts a driver for the task on the runtime's executor.

@@ -86,7 +86,9 @@ void Executor::run_blocking(Driver& driver, std::function<void()> work, CancelRe
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back({&driver, std::move(work), std::move(cancel)});
-        if (m_idle_threads == 0 && m_threads.size() < kMaxPoolThreads)
+        // A thread woken for an earlier job may not have taken it yet: only
+        // as many jobs as there are idle threads find one waiting.
+        if (m_jobs.size() > m_idle_threads && m_threads.size() < kMaxPoolThreads)
             m_threads.emplace_back([this] { pool_thread(); });
     }
     m_work_available.notify_one();

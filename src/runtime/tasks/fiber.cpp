@@ -18,6 +18,11 @@
 #define TEVO_FIBER_ASAN 1
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define TEVO_FIBER_TSAN 1
+#endif
+
 #if !defined(__x86_64__)
 #error "task fibers need a context switch for this architecture"
 #endif
@@ -199,6 +204,10 @@ int Fiber::start(Entry entry, void* argument) {
 }
 
 Fiber::~Fiber() {
+#if defined(TEVO_FIBER_TSAN)
+    if (m_tsan_fiber)
+        __tsan_destroy_fiber(m_tsan_fiber);
+#endif
     if (m_stack)
         release_stack(m_stack);
 }
@@ -215,6 +224,12 @@ void Fiber::resume() {
 #if defined(TEVO_FIBER_ASAN)
     __sanitizer_start_switch_fiber(&m_caller_fake_stack, m_stack->low, m_stack->size);
 #endif
+#if defined(TEVO_FIBER_TSAN)
+    if (!m_tsan_fiber)
+        m_tsan_fiber = __tsan_create_fiber(0);
+    m_tsan_caller = __tsan_get_current_fiber();
+    __tsan_switch_to_fiber(m_tsan_fiber, 0);
+#endif
     tevo_fiber_switch(&m_caller_sp, m_sp);
 #if defined(TEVO_FIBER_ASAN)
     __sanitizer_finish_switch_fiber(m_caller_fake_stack, nullptr, nullptr);
@@ -226,6 +241,9 @@ void Fiber::resume() {
 void Fiber::suspend() {
 #if defined(TEVO_FIBER_ASAN)
     __sanitizer_start_switch_fiber(&m_fake_stack, m_caller_bottom, m_caller_size);
+#endif
+#if defined(TEVO_FIBER_TSAN)
+    __tsan_switch_to_fiber(m_tsan_caller, 0);
 #endif
     tevo_fiber_switch(&m_sp, m_caller_sp);
 #if defined(TEVO_FIBER_ASAN)
@@ -244,6 +262,9 @@ void Fiber::leave_for_good() {
 #if defined(TEVO_FIBER_ASAN)
     // No fake stack to keep: the sanitizer drops this fiber's.
     __sanitizer_start_switch_fiber(nullptr, m_caller_bottom, m_caller_size);
+#endif
+#if defined(TEVO_FIBER_TSAN)
+    __tsan_switch_to_fiber(m_tsan_caller, 0);
 #endif
     void* unused;
     tevo_fiber_switch(&unused, m_caller_sp);

@@ -53,6 +53,11 @@ private:
     void* m_caller_fake_stack = nullptr;
     const void* m_caller_bottom = nullptr;
     size_t m_caller_size = 0;
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's own fiber, and the one that resumed this.
+    void* m_tsan_fiber = nullptr;
+    void* m_tsan_caller = nullptr;
+#endif
 };
 
 } // namespace tevo::tasks

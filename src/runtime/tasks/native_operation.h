@@ -8,6 +8,8 @@
 #include "runtime/tasks/task_state.h"
 
 #include <atomic>
+#include <memory>
+#include <optional>
 
 namespace tevo {
 
@@ -21,5 +23,25 @@ public:
     // task's outcome, or an error that rejects it.
     virtual Result<TaskOutcome> finish(Runtime& runtime) = 0;
 };
+
+// A native operation that waits on something another thread fills (a
+// worker's channel) without holding a pool thread: the executor polls it on
+// the interpreter thread at a fixed interval, each poll one non-blocking
+// attempt.
+class PolledOperation {
+public:
+    virtual ~PolledOperation() = default;
+    // The task's outcome once there is one (an error rejects it), nothing
+    // while the operation must be polled again. A cancelled task's
+    // operation is polled once more, `cancel` set, so that it can pass the
+    // cancellation on; what that poll gives is dropped.
+    virtual Result<std::optional<TaskOutcome>> poll(Runtime& runtime, const std::atomic<bool>& cancel) = 0;
+};
+
+// The Task of a polled operation: pending, then running from its first poll,
+// which comes when the executor next runs. Cancelling the task sets `cancel`
+// (a fresh flag when none is given).
+Value task_native_polled(Runtime& runtime, std::unique_ptr<PolledOperation> operation, CancelRequest cancel,
+                         TaskClock::duration interval);
 
 } // namespace tevo

@@ -18,6 +18,10 @@ namespace tevo {
 struct FunctionValue;
 struct MethodValue;
 
+namespace lowered {
+class LoweredBody;
+}
+
 // What running a function means. Shared by every copy of the function, so
 // that completing a forward declaration reaches copies taken before.
 struct FunctionBody : HeapObject {
@@ -28,6 +32,10 @@ struct FunctionBody : HeapObject {
     const ast::Expr* expression = nullptr;
     // Keeps the tree that `block` or `expression` points into alive.
     ProgramRef program;
+    // The body's lowered form (eval/lowered), looked for at the first call;
+    // null when lowering refused it.
+    std::shared_ptr<const lowered::LoweredBody> lowered;
+    bool lowering_tried = false;
 
 protected:
     void drop_payload() override {

@@ -1,5 +1,6 @@
 #include "runtime/stdlib/math/random.h"
 
+#include "common/os_error.h"
 #include "runtime/host/library_states.h"
 #include "runtime/stdlib/math/math_library.h"
 
@@ -21,7 +22,7 @@ Result<RandomGenerator> RandomGenerator::seeded() {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return TevoCoreError::runtime(fmt::format("random failed: {}", std::strerror(errno)));
+            return TevoCoreError::runtime(fmt::format("random failed: {}", os_error_description(errno)));
         }
         filled += static_cast<size_t>(got);
     }

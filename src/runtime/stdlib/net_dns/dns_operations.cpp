@@ -1,5 +1,6 @@
 #include "runtime/stdlib/net_dns/dns_operations.h"
 
+#include "common/os_error.h"
 #include "common/utf8.h"
 #include "runtime/stdlib/net_dns/ascii_case.h"
 #include "runtime/stdlib/net_dns/hosts_file.h"
@@ -133,7 +134,7 @@ Result<Value> resolve_addresses(std::string_view host, AddressFamily family) {
     addrinfo* list = nullptr;
     int status = getaddrinfo(node.c_str(), "0", &hints, &list);
     if (status != 0) {
-        std::string text = status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status);
+        std::string text = status == EAI_SYSTEM ? os_error_description(errno) : gai_strerror(status);
         if (is_no_data_error(text))
             return empty_array();
         return dns_error(text);

@@ -1,5 +1,6 @@
 #include "runtime/stdlib/net_dns/resolver.h"
 
+#include "common/os_error.h"
 #include "runtime/stdlib/net_dns/idna.h"
 #include "runtime/stdlib/net_dns/ip_text.h"
 
@@ -122,7 +123,7 @@ std::string failure_text(int resolver_error, int system_error, std::string_view 
     switch (resolver_error) {
     case HOST_NOT_FOUND:
     case NO_DATA: return fmt::format("no record found for {} {}", name, record_type_name(type));
-    case NETDB_INTERNAL: return std::strerror(system_error ? system_error : EIO);
+    case NETDB_INTERNAL: return os_error_description(system_error ? system_error : EIO);
     default: return hstrerror(resolver_error);
     }
 }
@@ -204,7 +205,7 @@ std::optional<DnsRecord> read_record(const ns_msg& message, const ns_rr& rr, Rec
 QueryOutcome query_records(const ResolverConfig& config, std::string_view name, RecordType type) {
     ResolverState state;
     if (!state.open(config))
-        return failed(std::strerror(errno ? errno : ENOMEM));
+        return failed(os_error_description(errno ? errno : ENOMEM));
 
     std::string query(name);
     auto answer = std::make_unique<unsigned char[]>(kMaxMessage);

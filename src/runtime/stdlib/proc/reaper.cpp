@@ -28,6 +28,8 @@ public:
             m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             std::thread([this] { loop(); }).detach();
             std::atexit(kill_all_children);
+            // A program that ends while a worker thread runs ends by quick_exit.
+            std::at_quick_exit(kill_all_children);
             m_started = true;
         }
         m_children.push_back(std::move(child));

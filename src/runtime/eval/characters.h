@@ -1,0 +1,19 @@
+#pragma once
+
+// Stepping through a text one character (scalar value) at a time.
+
+#include <string_view>
+
+#include "common/utf8.h"
+
+namespace tevo::runtime {
+
+// Where the character that begins at `start` ends.
+inline size_t character_end(std::string_view text, size_t start) {
+    size_t end = start + 1;
+    while (end < text.size() && !utf8::starts_scalar(text[end]))
+        ++end;
+    return end;
+}
+
+} // namespace tevo::runtime

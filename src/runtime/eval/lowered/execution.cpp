@@ -1,0 +1,389 @@
+// Running lowered nodes. Each operation does what the tree walker does for
+// the node it was lowered from, in the same order, through the same
+// runtime calls; only finding the node's operation and its local names is
+// done ahead.
+
+#include "common/names.h"
+#include "common/stack.h"
+#include "runtime/eval/binary_operators.h"
+#include "runtime/eval/call_frame.h"
+#include "runtime/eval/lowered/nodes.h"
+#include "runtime/value/function.h"
+
+namespace tevo::lowered {
+
+using ast::as;
+
+namespace {
+
+Result<Value> run(const Expr* node, Runtime& runtime, const EnvRef& scope) {
+    return node->run(*node, runtime, scope);
+}
+
+// An alias Ref read through a name reads its target.
+inline Result<Value> followed(Runtime& runtime, const Value& value) {
+    if (value.is(Kind::AliasRef)) [[unlikely]]
+        return runtime.call_ref(*value.as<LvalueRef>(), {});
+    return value;
+}
+
+// The number an operand of arithmetic gives, evaluated then coerced as the
+// operator does; nested arithmetic and literals give theirs without
+// making a Value on the way.
+Result<double> number_of(const Expr* operand, Runtime& runtime, const EnvRef& scope) {
+    if (operand->run == operations::arithmetic) {
+        double left = TRY(number_of(operand->first, runtime, scope));
+        double right = TRY(number_of(operand->second, runtime, scope));
+        return runtime::arithmetic_on(operand->op, left, right).as_number();
+    }
+    if (operand->run == operations::number)
+        return operand->number;
+    Value value = TRY(run(operand, runtime, scope));
+    return runtime.value_to_number(value);
+}
+
+// The truth of a condition. A numeric comparison answers without making
+// its Boolean: its operands are evaluated, then coerced, as it does.
+Result<bool> truth_of(const Expr* test, Runtime& runtime, const EnvRef& scope) {
+    if (test->run == operations::numeric_order) {
+        Value left = TRY(run(test->first, runtime, scope));
+        Value right = TRY(run(test->second, runtime, scope));
+        double l = TRY(runtime.value_to_number(left));
+        double r = TRY(runtime.value_to_number(right));
+        return runtime::numeric_order_holds(as<ast::Binary>(test->source)->op, l, r);
+    }
+    Value value = TRY(run(test, runtime, scope));
+    return runtime.value_is_truthy(value);
+}
+
+// The scope `hops` up from `scope`, which lowering counted; null if the
+// chain is shorter after all.
+Environment* scope_up(const EnvRef& scope, uint32_t hops) {
+    Environment* holder = scope.get();
+    for (uint32_t hop = 0; hop < hops && holder; ++hop)
+        holder = holder->parent();
+    return holder;
+}
+
+// The binding of a local where lowering placed it, found by name in its
+// scope when it is not there.
+Binding* local_binding(const Expr& node, const EnvRef& scope) {
+    Environment* holder = scope_up(scope, node.hops);
+    if (!holder)
+        return nullptr;
+    const Environment::Bindings& bindings = holder->bindings();
+    if (node.index < bindings.size() && bindings[node.index].name == node.name) [[likely]]
+        return const_cast<Binding*>(&bindings[node.index]); // the holder itself is not const
+    return holder->find_here(node.name);
+}
+
+// A value in the form a strong binding stores it: the storage policy
+// leaves a number as it is.
+Value stored(Value value) {
+    if (value.is_number()) [[likely]]
+        return value;
+    return Value::stored_with_weak_policy(std::move(value), false);
+}
+
+void store_local(Binding& binding, Value value) {
+    if (binding.is_weak) [[unlikely]]
+        Environment::store(binding, std::move(value), false);
+    else
+        binding.value = stored(std::move(value));
+}
+
+Result<ControlFlow> run_block(const Block& block, Runtime& runtime, const EnvRef& scope) {
+    SpecialPropsLayer layer(runtime);
+    if (!block.own_scope)
+        return run_list(block.list, runtime, scope);
+    EnvRef block_scope = Environment::make(scope);
+    return runtime.leave_scope(block_scope, run_list(block.list, runtime, block_scope));
+}
+
+// The lowered body of a function a call site can run without an argument
+// list: a plain function (neither async nor a method, nor forwarded) whose
+// lowered body binds arguments as given, called with one argument per
+// parameter.
+const LoweredBody* directly_callable(Runtime& runtime, const FunctionValue& function, size_t count) {
+    if (function.is_async || function.method || function.body->kind == FunctionBody::Kind::Forwarded ||
+        function.params.size() != count)
+        return nullptr;
+    const LoweredBody* body = body_for(runtime, function);
+    return body && body->binds_arguments_as_given ? body : nullptr;
+}
+
+// A call of a lowered function as the general call makes it: the
+// arguments evaluated in order, each bound as it is, then `__argc__`, all
+// straight into the call scope; the caller's scope current for the call.
+Result<Value> call_directly(const Expr& node, Runtime& runtime, const EnvRef& scope, const FunctionValue& function,
+                            const LoweredBody& body) {
+    Ref<FunctionBody> held = function.body;
+    EnvRef call_scope = Environment::make(function.env);
+    const ast::List<ast::Parameter>& params = function.params;
+    for (size_t i = 0; i < node.arguments.size(); ++i) {
+        Value argument = TRY(run(node.arguments[i], runtime, scope));
+        call_scope->append_binding(params[i].name, stored(std::move(argument)), false, false);
+    }
+    call_scope->append_binding(names().argc, Value::number(static_cast<double>(node.arguments.size())), false,
+                               false);
+    if (stack_nearly_exhausted())
+        return TevoCoreError::stack_exhausted();
+    CallerScope caller(runtime, scope);
+    return run_in_call_frame(runtime, function, function.method, call_scope, true,
+                             [&] { return run_body(runtime, body, call_scope); });
+}
+
+} // namespace
+
+Result<ControlFlow> run_list(const StatementList& list, Runtime& runtime, const EnvRef& scope) {
+    for (const Stmt* statement : list.statements) {
+        ControlFlow flow = TRY(statement->run(*statement, runtime, scope));
+        if (!flow.is_normal())
+            return flow;
+        if (std::optional<Value> returned = TRY(runtime.at_statement_boundary()))
+            return ControlFlow::returning(std::move(*returned));
+    }
+    return ControlFlow::normal();
+}
+
+Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, const EnvRef& call_scope) {
+    if (body.expression)
+        return ControlFlow::returning(TRY(run(body.expression, runtime, call_scope)));
+    ControlFlow flow = TRY(run_list(body.top, runtime, call_scope));
+    if (!body.final_expression || !flow.is_normal())
+        return flow;
+    // The value of a final expression statement is the result.
+    Value value = TRY(run(body.final_expression, runtime, call_scope));
+    if (std::optional<Value> returned = runtime.take_pending_do_return())
+        return ControlFlow::returning(std::move(*returned));
+    return ControlFlow::returning(std::move(value));
+}
+
+namespace operations {
+
+Result<Value> local(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    if (const Environment* holder = scope_up(scope, node.hops)) [[likely]] {
+        const Environment::Bindings& bindings = holder->bindings();
+        if (node.index < bindings.size() && bindings[node.index].name == node.name) [[likely]]
+            return followed(runtime, bindings[node.index].value);
+    }
+    // Not where lowering placed it: the name walk decides.
+    Value value = TRY(scope->get_resolved(as<ast::Identifier>(node.source)->binding_depth, node.name));
+    return followed(runtime, value);
+}
+
+// A free name resolved to a scope a known number of hops up is read where
+// it was found last time, if it is still there; else the scope's own
+// lookup answers, then the name walk.
+Result<Value> free_name(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
+    if (depth) [[likely]] {
+        if (Environment* holder = scope_up(scope, *depth)) {
+            const Environment::Bindings& bindings = holder->bindings();
+            if (node.found_at < bindings.size() && bindings[node.found_at].name == node.name) [[likely]]
+                return followed(runtime, bindings[node.found_at].value);
+            if (const Binding* binding = holder->find_here(node.name)) {
+                node.found_at = static_cast<uint32_t>(binding - holder->bindings().data());
+                return followed(runtime, binding->value);
+            }
+        }
+    }
+    Value value = TRY(scope->get_resolved(depth, node.name));
+    return followed(runtime, value);
+}
+
+Result<Value> number(const Expr& node, Runtime&, const EnvRef&) { return Value::number(node.number); }
+
+Result<Value> string(const Expr& node, Runtime&, const EnvRef&) {
+    return Value::string(as<ast::StringLiteral>(node.source)->value);
+}
+
+Result<Value> boolean(const Expr& node, Runtime&, const EnvRef&) {
+    return Value::boolean(as<ast::BooleanLiteral>(node.source)->value);
+}
+
+Result<Value> null(const Expr&, Runtime&, const EnvRef&) { return Value(); }
+
+// Each operand is coerced right after it is evaluated.
+Result<Value> arithmetic(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    double left = TRY(number_of(node.first, runtime, scope));
+    double right = TRY(number_of(node.second, runtime, scope));
+    return runtime::arithmetic_on(node.op, left, right);
+}
+
+// Both operands are evaluated before either is coerced.
+Result<Value> numeric_order(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    Value left = TRY(run(node.first, runtime, scope));
+    Value right = TRY(run(node.second, runtime, scope));
+    double l = TRY(runtime.value_to_number(left));
+    double r = TRY(runtime.value_to_number(right));
+    return runtime::numeric_order_on(as<ast::Binary>(node.source)->op, l, r);
+}
+
+Result<Value> equality(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    Value left = TRY(run(node.first, runtime, scope));
+    Value right = TRY(run(node.second, runtime, scope));
+    return runtime::equality_of(runtime, as<ast::Binary>(node.source)->op, left, right);
+}
+
+Result<Value> ternary(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    bool truth = TRY(truth_of(node.first, runtime, scope));
+    return run(truth ? node.second : node.third, runtime, scope);
+}
+
+Result<Value> negate(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    Value operand = TRY(run(node.first, runtime, scope));
+    return Value::number(-TRY(runtime.value_to_number(operand)));
+}
+
+Result<Value> plus(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    Value operand = TRY(run(node.first, runtime, scope));
+    return Value::number(TRY(runtime.value_to_number(operand)));
+}
+
+Result<Value> logical_not(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    Value operand = TRY(run(node.first, runtime, scope));
+    return Value::boolean(!TRY(runtime.value_is_truthy(operand)));
+}
+
+Result<Value> tree_walked(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    return runtime.eval_expression(node.source, scope);
+}
+
+Result<Value> index(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    Value object = TRY(run(node.first, runtime, scope));
+    Value position = TRY(run(node.second, runtime, scope));
+    return runtime.eval_index(object, position);
+}
+
+// `name := value` on a local: stored where the name is bound, unless the
+// binding is immutable or holds a Ref, which the general assignment
+// handles (with its errors and Ref following).
+Result<Value> assign_local(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    Value right = TRY(run(node.second, runtime, scope));
+    Binding* binding = local_binding(node, scope);
+    if (binding && binding->is_mutable && !binding->value.is(Kind::Ref) && !binding->value.is(Kind::AliasRef)) {
+        store_local(*binding, right);
+        return right;
+    }
+    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), scope);
+}
+
+// `name += number` and its kin on a local holding a number: the number
+// is updated where it is bound, as the general assignment does.
+Result<Value> update_local(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    Value right = TRY(run(node.second, runtime, scope));
+    if (right.is_number()) {
+        Binding* binding = local_binding(node, scope);
+        if (binding && binding->is_mutable && binding->value.is_number()) {
+            Value result = runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
+            store_local(*binding, result);
+            return result;
+        }
+    }
+    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), scope);
+}
+
+Result<Value> assign(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    Value right = TRY(run(node.second, runtime, scope));
+    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), scope);
+}
+
+Result<Value> call(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+    Value callee = TRY(run(node.first, runtime, scope));
+    if (callee.is(Kind::Function)) {
+        const FunctionValue& function = *callee.as<FunctionValue>();
+        if (const LoweredBody* body = directly_callable(runtime, function, node.arguments.size()))
+            return call_directly(node, runtime, scope, function, *body);
+    }
+    CallArguments arguments;
+    arguments.positional.reserve(node.arguments.size());
+    for (const Expr* argument : node.arguments)
+        arguments.positional.push_back(TRY(run(argument, runtime, scope)));
+    return runtime.with_current_env(scope, std::move(callee), std::move(arguments));
+}
+
+Result<ControlFlow> tree_walked(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+    return runtime.eval_statement(node.source, scope);
+}
+
+Result<ControlFlow> expression(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+    TRY(run(node.expression, runtime, scope));
+    return ControlFlow::normal();
+}
+
+Result<ControlFlow> declaration(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+    auto* declaration = as<ast::VariableDeclaration>(node.source);
+    Value value;
+    if (node.expression) {
+        value = TRY(run(node.expression, runtime, scope));
+        TRY(runtime.assert_declared_type(declaration->declared_type, value, declaration->name.view()));
+    }
+    scope->define_with_storage(declaration->name, std::move(value), declaration->kind_word != "const", false);
+    return ControlFlow::normal();
+}
+
+Result<ControlFlow> block(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+    return run_block(*node.block, runtime, scope);
+}
+
+Result<ControlFlow> if_else(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+    if (TRY(truth_of(node.expression, runtime, scope)))
+        return run_block(*node.block, runtime, scope);
+    if (!node.alternate)
+        return ControlFlow::normal();
+    return node.alternate->run(*node.alternate, runtime, scope);
+}
+
+Result<ControlFlow> postfix_conditional(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+    bool truth = TRY(truth_of(node.expression, runtime, scope));
+    if (truth == (as<ast::PostfixConditionalStatement>(node.source)->keyword == "if"))
+        return node.alternate->run(*node.alternate, runtime, scope);
+    return ControlFlow::normal();
+}
+
+Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+    for (;;) {
+        if (!TRY(truth_of(node.expression, runtime, scope)))
+            return ControlFlow::normal();
+        ControlFlow flow = TRY(run_block(*node.block, runtime, scope));
+        if (flow.kind == ControlFlow::Kind::Break)
+            return ControlFlow::normal();
+        if (flow.kind == ControlFlow::Kind::Return)
+            return flow;
+    }
+}
+
+// A range is walked number by number; each number gets a scope of its own
+// in which the body's statements run.
+Result<ControlFlow> range_loop(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+    auto* loop = as<ast::ForStatement>(node.source);
+    bool is_mutable = loop->binding_kind != "const";
+    runtime::NumberRange range =
+        TRY(runtime::eval_range_bounds(runtime, as<ast::Binary>(loop->iterable), scope));
+    for (uint64_t step = 0; step <= range.span; ++step) {
+        EnvRef iteration = Environment::make(scope);
+        iteration->define_with_storage(loop->variable, Value::number(static_cast<double>(range.at(step))),
+                                       is_mutable, false);
+        ControlFlow flow = TRY(runtime.leave_scope(iteration, run_list(*node.list, runtime, iteration)));
+        if (flow.kind == ControlFlow::Kind::Break)
+            return ControlFlow::normal();
+        if (flow.kind == ControlFlow::Kind::Return)
+            return flow;
+    }
+    return ControlFlow::normal();
+}
+
+Result<ControlFlow> return_value(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+    if (!node.expression)
+        return ControlFlow::returning(Value());
+    return ControlFlow::returning(TRY(run(node.expression, runtime, scope)));
+}
+
+Result<ControlFlow> loop_next(const Stmt&, Runtime&, const EnvRef&) { return ControlFlow::continuing(); }
+
+Result<ControlFlow> loop_last(const Stmt&, Runtime&, const EnvRef&) { return ControlFlow::breaking(); }
+
+} // namespace operations
+
+} // namespace tevo::lowered

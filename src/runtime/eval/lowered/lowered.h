@@ -1,0 +1,51 @@
+#pragma once
+
+// The fast path of function calls: a function body lowered once, at its
+// first call, into nodes that hold the operation to run as a function
+// pointer and every local name resolved to its place (how many scopes up,
+// which binding of that scope). Scopes, clean-up and every hook of the tree
+// walker stay as they are; what lowering saves is the dispatch and the name
+// walks. Lowering refuses a body it cannot prove to run exactly as the tree
+// walker runs it, and such a body stays with the tree walker.
+
+#include <absl/container/flat_hash_map.h>
+#include <memory>
+
+#include "common/result.h"
+#include "runtime/control_flow.h"
+#include "runtime/environment.h"
+
+namespace tevo {
+
+class Runtime;
+struct FunctionValue;
+
+namespace lowered {
+
+class LoweredBody;
+
+// Per runtime: whether calls take the fast path, and the lowered bodies by
+// the tree node they were lowered from, so that every function made from
+// one declaration shares one. A body is kept alive by the functions that
+// hold it, and they hold its tree, so a live entry's node is never reused.
+struct LoweredBodies {
+    bool enabled = true;
+    absl::flat_hash_map<const void*, std::weak_ptr<const LoweredBody>> by_node;
+    size_t purge_at = 64; // entries whose bodies are gone are dropped then
+};
+
+// Whether calls take the fast path in a new runtime: yes, unless the
+// environment variable TEVO_FAST_PATH is "off" (for comparing the two).
+bool enabled_by_default();
+
+// The lowered body of the function, which the function's body holds; null
+// when the fast path is off or lowering refuses the body (async functions
+// and methods among them).
+const LoweredBody* body_for(Runtime& runtime, const FunctionValue& function);
+
+// Runs a lowered body in the call scope its parameters were bound in, with
+// the outcome the tree walker gives.
+Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, const EnvRef& call_scope);
+
+} // namespace lowered
+} // namespace tevo

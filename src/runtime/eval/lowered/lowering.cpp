@@ -1,0 +1,510 @@
+// Lowering a function body, and the refusals that keep a body with the tree
+// walker. A body is lowered when every name it binds has one place that is
+// known ahead: the call scope binds the parameters, `__argc__` and the lets
+// of the body's own statement list in that order, and each block with a
+// scope of its own (and each iteration of a range loop, after its loop
+// variable) binds the lets of its own list in order. So lets may stand only
+// directly in such lists, each name once per list, and no name may be read
+// where a let of it is still to come (the tree walker would find an outer
+// binding there). Any other expression, and the output and throw
+// statements, are handed to the tree walker in the same scope, unless
+// something in them can bind a name in that scope (an expression-level let,
+// a do, try, await or spawn block); other statements that bind names
+// (declarations, imports, unpacking, switch, try) are refused for now, and
+// so are async functions and methods.
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+#include "common/names.h"
+#include "front/ast_walk.h"
+#include "runtime/eval/lowered/nodes.h"
+#include "runtime/runtime_inner.h"
+#include "runtime/value/function.h"
+
+namespace tevo::lowered {
+
+using namespace ast;
+
+namespace {
+
+// The names one scope binds, in the order it binds them: those bound so
+// far, and the lets of its list still to come.
+struct StaticScope {
+    std::vector<Symbol> bound;
+    std::vector<Symbol> to_come;
+};
+
+bool contains(const std::vector<Symbol>& names, Symbol name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool binds_nothing_in_scope(const ast::Expr* node);
+
+// Whether no child of `node` can bind a name in the scope `node` is
+// evaluated in: statements below an expression (blocks of do, try and the
+// like) are taken as binding.
+template <typename Node>
+bool children_bind_nothing(const Node* node) {
+    bool nothing = true;
+    for_each_child(node, [&](const auto* child) {
+        if constexpr (std::is_same_v<decltype(child), const ast::Expr*>)
+            nothing = nothing && binds_nothing_in_scope(child);
+        else
+            nothing = false;
+    });
+    return nothing;
+}
+
+// Whether the tree walker, evaluating `node` in a scope, can bind no name
+// in that scope. Function bodies inside run in scopes of their own and are
+// not looked into.
+bool binds_nothing_in_scope(const ast::Expr* node) {
+    switch (node->kind) {
+    case ExprKind::LetExpression:
+    case ExprKind::DoExpression:
+    case ExprKind::TryExpression:
+    case ExprKind::AwaitExpression:
+    case ExprKind::SpawnExpression: return false;
+    case ExprKind::Lambda:
+    case ExprKind::FunctionExpression: return true;
+    default: return children_bind_nothing(node);
+    }
+}
+
+// The arithmetic a compound assignment does to a number.
+std::optional<BinaryOp> arithmetic_of(AssignOp op) {
+    switch (op) {
+    case AssignOp::Add: return BinaryOp::Add;
+    case AssignOp::Subtract: return BinaryOp::Subtract;
+    case AssignOp::Multiply: return BinaryOp::Multiply;
+    case AssignOp::Divide: return BinaryOp::Divide;
+    case AssignOp::Power: return BinaryOp::Power;
+    default: return std::nullopt;
+    }
+}
+
+class Lowering {
+public:
+    explicit Lowering(LoweredBody& body) : m_body(body) {}
+
+    // Parameters bind in order, then `__argc__`; a name given twice would
+    // be bound once.
+    bool open_call_scope(const List<Parameter>& params) {
+        StaticScope call;
+        for (const Parameter& param : params) {
+            if (param.name == names().argc || contains(call.bound, param.name))
+                return false;
+            call.bound.push_back(param.name);
+        }
+        call.bound.push_back(names().argc);
+        m_scopes.push_back(std::move(call));
+        return true;
+    }
+
+    const Expr* expression(const ast::Expr* source) {
+        switch (source->kind) {
+        case ExprKind::Identifier: return identifier(as<Identifier>(source));
+        case ExprKind::NumberLiteral: {
+            auto* literal = as<NumberLiteral>(source);
+            if (!literal->converts)
+                return tree_walked(source);
+            Expr& node = make(operations::number, source);
+            node.number = literal->number;
+            return &node;
+        }
+        case ExprKind::StringLiteral: return &make(operations::string, source);
+        case ExprKind::BooleanLiteral: return &make(operations::boolean, source);
+        case ExprKind::NullLiteral: return &make(operations::null, source);
+        case ExprKind::Binary: return binary(as<Binary>(source));
+        case ExprKind::Unary: return unary(as<Unary>(source));
+        case ExprKind::Ternary: {
+            auto* ternary = as<Ternary>(source);
+            return with_operands(operations::ternary, source, ternary->test, ternary->consequent,
+                                 ternary->alternate);
+        }
+        case ExprKind::Index: {
+            auto* index = as<Index>(source);
+            return with_operands(operations::index, source, index->object, index->index);
+        }
+        case ExprKind::Assignment: return assignment(as<Assignment>(source));
+        case ExprKind::Call: return call(as<Call>(source));
+        default: return tree_walked(source);
+        }
+    }
+
+    bool list(List<ast::Stmt*> sources, StatementList& out, bool binds) {
+        if (binds) {
+            for (const ast::Stmt* source : sources) {
+                if (!is<VariableDeclaration>(source))
+                    continue;
+                Symbol name = as<VariableDeclaration>(source)->name;
+                StaticScope& here = m_scopes.back();
+                if (contains(here.bound, name) || contains(here.to_come, name))
+                    return false;
+                here.to_come.push_back(name);
+            }
+        }
+        for (const ast::Stmt* source : sources) {
+            const Stmt* lowered = is<VariableDeclaration>(source) && binds
+                                      ? declaration(as<VariableDeclaration>(source))
+                                      : statement(source);
+            if (!lowered)
+                return false;
+            out.statements.push_back(lowered);
+        }
+        return true;
+    }
+
+private:
+    Expr& make(ExprOperation run, const ast::Expr* source) {
+        Expr& node = m_body.expressions.emplace_back();
+        node.run = run;
+        node.source = source;
+        return node;
+    }
+
+    Stmt& make(StmtOperation run, const ast::Stmt* source) {
+        Stmt& node = m_body.statements.emplace_back();
+        node.run = run;
+        node.source = source;
+        return node;
+    }
+
+    Expr* with_operands(ExprOperation run, const ast::Expr* source, const ast::Expr* first,
+                        const ast::Expr* second = nullptr, const ast::Expr* third = nullptr) {
+        const Expr* a = expression(first);
+        const Expr* b = second ? expression(second) : nullptr;
+        const Expr* c = third ? expression(third) : nullptr;
+        if (!a || (second && !b) || (third && !c))
+            return nullptr;
+        Expr& node = make(run, source);
+        node.first = a;
+        node.second = b;
+        node.third = c;
+        return &node;
+    }
+
+    const Expr* tree_walked(const ast::Expr* source) {
+        if (!binds_nothing_in_scope(source))
+            return nullptr;
+        return &make(operations::tree_walked, source);
+    }
+
+    // A local name reads from its place, any other name by the tree
+    // walker's own lookup, and so does a name whose let in a scope around
+    // it is still to come (an outer binding answers until then).
+    const Expr* identifier(const Identifier* source) {
+        if (source->name == names().system)
+            return tree_walked(source);
+        for (size_t level = m_scopes.size(); level-- > 0;) {
+            const StaticScope& scope = m_scopes[level];
+            auto found = std::find(scope.bound.begin(), scope.bound.end(), source->name);
+            if (found != scope.bound.end()) {
+                Expr& node = make(operations::local, source);
+                node.name = source->name;
+                node.hops = static_cast<uint32_t>(m_scopes.size() - 1 - level);
+                node.index = static_cast<uint32_t>(found - scope.bound.begin());
+                return &node;
+            }
+            if (contains(scope.to_come, source->name))
+                return tree_walked(source);
+        }
+        Expr& node = make(operations::free_name, source);
+        node.name = source->name;
+        return &node;
+    }
+
+    const Expr* binary(const Binary* source) {
+        switch (source->op) {
+        case BinaryOp::Add:
+        case BinaryOp::Subtract:
+        case BinaryOp::Multiply:
+        case BinaryOp::Divide:
+        case BinaryOp::Power:
+        case BinaryOp::Modulo: {
+            Expr* node = with_operands(operations::arithmetic, source, source->left, source->right);
+            if (node)
+                node->op = source->op;
+            return node;
+        }
+        case BinaryOp::Less:
+        case BinaryOp::Greater:
+        case BinaryOp::LessEqual:
+        case BinaryOp::GreaterEqual:
+            return with_operands(operations::numeric_order, source, source->left, source->right);
+        case BinaryOp::StrictEqual:
+        case BinaryOp::StrictNotEqual:
+        case BinaryOp::NumericEqual:
+        case BinaryOp::NumericNotEqual:
+            return with_operands(operations::equality, source, source->left, source->right);
+        default: return tree_walked(source);
+        }
+    }
+
+    const Expr* unary(const Unary* source) {
+        switch (source->op) {
+        case UnaryOp::Negate: return with_operands(operations::negate, source, source->argument);
+        case UnaryOp::Plus: return with_operands(operations::plus, source, source->argument);
+        case UnaryOp::Not: return with_operands(operations::logical_not, source, source->argument);
+        default: return tree_walked(source);
+        }
+    }
+
+    // Assignments to a name (`~=` evaluates its right side its own way, and
+    // other targets are the tree walker's).
+    const Expr* assignment(const Assignment* source) {
+        if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
+            return tree_walked(source);
+        const Expr* target = identifier(as<Identifier>(source->left));
+        const Expr* right = target ? expression(source->right) : nullptr;
+        if (!right)
+            return nullptr;
+        bool on_local = target->run == operations::local && !source->is_weak_write;
+        std::optional<BinaryOp> arithmetic = arithmetic_of(source->op);
+        ExprOperation run = operations::assign;
+        if (on_local && source->op == AssignOp::Assign)
+            run = operations::assign_local;
+        else if (on_local && arithmetic)
+            run = operations::update_local;
+        Expr& node = make(run, source);
+        node.name = target->name;
+        node.hops = target->hops;
+        node.index = target->index;
+        node.second = right;
+        node.op = arithmetic.value_or(BinaryOp::Add);
+        return &node;
+    }
+
+    // Calls of a value with positional arguments; method calls and other
+    // arguments are the tree walker's.
+    const Expr* call(const Call* source) {
+        if (is<MemberAccess>(source->callee))
+            return tree_walked(source);
+        const Expr* callee = expression(source->callee);
+        if (!callee)
+            return nullptr;
+        std::vector<const Expr*> arguments;
+        arguments.reserve(source->arguments.size());
+        for (const CallArgument& argument : source->arguments) {
+            if (argument.kind != CallArgument::Kind::Positional)
+                return tree_walked(source);
+            const Expr* value = expression(argument.value);
+            if (!value)
+                return nullptr;
+            arguments.push_back(value);
+        }
+        Expr& node = make(operations::call, source);
+        node.first = callee;
+        node.arguments = std::move(arguments);
+        return &node;
+    }
+
+    // A let of a list that binds: its value is lowered before the name is
+    // bound, so the name is refused there.
+    const Stmt* declaration(const VariableDeclaration* source) {
+        if (source->is_weak_storage)
+            return nullptr;
+        const Expr* init = nullptr;
+        if (source->init && !(init = expression(source->init)))
+            return nullptr;
+        StaticScope& here = m_scopes.back();
+        here.to_come.erase(std::find(here.to_come.begin(), here.to_come.end(), source->name));
+        here.bound.push_back(source->name);
+        Stmt& node = make(operations::declaration, source);
+        node.expression = init;
+        return &node;
+    }
+
+    const Block* block(const BlockStatement* source) {
+        Block& lowered = m_body.blocks.emplace_back();
+        lowered.own_scope = source->needs_lexical_scope;
+        if (lowered.own_scope)
+            m_scopes.emplace_back();
+        bool lowered_all = list(source->statements, lowered.list, lowered.own_scope);
+        if (lowered.own_scope)
+            m_scopes.pop_back();
+        return lowered_all ? &lowered : nullptr;
+    }
+
+    const Stmt* statement(const ast::Stmt* source) {
+        switch (source->kind) {
+        case StmtKind::ExpressionStatement: {
+            const Expr* value = expression(as<ExpressionStatement>(source)->expression);
+            if (!value)
+                return nullptr;
+            Stmt& node = make(operations::expression, source);
+            node.expression = value;
+            return &node;
+        }
+        case StmtKind::KeywordStatement:
+        case StmtKind::ThrowStatement:
+        case StmtKind::DieStatement:
+            if (!children_bind_nothing(source))
+                return nullptr;
+            return &make(operations::tree_walked, source);
+        case StmtKind::Block: {
+            const Block* lowered = block(as<BlockStatement>(source));
+            if (!lowered)
+                return nullptr;
+            Stmt& node = make(operations::block, source);
+            node.block = lowered;
+            return &node;
+        }
+        case StmtKind::IfStatement: {
+            auto* conditional = as<IfStatement>(source);
+            const Expr* test = expression(conditional->test);
+            const Block* consequent = test ? block(conditional->consequent) : nullptr;
+            const Stmt* alternate = nullptr;
+            if (!consequent || (conditional->alternate && !(alternate = statement(conditional->alternate))))
+                return nullptr;
+            Stmt& node = make(operations::if_else, source);
+            node.expression = test;
+            node.block = consequent;
+            node.alternate = alternate;
+            return &node;
+        }
+        case StmtKind::PostfixConditionalStatement: {
+            auto* conditional = as<PostfixConditionalStatement>(source);
+            if (is<VariableDeclaration>(conditional->statement))
+                return nullptr;
+            const Expr* test = expression(conditional->test);
+            const Stmt* guarded = test ? statement(conditional->statement) : nullptr;
+            if (!guarded)
+                return nullptr;
+            Stmt& node = make(operations::postfix_conditional, source);
+            node.expression = test;
+            node.alternate = guarded;
+            return &node;
+        }
+        case StmtKind::WhileStatement: {
+            auto* loop = as<WhileStatement>(source);
+            const Expr* test = expression(loop->test);
+            const Block* body = test ? block(loop->body) : nullptr;
+            if (!body)
+                return nullptr;
+            Stmt& node = make(operations::while_loop, source);
+            node.expression = test;
+            node.block = body;
+            return &node;
+        }
+        case StmtKind::ForStatement: return range_loop(as<ForStatement>(source));
+        case StmtKind::ReturnStatement: {
+            auto* returned = as<ReturnStatement>(source);
+            const Expr* value = nullptr;
+            if (returned->argument && !(value = expression(returned->argument)))
+                return nullptr;
+            Stmt& node = make(operations::return_value, source);
+            node.expression = value;
+            return &node;
+        }
+        case StmtKind::LoopControlStatement: {
+            Symbol keyword = as<LoopControlStatement>(source)->keyword;
+            if (keyword == "next" || keyword == "continue")
+                return &make(operations::loop_next, source);
+            if (keyword == "last")
+                return &make(operations::loop_last, source);
+            return nullptr;
+        }
+        default: return nullptr;
+        }
+    }
+
+    // `for (name in a ... b)`: the bounds by the tree walker, the body's
+    // list in a scope per number that binds the loop variable first.
+    const Stmt* range_loop(const ForStatement* source) {
+        if (!source->variable || !is<Binary>(source->iterable) ||
+            as<Binary>(source->iterable)->op != BinaryOp::Range)
+            return other_loop(source);
+        auto* range = as<Binary>(source->iterable);
+        if (!expression(range->left) || !expression(range->right))
+            return nullptr;
+        StatementList& body = m_body.lists.emplace_back();
+        StaticScope iteration;
+        iteration.bound.push_back(source->variable);
+        m_scopes.push_back(std::move(iteration));
+        bool lowered_all = list(source->body->statements, body, true);
+        m_scopes.pop_back();
+        if (!lowered_all)
+            return nullptr;
+        Stmt& node = make(operations::range_loop, source);
+        node.list = &body;
+        return &node;
+    }
+
+    // Other for loops run whole in the tree walker: each item's scope is
+    // its own; an else block would run in this scope.
+    const Stmt* other_loop(const ForStatement* source) {
+        if (source->else_block || !binds_nothing_in_scope(source->iterable))
+            return nullptr;
+        return &make(operations::tree_walked, source);
+    }
+
+    LoweredBody& m_body;
+    std::vector<StaticScope> m_scopes;
+};
+
+std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
+    if (function.is_async || function.method)
+        return nullptr;
+    auto body = std::make_shared<LoweredBody>();
+    Lowering lowering(*body);
+    if (!lowering.open_call_scope(function.params))
+        return nullptr;
+    body->binds_arguments_as_given = std::none_of(function.params.begin(), function.params.end(),
+                                                  [](const Parameter& p) { return p.variadic || p.declared_type; });
+    const FunctionBody& source = *function.body;
+    if (source.kind == FunctionBody::Kind::Expression) {
+        body->expression = lowering.expression(source.expression);
+        return body->expression ? body : nullptr;
+    }
+    if (source.kind != FunctionBody::Kind::Block)
+        return nullptr;
+    List<ast::Stmt*> statements = source.block->statements;
+    const ast::Stmt* last = statements.empty() ? nullptr : statements.back();
+    bool final_value = last && is<ExpressionStatement>(last);
+    if (!lowering.list(final_value ? statements.first(statements.size() - 1) : statements, body->top, true))
+        return nullptr;
+    if (final_value && !(body->final_expression = lowering.expression(as<ExpressionStatement>(last)->expression)))
+        return nullptr;
+    return body;
+}
+
+} // namespace
+
+bool enabled_by_default() {
+    const char* setting = std::getenv("TEVO_FAST_PATH");
+    return !setting || std::string_view(setting) != "off";
+}
+
+const LoweredBody* body_for(Runtime& runtime, const FunctionValue& function) {
+    LoweredBodies& bodies = runtime.inner().lowered_bodies;
+    FunctionBody& source = *function.body;
+    if (!bodies.enabled)
+        return nullptr;
+    if (source.lowering_tried)
+        return source.lowered.get();
+    source.lowering_tried = true;
+    const void* node = source.kind == FunctionBody::Kind::Expression ? static_cast<const void*>(source.expression)
+                                                                     : static_cast<const void*>(source.block);
+    auto& shared = bodies.by_node[node];
+    if (!(source.lowered = shared.lock())) {
+        source.lowered = lower(function);
+        shared = source.lowered;
+    }
+    if (bodies.by_node.size() >= bodies.purge_at) {
+        for (auto entry = bodies.by_node.begin(); entry != bodies.by_node.end();) {
+            if (entry->second.expired())
+                bodies.by_node.erase(entry++);
+            else
+                ++entry;
+        }
+        bodies.purge_at = std::max<size_t>(64, bodies.by_node.size() * 2);
+    }
+    return source.lowered.get();
+}
+
+} // namespace tevo::lowered

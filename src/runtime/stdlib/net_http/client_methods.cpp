@@ -1,0 +1,273 @@
+// UserAgent, Request and CookieJar: the constructors, the verbs that send,
+// the Request builders and the jar's own methods.
+
+#include "runtime/stdlib/net_http/execution.h"
+#include "runtime/stdlib/net_http/http_methods.h"
+#include "runtime/stdlib/net_http/http_objects.h"
+#include "runtime/value/records.h"
+
+#include <fmt/format.h>
+
+namespace tevo::stdlib::net_http {
+
+namespace {
+
+Value empty_dict() { return make_dict(Kind::Dict, new DictBuffer()); }
+
+const Value* argument(NativeCall& call, size_t index) {
+    return index < call.positional().size() ? &call.positional()[index] : nullptr;
+}
+
+Result<Value> dispatch_send(NativeCall& call, const Value& agent, const Value& request, bool async) {
+    if (async)
+        return task_http_request_async(call.runtime, agent, request);
+    return execute_http_task(call.runtime, agent, request);
+}
+
+bool ends_async(std::string_view name) { return name.ends_with("_async"); }
+
+// get, head, delete and options (url, headers); post, put and patch (url,
+// body, headers); each also as _async.
+Result<Value> agent_verb(NativeCall& call) {
+    bool async = ends_async(call.name);
+    std::string method = ascii_upper(async ? call.name.substr(0, call.name.size() - 6) : call.name);
+    std::string url;
+    if (const Value* given = argument(call, 0))
+        url = TRY(call.runtime.render_value(*given));
+    Value request = request_object(method, url);
+    bool with_body = method == "POST" || method == "PUT" || method == "PATCH";
+    if (with_body) {
+        if (const Value* body = argument(call, 1))
+            set_state_field(request, "body", *body);
+    }
+    if (const Value* headers = argument(call, with_body ? 2 : 1); headers && as_dict(*headers))
+        set_state_field(request, "headers", *as_dict(*headers));
+    return dispatch_send(call, *call.receiver, request, async);
+}
+
+Result<Value> agent_request(NativeCall& call) {
+    if (call.positional().size() < 2)
+        return TevoCoreError::runtime("UserAgent.request expects method and url");
+    std::string method = TRY(call.runtime.render_value(call.positional()[0]));
+    std::string url = TRY(call.runtime.render_value(call.positional()[1]));
+    Value request = request_object(method, url);
+    if (const Value* body = argument(call, 2))
+        set_state_field(request, "body", *body);
+    if (const Value* headers = argument(call, 3); headers && as_dict(*headers))
+        set_state_field(request, "headers", *as_dict(*headers));
+    return dispatch_send(call, *call.receiver, request, call.name == "request_async");
+}
+
+Result<Value> agent_build_request(NativeCall& call) {
+    if (call.positional().size() != 2)
+        return TevoCoreError::runtime("UserAgent.build_request() expects method and url");
+    std::string method = TRY(call.runtime.render_value(call.positional()[0]));
+    std::string url = TRY(call.runtime.render_value(call.positional()[1]));
+    return request_object(method, url);
+}
+
+Result<Value> agent_send(NativeCall& call) {
+    const Value* request = argument(call, 0);
+    if (!request || !request->is(Kind::Object))
+        return TevoCoreError::runtime("UserAgent.send expects a Request");
+    return dispatch_send(call, *call.receiver, *request, call.name == "send_async");
+}
+
+Result<Value> request_send(NativeCall& call) {
+    bool async = call.name == "send_async";
+    const Value* agent = argument(call, 0);
+    if (!agent || !agent->is(Kind::Object))
+        return TevoCoreError::runtime(async ? "Request.send_async expects a UserAgent"
+                                            : "Request.send expects a UserAgent");
+    return dispatch_send(call, *agent, *call.receiver, async);
+}
+
+// url and method: the text form of the value.
+Result<Value> request_text_field(NativeCall& call) {
+    if (const Value* given = argument(call, 0))
+        set_state_field(*call.receiver, call.name, Value::string(TRY(call.runtime.render_value(*given))));
+    return *call.receiver;
+}
+
+// body, timeout, retries, max_redirect, download_to, upload_from and
+// tls_identity: the value itself.
+Result<Value> request_value_field(NativeCall& call) {
+    if (const Value* given = argument(call, 0))
+        set_state_field(*call.receiver, call.name, *given);
+    return *call.receiver;
+}
+
+// The request's headers as a new Dict to change and store back.
+Value headers_copy(const Value& request) {
+    const Value* current = state_field(request, "headers");
+    return current && as_dict(*current) ? *as_dict(*current) : empty_dict();
+}
+
+void store_headers(const Value& request, Value headers) { set_state_field(request, "headers", std::move(headers)); }
+
+Result<Value> request_header(NativeCall& call) {
+    if (call.positional().size() != 2)
+        return TevoCoreError::runtime("Request.header expects name and value");
+    std::string name = ascii_lower(TRY(call.runtime.render_value(call.positional()[0])));
+    std::string value = TRY(call.runtime.render_value(call.positional()[1]));
+    Value headers = headers_copy(*call.receiver);
+    mutable_dict(headers).entries.insert_or_assign(std::move(name), Value::string(std::move(value)));
+    store_headers(*call.receiver, std::move(headers));
+    return *call.receiver;
+}
+
+Result<Value> request_headers(NativeCall& call) {
+    const Value* given = argument(call, 0);
+    const Value* dict = given ? as_dict(*given) : nullptr;
+    if (!dict)
+        return *call.receiver;
+    Value headers = headers_copy(*call.receiver);
+    auto& entries = mutable_dict(headers).entries;
+    for (const auto& [name, value] : dict_buffer(*dict).entries)
+        entries.insert_or_assign(ascii_lower(name), Value::string(render_string(value)));
+    store_headers(*call.receiver, std::move(headers));
+    return *call.receiver;
+}
+
+Result<Value> request_query(NativeCall& call) {
+    const Value* given = argument(call, 0);
+    auto* query = new DictBuffer();
+    if (given && as_dict(*given)) {
+        query->entries = dict_buffer(*as_dict(*given)).entries;
+    } else if (given && given->is(Kind::PairList)) {
+        for (const auto& [key, value] : pair_list_items(*given))
+            query->entries.insert_or_assign(key, value);
+    }
+    set_state_field(*call.receiver, "query", make_dict(Kind::Dict, query));
+    return *call.receiver;
+}
+
+Result<Value> request_json(NativeCall& call) {
+    const Value* given = argument(call, 0);
+    if (!given)
+        return *call.receiver;
+    std::string body = TRY(call.runtime.render_value(*given));
+    set_state_field(*call.receiver, "body", Value::string(std::move(body)));
+    Value headers = headers_copy(*call.receiver);
+    auto& entries = mutable_dict(headers).entries;
+    if (!entries.contains("content-type"))
+        entries.insert_or_assign("content-type", Value::string("application/json"));
+    store_headers(*call.receiver, std::move(headers));
+    return *call.receiver;
+}
+
+Result<Value> request_auth_bearer(NativeCall& call) {
+    std::string token;
+    if (const Value* given = argument(call, 0))
+        token = TRY(call.runtime.render_value(*given));
+    Value headers = headers_copy(*call.receiver);
+    mutable_dict(headers).entries.insert_or_assign("authorization", Value::string("Bearer " + token));
+    store_headers(*call.receiver, std::move(headers));
+    return *call.receiver;
+}
+
+Result<Value> jar_add(NativeCall& call) {
+    if (call.positional().size() != 2)
+        return TevoCoreError::runtime("CookieJar.add() expects two arguments");
+    std::string url = TRY(call.runtime.render_value(call.positional()[0]));
+    std::string cookie = TRY(call.runtime.render_value(call.positional()[1]));
+    if (Value* cookies = writable_dict_field(*call.receiver, "cookies"))
+        mutable_dict(*cookies).entries.insert_or_assign(std::move(url), Value::string(std::move(cookie)));
+    return *call.receiver;
+}
+
+Result<Value> jar_clear(NativeCall& call) {
+    set_state_field(*call.receiver, "cookies", empty_dict());
+    return *call.receiver;
+}
+
+Result<Value> jar_cookie_header(NativeCall& call) {
+    std::string url;
+    if (const Value* given = argument(call, 0))
+        url = TRY(call.runtime.render_value(*given));
+    const Value* cookies = state_field(*call.receiver, "cookies");
+    if (!cookies || !as_dict(*cookies))
+        return Value();
+    const auto& entries = dict_buffer(*as_dict(*cookies)).entries;
+    auto found = entries.find(url);
+    return found == entries.end() ? Value() : through_cell(found->second);
+}
+
+constexpr NativeFunctionRow kUserAgentMethods[] = {
+    {"get", agent_verb},
+    {"head", agent_verb},
+    {"post", agent_verb},
+    {"put", agent_verb},
+    {"patch", agent_verb},
+    {"delete", agent_verb},
+    {"options", agent_verb},
+    {"get_async", agent_verb},
+    {"head_async", agent_verb},
+    {"post_async", agent_verb},
+    {"put_async", agent_verb},
+    {"patch_async", agent_verb},
+    {"delete_async", agent_verb},
+    {"options_async", agent_verb},
+    {"request", agent_request},
+    {"request_async", agent_request},
+    {"build_request", agent_build_request},
+    {"send", agent_send},
+    {"send_async", agent_send},
+};
+
+constexpr NativeFunctionRow kRequestMethods[] = {
+    {"url", request_text_field},
+    {"method", request_text_field},
+    {"header", request_header},
+    {"headers", request_headers},
+    {"query", request_query},
+    {"json", request_json},
+    {"body", request_value_field},
+    {"timeout", request_value_field},
+    {"retries", request_value_field},
+    {"max_redirect", request_value_field},
+    {"download_to", request_value_field},
+    {"upload_from", request_value_field},
+    {"tls_identity", request_value_field},
+    {"auth_bearer", request_auth_bearer},
+    {"send", request_send},
+    {"send_async", request_send},
+};
+
+constexpr NativeFunctionRow kCookieJarMethods[] = {
+    {"add", jar_add},
+    {"clear", jar_clear},
+    {"cookie_header", jar_cookie_header},
+};
+
+} // namespace
+
+Result<Value> construct_user_agent(NativeCall& call) {
+    StateTable state = {
+        {"agent", Value()},
+        {"default_headers", empty_dict()},
+        {"cookie_jar", Value()},
+        {"tls_identity", Value()},
+        {"tls_ca", Value()},
+        {"tls_verify", Value::boolean(true)},
+        {"tls_server_name", Value()},
+        {"tls_min_version", Value()},
+        {"tls_ciphers", Value()},
+        {"max_redirect", Value::number(10)},
+    };
+    for (const NamedArgument& named : call.named())
+        state.emplace_back(named.name, named.value);
+    return object("UserAgent", state);
+}
+
+Result<Value> construct_cookie_jar(NativeCall&) { return object("CookieJar", {{"cookies", empty_dict()}}); }
+
+NativeEntry user_agent_method(std::string_view method) { return find_row(kUserAgentMethods, method); }
+NativeEntry request_method(std::string_view method) { return find_row(kRequestMethods, method); }
+NativeEntry cookie_jar_method(std::string_view method) { return find_row(kCookieJarMethods, method); }
+
+Result<Value> unsupported_method(NativeCall& call) {
+    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
+}
+
+} // namespace tevo::stdlib::net_http

@@ -1,0 +1,148 @@
+#include "runtime/stdlib/net_http/execution.h"
+
+#include "common/utf8.h"
+#include "runtime/stdlib/net_http/curl_library.h"
+#include "runtime/stdlib/net_http/http_objects.h"
+#include "runtime/stdlib/net_http/reason_phrases.h"
+#include "runtime/stdlib/net_http/request_spec.h"
+#include "runtime/tasks/native_operation.h"
+#include "runtime/value/records.h"
+
+#include <fmt/format.h>
+
+namespace tevo::stdlib::net_http {
+
+namespace {
+
+// A blocking request without a timeout of its own waits this long.
+constexpr long kBlockingTimeoutMs = 30'000;
+
+struct Prepared {
+    HttpRequestSpec spec;
+    const CurlApi* curl = nullptr;
+};
+
+Result<void> check_method_and_url(const CurlApi& curl, const TransferRequest& request) {
+    if (!is_http_token(request.method))
+        return TevoCoreError::runtime(fmt::format("invalid HTTP method '{}'", request.method));
+    CURLU* url = curl.curl_url();
+    if (!url)
+        return TevoCoreError::runtime("HTTP client failed: out of memory");
+    CURLUcode code = curl.curl_url_set(url, CURLUPART_URL, request.url.c_str(), 0);
+    curl.curl_url_cleanup(url);
+    if (code != CURLUE_OK)
+        return TevoCoreError::runtime(fmt::format("HTTP URL failed: {}", curl.curl_url_strerror(code)));
+    return {};
+}
+
+// Everything that can fail before a byte is sent.
+Result<Prepared> prepare(Runtime& runtime, const Value& agent, const Value& request) {
+    Prepared prepared{TRY(http_request_spec(runtime, agent, request))};
+    std::string error;
+    prepared.curl = curl_api(error);
+    if (!prepared.curl)
+        return TevoCoreError::runtime(fmt::format("HTTP client failed: {}", error));
+    TRY(check_method_and_url(*prepared.curl, prepared.spec.transfer));
+    return prepared;
+}
+
+Value headers_dict(const HeaderList& headers) {
+    auto* table = new DictBuffer();
+    for (const auto& [name, value] : headers)
+        table->entries.insert_or_assign(name, Value::string(value));
+    return make_dict(Kind::Dict, table);
+}
+
+// No answer came: the error as reason and content, under the request URL.
+Value failure_response(const HttpRequestSpec& spec, const std::string& error) {
+    return response_object(error, spec.transfer.url, error, 599, headers_dict({{"content-type", "text/plain"}}));
+}
+
+// The jar keeps the cookie under the URL of the answer that set it: the
+// request's own URL text, or where its redirects ended.
+void capture_cookie(const HttpRequestSpec& spec, const ReceivedResponse& response) {
+    if (spec.cookie_jar.is_null())
+        return;
+    const std::string* cookie = nullptr;
+    for (const auto& [name, value] : response.headers)
+        if (name == "set-cookie")
+            cookie = &value;
+    if (!cookie)
+        return;
+    if (Value* cookies = writable_dict_field(spec.cookie_jar, "cookies"))
+        mutable_dict(*cookies).entries.insert_or_assign(response.redirected ? response.final_url : spec.transfer.url,
+                                                        Value::string(*cookie));
+}
+
+Value response_value(const ReceivedResponse& response, std::string_view body) {
+    return response_object(std::string(reason_phrase(response.status)), response.final_url,
+                           utf8::encode(utf8::decode_lossy(body)), static_cast<double>(response.status),
+                           headers_dict(response.headers));
+}
+
+// The request on a pool thread: only the prepared spec goes there, and
+// the Response is made on the interpreter thread once the exchange is
+// over. A cancelled request stores no cookie and writes no file.
+class HttpOperation final : public NativeOperation {
+public:
+    explicit HttpOperation(Result<Prepared> prepared) : m_prepared(std::move(prepared)) {}
+
+    void run_blocking(const std::atomic<bool>& cancel) override {
+        if (m_prepared.is_error())
+            return;
+        const Prepared& prepared = m_prepared.value();
+        const TransferRequest& transfer = prepared.spec.transfer;
+        m_outcome = run_transfer(*prepared.curl, transfer, &cancel);
+        const std::optional<ReceivedResponse>& response = m_outcome->response;
+        if (response && transfer.download_to && !cancel.load())
+            m_download_error = write_download(*transfer.download_to, response->body_error ? "" : response->body);
+    }
+
+    Result<TaskOutcome> finish(Runtime&) override {
+        if (m_prepared.is_error())
+            return m_prepared.release_error();
+        if (!m_outcome || m_outcome->cancelled)
+            return TevoCoreError::runtime("HTTP request cancelled");
+        const HttpRequestSpec& spec = m_prepared.value().spec;
+        const std::optional<ReceivedResponse>& response = m_outcome->response;
+        if (!response)
+            return TaskOutcome::fulfilled(failure_response(spec, m_outcome->send_error));
+        capture_cookie(spec, *response);
+        if (m_download_error)
+            return TevoCoreError::runtime(*m_download_error);
+        return TaskOutcome::fulfilled(response_value(*response, response->body_error ? "" : response->body));
+    }
+
+private:
+    Result<Prepared> m_prepared;
+    std::optional<TransferOutcome> m_outcome;
+    std::optional<std::string> m_download_error;
+};
+
+} // namespace
+
+Result<Value> execute_http_task(Runtime& runtime, const Value& agent, const Value& request) {
+    TRY(runtime.warn_blocking_operation("std/net/http request"));
+    Prepared prepared = TRY(prepare(runtime, agent, request));
+    TransferRequest& transfer = prepared.spec.transfer;
+    if (!transfer.timeout_ms)
+        transfer.timeout_ms = kBlockingTimeoutMs;
+    TransferOutcome outcome = run_transfer(*prepared.curl, transfer, nullptr);
+    if (!outcome.response)
+        return failure_response(prepared.spec, outcome.send_error);
+    const ReceivedResponse& response = *outcome.response;
+    capture_cookie(prepared.spec, response);
+    if (response.body_error)
+        return TevoCoreError::runtime(fmt::format("HTTP response read failed: {}", *response.body_error));
+    if (transfer.download_to)
+        if (std::optional<std::string> error = write_download(*transfer.download_to, response.body))
+            return TevoCoreError::runtime(*error);
+    return response_value(response, response.body);
+}
+
+Value task_http_request_async(Runtime& runtime, const Value& agent, const Value& request) {
+    return runtime.task_native_async(std::make_unique<HttpOperation>(prepare(runtime, agent, request)),
+                                     std::make_shared<std::atomic<bool>>(false));
+}
+
+} // namespace tevo::stdlib::net_http

@@ -1,0 +1,472 @@
+// The exchange itself, on libcurl: one easy handle and one multi handle per
+// request, kept for its attempts and redirects and then released, so that
+// nothing (connections, cookies, sessions) carries over to the next
+// request. Redirects are followed here rather than by curl, so that the
+// method after a 303, the headers kept for another host and the schemes
+// allowed are decided in one place.
+
+#include "runtime/stdlib/net_http/transfer.h"
+
+#include "common/error.h"
+#include "runtime/stdlib/io/file_io.h"
+#include "runtime/stdlib/net_http/curl_library.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fmt/format.h>
+#include <memory>
+#include <openssl/crypto.h>
+
+namespace tevo::stdlib::net_http {
+
+TransferRequest::~TransferRequest() { OPENSSL_cleanse(identity_key_pem.data(), identity_key_pem.size()); }
+
+bool is_http_token(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (unsigned char c : text) {
+        bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum && std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kCancelPollMs = 5;
+constexpr long kBlockingPollMs = 1000;
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                             text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A header value reaches scripts only when it is printable ASCII (or tabs).
+std::string shown_header_value(std::string_view value) {
+    for (unsigned char c : value)
+        if (c != '\t' && (c < 0x20 || c > 0x7E))
+            return {};
+    return std::string(value);
+}
+
+// What one hop received, filled by curl's callbacks.
+struct HopState {
+    const std::atomic<bool>* cancel = nullptr;
+    long status = 0;
+    HeaderList headers;
+    bool headers_complete = false;
+    std::string body;
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* hop = static_cast<HopState*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // A new status line: a 1xx answer before it, or the next hop.
+        hop->headers.clear();
+        hop->headers_complete = false;
+        size_t blank = line.find(' ');
+        hop->status = 0;
+        for (size_t i = blank == std::string_view::npos ? line.size() : blank + 1;
+             i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+            hop->status = hop->status * 10 + (line[i] - '0');
+    } else if (line == "\r\n" || line == "\n") {
+        hop->headers_complete = hop->status >= 200;
+    } else if (!line.empty() && line.front() != ' ' && line.front() != '\t') {
+        size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            std::string name(line.substr(0, colon));
+            for (char& c : name)
+                c = ascii_lower(c);
+            hop->headers.emplace_back(std::move(name), shown_header_value(trim_blanks(line.substr(colon + 1))));
+        }
+    }
+    return size * count;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* hop = static_cast<HopState*>(user);
+    if (hop->cancel && hop->cancel->load())
+        return 0;
+    hop->body.append(data, size * count);
+    return size * count;
+}
+
+// Extra trust roots join the ones curl loaded; every call here goes to
+// the OpenSSL that curl itself uses.
+struct ExtraRoots {
+    const CurlApi* curl;
+    const std::string* pem;
+};
+
+CURLcode add_extra_roots(CURL*, void* ssl_context, void* user) {
+    const auto* roots = static_cast<const ExtraRoots*>(user);
+    const CurlApi& curl = *roots->curl;
+    X509_STORE* store = curl.SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_context));
+    BIO* bio = curl.BIO_new_mem_buf(roots->pem->data(), static_cast<int>(roots->pem->size()));
+    if (!store || !bio)
+        return CURLE_SSL_CERTPROBLEM;
+    while (X509* certificate = curl.PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        curl.X509_STORE_add_cert(store, certificate); // a root already there is no error
+        curl.X509_free(certificate);
+    }
+    curl.BIO_free(bio);
+    return CURLE_OK;
+}
+
+struct SlistDeleter {
+    const CurlApi* curl;
+    void operator()(curl_slist* list) const { curl->curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+std::string lower_text(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = ascii_lower(c);
+    return out;
+}
+
+// The scheme, host and port of an absolute URL, for telling hosts apart.
+std::string origin_of(const CurlApi& curl, const std::string& url) {
+    CURLU* handle = curl.curl_url();
+    std::string origin;
+    if (handle && curl.curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+            char* text = nullptr;
+            unsigned flags = part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0;
+            if (curl.curl_url_get(handle, part, &text, flags) == CURLUE_OK) {
+                origin += lower_text(text);
+                curl.curl_free(text);
+            }
+            origin += '|';
+        }
+    }
+    if (handle)
+        curl.curl_url_cleanup(handle);
+    return origin;
+}
+
+// One request as it goes out on one hop; redirects change it.
+struct Hop {
+    std::string url;
+    std::string method;
+    const std::string* body = nullptr;
+    HeaderList headers;
+};
+
+bool has_header(const HeaderList& headers, std::string_view name) {
+    for (const auto& [key, value] : headers)
+        if (key == name)
+            return true;
+    return false;
+}
+
+void erase_header(HeaderList& headers, std::string_view name) {
+    std::erase_if(headers, [&](const auto& header) { return header.first == name; });
+}
+
+class Exchange {
+public:
+    Exchange(const CurlApi& curl, const TransferRequest& request, const std::atomic<bool>* cancel)
+        : m_curl(curl), m_request(request), m_cancel(cancel), m_roots{&curl, &request.ca_pem} {
+        m_hop_state.cancel = cancel;
+    }
+    ~Exchange() {
+        if (m_easy)
+            m_curl.curl_easy_cleanup(m_easy);
+        if (m_multi)
+            m_curl.curl_multi_cleanup(m_multi);
+    }
+
+    TransferOutcome run() {
+        TransferOutcome outcome;
+        if (std::optional<std::string> refused = refused_header()) {
+            outcome.send_error = std::move(*refused);
+            return outcome;
+        }
+        m_easy = m_curl.curl_easy_init();
+        m_multi = m_curl.curl_multi_init();
+        if (!m_easy || !m_multi) {
+            outcome.send_error = "libcurl could not make a transfer";
+            return outcome;
+        }
+        set_fixed_options();
+        for (uint64_t attempt = 0;; ++attempt) {
+            if (cancelled()) {
+                outcome.cancelled = true;
+                return outcome;
+            }
+            // A new attempt never goes over a connection the last answer
+            // left open: curl would send it again, unseen, when the server
+            // has closed that connection.
+            m_curl.curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, attempt > 0 ? 1L : 0L);
+            AttemptResult result = attempt_once();
+            if (result.cancelled) {
+                outcome.cancelled = true;
+                return outcome;
+            }
+            if (!result.response) {
+                if (!outcome.response)
+                    outcome.send_error = std::move(result.error);
+                return outcome;
+            }
+            outcome.response = std::move(result.response);
+            long status = outcome.response->status;
+            if (status < 500 || status > 599 || attempt >= m_request.retries)
+                return outcome;
+        }
+    }
+
+private:
+    struct AttemptResult {
+        std::optional<ReceivedResponse> response;
+        std::string error;
+        bool cancelled = false;
+    };
+
+    bool cancelled() const { return m_cancel && m_cancel->load(); }
+
+    std::optional<std::string> refused_header() const {
+        for (const auto& [name, value] : m_request.headers) {
+            if (!is_http_token(name))
+                return fmt::format("invalid HTTP header name '{}'", name);
+            if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+                return fmt::format("invalid HTTP header value for '{}'", name);
+        }
+        return std::nullopt;
+    }
+
+    void set_fixed_options() {
+        const CurlApi& c = m_curl;
+        c.curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+        c.curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        c.curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        c.curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+        c.curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error_buffer);
+        c.curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, on_header);
+        c.curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, &m_hop_state);
+        c.curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, on_body);
+        c.curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, &m_hop_state);
+        if (!m_request.tls_verify) {
+            c.curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 0L);
+            c.curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 0L);
+        }
+        if (m_request.tls_min_version)
+            c.curl_easy_setopt(m_easy, CURLOPT_SSLVERSION,
+                               static_cast<long>(*m_request.tls_min_version == TlsVersion::tls1_3
+                                                     ? CURL_SSLVERSION_TLSv1_3
+                                                     : CURL_SSLVERSION_TLSv1_2));
+        if (!m_request.ca_pem.empty()) {
+            c.curl_easy_setopt(m_easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+            c.curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, add_extra_roots);
+            c.curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_DATA, &m_roots);
+        }
+        if (!m_request.identity_cert_pem.empty()) {
+            curl_blob certificate{const_cast<char*>(m_request.identity_cert_pem.data()),
+                                  m_request.identity_cert_pem.size(), CURL_BLOB_COPY};
+            curl_blob key{const_cast<char*>(m_request.identity_key_pem.data()),
+                          m_request.identity_key_pem.size(), CURL_BLOB_COPY};
+            c.curl_easy_setopt(m_easy, CURLOPT_SSLCERT_BLOB, &certificate);
+            c.curl_easy_setopt(m_easy, CURLOPT_SSLCERTTYPE, "PEM");
+            c.curl_easy_setopt(m_easy, CURLOPT_SSLKEY_BLOB, &key);
+            c.curl_easy_setopt(m_easy, CURLOPT_SSLKEYTYPE, "PEM");
+        }
+    }
+
+    // One attempt: the first URL, then each redirect up to the limit.
+    AttemptResult attempt_once() {
+        AttemptResult result;
+        Hop hop{m_request.url, m_request.method, m_request.body ? &*m_request.body : nullptr, m_request.headers};
+        const std::string first_origin = origin_of(m_curl, hop.url);
+        std::optional<Clock::time_point> deadline;
+        if (m_request.timeout_ms)
+            deadline = Clock::now() + std::chrono::milliseconds(*m_request.timeout_ms);
+        for (uint64_t followed = 0;; ++followed) {
+            CURLcode code = perform(hop, deadline);
+            if (cancelled()) {
+                result.cancelled = true;
+                return result;
+            }
+            if (code != CURLE_OK && !m_hop_state.headers_complete) {
+                result.error = error_text(code);
+                return result;
+            }
+            char* location = nullptr;
+            if (code == CURLE_OK && is_followed_status(m_hop_state.status) && m_request.max_redirect > 0)
+                m_curl.curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location);
+            if (!location) {
+                result.response = received(code, followed > 0);
+                return result;
+            }
+            if (followed >= m_request.max_redirect) {
+                result.error = m_curl.curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS);
+                return result;
+            }
+            redirect(hop, location, first_origin);
+        }
+    }
+
+    static bool is_followed_status(long status) {
+        return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    }
+
+    // The next hop: a 303 (and a 301 or 302 after POST) turns into GET
+    // without a body; credentials stay with the host they were meant for.
+    void redirect(Hop& hop, const char* location, const std::string& first_origin) {
+        long status = m_hop_state.status;
+        bool to_get = (status == 303 && hop.method != "HEAD") ||
+                      ((status == 301 || status == 302) && hop.method == "POST");
+        if (to_get) {
+            hop.method = "GET";
+            hop.body = nullptr;
+            erase_header(hop.headers, "content-type");
+            erase_header(hop.headers, "content-length");
+        }
+        hop.url = location;
+        if (origin_of(m_curl, hop.url) != first_origin) {
+            erase_header(hop.headers, "authorization");
+            erase_header(hop.headers, "cookie");
+        }
+    }
+
+    ReceivedResponse received(CURLcode code, bool redirected) {
+        ReceivedResponse response;
+        response.status = m_hop_state.status;
+        response.headers = std::move(m_hop_state.headers);
+        response.body = std::move(m_hop_state.body);
+        response.redirected = redirected;
+        char* url = nullptr;
+        if (m_curl.curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+            response.final_url = url;
+        if (code != CURLE_OK)
+            response.body_error = error_text(code);
+        return response;
+    }
+
+    std::string error_text(CURLcode code) const {
+        return m_error_buffer[0] ? std::string(m_error_buffer) : std::string(m_curl.curl_easy_strerror(code));
+    }
+
+    void set_method(const Hop& hop) {
+        const CurlApi& c = m_curl;
+        c.curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+        c.curl_easy_setopt(m_easy, CURLOPT_NOBODY, 0L);
+        c.curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
+        if (hop.method == "HEAD") {
+            c.curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
+            return;
+        }
+        if (hop.body || hop.method == "POST") {
+            static const std::string kEmpty;
+            const std::string& body = hop.body ? *hop.body : kEmpty;
+            c.curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
+            c.curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            c.curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, body.data());
+        }
+        if (hop.method != "GET" || hop.body) {
+            if (hop.method != "POST")
+                c.curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+        }
+    }
+
+    // The header lines: an empty value goes out as "name;" (curl drops
+    // "name:"); no Expect stall; curl adds no content type of its own.
+    Slist header_lines(const Hop& hop) {
+        Slist list(nullptr, SlistDeleter{&m_curl});
+        auto append = [&](const std::string& line) {
+            if (curl_slist* grown = m_curl.curl_slist_append(list.get(), line.c_str())) {
+                (void)list.release();
+                list.reset(grown);
+            }
+        };
+        for (const auto& [name, value] : hop.headers)
+            append(value.empty() ? name + ";" : name + ": " + value);
+        append("Expect:");
+        if (!has_header(hop.headers, "content-type"))
+            append("Content-Type:");
+        return list;
+    }
+
+    CURLcode perform(const Hop& hop, std::optional<Clock::time_point> deadline) {
+        const CurlApi& c = m_curl;
+        m_hop_state.status = 0;
+        m_hop_state.headers.clear();
+        m_hop_state.headers_complete = false;
+        m_hop_state.body.clear();
+        m_error_buffer[0] = '\0';
+        c.curl_easy_setopt(m_easy, CURLOPT_URL, hop.url.c_str());
+        set_method(hop);
+        Slist lines = header_lines(hop);
+        c.curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, lines.get());
+        if (deadline) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            c.curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(left, 1)));
+        }
+        CURLcode code = drive();
+        c.curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        return code;
+    }
+
+    // Runs the transfer to its end, looking at the cancel request at
+    // least every 5 ms when there is one.
+    CURLcode drive() {
+        const CurlApi& c = m_curl;
+        if (c.curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode code = CURLE_OK;
+        for (;;) {
+            int running = 0;
+            if (c.curl_multi_perform(m_multi, &running) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) {
+                int queued = 0;
+                while (CURLMsg* message = c.curl_multi_info_read(m_multi, &queued))
+                    if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
+                        code = message->data.result;
+                break;
+            }
+            if (cancelled())
+                break;
+            c.curl_multi_poll(m_multi, nullptr, 0, m_cancel ? kCancelPollMs : kBlockingPollMs, nullptr);
+        }
+        c.curl_multi_remove_handle(m_multi, m_easy);
+        return code;
+    }
+
+    const CurlApi& m_curl;
+    const TransferRequest& m_request;
+    const std::atomic<bool>* m_cancel;
+    ExtraRoots m_roots;
+    CURL* m_easy = nullptr;
+    CURLM* m_multi = nullptr;
+    HopState m_hop_state;
+    char m_error_buffer[CURL_ERROR_SIZE] = {};
+};
+
+} // namespace
+
+TransferOutcome run_transfer(const CurlApi& curl, const TransferRequest& request,
+                             const std::atomic<bool>* cancel) {
+    return Exchange(curl, request, cancel).run();
+}
+
+std::optional<std::string> write_download(const std::string& path, std::string_view body) {
+    int error = io::write_whole_file(path, body, false);
+    if (error == 0)
+        return std::nullopt;
+    return fmt::format("HTTP request download_to open failed for '{}': {}", path, os_error_text(error));
+}
+
+} // namespace tevo::stdlib::net_http

@@ -1,0 +1,278 @@
+// Endpoint objects and their methods: the parent's WorkerHandle and the
+// worker's WorkerInbox, each naming an entry of its runtime's endpoint
+// registry by id.
+
+#include "runtime/stdlib/marshal/marshal.h"
+#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/worker/worker.h"
+#include "runtime/host/library_states.h"
+#include "runtime/tasks/native_operation.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace tevo::stdlib::worker {
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(1);
+
+// Set on the endpoint objects made here: a script's own object of a class
+// with the same name reaches no endpoint.
+constexpr uint8_t kEndpointMark = 1;
+
+const NativeClassShape kHandleShape("WorkerHandle");
+const NativeClassShape kInboxShape("WorkerInbox");
+
+Symbol endpoint_id_field() {
+    static const Symbol name = Symbol::intern("__worker_endpoint_id");
+    return name;
+}
+
+Symbol result_task_field() {
+    static const Symbol name = Symbol::intern("__worker_result_task");
+    return name;
+}
+
+WorkerEndpoints& registry(Runtime& runtime) { return runtime.library_states().get<WorkerEndpoints>(); }
+
+const Value* field_of(const NativeCall& call, Symbol name) {
+    if (!call.receiver || !call.receiver->is(Kind::Object))
+        return nullptr;
+    auto* object = call.receiver->as<ObjectValue>();
+    if (object->native_mark != kEndpointMark)
+        return nullptr;
+    const Value* field = object->find_field(name);
+    return field ? &*field : nullptr;
+}
+
+Result<uint64_t> endpoint_id(const NativeCall& call) {
+    const Value* field = field_of(call, endpoint_id_field());
+    if (field && field->is(Kind::Number)) {
+        double number = field->as_number();
+        if (std::isfinite(number) && number >= 1)
+            return static_cast<uint64_t>(std::min(std::trunc(number), 1.8e19));
+    }
+    return TevoCoreError::runtime("Worker endpoint object has invalid endpoint id");
+}
+
+Result<Ref<TaskState>> result_task(const NativeCall& call) {
+    const Value* field = field_of(call, result_task_field());
+    if (field && field->is(Kind::Task))
+        return field->ref<TaskState>();
+    return TevoCoreError::runtime("WorkerHandle object has invalid result task");
+}
+
+Result<void> require_count(const NativeCall& call, size_t expected) {
+    size_t count = call.arguments.positional.size();
+    if (count == expected)
+        return {};
+    return TevoCoreError::runtime(
+        fmt::format("{}.{} expects {} argument(s), got {}", call.class_name, call.name, expected, count));
+}
+
+Value closed_task(Runtime& runtime, std::string_view class_name) {
+    return runtime.task_rejected(fmt::format("ChannelClosedException: {} is closed", class_name));
+}
+
+TevoCoreError closed_error(std::string_view class_name) {
+    return TevoCoreError::thrown_exception(ExceptionClass::ChannelClosed, fmt::format("{} is closed", class_name));
+}
+
+// One attempt to take the next message: a value, an error that ends the
+// receive, or nothing yet.
+Result<std::optional<Value>> worker_endpoint_recv_once(Runtime& runtime, std::string_view class_name,
+                                                       uint64_t id) {
+    WorkerFrame frame;
+    {
+        WorkerEndpointState* endpoint = registry(runtime).find(id);
+        if (!endpoint)
+            return closed_error(class_name);
+        if (endpoint->cancelled)
+            return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, "worker cancelled");
+        if (endpoint->peer_closed)
+            return closed_error(class_name);
+        switch (endpoint->receiver.try_receive(frame)) {
+        case Receipt::Empty: return std::optional<Value>();
+        case Receipt::Disconnected: endpoint->peer_closed = true; return closed_error(class_name);
+        case Receipt::Received: break;
+        }
+        switch (frame.kind) {
+        case WorkerFrame::Kind::Data: break;
+        case WorkerFrame::Kind::Close: endpoint->peer_closed = true; return closed_error(class_name);
+        case WorkerFrame::Kind::Cancel:
+            endpoint->cancelled = true;
+            endpoint->cancel_flag->store(true);
+            return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, frame.content);
+        }
+    }
+    // The registry is not held while the value loads: its code may use
+    // endpoints too.
+    return std::optional<Value>(TRY(marshal::load_value(runtime, frame.content)));
+}
+
+// A pending receive. A cancelled one takes nothing more: the next message
+// stays for a later receive.
+class ReceiveOperation final : public PolledOperation {
+public:
+    ReceiveOperation(std::string_view class_name, uint64_t id) : m_class_name(class_name), m_id(id) {}
+
+    Result<std::optional<TaskOutcome>> poll(Runtime& runtime, const std::atomic<bool>& cancel) override {
+        if (cancel.load())
+            return std::optional<TaskOutcome>();
+        std::optional<Value> value = TRY(worker_endpoint_recv_once(runtime, m_class_name, m_id));
+        if (!value)
+            return std::optional<TaskOutcome>();
+        return std::optional<TaskOutcome>(TaskOutcome::fulfilled(std::move(*value)));
+    }
+
+private:
+    std::string_view m_class_name; // one of the two static class names
+    uint64_t m_id;
+};
+
+std::string_view static_class_name(std::string_view class_name) {
+    return class_name == "WorkerHandle" ? std::string_view("WorkerHandle") : std::string_view("WorkerInbox");
+}
+
+Result<Value> worker_endpoint_send(NativeCall& call) {
+    TRY(require_count(call, 1));
+    uint64_t id = TRY(endpoint_id(call));
+    Runtime& runtime = call.runtime;
+    if (call.class_name == "WorkerHandle") {
+        if (Result<Ref<TaskState>> task = result_task(call); !task.is_error()) {
+            TRY(runtime.poll_task(*task.value()));
+            if (task.value()->settled())
+                return runtime.task_rejected("ChannelClosedException: send on closed worker handle");
+        }
+    }
+    const Value& value = call.positional()[0];
+    Result<std::string> bytes = marshal::dump_value(runtime, value);
+    if (bytes.is_error())
+        return runtime.task_rejected(error_text(bytes.error()));
+    WorkerEndpointState* endpoint = registry(runtime).find(id);
+    if (!endpoint || endpoint->local_closed || endpoint->peer_closed || endpoint->cancelled)
+        return closed_task(runtime, call.class_name);
+    if (!endpoint->sender.send(WorkerFrame{WorkerFrame::Kind::Data, bytes.release_value()})) {
+        endpoint->local_closed = true;
+        return closed_task(runtime, call.class_name);
+    }
+    return runtime.task_resolved(value);
+}
+
+Result<Value> worker_endpoint_recv(NativeCall& call) {
+    TRY(require_count(call, 0));
+    uint64_t id = TRY(endpoint_id(call));
+    return task_native_polled(call.runtime, std::make_unique<ReceiveOperation>(static_class_name(call.class_name), id),
+                              nullptr, kPollInterval);
+}
+
+Result<Value> worker_endpoint_close(NativeCall& call) {
+    TRY(require_count(call, 0));
+    uint64_t id = TRY(endpoint_id(call));
+    WorkerEndpointState* endpoint = registry(call.runtime).find(id);
+    if (endpoint && !endpoint->local_closed) {
+        endpoint->local_closed = true;
+        endpoint->sender.send(WorkerFrame{WorkerFrame::Kind::Close, {}});
+    }
+    return call.runtime.task_resolved(Value());
+}
+
+Result<Value> worker_handle_cancel(NativeCall& call) {
+    Positional& arguments = call.positional();
+    if (arguments.size() > 1)
+        return TevoCoreError::runtime("WorkerHandle.cancel expects an optional reason");
+    std::string reason = arguments.empty() ? std::string("worker cancelled") : arguments[0].render();
+    uint64_t id = TRY(endpoint_id(call));
+    if (WorkerEndpointState* endpoint = registry(call.runtime).find(id)) {
+        endpoint->local_closed = endpoint->peer_closed = endpoint->cancelled = true;
+        endpoint->cancel_flag->store(true);
+        endpoint->sender.send(WorkerFrame{WorkerFrame::Kind::Cancel, reason});
+    }
+    Ref<TaskState> task = TRY(result_task(call));
+    call.runtime.cancel_task(*task, Value::string(reason));
+    return *call.receiver;
+}
+
+// The result Task advanced once, as `done` and `status` read it.
+Result<Ref<TaskState>> polled_result_task(NativeCall& call) {
+    TRY(require_count(call, 0));
+    Ref<TaskState> task = TRY(result_task(call));
+    TRY(call.runtime.poll_task(*task));
+    return task;
+}
+
+Result<Value> worker_handle_done(NativeCall& call) {
+    Ref<TaskState> task = TRY(polled_result_task(call));
+    return Value::boolean(task->settled());
+}
+
+Result<Value> worker_handle_status(NativeCall& call) {
+    Ref<TaskState> task = TRY(polled_result_task(call));
+    return Value::string(task->status);
+}
+
+Result<Value> worker_handle_result(NativeCall& call) {
+    TRY(require_count(call, 0));
+    return task_value(TRY(result_task(call)));
+}
+
+Result<Value> unsupported(NativeCall& call) {
+    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
+}
+
+constexpr NativeFunctionRow kInboxMethods[] = {
+    {"send", worker_endpoint_send},
+    {"recv", worker_endpoint_recv},
+    {"close", worker_endpoint_close},
+};
+
+constexpr NativeFunctionRow kHandleMethods[] = {
+    {"send", worker_endpoint_send},   {"recv", worker_endpoint_recv},     {"close", worker_endpoint_close},
+    {"done", worker_handle_done},     {"status", worker_handle_status},   {"result", worker_handle_result},
+    {"cancel", worker_handle_cancel},
+};
+
+} // namespace
+
+Value worker_endpoint_object(std::string_view class_name, uint64_t id, std::optional<Value> result_task) {
+    NativeFieldTable fields;
+    fields.emplace_back(endpoint_id_field(), Value::number(static_cast<double>(id)));
+    if (result_task)
+        fields.emplace_back(result_task_field(), std::move(*result_task));
+    bool handle = class_name == "WorkerHandle";
+    // The base value only routes the object's methods here; the state is in
+    // the fields and the registry.
+    Value object = make_native_object(handle ? kHandleShape : kInboxShape, std::move(fields),
+                                      Value::string(handle ? "WorkerHandle" : "WorkerInbox"));
+    object.as<ObjectValue>()->native_mark = kEndpointMark;
+    return object;
+}
+
+NativeEntry find_endpoint_method(std::string_view class_name, std::string_view method) {
+    NativeEntry entry = nullptr;
+    if (class_name == "WorkerHandle")
+        entry = find_row(kHandleMethods, method);
+    else if (class_name == "WorkerInbox")
+        entry = find_row(kInboxMethods, method);
+    else
+        return nullptr;
+    return entry ? entry : unsupported;
+}
+
+bool has_endpoint_method(std::string_view class_name, std::string_view method) {
+    if (class_name == "WorkerHandle")
+        return find_row(kHandleMethods, method) != nullptr;
+    if (class_name == "WorkerInbox")
+        return find_row(kInboxMethods, method) != nullptr;
+    return false;
+}
+
+uint64_t register_worker_endpoint(Runtime& runtime, WorkerEndpointState state) {
+    WorkerEndpoints& endpoints = registry(runtime);
+    uint64_t id = endpoints.next_id++;
+    endpoints.entries.emplace(id, std::move(state));
+    return id;
+}
+
+} // namespace tevo::stdlib::worker

@@ -1,0 +1,63 @@
+#pragma once
+
+// std/worker's parts, shared by its files: spawning (spawn.cpp), the
+// worker thread's run (worker_run.cpp) and the endpoint methods
+// (endpoints.cpp).
+
+#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/worker/endpoint_state.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tevo::stdlib::worker {
+
+// The text a failure carries to the other side: a thrown error's own text,
+// any other error's display text.
+std::string error_text(const TevoCoreError& error);
+
+// A shared cell's content; any other value unchanged.
+Value unwrap_shared(Value value);
+
+// Everything a worker thread takes with it; nothing in it is a Value.
+struct WorkerLaunch {
+    std::string method; // "Worker.spawn" or "Worker.spawn_handle"
+    std::vector<std::filesystem::path> roots;
+    RuntimePolicy policy;
+    std::string payload;
+    CancelRequest cancel_flag;
+    // Present for a handle's worker: its inbox's channel ends.
+    struct InboxEnds {
+        Sender<WorkerFrame> upward;
+        Receiver<WorkerFrame> downward;
+    };
+    std::optional<InboxEnds> inbox;
+};
+
+// The worker thread's body: builds the child runtime, runs the callable
+// in it, drops it, then sends the reply.
+void run_worker(WorkerLaunch launch, Sender<WorkerReply> reply);
+
+// `Worker.spawn` and `Worker.spawn_handle`.
+Result<Value> spawn(NativeCall& call);
+Result<Value> spawn_handle(NativeCall& call);
+
+using DenialList = std::vector<std::pair<std::string, bool>>;
+Result<DenialList> parse_denial_args(std::string_view method, const Named& named);
+
+// Stores the endpoint in the runtime's registry under the next id (from 1,
+// never reused); entries stay until the runtime goes.
+uint64_t register_worker_endpoint(Runtime& runtime, WorkerEndpointState state);
+
+// An endpoint object of class "WorkerHandle" (with its result Task) or
+// "WorkerInbox".
+Value worker_endpoint_object(std::string_view class_name, uint64_t id, std::optional<Value> result_task);
+
+// The methods of endpoint objects, by class and name; nullptr for a class
+// that is not an endpoint's.
+NativeEntry find_endpoint_method(std::string_view class_name, std::string_view method);
+bool has_endpoint_method(std::string_view class_name, std::string_view method);
+
+} // namespace tevo::stdlib::worker

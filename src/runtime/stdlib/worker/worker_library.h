@@ -1,0 +1,13 @@
+#pragma once
+
+// std/worker: `Worker.spawn` runs a callable on a thread of its own inside
+// a child runtime and gives a Task of its result; `Worker.spawn_handle`
+// also connects the two by message channels (WorkerHandle, WorkerInbox).
+
+#include "runtime/stdlib/native_library.h"
+
+namespace tevo::stdlib::worker {
+
+extern const NativeLibrary library;
+
+} // namespace tevo::stdlib::worker

@@ -1,0 +1,97 @@
+// The worker thread: a child runtime of its own runs the callable, and only
+// byte strings go back.
+
+#include "common/allocation_failure.h"
+#include "runtime/stdlib/marshal/marshal.h"
+#include "runtime/stdlib/worker/worker.h"
+#include "runtime/host/library_states.h"
+#include "runtime/tasks/task_state.h"
+#include "runtime/value/records.h"
+
+#include <fmt/format.h>
+
+namespace tevo::stdlib::worker {
+
+namespace {
+
+Result<void> check_cancelled(const WorkerLaunch& launch) {
+    if (launch.cancel_flag->load())
+        return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, "worker cancelled");
+    return {};
+}
+
+// Decodes the payload, calls the callable (with the inbox first for a
+// handle's worker), waits for a Task it returns and marshals the result.
+Result<std::string> run_worker_inner(Runtime& child, WorkerLaunch& launch) {
+    TRY(check_cancelled(launch));
+    Value decoded = unwrap_shared(TRY(marshal::load_value(child, launch.payload)));
+    if (!decoded.is(Kind::Array))
+        return TevoCoreError::runtime(fmt::format("{} payload did not decode as Array", launch.method));
+    const std::vector<Value>& items = array_items(decoded);
+    if (items.size() != 2)
+        return TevoCoreError::runtime(fmt::format("{} payload has invalid arity", launch.method));
+    Value arguments = unwrap_shared(items[1]);
+    if (!arguments.is(Kind::Array))
+        return TevoCoreError::runtime(
+            fmt::format("{} payload arguments did not decode as Array", launch.method));
+
+    CallArguments call;
+    std::optional<uint64_t> inbox_id;
+    if (launch.inbox) {
+        WorkerEndpointState inbox;
+        inbox.sender = std::move(launch.inbox->upward);
+        inbox.receiver = std::move(launch.inbox->downward);
+        inbox.cancel_flag = launch.cancel_flag;
+        inbox_id = register_worker_endpoint(child, std::move(inbox));
+        call.positional.push_back(worker_endpoint_object("WorkerInbox", *inbox_id, std::nullopt));
+    }
+    for (const Value& item : array_items(arguments))
+        call.positional.push_back(item);
+    TRY(check_cancelled(launch));
+
+    Value result = TRY(child.call_value(items[0], std::move(call)));
+    if (result.is(Kind::Task)) {
+        Value task = result;
+        Result<Value> awaited = child.await_value(std::move(result));
+        if (awaited.is_error()) {
+            // A cancelled worker's body leaves by its error paths now, its
+            // waits failing as cancelled, while the runtime is whole.
+            if (awaited.error().exception_class() == ExceptionClass::Cancelled)
+                child.cancel_task(*task.as<TaskState>(), Value::string("worker cancelled"));
+            return awaited.release_error();
+        }
+        result = awaited.release_value();
+    }
+    TRY(child.check_worker_cancelled());
+    if (inbox_id)
+        if (WorkerEndpointState* inbox = child.library_states().get<WorkerEndpoints>().find(*inbox_id))
+            inbox->sender.send(WorkerFrame{WorkerFrame::Kind::Close, {}});
+    return marshal::dump_value(child, result);
+}
+
+// The run in a child runtime, which is gone when this returns; the error
+// (which may hold a value of the child) has become text before that.
+WorkerReply run_in_child(WorkerLaunch& launch) {
+    Runtime child = Runtime::with_policy_and_worker_cancel(std::move(launch.roots), std::move(launch.policy),
+                                                           launch.cancel_flag);
+    WorkerReply reply;
+    Result<std::string> result = allocation_failure_as_error([&] { return run_worker_inner(child, launch); });
+    // Clean-up that still waits runs before the runtime goes.
+    Result<void> cleaned = child.finish_deferred_cleanup();
+    child.unwind_abandoned_task_bodies();
+    if (!result.is_error() && cleaned.is_error())
+        result = cleaned.release_error();
+    reply.succeeded = !result.is_error();
+    reply.content = reply.succeeded ? result.release_value() : error_text(result.error());
+    return reply;
+}
+
+} // namespace
+
+void run_worker(WorkerLaunch launch, Sender<WorkerReply> reply) {
+    WorkerReply answer = run_in_child(launch);
+    // Nobody may wait any more; the reply then goes nowhere.
+    reply.send(std::move(answer));
+}
+
+} // namespace tevo::stdlib::worker
