@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + i, argv + argc);
 
     tevo::Runtime runtime = tevo::Runtime::with_policy(tevo::module_search_roots(roots), std::move(policy));
+    runtime.set_keep_output(false); // streamed only
     auto result = runtime.run_script_file_with_args(script, args);
     if (result.is_error()) {
         std::string text = result.error().display() + "\n";

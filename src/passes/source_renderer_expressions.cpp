@@ -412,6 +412,9 @@ void Writer::expression(const Expr* node, int level) {
         // literal early: elements that bind as loosely as a shift (or
         // looser) are parenthesised there.
         int element_level = node->kind == ExprKind::ArrayLiteral ? 0 : binary_level(">>") + 1;
+        int sets_around = open_sets;
+        if (node->kind == ExprKind::SetLiteral)
+            ++open_sets;
         bool first = true;
         for (const Expr* element : static_cast<const ArrayLiteral*>(node)->elements) {
             if (!first)
@@ -419,6 +422,7 @@ void Writer::expression(const Expr* node, int level) {
             first = false;
             expression(element, element_level);
         }
+        open_sets = sets_around;
         out += close;
         break;
     }
@@ -509,7 +513,10 @@ void Writer::expression(const Expr* node, int level) {
             out += ')';
         }
         out += ' ';
-        out += op == "|>" ? "▷" : op == "<|" ? "◁" : op;
+        out += op == "|>"                    ? "▷"
+               : op == "<|"                  ? "◁"
+               : op == ">>" && open_sets > 0 ? "»"
+                                             : op;
         out += ' ';
         expression(binary->right, operand_level(binary->right, right_associative ? own : own + 1));
         break;

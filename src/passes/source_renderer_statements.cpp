@@ -43,6 +43,31 @@ bool misread_at_statement_start(std::string_view text) {
     return end > 0 && is_statement_word(text.substr(0, end));
 }
 
+// A module path is read back as the texts of its tokens joined: names
+// joined by "/" read back as written; any other path (spaces, quotes,
+// brackets, the words "try" and "import") is written as a string, whose
+// content is its text.
+bool reads_back_unquoted(std::string_view path) {
+    bool segment_start = true;
+    size_t segment_begin = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            std::string_view segment = path.substr(segment_begin, i - segment_begin);
+            if (segment.empty() || segment == "try" || segment == "import")
+                return false;
+            segment_begin = i + 1;
+            segment_start = true;
+            continue;
+        }
+        char c = path[i];
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (!letter && !(!segment_start && c >= '0' && c <= '9'))
+            return false;
+        segment_start = false;
+    }
+    return true;
+}
+
 void statement_expression(Writer& writer, const Expr* expression) {
     size_t start = writer.out.size();
     writer.expression(expression, 0);
@@ -350,7 +375,8 @@ void Writer::statement(const Stmt* node, size_t indentation, bool indent) {
     case StmtKind::ImportDeclaration: {
         auto* import = as<ImportDeclaration>(node);
         out += "from ";
-        out += import->source.view();
+        std::string_view path = import->source.view();
+        out += reads_back_unquoted(path) ? std::string(path) : quote_string(path);
         out += ' ';
         if (import->try_mode)
             out += "try ";

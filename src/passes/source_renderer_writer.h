@@ -13,6 +13,10 @@ namespace tevo::codegen {
 class Writer {
 public:
     std::string out;
+    // Set literals being written around the current point: every ">>" in
+    // them, however deeply nested, would close the innermost one, so a
+    // right shift there is spelled "»".
+    int open_sets = 0;
 
     // Expressions (level: how tightly the surrounding text binds).
     void expression(const ast::Expr* node, int level);

@@ -1,6 +1,6 @@
 // The child: one script, in-process, through the runtime host. Its output
-// reaches this process's streams as the script runs; the parent captures
-// them.
+// reaches this process's streams as the script runs, and is checked as TAP
+// line by line on its way; none of it is kept.
 
 #include <cstdio>
 #include <fmt/format.h>
@@ -49,13 +49,17 @@ int run_child_mode(std::span<const std::string> arguments) {
             policy.denied_modules.insert(module);
     policy.debug_level = options.debug_level;
 
+    TapCheck tap;
     Runtime runtime = Runtime::with_policy(module_search_roots(include_dirs), std::move(policy));
+    runtime.set_keep_output(false);
+    runtime.set_stdout_watcher([&tap](std::string_view text) { tap.feed(text); });
     Result<ExecutionOutput> result = runtime.run_script_file(options.paths.front());
+    runtime.set_stdout_watcher(nullptr);
     if (result.is_error()) {
         print_error(result.error().display());
         return 1;
     }
-    return analyse_tap(result.value().stdout_text).passed ? 0 : 1;
+    return tap.finish().passed ? 0 : 1;
 }
 
 } // namespace tevo::runner

@@ -72,45 +72,67 @@ bool has_tap_directive(std::string_view line, std::string_view directive) {
 }
 
 TapResult analyse_tap(std::string_view output) {
-    std::optional<uint64_t> plan;
-    uint64_t count = 0;
-    bool failed = false;
-    std::optional<std::string> message;
+    TapCheck check;
+    check.feed(output);
+    return check.finish();
+}
 
-    while (!output.empty()) {
+void TapCheck::feed(std::string_view output) {
+    for (;;) {
         size_t newline = output.find('\n');
-        std::string_view line = output.substr(0, newline);
-        output = newline == std::string_view::npos ? std::string_view() : output.substr(newline + 1);
-        if (newline != std::string_view::npos && line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (line.empty() || is_ascii_space(line[0]))
-            continue;
-        if (line.starts_with("1..")) {
-            if (std::optional<uint64_t> number = plan_of(line)) {
-                if (plan)
-                    message = "bad TAP plan: multiple top-level plans";
-                else
-                    plan = number;
-            } else {
-                message = "bad TAP plan: malformed top-level plan";
-            }
+        if (newline == std::string_view::npos) {
+            m_partial_line += output;
+            return;
         }
-        if (starts_test_line(line, "ok")) {
-            ++count;
-        } else if (starts_test_line(line, "not ok")) {
-            ++count;
-            if (!has_tap_directive(line, "TODO") && !has_tap_directive(line, "SKIP"))
-                failed = true;
+        std::string_view line = output.substr(0, newline);
+        output.remove_prefix(newline + 1);
+        if (!m_partial_line.empty()) {
+            m_partial_line += line;
+            line = m_partial_line;
+        }
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        check_line(line);
+        m_partial_line.clear();
+    }
+}
+
+void TapCheck::check_line(std::string_view line) {
+    if (line.empty() || is_ascii_space(line[0]))
+        return;
+    if (line.starts_with("1..")) {
+        if (std::optional<uint64_t> number = plan_of(line)) {
+            if (m_plan)
+                m_message = "bad TAP plan: multiple top-level plans";
+            else
+                m_plan = number;
+        } else {
+            m_message = "bad TAP plan: malformed top-level plan";
         }
     }
+    if (starts_test_line(line, "ok")) {
+        ++m_count;
+    } else if (starts_test_line(line, "not ok")) {
+        ++m_count;
+        if (!has_tap_directive(line, "TODO") && !has_tap_directive(line, "SKIP"))
+            m_failed = true;
+    }
+}
 
-    if (message)
-        return {std::move(message), false};
-    if (!plan)
+TapResult TapCheck::finish() {
+    // A last line without a line feed counts as it stands.
+    if (!m_partial_line.empty()) {
+        std::string line = std::move(m_partial_line);
+        m_partial_line.clear();
+        check_line(line);
+    }
+    if (m_message)
+        return {std::move(m_message), false};
+    if (!m_plan)
         return {"bad TAP plan: missing top-level plan", false};
-    if (*plan != count)
-        return {fmt::format("bad TAP plan: planned {} top-level tests, saw {}", *plan, count), false};
-    return {std::nullopt, !failed};
+    if (*m_plan != m_count)
+        return {fmt::format("bad TAP plan: planned {} top-level tests, saw {}", *m_plan, m_count), false};
+    return {std::nullopt, !m_failed};
 }
 
 } // namespace tevo

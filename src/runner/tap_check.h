@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,23 @@ struct TapResult {
 };
 
 TapResult analyse_tap(std::string_view output);
+
+// The same verdict over output that arrives in pieces: only the line not
+// yet ended is kept, so the check's memory stays flat however much is read.
+class TapCheck {
+public:
+    void feed(std::string_view output);
+    TapResult finish();
+
+private:
+    void check_line(std::string_view line);
+
+    std::string m_partial_line;
+    std::optional<uint64_t> m_plan;
+    uint64_t m_count = 0;
+    bool m_failed = false;
+    std::optional<std::string> m_message;
+};
 
 // Whether a line carries the directive ("TODO" or "SKIP") as the first word
 // of a piece after a "#".

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -130,6 +131,11 @@ public:
     const std::vector<std::filesystem::path>& module_roots() const;
     // Whether printed output also goes to the process streams (tests keep it).
     void set_echo_output(bool echo);
+    // Whether printed output is kept for the run's result (hosts that only
+    // stream it turn that off, so their memory stays flat).
+    void set_keep_output(bool keep);
+    // Shown each piece of standard output as it is printed; null for none.
+    void set_stdout_watcher(std::function<void(std::string_view)> watcher);
     // Whether eligible function bodies run lowered (tests run both ways).
     void set_fast_path(bool enabled);
     // What native library modules keep per runtime (host/library_states.h).

@@ -4,6 +4,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +33,13 @@ struct RuntimeInner {
 
     // Reset by every script run.
     ExecutionOutput output;
-    // Tests capture output without writing it to the process streams.
+    // Printed output goes to the process streams as it is printed (tests
+    // turn that off), is kept in `output` for the run's result (programs
+    // that only stream it turn that off, so their memory stays flat), and
+    // its standard part is shown to `watch_stdout` as it is printed.
     bool echo_output = true;
+    bool keep_output = true;
+    std::function<void(std::string_view)> watch_stdout;
     // Dynamic-scope properties: a stack of layers, most of them empty, so an
     // empty layer costs nothing.
     std::vector<std::unique_ptr<absl::flat_hash_map<std::string, Value>>> special_props;

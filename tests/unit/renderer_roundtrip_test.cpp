@@ -220,8 +220,10 @@ std::string render_expression(std::string_view source) {
 TEST(Renderer, ExpressionTexts) {
     const std::pair<const char*, const char*> cases[] = {
         {"(a + b) * c", "(a + b) * c"},
-        // A shift inside a set or bag literal would close it.
-        {"« a >> 1, b + 1, c == d >> 2 »", "<< (a >> 1), b + 1, (c == d >> 2) >>"},
+        // A shift inside a set or bag literal would close it; inside "<< >>"
+        // a right shift, however deep, is spelled "»".
+        {"« a >> 1, b + 1, c == d >> 2 »", "<< (a » 1), b + 1, (c == d » 2) >>"},
+        {"« [a >> 1], f(b >> 2) »", "<< [ a » 1 ], f( b » 2 ) >>"},
         {"<<< a << 1 >>>", "<<< (a << 1) >>>"},
         {"[a >> 1]", "[ a >> 1 ]"},
         {"a + b * c", "a + b * c"},
@@ -278,6 +280,10 @@ TEST(Renderer, StatementAndDeclarationTexts) {
               "return if x;\nsay ^^ for xs;\ntrait T;\nclass Name {\n}\n");
     EXPECT_EQ(render("let {a, b: c, d: Number d} := x; from src import *;"),
               "let { a, b: c, Number d } := x;\nfrom src import *;\n");
+    // A module path is its tokens' texts joined: one that would not read
+    // back so is written as a string.
+    EXPECT_EQ(render("from \"a b\"/(c) import d; from \"try\" import e; from x/y2 import f;"),
+              "from \"a b/(c)\" import d;\nfrom \"try\" import e;\nfrom x/y2 import f;\n");
     EXPECT_EQ(render("switch (x : ==) { case 1, > 2: say 1; default: say 2; }"),
               "switch ( x : == ) {\n\tcase 1, > 2:\n\t\tsay 1;\n\tdefault:\n\t\tsay 2;\n}\n");
     EXPECT_EQ(render("try { } catch (E e) { } catch { }"),

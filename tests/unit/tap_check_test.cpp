@@ -43,6 +43,13 @@ TEST(TapCheck, JudgesPlansAndTestLines) {
         TapResult result = analyse_tap(c.output);
         EXPECT_EQ(result.message.value_or("(none)"), c.message ? c.message : "(none)") << c.output;
         EXPECT_EQ(result.passed, c.passed) << c.output;
+        // Read as a stream, a byte at a time, the verdict is the same.
+        TapCheck streamed;
+        for (char byte : std::string_view(c.output))
+            streamed.feed(std::string_view(&byte, 1));
+        TapResult from_stream = streamed.finish();
+        EXPECT_EQ(from_stream.message, result.message) << c.output;
+        EXPECT_EQ(from_stream.passed, result.passed) << c.output;
     }
 }
 

@@ -78,11 +78,13 @@ TEST(Tasks, SettledSpawnedBlocksLeaveTheRegistryAndCostNoTurns) {
     EXPECT_EQ(runtime.task_scheduler().registered_tasks().size(), 2u);
     ASSERT_FALSE(runtime.await_task(spawned.ref<TaskState>()).is_error());
     EXPECT_EQ(runtime.task_scheduler().registered_tasks().size(), 1u);
-    double cpu_before = cpu_seconds();
     ASSERT_FALSE(runtime.await_task(runtime.task_sleep(0.2).ref<TaskState>()).is_error());
-    EXPECT_LT(cpu_seconds() - cpu_before, 0.1);
     EXPECT_STREQ(state_of(waiting).status, "fulfilled"); // its driver ran it meanwhile
     EXPECT_TRUE(runtime.task_scheduler().registered_tasks().empty());
+    // Nothing of the settled blocks is left on the executor to step: given
+    // no deadline, the loop finds nothing that could ever wake a waiter.
+    auto waiter = Ref<tasks::LoopWaiter>::make();
+    EXPECT_FALSE(runtime.task_scheduler().executor.run(runtime, *waiter, std::nullopt));
 }
 
 TEST(Tasks, CancellingANativeTaskSetsItsRequestAndDropsTheResult) {

@@ -18,12 +18,20 @@ namespace tevo::cleanup {
 std::vector<ObjectValue*> demolish_candidates(const std::vector<const Value*>& values,
                                               std::span<const Value> preserved);
 
+// Whether a binding of `scope` may hold the scope in a cycle: a closure,
+// class or trait that captured it or a scope below it, or a value that can
+// hold one (a collection, object, cell, Ref, bound method or iterator).
+bool may_lead_back(const Environment& scope);
+
 // Whether anything that `scope`'s own bindings do not account for can
 // still reach the scope: a closure, Ref, class or task held elsewhere, or
 // held by something that is itself reachable from elsewhere. `caller_holds`
 // is how many handles the caller holds on the scope itself. Gives true
 // when the graph is too large to look at.
-// `work`, when given, receives the number of records looked at.
-bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work = nullptr);
+// `work`, when given, receives the number of records looked at;
+// `leads_back` whether the scope's bindings lead back to the scope (only
+// then can it be kept by a cycle; true when the graph was too large).
+bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work = nullptr,
+                            bool* leads_back = nullptr);
 
 } // namespace tevo::cleanup

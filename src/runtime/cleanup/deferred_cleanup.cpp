@@ -89,16 +89,19 @@ DeferredCleanup::~DeferredCleanup() {
 
 void Runtime::release_left_scope(const EnvRef& scope) {
     scope->release_if_only_self_held();
-    // A function, class or trait declared in the scope holds the scope, and
-    // the scope holds it: when nothing else reaches them they are let go
-    // now, else watched until nothing does.
-    if (scope->strong_count() <= 1 || scope->watched() || !scope->binds_own_declarations())
+    // A closure, class or trait that captured the scope (or a scope below
+    // it), bound in it directly or inside a collection or object it binds,
+    // holds the scope, and the scope holds it: when nothing else reaches
+    // them they are let go now, else watched until nothing does. The tests
+    // go from cheapest to dearest; most scopes leave at the first.
+    if (scope->strong_count() <= 1 || scope->watched() || !cleanup::may_lead_back(*scope))
         return;
     DeferredCleanup& queue = *deferred_cleanup();
-    if (cleanup::reachable_from_outside(*scope, 1))
-        queue.add_pending_scope(*scope);
-    else
+    bool leads_back = false;
+    if (!cleanup::reachable_from_outside(*scope, 1, nullptr, &leads_back))
         queue.adopt_orphans(scope->take_binding_values());
+    else if (leads_back)
+        queue.add_pending_scope(*scope); // else only outside holders keep it
 }
 
 bool Runtime::deferred_cleanup_due() {

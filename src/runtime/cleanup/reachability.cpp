@@ -71,8 +71,10 @@ public:
     bool reachable(uint32_t caller_holds) {
         add(m_scope, Node::Scope);
         for (size_t next = 0; next < m_records.size(); ++next) {
-            if (m_records.size() > kMaxRecords)
+            if (m_records.size() > kMaxRecords) {
+                m_too_large = true;
                 return true;
+            }
             expand(next);
         }
         // Records held from outside the graph, then everything they reach.
@@ -104,6 +106,9 @@ public:
     }
 
     size_t size() const { return m_records.size(); }
+    // Whether the scope's bindings lead back to it (a cycle), as far as the
+    // graph was looked at.
+    bool leads_back() const { return m_too_large || m_records[0].inside > 0; }
 
 private:
     struct Record {
@@ -237,17 +242,51 @@ private:
     }
 
     Environment* m_scope;
+    bool m_too_large = false;
     std::vector<Record> m_records;
     absl::flat_hash_map<HeapObject*, uint32_t> m_index;
 };
 
 } // namespace
 
-bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work) {
+bool may_lead_back(const Environment& scope) {
+    auto at_or_below = [&](const Environment* captured) {
+        for (; captured; captured = captured->parent())
+            if (captured == &scope)
+                return true;
+        return false;
+    };
+    for (const Binding& binding : scope.bindings()) {
+        const Value& value = binding.value;
+        switch (value.kind()) {
+        case Kind::Function:
+            if (at_or_below(value.as<FunctionValue>()->env.get()))
+                return true;
+            break;
+        case Kind::UserClass:
+            if (at_or_below(value.as<UserClassValue>()->scope.get()))
+                return true;
+            break;
+        case Kind::Trait:
+            if (at_or_below(value.as<TraitValue>()->scope.get()))
+                return true;
+            break;
+        default:
+            if (node_of(value.kind()) != Node::Leaf)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work,
+                            bool* leads_back) {
     Graph graph(scope);
     bool reachable = graph.reachable(caller_holds);
     if (work)
         *work = graph.size();
+    if (leads_back)
+        *leads_back = graph.leads_back();
     return reachable;
 }
 

@@ -3,7 +3,9 @@
 // its own that binds the caught value under the clause's name, or `e`.
 
 #include "common/names.h"
+#include "runtime/object/object.h"
 #include "runtime/runtime.h"
+#include "runtime/tasks/scheduler.h"
 
 namespace tevo {
 
@@ -18,6 +20,8 @@ Symbol catch_variable(const CatchClause& clause) {
 // The first clause that takes the error, with what it caught copied out.
 const CatchClause* matching_clause(Runtime& runtime, List<CatchClause> handlers,
                                    TevoCoreError& error, std::optional<CaughtError>& caught) {
+    if (runtime.task_scheduler().catching_refused())
+        return nullptr;
     for (const CatchClause& clause : handlers) {
         if (!caught)
             caught = runtime.caught_error(error);

@@ -1,5 +1,6 @@
 // Output statements and printing modules write through here: the text is
-// captured for the run's result and written to the process stream at once.
+// written to the process stream at once and, unless the host only streams,
+// kept for the run's result.
 // Worker threads print too: each text is written whole under one lock for
 // the whole process, so no other thread's output lands inside it.
 
@@ -41,13 +42,19 @@ Result<void> write_whole(int fd, std::string_view text) {
 } // namespace
 
 Result<void> Runtime::emit_stdout(std::string_view text) {
-    inner().output.stdout_text += text;
-    return inner().echo_output ? write_whole(STDOUT_FILENO, text) : Result<void>();
+    RuntimeInner& state = inner();
+    if (state.keep_output)
+        state.output.stdout_text += text;
+    if (state.watch_stdout)
+        state.watch_stdout(text);
+    return state.echo_output ? write_whole(STDOUT_FILENO, text) : Result<void>();
 }
 
 Result<void> Runtime::emit_stderr(std::string_view text) {
-    inner().output.stderr_text += text;
-    return inner().echo_output ? write_whole(STDERR_FILENO, text) : Result<void>();
+    RuntimeInner& state = inner();
+    if (state.keep_output)
+        state.output.stderr_text += text;
+    return state.echo_output ? write_whole(STDERR_FILENO, text) : Result<void>();
 }
 
 } // namespace tevo

@@ -44,6 +44,10 @@ void Runtime::set_compile_options(CompileOptions options) { m_inner->compile_opt
 const RuntimePolicy& Runtime::policy() const { return m_inner->policy; }
 const std::vector<std::filesystem::path>& Runtime::module_roots() const { return m_inner->module_roots; }
 void Runtime::set_echo_output(bool echo) { m_inner->echo_output = echo; }
+void Runtime::set_keep_output(bool keep) { m_inner->keep_output = keep; }
+void Runtime::set_stdout_watcher(std::function<void(std::string_view)> watcher) {
+    m_inner->watch_stdout = std::move(watcher);
+}
 void Runtime::set_fast_path(bool enabled) { m_inner->lowered_bodies.enabled = enabled; }
 uint32_t Runtime::debug_level() const { return m_inner->policy.debug_level; }
 const Ref<DemolishableCount>& Runtime::demolishable_count() const { return m_inner->demolishable_objects; }

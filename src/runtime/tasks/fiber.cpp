@@ -6,6 +6,7 @@
 
 #include "common/stack.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -95,10 +96,14 @@ struct Stack {
 
 namespace {
 
-// Only touched pages cost memory, so a body gets as deep a stack as the
-// main thread: scripts recurse as deep inside tasks as outside them.
-constexpr size_t kStackBytes = kMainStackBytes;
-constexpr size_t kPooledStacks = 256;
+// A body needs room for the deepest compile (eval and import inside a
+// task) and for the script's own recursion above it. Only touched pages
+// cost memory, but every stack takes its whole size of address space, so
+// stacks stay well below the main thread's: a few hundred tasks at once fit
+// under an address-space limit of a few gigabytes.
+constexpr size_t kStackBytes = kCompileStackBytes + kCompileStackBytes / 2;
+// Kept stacks hold address space too: enough for the churn of short tasks.
+constexpr size_t kPooledStacks = 32;
 // The frames at the top of a stack that never return (the fiber's entry
 // frame, left by a final switch): the sanitizer's marks there are cleared
 // before the stack is used again.
@@ -137,7 +142,9 @@ Stack* map_stack() {
     if (mapping == MAP_FAILED)
         return nullptr;
     if (mprotect(mapping, page, PROT_NONE) != 0) {
+        int error = errno;
         munmap(mapping, mapped);
+        errno = error;
         return nullptr;
     }
     // A stack is touched a few pages at a time: huge pages would make each
@@ -168,10 +175,10 @@ void release_stack(Stack* stack) {
 
 } // namespace
 
-bool Fiber::start(Entry entry, void* argument) {
+int Fiber::start(Entry entry, void* argument) {
     m_stack = acquire_stack();
     if (!m_stack)
-        return false;
+        return errno != 0 ? errno : ENOMEM;
     m_entry = entry;
     m_argument = argument;
 
@@ -193,7 +200,7 @@ bool Fiber::start(Entry entry, void* argument) {
     control[0] = mxcsr;
     control[1] = fpu_control;
     m_sp = control;
-    return true;
+    return 0;
 }
 
 Fiber::~Fiber() {

@@ -15,9 +15,9 @@ class Fiber {
 public:
     using Entry = void (*)(void* argument);
 
-    // Takes a stack from the thread's pool (or maps a new one); false when
-    // no stack can be had.
-    bool start(Entry entry, void* argument);
+    // Takes a stack from the thread's pool (or maps a new one): 0, or the
+    // operating system's error number when no stack can be had.
+    int start(Entry entry, void* argument);
     Fiber() = default;
     Fiber(const Fiber&) = delete;
     Fiber& operator=(const Fiber&) = delete;

@@ -38,7 +38,15 @@ struct TaskBody {
     bool unwinding = false;
     bool unwind_tried = false;
     std::string unwind_text;
+    uint32_t unwind_turns = 0; // awaits that failed since `unwinding` was set
     std::optional<Result<Value>> result; // how the body ended
+
+    // A body that keeps catching its own cancellation would never end (nor
+    // a shutdown with it): after this many failed awaits it is abandoned,
+    // and no catch clause in it takes anything more, so it leaves through
+    // its clean-up paths.
+    static constexpr uint32_t kUnwindTurns = 100;
+    bool abandoned() const { return unwind_turns > kUnwindTurns; }
 };
 
 struct TaskScheduler {
@@ -65,6 +73,11 @@ struct TaskScheduler {
     CancelRequest worker_cancel;
 
     TaskBody* current_body = nullptr; // the body whose code runs now
+    // Bodies resumed one inside another (a body polling the body it
+    // awaits): async recursion, each level holding a stack of its own.
+    uint32_t nested_bodies = 0;
+    static constexpr uint32_t kMaxNestedBodies = 1000;
+    bool catching_refused() const { return current_body && current_body->abandoned(); }
     std::vector<TaskBody*> bodies;    // every started body whose fiber has not ended
     std::vector<TaskBody*> orphans;   // suspended bodies whose task is gone
     void add_body(TaskBody& body);

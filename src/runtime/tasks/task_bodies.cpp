@@ -9,6 +9,7 @@
 #include "runtime/runtime_inner.h"
 
 #include <absl/container/flat_hash_set.h>
+#include <fmt/format.h>
 
 namespace tevo::tasks {
 
@@ -47,7 +48,9 @@ void resume(RuntimeInner& state, TaskBody& body) {
     body.running = true;
     body.segment.enter(state);
     TaskBody* outer = std::exchange(scheduler.current_body, &body);
+    ++scheduler.nested_bodies;
     body.fiber.resume();
+    --scheduler.nested_bodies;
     scheduler.current_body = outer;
     body.segment.leave(state);
     body.running = false;
@@ -104,11 +107,17 @@ Result<bool> poll_body_task(Runtime& runtime, TaskState& task) {
             return false;
         ProgramRef program =
             task.kind == TaskKind::SpawnBlock ? task.program : task.function->body->program;
+        // Async recursion counts as recursion: each level would take a
+        // stack of its own, so the depth has the same guard.
+        if (scheduler.nested_bodies >= TaskScheduler::kMaxNestedBodies)
+            return TevoCoreError::stack_exhausted();
         auto* body = new TaskBody(state, task, std::move(program));
-        if (!body->fiber.start(&body_entry, body)) {
+        if (int error = body->fiber.start(&body_entry, body)) {
             delete body;
             settle(scheduler, task,
-                   TaskOutcome::rejected("runtime error: no stack could be had for the task"));
+                   TaskOutcome::rejected(fmt::format(
+                       "runtime error: no stack could be had for the task: the address space is exhausted ({})",
+                       os_error_text(error))));
             return true;
         }
         scheduler.add_body(*body);
@@ -130,8 +139,10 @@ Result<bool> poll_body_task(Runtime& runtime, TaskState& task) {
 
 Result<Value> await_in_body(Runtime& runtime, TaskBody& body, Ref<TaskState> awaited) {
     for (;;) {
-        if (body.unwinding)
+        if (body.unwinding) {
+            ++body.unwind_turns;
             return TevoCoreError::thrown(body.unwind_text);
+        }
         TRY(runtime.check_worker_cancelled());
         if (TRY(runtime.poll_task(*awaited))) {
             if (body.task)
