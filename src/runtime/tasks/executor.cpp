@@ -62,6 +62,10 @@ void Executor::watch_fd(Driver& driver, int fd, short events) {
 }
 
 void Executor::wait_for_bell(Driver& driver) {
+    // A driver stepped again before the ring (another poll of its task)
+    // waits once.
+    if (std::exchange(driver.m_waits_for_bell, true))
+        return;
     m_bell_waiters.push_back(Ref<Driver>::retained(&driver));
 }
 
@@ -189,6 +193,7 @@ bool Executor::end_unwanted_waits() {
     auto end_unwanted = [&](Driver& driver) {
         if (driver.wants_wake())
             return false;
+        driver.m_waits_for_bell = false;
         make_ready(driver);
         ended = true;
         return true;
@@ -224,8 +229,10 @@ void Executor::wait_for_events(TaskDeadline until) {
     if (descriptors[0].revents) {
         // Silenced before the waiters step: a ring while they do rings anew.
         m_bell->silence();
-        for (Ref<Driver>& driver : std::exchange(m_bell_waiters, {}))
+        for (Ref<Driver>& driver : std::exchange(m_bell_waiters, {})) {
+            driver->m_waits_for_bell = false;
             make_ready(*driver);
+        }
     }
     // Ready watches are one-shot: their drivers step with what was reported.
     std::vector<FdWatch> still_waiting;

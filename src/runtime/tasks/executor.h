@@ -48,6 +48,7 @@ private:
     friend class Executor;
     Executor* m_executor = nullptr;
     bool m_queued = false;
+    bool m_waits_for_bell = false;
     bool m_work_finished = false;
     short m_fd_events = 0;
     uint64_t m_timer = 0; // the armed timer, 0 when none
