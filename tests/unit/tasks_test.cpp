@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 
@@ -119,6 +120,84 @@ TEST(Tasks, AWorkersCancelRequestEndsItsAwaitWithinMilliseconds) {
     EXPECT_EQ(result.error().message(), "CancelledException: worker cancelled");
     EXPECT_LT(waited, 2s); // the cap is 10 ms; loose for a loaded machine
     EXPECT_EQ(state_of(runtime.task_yield()).outcome->text, "CancelledException: worker cancelled");
+}
+
+// A value another thread fills; whoever waits for it leaves a bell.
+struct FilledSlot {
+    std::mutex mutex;
+    std::optional<double> answer;
+    WakeBellRef waiting;
+
+    void fill(double value) {
+        WakeBellRef bell;
+        {
+            std::lock_guard lock(mutex);
+            answer = value;
+            bell = std::move(waiting);
+        }
+        if (bell)
+            bell->ring();
+    }
+};
+
+class SlotOperation final : public PolledOperation {
+public:
+    SlotOperation(FilledSlot& slot, int& polls, int& cancelled_polls)
+        : m_slot(slot), m_polls(polls), m_cancelled_polls(cancelled_polls) {}
+    Result<std::optional<TaskOutcome>> poll(Runtime&, const WakeBellRef& bell, const std::atomic<bool>& cancel) override {
+        ++(cancel.load() ? m_cancelled_polls : m_polls);
+        std::lock_guard lock(m_slot.mutex);
+        if (!m_slot.answer) {
+            m_slot.waiting = bell;
+            return std::optional<TaskOutcome>();
+        }
+        return std::optional<TaskOutcome>(TaskOutcome::fulfilled(Value::number(*m_slot.answer)));
+    }
+
+private:
+    FilledSlot& m_slot;
+    int& m_polls;
+    int& m_cancelled_polls;
+};
+
+TEST(Tasks, APolledOperationStepsWhenAnotherThreadRingsTheBell) {
+    Runtime runtime = Runtime::with_policy({}, {});
+    FilledSlot slot;
+    int polls = 0;
+    int cancelled_polls = 0;
+    Value task = task_native_polled(runtime, std::make_unique<SlotOperation>(slot, polls, cancelled_polls), nullptr);
+    std::thread filler([&] {
+        std::this_thread::sleep_for(100ms);
+        slot.fill(7);
+    });
+    Result<Value> result = runtime.await_task(task.ref<TaskState>());
+    filler.join();
+    ASSERT_FALSE(result.is_error()) << result.error().display();
+    EXPECT_EQ(result.value().render(), "7");
+    // Once before the fill and once at the ring: nothing polls on a clock.
+    EXPECT_LE(polls, 2);
+}
+
+TEST(Tasks, ACancelledPolledTaskIsPolledOnceMoreThenLeavesNothingToWaitFor) {
+    Runtime runtime = Runtime::with_policy({}, {});
+    FilledSlot slot;
+    int polls = 0;
+    int cancelled_polls = 0;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    Value task = task_native_polled(runtime, std::make_unique<SlotOperation>(slot, polls, cancelled_polls), cancel);
+    tasks::Executor& executor = runtime.task_scheduler().executor;
+    executor.run_round(runtime);
+    ASSERT_EQ(polls, 1);
+    runtime.cancel_task(state_of(task), Value::string("enough"));
+    EXPECT_TRUE(cancel->load());
+    // The loop ends the wait for the bell with one last poll, then sees that
+    // nothing could ever wake it instead of sleeping for good.
+    tasks::LoopWaiter waiter;
+    EXPECT_FALSE(executor.run(runtime, waiter, std::nullopt));
+    EXPECT_EQ(cancelled_polls, 1);
+    slot.fill(1);
+    EXPECT_FALSE(executor.run(runtime, waiter, std::nullopt));
+    EXPECT_EQ(polls, 1);
 }
 
 TEST(Tasks, DeadlinesBeyondTheClockAreClamped) {

@@ -94,13 +94,12 @@ Value Runtime::task_native_async(std::unique_ptr<NativeOperation> operation, Can
     return task_value(std::move(task));
 }
 
-Value task_native_polled(Runtime& runtime, std::unique_ptr<PolledOperation> operation, CancelRequest cancel,
-                         TaskClock::duration interval) {
+Value task_native_polled(Runtime& runtime, std::unique_ptr<PolledOperation> operation, CancelRequest cancel) {
     auto task = new_task(TaskKind::Native, "pending");
     if (!cancel)
         cancel = std::make_shared<std::atomic<bool>>(false);
     task->cancel_request = cancel;
-    auto driver = Ref<tasks::PolledDriver>::make(task, std::move(operation), std::move(cancel), interval);
+    auto driver = Ref<tasks::PolledDriver>::make(task, std::move(operation), std::move(cancel));
     task->driver = driver.get();
     runtime.task_scheduler().executor.start(std::move(driver));
     return task_value(std::move(task));

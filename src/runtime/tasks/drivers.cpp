@@ -67,14 +67,15 @@ void NativeDriver::drop_payload() {
 }
 
 void PolledDriver::step(Runtime& runtime) {
+    Executor& executor = runtime.task_scheduler().executor;
     if (m_task->settled()) {
         if (m_operation && m_cancel->load())
-            (void)m_operation->poll(runtime, *m_cancel);
+            (void)m_operation->poll(runtime, executor.bell(), *m_cancel);
         m_operation.reset();
         return;
     }
     m_task->status = "running";
-    Result<std::optional<TaskOutcome>> outcome = m_operation->poll(runtime, *m_cancel);
+    Result<std::optional<TaskOutcome>> outcome = m_operation->poll(runtime, executor.bell(), *m_cancel);
     if (m_task->settled())
         return;
     if (outcome.is_error()) {
@@ -85,7 +86,7 @@ void PolledDriver::step(Runtime& runtime) {
         settle(runtime.task_scheduler(), *m_task, std::move(*outcome.value()));
         return;
     }
-    runtime.task_scheduler().executor.wake_at(*this, TaskClock::now() + m_interval);
+    executor.wait_for_bell(*this);
 }
 
 void PolledDriver::drop_payload() {

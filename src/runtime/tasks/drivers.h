@@ -42,11 +42,10 @@ private:
 
 class PolledDriver final : public Driver {
 public:
-    PolledDriver(Ref<TaskState> task, std::unique_ptr<PolledOperation> operation, CancelRequest cancel,
-                 TaskClock::duration interval)
-        : m_task(std::move(task)), m_operation(std::move(operation)), m_cancel(std::move(cancel)),
-          m_interval(interval) {}
+    PolledDriver(Ref<TaskState> task, std::unique_ptr<PolledOperation> operation, CancelRequest cancel)
+        : m_task(std::move(task)), m_operation(std::move(operation)), m_cancel(std::move(cancel)) {}
     void step(Runtime& runtime) override;
+    bool wants_wake() const override { return m_task && !m_task->settled(); }
 
 protected:
     void drop_payload() override;
@@ -55,7 +54,6 @@ private:
     Ref<TaskState> m_task;
     std::unique_ptr<PolledOperation> m_operation;
     CancelRequest m_cancel;
-    TaskClock::duration m_interval;
 };
 
 // Starts a driver for the task on the runtime's executor.

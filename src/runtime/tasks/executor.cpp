@@ -1,13 +1,7 @@
 #include "runtime/tasks/executor.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace tevo::tasks {
 
@@ -19,25 +13,13 @@ constexpr size_t kMaxPoolThreads = 64;
 // The longest single sleep: a far deadline is reached in several.
 constexpr std::chrono::hours kLongestSleep{24};
 
-void drain(int fd) {
-    uint64_t count;
-    while (read(fd, &count, sizeof count) > 0) {
-    }
-}
-
 } // namespace
 
 void Driver::on_wake() {
     m_executor->make_ready(*this);
 }
 
-Executor::Executor() {
-    m_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_wake_fd < 0) {
-        std::fputs("tevo-core async executor should initialize\n", stderr);
-        std::abort();
-    }
-}
+Executor::Executor() : m_bell(std::make_shared<WakeBell>()) {}
 
 Executor::~Executor() {
     {
@@ -51,7 +33,6 @@ Executor::~Executor() {
     m_work_available.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
-    close(m_wake_fd);
 }
 
 void Executor::start(Ref<Driver> driver) {
@@ -78,6 +59,14 @@ void Executor::wake_at(Driver& driver, TaskClock::time_point when) {
 void Executor::watch_fd(Driver& driver, int fd, short events) {
     driver.m_fd_events = 0;
     m_watches.push_back({fd, events, Ref<Driver>::retained(&driver)});
+}
+
+void Executor::wait_for_bell(Driver& driver) {
+    // A driver stepped again before the ring (another poll of its task)
+    // waits once.
+    if (std::exchange(driver.m_waits_for_bell, true))
+        return;
+    m_bell_waiters.push_back(Ref<Driver>::retained(&driver));
 }
 
 void Executor::run_blocking(Driver& driver, std::function<void()> work, CancelRequest cancel) {
@@ -113,8 +102,7 @@ void Executor::pool_thread() {
         if (running != m_running_jobs.end())
             m_running_jobs.erase(running);
         m_finished.push_back(job.driver);
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = write(m_wake_fd, &one, sizeof one);
+        m_bell->ring();
     }
 }
 
@@ -185,6 +173,8 @@ bool Executor::run(Runtime& runtime, LoopWaiter& waiter, TaskDeadline deadline) 
         }
         if (passed)
             break;
+        if (end_unwanted_waits())
+            continue;
         if (!deadline && nothing_pending()) {
             can_wake = false;
             break;
@@ -198,11 +188,25 @@ bool Executor::run(Runtime& runtime, LoopWaiter& waiter, TaskDeadline deadline) 
     return can_wake;
 }
 
+bool Executor::end_unwanted_waits() {
+    bool ended = false;
+    auto end_unwanted = [&](Driver& driver) {
+        if (driver.wants_wake())
+            return false;
+        driver.m_waits_for_bell = false;
+        make_ready(driver);
+        ended = true;
+        return true;
+    };
+    std::erase_if(m_watches, [&](const FdWatch& watch) { return end_unwanted(*watch.driver); });
+    std::erase_if(m_bell_waiters, [&](const Ref<Driver>& driver) { return end_unwanted(*driver); });
+    return ended;
+}
+
 void Executor::wait_for_events(TaskDeadline until) {
-    std::erase_if(m_watches, [](const FdWatch& watch) { return !watch.driver->wants_fd(); });
     std::vector<pollfd> descriptors;
     descriptors.reserve(1 + m_watches.size());
-    descriptors.push_back({m_wake_fd, POLLIN, 0});
+    descriptors.push_back({m_bell->fd(), POLLIN, 0});
     for (const FdWatch& watch : m_watches)
         descriptors.push_back({watch.fd, watch.events, 0});
 
@@ -222,8 +226,14 @@ void Executor::wait_for_events(TaskDeadline until) {
     int ready = ppoll(descriptors.data(), descriptors.size(), timeout_pointer, nullptr);
     if (ready <= 0)
         return;
-    if (descriptors[0].revents)
-        drain(m_wake_fd);
+    if (descriptors[0].revents) {
+        // Silenced before the waiters step: a ring while they do rings anew.
+        m_bell->silence();
+        for (Ref<Driver>& driver : std::exchange(m_bell_waiters, {})) {
+            driver->m_waits_for_bell = false;
+            make_ready(*driver);
+        }
+    }
     // Ready watches are one-shot: their drivers step with what was reported.
     std::vector<FdWatch> still_waiting;
     for (size_t i = 0; i < m_watches.size(); ++i) {

@@ -4,10 +4,11 @@
 // when they are woken, when their timer fires, when their blocking work has
 // finished on the pool or when a descriptor they watch is ready. The loop
 // runs only while code outside every task body awaits; with nothing ready
-// it sleeps until the earliest timer or deadline, finished work or a ready
-// descriptor, and never spins.
+// it sleeps until the earliest timer or deadline, finished work, a ready
+// descriptor or a ring of its bell, and never spins.
 
 #include "runtime/tasks/task_state.h"
+#include "runtime/tasks/wake_bell.h"
 
 #include <condition_variable>
 #include <deque>
@@ -32,8 +33,10 @@ public:
     // One turn. A driver that wants another one makes itself ready, arms
     // a timer or waits where it registered; otherwise it is done and goes.
     virtual void step(Runtime& runtime) = 0;
-    // Whether a descriptor watch of the driver is still wanted.
-    virtual bool wants_fd() const { return true; }
+    // Whether the driver's descriptor watch or bell wait is still wanted;
+    // one that is not ends the next time the loop runs, and the driver
+    // steps once more.
+    virtual bool wants_wake() const { return true; }
 
     bool work_finished() const { return m_work_finished; }
     short fd_events() const { return m_fd_events; }
@@ -45,6 +48,7 @@ private:
     friend class Executor;
     Executor* m_executor = nullptr;
     bool m_queued = false;
+    bool m_waits_for_bell = false;
     bool m_work_finished = false;
     short m_fd_events = 0;
     uint64_t m_timer = 0; // the armed timer, 0 when none
@@ -64,7 +68,7 @@ protected:
 class Executor {
 public:
     // Stops the process with "tevo-core async executor should initialize"
-    // when its wake-up descriptor cannot be made.
+    // when its bell cannot be made.
     Executor();
     // Asks the work in flight to end (its cancel requests are set) and
     // joins the pool's threads; work that is still queued never runs.
@@ -80,6 +84,10 @@ public:
     // Steps the driver once the descriptor reports one of `events` (or an
     // error); the driver then finds what it reported in fd_events().
     void watch_fd(Driver& driver, int fd, short events);
+    // The executor's bell, for other threads to ring: once it rings, every
+    // driver waiting for it steps.
+    const WakeBellRef& bell() const { return m_bell; }
+    void wait_for_bell(Driver& driver);
     // Runs `work` on a thread of the blocking pool (made on demand), then
     // steps the driver with work_finished() true. The work touches no Value
     // and no runtime state, and ends early once `cancel` is set.
@@ -121,9 +129,12 @@ private:
     void step(Runtime& runtime, Ref<Driver> driver);
     void fire_timers(TaskClock::time_point now);
     void take_finished_work();
+    // Makes the drivers of waits no longer wanted ready; true when any was.
+    bool end_unwanted_waits();
     void wait_for_events(TaskDeadline until);
     bool nothing_pending() const {
-        return m_ready.empty() && m_timers.empty() && m_in_flight.empty() && m_watches.empty();
+        return m_ready.empty() && m_timers.empty() && m_in_flight.empty() && m_watches.empty() &&
+               m_bell_waiters.empty();
     }
     void pool_thread();
 
@@ -131,10 +142,11 @@ private:
     std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> m_timers;
     uint64_t m_next_timer = 1;
     std::vector<FdWatch> m_watches;
+    std::vector<Ref<Driver>> m_bell_waiters;
     std::vector<Ref<Driver>> m_in_flight; // drivers whose work runs on the pool
     Waiter* m_current_waiter = nullptr;
     bool m_running = false;
-    int m_wake_fd = -1;
+    WakeBellRef m_bell;
 
     // Shared with the pool's threads.
     std::mutex m_mutex;

@@ -6,6 +6,7 @@
 // made on the interpreter thread once that part has returned.
 
 #include "runtime/tasks/task_state.h"
+#include "runtime/tasks/wake_bell.h"
 
 #include <atomic>
 #include <memory>
@@ -25,23 +26,25 @@ public:
 };
 
 // A native operation that waits on something another thread fills (a
-// worker's channel) without holding a pool thread: the executor polls it on
-// the interpreter thread at a fixed interval, each poll one non-blocking
-// attempt.
+// worker's channel) without holding a pool thread: each step is one
+// non-blocking attempt on the interpreter thread, and the next comes when
+// the executor's bell rings.
 class PolledOperation {
 public:
     virtual ~PolledOperation() = default;
     // The task's outcome once there is one (an error rejects it), nothing
-    // while the operation must be polled again. A cancelled task's
-    // operation is polled once more, `cancel` set, so that it can pass the
-    // cancellation on; what that poll gives is dropped.
-    virtual Result<std::optional<TaskOutcome>> poll(Runtime& runtime, const std::atomic<bool>& cancel) = 0;
+    // while the operation must be polled again. Before it gives nothing it
+    // hands `bell` to whoever fills what it waits on, who rings it once a
+    // poll may find something new. A cancelled task's operation is polled
+    // once more, `cancel` set, the next time the executor runs, so that it
+    // can pass the cancellation on; what that poll gives is dropped.
+    virtual Result<std::optional<TaskOutcome>> poll(Runtime& runtime, const WakeBellRef& bell,
+                                                    const std::atomic<bool>& cancel) = 0;
 };
 
 // The Task of a polled operation: pending, then running from its first poll,
 // which comes when the executor next runs. Cancelling the task sets `cancel`
 // (a fresh flag when none is given).
-Value task_native_polled(Runtime& runtime, std::unique_ptr<PolledOperation> operation, CancelRequest cancel,
-                         TaskClock::duration interval);
+Value task_native_polled(Runtime& runtime, std::unique_ptr<PolledOperation> operation, CancelRequest cancel);
 
 } // namespace tevo

@@ -3,7 +3,11 @@
 // The one way data crosses between a runtime and its worker: an unbounded
 // channel of plain records (byte strings and texts, never a Value). Any
 // number of senders, one receiver; a send never blocks, a receive never
-// waits, and each side learns when the other is gone.
+// waits, and each side learns when the other is gone. A receiver that
+// found nothing leaves its executor's bell, rung by the next send or by the
+// last sender leaving.
+
+#include "runtime/tasks/wake_bell.h"
 
 #include <deque>
 #include <memory>
@@ -28,6 +32,7 @@ struct ChannelCore {
     std::deque<Item> queue;
     size_t senders = 0;
     bool receiver_alive = true;
+    WakeBellRef waiting; // the receiver's bell, while it waits
 };
 
 } // namespace detail
@@ -48,10 +53,16 @@ public:
     bool send(Item item) {
         if (!m_core)
             return false;
-        std::lock_guard lock(m_core->mutex);
-        if (!m_core->receiver_alive)
-            return false;
-        m_core->queue.push_back(std::move(item));
+        WakeBellRef bell;
+        {
+            std::lock_guard lock(m_core->mutex);
+            if (!m_core->receiver_alive)
+                return false;
+            m_core->queue.push_back(std::move(item));
+            bell = std::move(m_core->waiting);
+        }
+        if (bell)
+            bell->ring();
         return true;
     }
 
@@ -67,8 +78,14 @@ private:
     void leave() {
         if (!m_core)
             return;
-        std::lock_guard lock(m_core->mutex);
-        --m_core->senders;
+        WakeBellRef bell;
+        {
+            std::lock_guard lock(m_core->mutex);
+            if (--m_core->senders == 0)
+                bell = std::move(m_core->waiting);
+        }
+        if (bell)
+            bell->ring();
     }
 
     std::shared_ptr<detail::ChannelCore<Item>> m_core;
@@ -92,13 +109,18 @@ public:
     ~Receiver() { leave(); }
 
     // Takes the next item into `item` without waiting. Disconnected: every
-    // sender is gone and nothing is left.
-    Receipt try_receive(Item& item) {
+    // sender is gone and nothing is left. Empty: `bell` rings once that
+    // changes.
+    Receipt try_receive(Item& item, const WakeBellRef& bell) {
         if (!m_core)
             return Receipt::Disconnected;
         std::lock_guard lock(m_core->mutex);
-        if (m_core->queue.empty())
-            return m_core->senders == 0 ? Receipt::Disconnected : Receipt::Empty;
+        if (m_core->queue.empty()) {
+            if (m_core->senders == 0)
+                return Receipt::Disconnected;
+            m_core->waiting = bell;
+            return Receipt::Empty;
+        }
         item = std::move(m_core->queue.front());
         m_core->queue.pop_front();
         return Receipt::Received;
@@ -114,6 +136,7 @@ private:
         {
             std::lock_guard lock(m_core->mutex);
             m_core->receiver_alive = false;
+            m_core->waiting.reset();
             unread.swap(m_core->queue);
         }
         m_core.reset();

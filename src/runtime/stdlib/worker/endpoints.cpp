@@ -15,8 +15,6 @@ namespace tevo::stdlib::worker {
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
-
 // Set on the endpoint objects made here: a script's own object of a class
 // with the same name reaches no endpoint.
 constexpr uint8_t kEndpointMark = 1;
@@ -80,9 +78,9 @@ TevoCoreError closed_error(std::string_view class_name) {
 }
 
 // One attempt to take the next message: a value, an error that ends the
-// receive, or nothing yet.
+// receive, or nothing yet (`bell` then rings once there may be something).
 Result<std::optional<Value>> worker_endpoint_recv_once(Runtime& runtime, std::string_view class_name,
-                                                       uint64_t id) {
+                                                       uint64_t id, const WakeBellRef& bell) {
     WorkerFrame frame;
     {
         WorkerEndpointState* endpoint = registry(runtime).find(id);
@@ -92,7 +90,7 @@ Result<std::optional<Value>> worker_endpoint_recv_once(Runtime& runtime, std::st
             return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, "worker cancelled");
         if (endpoint->peer_closed)
             return closed_error(class_name);
-        switch (endpoint->receiver.try_receive(frame)) {
+        switch (endpoint->receiver.try_receive(frame, bell)) {
         case Receipt::Empty: return std::optional<Value>();
         case Receipt::Disconnected: endpoint->peer_closed = true; return closed_error(class_name);
         case Receipt::Received: break;
@@ -117,10 +115,11 @@ class ReceiveOperation final : public PolledOperation {
 public:
     ReceiveOperation(std::string_view class_name, uint64_t id) : m_class_name(class_name), m_id(id) {}
 
-    Result<std::optional<TaskOutcome>> poll(Runtime& runtime, const std::atomic<bool>& cancel) override {
+    Result<std::optional<TaskOutcome>> poll(Runtime& runtime, const WakeBellRef& bell,
+                                            const std::atomic<bool>& cancel) override {
         if (cancel.load())
             return std::optional<TaskOutcome>();
-        std::optional<Value> value = TRY(worker_endpoint_recv_once(runtime, m_class_name, m_id));
+        std::optional<Value> value = TRY(worker_endpoint_recv_once(runtime, m_class_name, m_id, bell));
         if (!value)
             return std::optional<TaskOutcome>();
         return std::optional<TaskOutcome>(TaskOutcome::fulfilled(std::move(*value)));
@@ -164,7 +163,7 @@ Result<Value> worker_endpoint_recv(NativeCall& call) {
     TRY(require_count(call, 0));
     uint64_t id = TRY(endpoint_id(call));
     return task_native_polled(call.runtime, std::make_unique<ReceiveOperation>(static_class_name(call.class_name), id),
-                              nullptr, kPollInterval);
+                              nullptr);
 }
 
 Result<Value> worker_endpoint_close(NativeCall& call) {

@@ -16,9 +16,6 @@ namespace tevo::stdlib::worker {
 
 namespace {
 
-// How often a pending reply or message is looked for.
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
-
 // The parent's future of one worker: it looks for the reply without
 // waiting, and hands a cancellation of its Task on to the worker.
 class ReplyOperation final : public PolledOperation {
@@ -26,13 +23,14 @@ public:
     ReplyOperation(Receiver<WorkerReply> reply, CancelRequest cancel_flag)
         : m_reply(std::move(reply)), m_cancel_flag(std::move(cancel_flag)) {}
 
-    Result<std::optional<TaskOutcome>> poll(Runtime& runtime, const std::atomic<bool>& cancel) override {
+    Result<std::optional<TaskOutcome>> poll(Runtime& runtime, const WakeBellRef& bell,
+                                            const std::atomic<bool>& cancel) override {
         if (cancel.load()) {
             m_cancel_flag->store(true);
             return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, "worker cancelled");
         }
         WorkerReply reply;
-        switch (m_reply.try_receive(reply)) {
+        switch (m_reply.try_receive(reply, bell)) {
         case Receipt::Empty: return std::optional<TaskOutcome>();
         case Receipt::Disconnected: return TevoCoreError::runtime("worker thread disconnected");
         case Receipt::Received: break;
@@ -87,10 +85,8 @@ Result<Value> launch_worker(Runtime& runtime, WorkerLaunch launch) {
         run_worker(std::move(*launch), std::move(reply));
     };
     TRY(start_worker_thread(method, std::move(body)));
-    auto cancel_hook = std::make_shared<std::atomic<bool>>(false);
     return task_native_polled(
-        runtime, std::make_unique<ReplyOperation>(std::move(reply_receiver), std::move(cancel_flag)),
-        std::move(cancel_hook), kPollInterval);
+        runtime, std::make_unique<ReplyOperation>(std::move(reply_receiver), std::move(cancel_flag)), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#include "runtime/tasks/wake_bell.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace tevo {
+
+WakeBell::WakeBell() : m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (m_fd < 0) {
+        std::fputs("tevo-core async executor should initialize\n", stderr);
+        std::abort();
+    }
+}
+
+WakeBell::~WakeBell() { close(m_fd); }
+
+void WakeBell::ring() const {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(m_fd, &one, sizeof one);
+}
+
+void WakeBell::silence() const {
+    uint64_t count;
+    while (read(m_fd, &count, sizeof count) > 0) {
+    }
+}
+
+} // namespace tevo

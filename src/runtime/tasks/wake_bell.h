@@ -1,0 +1,34 @@
+#pragma once
+
+// An executor's wake-up, which other threads may hold: a ring from any
+// thread makes the executor look up, and the drivers that wait for the
+// bell step. It lives while anyone holds it, so a ring after its executor
+// has gone reaches nobody and harms nothing.
+
+#include <memory>
+
+namespace tevo {
+
+class WakeBell {
+public:
+    // Stops the process with "tevo-core async executor should initialize"
+    // when its descriptor cannot be made.
+    WakeBell();
+    ~WakeBell();
+    WakeBell(const WakeBell&) = delete;
+    WakeBell& operator=(const WakeBell&) = delete;
+
+    void ring() const;
+    // Forgets the rings so far; the executor does it before it steps the
+    // drivers they were for.
+    void silence() const;
+    // Readable while a ring is pending.
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+using WakeBellRef = std::shared_ptr<WakeBell>;
+
+} // namespace tevo
