@@ -79,7 +79,9 @@ NameParts name_parts_with_scope(std::string_view qualified_name, const Namespace
     return parts;
 }
 
-Value new_node_object(Ref<UserClassValue> klass, NodeFieldTable fields) {
+Value new_node_object(Symbol class_name, NodeFieldTable fields) {
+    auto klass = Ref<UserClassValue>::make();
+    klass->name = class_name;
     auto record = Ref<ObjectValue>::make();
     record->klass = std::move(klass);
     // Any base value makes the object model hand every call of a method
@@ -126,7 +128,7 @@ Value create_xml_node(Runtime& runtime, const Value& document, Symbol class_name
     fields.emplace_back(f.children, empty_array(runtime));
     fields.emplace_back(f.parent, Value());
     fields.emplace_back(f.document, document);
-    Value node = new_node_object(node_class(runtime, class_name), std::move(fields));
+    Value node = new_node_object(class_name, std::move(fields));
     // The object's own address serves as the token: unique among live nodes.
     node.as<ObjectValue>()->fields[6].second =
         Value::string(fmt::format("xml:{}", static_cast<const void*>(node.record())));
@@ -153,7 +155,7 @@ Value build_attr_object(Runtime& runtime, const Value& document, const Value& ow
     fields.emplace_back(f.document, document);
     fields.emplace_back(f.previous_sibling, Value());
     fields.emplace_back(f.next_sibling, Value());
-    return new_node_object(node_class(runtime, node_classes().attr), std::move(fields));
+    return new_node_object(node_classes().attr, std::move(fields));
 }
 
 Value text_from_library(std::string_view bytes) {

@@ -79,15 +79,10 @@ NameParts name_parts_with_scope(std::string_view qualified_name, const Namespace
 // A field table in the making; `fields` fixes the order.
 using NodeFieldTable = std::vector<std::pair<Symbol, Value>>;
 
-// The class of the runtime's nodes named `class_name` (no parent, traits,
-// fields or methods). A class never changes once made, so one serves every
-// node of its name: a class value per node would cost a tree of small
-// nodes a third of its memory.
-Ref<UserClassValue> node_class(Runtime& runtime, Symbol class_name);
-
-// A node object: the class, the table as its fields, and a base value
-// that hands every method call to this module.
-Value new_node_object(Ref<UserClassValue> klass, NodeFieldTable fields);
+// A node object: a new class named `class_name` (no parent, traits,
+// fields or methods), the table as its fields, and a base value that
+// hands every method call to this module.
+Value new_node_object(Symbol class_name, NodeFieldTable fields);
 
 // A detached node as the document factories and setTextContent make it:
 // twelve fields, an id in pointer form.
@@ -104,8 +99,7 @@ Value build_attr_object(Runtime& runtime, const Value& document, const Value& ow
 Value text_from_library(std::string_view bytes);
 
 // The empty lists a new node starts with, shared until one changes (one
-// pair per runtime, since counts are not shared between threads, like the
-// classes).
+// pair per runtime, since counts are not shared between threads).
 Value empty_array(Runtime& runtime);
 Value empty_pair_list(Runtime& runtime);
 

@@ -116,22 +116,15 @@ ScopeRef scope_with(const ScopeRef& parent, const AttributePairs& pairs) {
 
 class TreeBuilder {
 public:
-    explicit TreeBuilder(Runtime& runtime)
-        : m_runtime(runtime),
-          m_empty_array(empty_array(runtime)),
-          m_empty_pair_list(empty_pair_list(runtime)),
-          m_document_class(node_class(runtime, node_classes().document)),
-          m_element_class(node_class(runtime, node_classes().element)),
-          m_text_class(node_class(runtime, node_classes().text)),
-          m_comment_class(node_class(runtime, node_classes().comment)) {}
+    explicit TreeBuilder(Runtime& runtime) : m_runtime(runtime) {}
 
     // Each libxml2 node is freed once its object is made (an element once
     // its children are), so the memory it held serves the objects that
     // follow.
     Value build(xmlDoc& parsed) {
         ScopeRef empty_scope = std::make_shared<NamespaceScope>();
-        m_document = make_node(m_document_class, "#document", *empty_scope, "", "document", 9, Value(),
-                               m_empty_pair_list);
+        m_document = make_node(node_classes().document, "#document", *empty_scope, "", "document", 9,
+                               Value(), empty_pair_list(m_runtime));
         // The document is its own document.
         slot(m_document, kDocument) = m_document;
         std::vector<Frame> stack;
@@ -158,14 +151,15 @@ public:
             }
             case XML_TEXT_NODE:
             case XML_CDATA_SECTION_NODE:
-                top.children.push_back(make_node(m_text_class, "#text", *top.scope, text_of(node->content),
-                                                 "text", 3, top.object, m_empty_pair_list));
+                top.children.push_back(make_node(node_classes().text, "#text", *top.scope,
+                                                 text_of(node->content), "text", 3, top.object,
+                                                 empty_pair_list(m_runtime)));
                 discard(node);
                 break;
             case XML_COMMENT_NODE:
-                top.children.push_back(make_node(m_comment_class, "#comment", *top.scope,
+                top.children.push_back(make_node(node_classes().comment, "#comment", *top.scope,
                                                  text_of(node->content), "comment", 8, top.object,
-                                                 m_empty_pair_list));
+                                                 empty_pair_list(m_runtime)));
                 discard(node);
                 break;
             default: break; // entity references, processing instructions, DTDs: left out whole
@@ -192,7 +186,7 @@ private:
         ScopeRef scope;
     };
 
-    Value make_node(const Ref<UserClassValue>& klass, std::string_view name, const NamespaceScope& scope,
+    Value make_node(Symbol class_name, std::string_view name, const NamespaceScope& scope,
                     std::string_view text, std::string_view kind, double node_type, Value parent,
                     Value attrs) {
         const NodeFields& f = node_fields();
@@ -208,14 +202,14 @@ private:
         fields.emplace_back(f.node_type, Value::number(node_type));
         fields.emplace_back(f.unique_id, Value::string(fmt::format("xml:{}", m_next_number++)));
         fields.emplace_back(f.attrs, std::move(attrs));
-        fields.emplace_back(f.attributes, m_empty_array);
-        fields.emplace_back(f.children, m_empty_array);
+        fields.emplace_back(f.attributes, empty_array(m_runtime));
+        fields.emplace_back(f.children, empty_array(m_runtime));
         fields.emplace_back(f.parent, std::move(parent));
         fields.emplace_back(f.document, m_document);
         fields.emplace_back(f.previous_sibling, Value());
         fields.emplace_back(f.next_sibling, Value());
         ++m_made;
-        return new_node_object(klass, std::move(fields));
+        return new_node_object(class_name, std::move(fields));
     }
 
     Value make_element(const xmlNode* node, Value parent, const AttributePairs& pairs,
@@ -225,9 +219,9 @@ private:
         stored.reserve(pairs.size());
         for (const auto& [name, value] : pairs)
             stored.emplace_back(text_from_library(name).text(), text_from_library(value));
-        Value element = make_node(m_element_class, qualified_name(node->name, node->ns), scope, "", "element", 1,
-                                  std::move(parent),
-                                  stored.empty() ? m_empty_pair_list : make_pair_list(std::move(stored)));
+        Value element = make_node(node_classes().element, qualified_name(node->name, node->ns), scope, "",
+                                  "element", 1, std::move(parent),
+                                  stored.empty() ? empty_pair_list(m_runtime) : make_pair_list(std::move(stored)));
         if (!pairs.empty()) {
             std::vector<Value> attributes;
             attributes.reserve(pairs.size());
@@ -264,12 +258,6 @@ private:
     }
 
     Runtime& m_runtime;
-    const Value m_empty_array;
-    const Value m_empty_pair_list;
-    const Ref<UserClassValue> m_document_class;
-    const Ref<UserClassValue> m_element_class;
-    const Ref<UserClassValue> m_text_class;
-    const Ref<UserClassValue> m_comment_class;
     Value m_document;
     size_t m_next_number = 0;
     size_t m_made = 0;

@@ -242,16 +242,6 @@ public:
     const Value empty_array = make_array(Kind::Array, {});
     const Value empty_pair_list = make_pair_list({});
 
-    Ref<UserClassValue> node_class(Symbol name) {
-        for (const Ref<UserClassValue>& klass : m_classes)
-            if (klass->name == name)
-                return klass;
-        auto klass = Ref<UserClassValue>::make();
-        klass->name = name;
-        m_classes.push_back(klass);
-        return klass;
-    }
-
 private:
     // Every node reached from a watched one lets go of its fields. A node
     // is looked into once, since it is left without fields; any other
@@ -322,7 +312,6 @@ private:
     }
 
     absl::flat_hash_set<ObjectValue*> m_watched; // each with a weak hold
-    std::vector<Ref<UserClassValue>> m_classes;
     size_t m_made = 0;
     size_t m_next_check = kMinimumMadeBetweenChecks;
     size_t m_backoff = 1;
@@ -341,10 +330,6 @@ Value empty_array(Runtime& runtime) {
 
 Value empty_pair_list(Runtime& runtime) {
     return trees_of(runtime).empty_pair_list;
-}
-
-Ref<UserClassValue> node_class(Runtime& runtime, Symbol class_name) {
-    return trees_of(runtime).node_class(class_name);
 }
 
 void watch_tree(Runtime& runtime, const Value& node, size_t made) {
