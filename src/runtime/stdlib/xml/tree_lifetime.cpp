@@ -42,6 +42,16 @@ RecordKind record_kind(Kind kind) {
     }
 }
 
+// An empty list (every new node shares a few) leads nowhere.
+bool holds_nothing(HeapObject* record, RecordKind kind) {
+    switch (kind) {
+    case RecordKind::items: return static_cast<ArrayBuffer*>(record)->items.empty();
+    case RecordKind::entries: return static_cast<DictBuffer*>(record)->entries.empty();
+    case RecordKind::pairs: return static_cast<PairListBuffer*>(record)->pairs.empty();
+    default: return false;
+    }
+}
+
 // Calls `visit` with each value that `record` holds.
 template <typename Visit>
 void for_each_held(HeapObject* record, RecordKind kind, Visit visit) {
@@ -164,16 +174,6 @@ private:
         m_edges.push_back(target);
     }
 
-    // An empty list (every new node shares a few) leads nowhere.
-    static bool holds_nothing(HeapObject* record, RecordKind kind) {
-        switch (kind) {
-        case RecordKind::items: return static_cast<ArrayBuffer*>(record)->items.empty();
-        case RecordKind::entries: return static_cast<DictBuffer*>(record)->entries.empty();
-        case RecordKind::pairs: return static_cast<PairListBuffer*>(record)->pairs.empty();
-        default: return false;
-        }
-    }
-
     // A field's list that nothing else holds lives and dies with its object:
     // its items count as the object's own references, which spares the
     // graph a record per child list.
@@ -249,9 +249,21 @@ private:
     void break_every_tree() {
         std::vector<Value> pending;
         absl::flat_hash_set<const HeapObject*> looked_into;
+        // Empty lists and nodes already emptied (the document, a parent, a
+        // sibling met again) lead to nothing left to break.
+        auto leads_somewhere = [](const Value& value) {
+            RecordKind kind = record_kind(value.kind());
+            if (kind == RecordKind::leaf || !value.record())
+                return false;
+            if (kind == RecordKind::object) {
+                const ObjectValue& object = *value.as<ObjectValue>();
+                return !is_module_node(object) || !object.fields.empty();
+            }
+            return !holds_nothing(value.record(), kind);
+        };
         auto take_fields = [&](ObjectValue& object) {
             for (auto& [name, value] : object.fields)
-                if (record_kind(value.kind()) != RecordKind::leaf)
+                if (leads_somewhere(value))
                     pending.push_back(std::move(value));
             object.fields.clear();
         };
@@ -271,7 +283,7 @@ private:
             if (record->strong_count() > 1 && !looked_into.insert(record).second)
                 continue;
             for_each_held(record, record_kind(value.kind()), [&](const Value& held) {
-                if (record_kind(held.kind()) != RecordKind::leaf)
+                if (leads_somewhere(held))
                     pending.push_back(held);
             });
         }
