@@ -74,6 +74,9 @@ Result<std::string> run_worker_inner(Runtime& child, WorkerLaunch& launch) {
 WorkerReply run_in_child(WorkerLaunch& launch) {
     Runtime child = Runtime::with_policy_and_worker_cancel(std::move(launch.roots), std::move(launch.policy),
                                                            launch.cancel_flag);
+    // What a worker prints reaches the process streams as it happens; a copy
+    // kept in the child would grow with a long, chatty worker.
+    child.set_keep_output(false);
     WorkerReply reply;
     Result<std::string> result = allocation_failure_as_error([&] { return run_worker_inner(child, launch); });
     // Clean-up that still waits runs before the runtime goes.
