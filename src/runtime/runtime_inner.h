@@ -50,6 +50,7 @@ struct RuntimeInner {
 
     std::vector<EnvRef> current_envs;
     std::vector<Ref<MethodValue>> method_stack;
+    object_model::MethodCallCache method_calls;
     ProgramRef current_program;
 
     // Classes composed by `new C with T` per class and traits, for the

@@ -5,6 +5,8 @@
 
 #include "script_harness.h"
 
+#include "common/symbol.h"
+
 #include <gtest/gtest.h>
 
 namespace tevo {
@@ -112,6 +114,19 @@ TEST(ObjectModel, ExceptionsAndDie) {
         // The parked values of a run are numbered from 1.
         {"try { throw {a: 1}; } catch { } try { throw [2]; } catch { say e; }", "[2]\n"},
     });
+}
+
+// Field names a script computes are kept by the objects that hold them:
+// endless distinct names leave the process-wide interner as it was, and
+// reads and compound writes still meet the same field.
+TEST(ObjectModel, ComputedFieldNamesStayOutOfTheInterner) {
+    EXPECT_EQ(testing::source_outcome_at_levels(
+                  "class O { let x := 0; } let sum := 0; "
+                  "for (i in 1 ... 100000) { let o := new O(); o{\"unseen_field_\" _ i} := i; "
+                  "o{(\"unseen_field_\" _ i)} += 1; sum += o{\"unseen_field_\" _ i}; } say sum;"),
+              "5000150000\n");
+    EXPECT_FALSE(Symbol::find("unseen_field_1"));
+    EXPECT_FALSE(Symbol::find("unseen_field_100000"));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "runtime/eval/assignment_target.h"
 #include "runtime/value/function.h"
-#include "runtime/object/object.h"
+#include "runtime/object/model.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -49,9 +49,7 @@ Result<void> store_entry(Runtime& runtime, Value container, const std::string& k
     case Kind::Object: {
         if (!through_ref) {
             // A field holding a Ref stands for the Ref's target.
-            Value* field = nullptr;
-            if (Symbol name = Symbol::find(key))
-                field = container.as<ObjectValue>()->find_field(name);
+            Value* field = container.as<ObjectValue>()->find_field(std::string_view(key));
             if (field && (field->is(Kind::Ref) || field->is(Kind::AliasRef))) {
                 Value ref = *field;
                 TRY(runtime.assign_reference_with_weak_write(*ref.as<LvalueRef>(), std::move(value),
@@ -59,7 +57,7 @@ Result<void> store_entry(Runtime& runtime, Value container, const std::string& k
                 return {};
             }
         }
-        return runtime.object_store_slot(container, Symbol::intern(key), std::move(value), weak);
+        return object_model::store_computed_field(runtime, container, key, std::move(value), weak);
     }
     case Kind::Cell: {
         Value& content = cell_content(container);

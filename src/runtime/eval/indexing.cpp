@@ -132,12 +132,12 @@ Result<Value> Runtime::eval_dict_access(const Value& container, std::string_view
     }
     case Kind::Object: {
         auto* object = container.as<ObjectValue>();
-        // A name that was never interned names no field, method or class.
+        if (Value* field = object->find_field(std::string_view(key)))
+            return *field;
+        // A name that was never interned names no method or class.
         Symbol name = Symbol::find(key);
         if (!name)
             return Value();
-        if (Value* field = object->find_field(name))
-            return *field;
         if (find_method(*object->klass, name)) {
             Result<Value> bound = marshal_bind_method(container, key);
             if (!bound.is_error())

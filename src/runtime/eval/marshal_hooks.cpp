@@ -5,6 +5,7 @@
 
 #include "passes/pipeline.h"
 #include "runtime/eval/current_program.h"
+#include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
 
 #include <fmt/format.h>
@@ -82,7 +83,7 @@ Result<void> Runtime::marshal_call_object_hook(const Value& object, std::string_
 Result<void> Runtime::marshal_set_object_field(const Value& object, std::string_view name, Value value, bool weak) {
     // A declared field keeps its type check and weak flag; any other name is
     // an undeclared slot.
-    return object_store_slot(object, Symbol::intern(name), std::move(value), weak);
+    return object_model::store_computed_field(*this, object, name, std::move(value), weak);
 }
 
 } // namespace tevo

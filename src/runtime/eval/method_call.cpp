@@ -17,11 +17,22 @@ Result<Value> Runtime::invoke_method_expression(const Expr* receiver, Symbol nam
 
     Value value = TRY(eval_expression(receiver, scope));
     CallArguments values = TRY(eval_call_arguments(arguments, scope));
-    if (!is<Identifier>(receiver) || as<Identifier>(receiver)->name == names().system)
+    if (!is<Identifier>(receiver) || as<Identifier>(receiver)->name == names().system) {
+        if (value.is(Kind::Object))
+            return object_model::call_object_method_at(*this, receiver, value, MethodName(name),
+                                                       std::move(values));
         return call_method(std::move(value), MethodName(name), std::move(values));
+    }
 
     auto* variable = as<Identifier>(receiver);
     value = TRY(scope->get_resolved(variable->binding_depth, variable->name));
+    if (value.is(Kind::Object)) {
+        Value result = TRY(object_model::call_object_method_at(*this, receiver, value,
+                                                               MethodName(name), std::move(values)));
+        if (variable->name == names().self)
+            refresh_method_field_bindings(scope, value);
+        return result;
+    }
     Kind kind = value.kind();
     bool write_back = (kind == Kind::Array || kind == Kind::Set || kind == Kind::Bag ||
                        kind == Kind::Dict || kind == Kind::PairList) &&

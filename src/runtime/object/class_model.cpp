@@ -40,7 +40,10 @@ ClassCache& cache_of(const UserClassValue& klass) {
         collect_specs(klass, cache->field_specs);
         for (const FieldSpec* spec : cache->field_specs) {
             cache->first_spec.try_emplace(spec->name, spec);
-            cache->field_is_mutable[spec->name] = spec->is_mutable;
+            auto [declared, added] = cache->declared_fields.try_emplace(spec->name);
+            if (added)
+                declared->second.index = static_cast<uint32_t>(cache->declared_fields.size() - 1);
+            declared->second.is_mutable = spec->is_mutable;
             if (!spec->is_mutable)
                 cache->const_specs.push_back(spec);
         }

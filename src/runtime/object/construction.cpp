@@ -40,6 +40,14 @@ bool is_collection_base(Symbol name) {
     return name == "Bag" || name == "Set" || name == "Dict" || name == "Array";
 }
 
+// The built-in collection the class's root ancestor extends, or absent.
+Symbol collection_base_of(const UserClassValue& klass) {
+    const UserClassValue* root = &klass;
+    while (root->parent)
+        root = root->parent.get();
+    return is_collection_base(root->builtin_parent) ? root->builtin_parent : Symbol();
+}
+
 // The scope field defaults run in: the class scope of the nearest class
 // (up the chain, then its first trait, then a nested class) that has
 // methods; an empty scope when none has.
@@ -93,25 +101,23 @@ const FieldSpec* first_field_spec(const UserClassValue& klass, Symbol name) {
 
 } // namespace object_model
 
-Result<Value> Runtime::construct_user_class_inner(const Value& klass_value, CallArguments arguments,
-                                                  bool run_build) {
-    Ref<UserClassValue> klass = klass_value.ref<UserClassValue>();
-    const UserClassValue* root = klass.get();
-    while (root->parent)
-        root = root->parent.get();
+namespace {
 
-    Value base;
-    if (root->builtin_parent && is_collection_base(root->builtin_parent)) {
-        CallArguments base_arguments;
-        base_arguments.positional = arguments.positional;
-        base = TRY(construct_builtin_class(root->builtin_parent.view(), std::move(base_arguments)));
-    } else if (!arguments.positional.empty()) {
-        return TevoCoreError::runtime(fmt::format(
-            "constructor for '{}' does not accept positional arguments yet", klass->name.view()));
-    }
+// A named argument of a construction: the field name as the call wrote it
+// (its symbol, absent when never interned) and the value.
+struct FieldArgument {
+    Symbol name;
+    std::string_view text;
+    Value value;
+};
+using FieldArguments = absl::InlinedVector<FieldArgument, 4>;
 
-    Value object = object_model::new_object(*this, klass, std::move(base));
-    const std::vector<const FieldSpec*>& specs = collect_field_specs(*klass);
+// Makes an object of `klass` around `base`: the field defaults, root
+// ancestor first, then the named arguments, then `__build__`.
+Result<Value> construct_object(Runtime& runtime, const Ref<UserClassValue>& klass, Value base,
+                               FieldArguments& named, bool run_build) {
+    Value object = object_model::new_object(runtime, klass, std::move(base));
+    const std::vector<const FieldSpec*>& specs = runtime.collect_field_specs(*klass);
     object.as<ObjectValue>()->fields.reserve(specs.size());
     bool has_defaults = false;
     for (const FieldSpec* spec : specs)
@@ -124,32 +130,82 @@ Result<Value> Runtime::construct_user_class_inner(const Value& klass_value, Call
         for (const UserClassValue* current = klass.get(); current; current = current->parent.get())
             chain.push_back(current);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            CurrentProgramScope program(*this, (*it)->program);
+            CurrentProgramScope program(runtime, (*it)->program);
             for (const FieldSpec& spec : (*it)->fields) {
                 Value value;
                 if (spec.default_value)
-                    value = TRY(eval_expression(spec.default_value, scope));
-                TRY(object_set_field_with_weak_write(object, spec, std::move(value), false));
+                    value = TRY(runtime.eval_expression(spec.default_value, scope));
+                TRY(runtime.object_set_field_with_weak_write(object, spec, std::move(value), false));
             }
         }
     } else {
         for (const FieldSpec* spec : specs)
-            TRY(object_set_field_with_weak_write(object, *spec, Value(), false));
+            TRY(runtime.object_set_field_with_weak_write(object, *spec, Value(), false));
     }
 
-    for (NamedArgument& argument : arguments.named) {
-        Symbol name = Symbol::find(argument.name);
-        const FieldSpec* spec = name ? object_model::first_field_spec(*klass, name) : nullptr;
+    for (FieldArgument& argument : named) {
+        const FieldSpec* spec =
+            argument.name ? object_model::first_field_spec(*klass, argument.name) : nullptr;
         if (!spec)
             return TevoCoreError::runtime(
                 fmt::format("constructor for '{}' does not have a '{}' field", klass->name.view(),
-                            argument.name));
-        TRY(object_set_field_with_weak_write(object, *spec, std::move(argument.value), false));
+                            argument.text));
+        TRY(runtime.object_set_field_with_weak_write(object, *spec, std::move(argument.value),
+                                                     false));
     }
 
-    if (run_build && object_has_method(*object.as<ObjectValue>(), MethodName(names().build)))
-        TRY(call_object_method(object, MethodName(names().build), {}));
+    if (run_build &&
+        runtime.object_has_method(*object.as<ObjectValue>(), MethodName(names().build)))
+        TRY(runtime.call_object_method(object, MethodName(names().build), {}));
     return object;
+}
+
+// `new C(name: value, ...)` of a script class with only named arguments
+// written as plain names: the values go straight to the construction,
+// evaluated in order, without an argument list.
+std::optional<Result<Value>> construct_with_written_names(Runtime& runtime, const Value& callee,
+                                                          List<CallArgument> arguments,
+                                                          const EnvRef& scope) {
+    if (!callee.is(Kind::UserClass))
+        return std::nullopt;
+    for (const CallArgument& argument : arguments)
+        if (argument.kind != CallArgument::Kind::Named ||
+            argument.name.kind != DictKey::Kind::Identifier)
+            return std::nullopt;
+    Ref<UserClassValue> klass = callee.ref<UserClassValue>();
+    if (collection_base_of(*klass))
+        return std::nullopt;
+    FieldArguments named;
+    named.reserve(arguments.size());
+    for (const CallArgument& argument : arguments) {
+        Result<Value> value = runtime.eval_expression(argument.value, scope);
+        if (value.is_error())
+            return Result<Value>(value.release_error());
+        named.push_back({argument.name.name, argument.name.name.view(), value.release_value()});
+    }
+    return construct_object(runtime, klass, Value(), named, true);
+}
+
+} // namespace
+
+Result<Value> Runtime::construct_user_class_inner(const Value& klass_value, CallArguments arguments,
+                                                  bool run_build) {
+    Ref<UserClassValue> klass = klass_value.ref<UserClassValue>();
+    Value base;
+    if (Symbol collection = collection_base_of(*klass)) {
+        CallArguments base_arguments;
+        base_arguments.positional = arguments.positional;
+        base = TRY(construct_builtin_class(collection.view(), std::move(base_arguments)));
+    } else if (!arguments.positional.empty()) {
+        return TevoCoreError::runtime(fmt::format(
+            "constructor for '{}' does not accept positional arguments yet", klass->name.view()));
+    }
+
+    FieldArguments named;
+    named.reserve(arguments.named.size());
+    for (NamedArgument& argument : arguments.named)
+        named.push_back({Symbol::find(argument.name), argument.name, std::move(argument.value)});
+    return construct_object(*this, klass, std::move(base), named, run_build);
 }
 
 Result<Value> Runtime::make_user_instance_without_build(const Value& klass, Named fields) {
@@ -200,6 +256,9 @@ Result<Value> Runtime::eval_new_expression(const Unary* node, const EnvRef& scop
         if (!traits.empty())
             callee =
                 TRY(per_object_trait_class(TRY(deref_value(std::move(callee))), traits, scope));
+        if (std::optional<Result<Value>> made =
+                construct_with_written_names(*this, callee, call->arguments, scope))
+            return std::move(*made);
         CallArguments arguments = TRY(eval_call_arguments(call->arguments, scope));
         return call_value(std::move(callee), std::move(arguments));
     }

@@ -12,7 +12,7 @@ namespace tevo {
 
 namespace {
 
-void put_field(ObjectValue& object, Symbol name, Value stored, bool weak) {
+void put_field(ObjectValue& object, const FieldName& name, Value stored, bool weak) {
     if (weak)
         object.weak_fields[name] = true;
     else if (!object.weak_fields.empty())
@@ -46,6 +46,17 @@ Result<void> Runtime::object_store_slot(const Value& object, Symbol name, Value 
         if (const FieldSpec* spec = object_model::first_field_spec(*record->klass, name))
             return object_set_field_with_weak_write(object, *spec, std::move(value), weak);
     put_field(*record, name, Value::stored_with_weak_policy(std::move(value), weak), weak);
+    return {};
+}
+
+Result<void> object_model::store_computed_field(Runtime& runtime, const Value& object,
+                                                std::string_view name, Value value, bool weak) {
+    FieldName field = FieldName::computed(name);
+    if (!field.is_text())
+        return runtime.object_store_slot(object, field.symbol(), std::move(value), weak);
+    // Never interned: no class declares it.
+    put_field(*object.as<ObjectValue>(), field, Value::stored_with_weak_policy(std::move(value), weak),
+              weak);
     return {};
 }
 

@@ -20,11 +20,13 @@ namespace tevo {
 
 namespace {
 
-Value alias_of_field(const Value& object, Symbol field) {
+Value alias_of_field(const Value& object, Symbol field, size_t declared_fields) {
     auto& aliases = object.as<ObjectValue>()->field_aliases;
     for (const auto& [name, alias] : aliases)
         if (name == field)
             return alias;
+    if (aliases.empty())
+        aliases.reserve(declared_fields);
     auto target = Ref<LvalueRef>::make();
     target->form = LvalueRef::Form::Field;
     target->field_name = field;
@@ -79,9 +81,11 @@ public:
 
     bool bind(Environment& scope, Symbol name) override {
         if (m_fields) {
-            auto field = m_fields->field_is_mutable.find(name);
-            if (field != m_fields->field_is_mutable.end() && field->second) {
-                scope.append_binding(name, alias_of_field(m_receiver, name), false, false);
+            auto field = m_fields->declared_fields.find(name);
+            if (field != m_fields->declared_fields.end() && field->second.is_mutable) {
+                scope.append_binding(
+                    name, alias_of_field(m_receiver, name, m_fields->declared_fields.size()), false,
+                    false);
                 return true;
             }
         }
@@ -151,15 +155,15 @@ std::optional<Value> getter_answer(const MethodValue& method, const ClassCache& 
     if (!field || method.is_async || !arguments.positional.empty() || !arguments.named.empty() ||
         field == names().argc)
         return std::nullopt;
-    auto declared = cache.field_is_mutable.find(field);
-    if (declared == cache.field_is_mutable.end())
+    auto declared = cache.declared_fields.find(field);
+    if (declared == cache.declared_fields.end())
         return std::nullopt;
-    Value* entry = const_cast<ObjectValue&>(object).find_field(field);
+    Value* entry = const_cast<ObjectValue&>(object).find_field_at(declared->second.index, field);
     if (!entry)
         return std::nullopt;
     // A `const` field is bound to the entry as stored; only a plain value
     // reads the same through that binding.
-    if (!declared->second &&
+    if (!declared->second.is_mutable &&
         (is_weak_form(entry->kind()) || entry->is(Kind::Ref) || entry->is(Kind::AliasRef)))
         return std::nullopt;
     Value value = entry->resolve_weak_value();
@@ -191,10 +195,11 @@ Result<Value> Runtime::invoke_object_method_with_context(const Value& object,
     // is a collection, kept for the write-back.
     std::vector<std::pair<Symbol, Value>> snapshot;
     for (const FieldSpec* spec : cache.const_specs) {
-        if (cache.field_is_mutable.at(spec->name))
+        const ClassCache::DeclaredField& declared = cache.declared_fields.at(spec->name);
+        if (declared.is_mutable)
             continue; // redeclared mutable: bound as an alias
         Value entry;
-        if (Value* field = record->find_field(spec->name)) {
+        if (Value* field = record->find_field_at(declared.index, spec->name)) {
             if (is_composite_kind(field->kind()))
                 *field = Value::into_shared_if_composite(std::move(*field));
             entry = *field;
@@ -247,8 +252,8 @@ void Runtime::refresh_method_field_bindings(const EnvRef& scope, const Value& ob
     // refresh may run into lazy bindings.
     std::vector<std::pair<Symbol, Value>> fields;
     for (const auto& [field_name, value] : object.as<ObjectValue>()->fields)
-        if (is_composite_kind(value.kind()) || value.is(Kind::Cell))
-            fields.emplace_back(field_name, value);
+        if (!field_name.is_text() && (is_composite_kind(value.kind()) || value.is(Kind::Cell)))
+            fields.emplace_back(field_name.symbol(), value);
     for (auto& [field_name, value] : fields) {
         std::optional<Value> bound = scope->get_optional(field_name);
         if (bound && (bound->is(Kind::Ref) || bound->is(Kind::AliasRef)))

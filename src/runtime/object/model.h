@@ -24,4 +24,16 @@ Ref<UserClassValue> fresh_exception_class(std::string_view name);
 
 bool is_builtin_exception_class(std::string_view name);
 
+// Stores into the field a script names by a computed text: a declared
+// field keeps its type check and weak flag, any other name is an undeclared
+// slot keyed by its text unless already interned.
+Result<void> store_computed_field(Runtime& runtime, const Value& object, std::string_view name,
+                                  Value value, bool weak);
+
+// A method call on an object written at `site` (a node of the call): the
+// method the site met last for the receiver's class is called without a
+// lookup; anything else goes the way of call_object_method.
+Result<Value> call_object_method_at(Runtime& runtime, const void* site, const Value& object,
+                                    MethodName name, CallArguments arguments);
+
 } // namespace tevo::object_model

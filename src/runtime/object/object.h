@@ -4,12 +4,15 @@
 // fields; classes, traits and methods are completed by the object model.
 
 #include <absl/container/flat_hash_map.h>
+#include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/symbol.h"
 #include "front/ast.h"
+#include "runtime/object/field_name.h"
 #include "runtime/value/function.h"
 
 namespace tevo {
@@ -76,9 +79,15 @@ struct ClassCache {
     std::vector<const FieldSpec*> field_specs;
     // The first spec of each name.
     absl::flat_hash_map<Symbol, const FieldSpec*> first_spec;
-    // Whether a method scope binds the name as a live alias (the last
+    // Each declared name's place in the field table of an object the class
+    // constructs (objects made otherwise may differ: check the name there),
+    // and whether a method scope binds it as a live alias (the last
     // declaration of the name decides).
-    absl::flat_hash_map<Symbol, bool> field_is_mutable;
+    struct DeclaredField {
+        uint32_t index = 0;
+        bool is_mutable = true;
+    };
+    absl::flat_hash_map<Symbol, DeclaredField> declared_fields;
     // Specs of `const` fields in collection order.
     std::vector<const FieldSpec*> const_specs;
     // Instance-method lookups by name (null: none); the tables own them.
@@ -89,6 +98,9 @@ struct ClassCache {
 };
 
 struct UserClassValue : HeapObject {
+    // Never the same for two classes of the process, so that a cache that
+    // outlives a class never takes a later class made at its address for it.
+    uint64_t serial = next_serial();
     Symbol name;
     Ref<UserClassValue> parent;  // a user parent class, or
     Symbol builtin_parent;       // a built-in class named by its name
@@ -105,6 +117,11 @@ struct UserClassValue : HeapObject {
     // the class unbinds them when it goes so that the cycle goes too.
     EnvRef nested_scope;
     std::unique_ptr<ClassCache> cache;
+
+    static uint64_t next_serial() {
+        static std::atomic<uint64_t> last{0};
+        return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
 
 protected:
     void drop_payload() override {
@@ -133,8 +150,8 @@ struct DemolishableCount final : HeapObject {
 
 struct ObjectValue : HeapObject {
     Ref<UserClassValue> klass;
-    std::vector<std::pair<Symbol, Value>> fields; // in declaration, then insertion, order
-    absl::flat_hash_map<Symbol, bool> weak_fields;
+    std::vector<std::pair<FieldName, Value>> fields; // in declaration, then insertion, order
+    absl::flat_hash_map<FieldName, bool> weak_fields;
     Value base; // the collection of a derived class, or a native object's state
     // Set while the object is counted among its runtime's live objects
     // that answer `__demolish__` (see track_new_object).
@@ -157,12 +174,60 @@ struct ObjectValue : HeapObject {
                 return &value;
         return nullptr;
     }
+    // A name a script computed, interned or not.
+    Value* find_field(std::string_view name) {
+        if (Symbol symbol = Symbol::find(name))
+            return find_field(symbol);
+        for (auto& [field, value] : fields)
+            if (field.is_text() && field == name)
+                return &value;
+        return nullptr;
+    }
+    Value* find_field(const FieldName& name) {
+        for (auto& [field, value] : fields)
+            if (field == name)
+                return &value;
+        return nullptr;
+    }
+    // A declared field at the place its class cache gives.
+    Value* find_field_at(uint32_t index, Symbol name) {
+        if (index < fields.size() && fields[index].first == name)
+            return &fields[index].second;
+        return find_field(name);
+    }
 
 protected:
     void drop_payload() override;
 };
 
 namespace object_model {
+
+// The method a call site met last, per runtime: a small table indexed by
+// the site and checked by the receiver's class and the method name. A class
+// never changes once made (a redefinition makes a new class), so a hit is
+// the method a lookup would find.
+class MethodCallCache {
+public:
+    MethodValue* find(const void* site, const UserClassValue& klass, Symbol name) const {
+        const Entry& entry = m_entries[slot(site)];
+        return entry.class_serial == klass.serial && entry.name == name ? entry.method : nullptr;
+    }
+    void remember(const void* site, const UserClassValue& klass, Symbol name, MethodValue* method) {
+        m_entries[slot(site)] = {klass.serial, name, method};
+    }
+
+private:
+    struct Entry {
+        uint64_t class_serial = 0;
+        Symbol name;
+        MethodValue* method = nullptr; // owned by the class's tables
+    };
+    static constexpr size_t kEntries = 256;
+    static size_t slot(const void* site) {
+        return (reinterpret_cast<uintptr_t>(site) >> 4) & (kEntries - 1);
+    }
+    std::array<Entry, kEntries> m_entries{};
+};
 
 // Every object is announced here when it is made, so that scope clean-up
 // can tell at once whether any live object answers `__demolish__`.

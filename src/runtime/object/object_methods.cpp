@@ -8,6 +8,7 @@
 #include "common/stack.h"
 #include "runtime/collection/common.h"
 #include "runtime/object/model.h"
+#include "runtime/runtime_inner.h"
 #include "runtime/stdlib/dispatch.h"
 #include "runtime/value/records.h"
 
@@ -150,6 +151,27 @@ Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
 
     return TevoCoreError::thrown(
         fmt::format("unsupported method '{}' for {}", name.text, klass->name.view()));
+}
+
+Result<Value> object_model::call_object_method_at(Runtime& runtime, const void* site,
+                                                  const Value& object, MethodName name,
+                                                  CallArguments arguments) {
+    Ref<UserClassValue> klass = object.as<ObjectValue>()->klass;
+    if (!name.symbol)
+        return runtime.call_object_method(object, name, std::move(arguments));
+    MethodCallCache& cache = runtime.inner().method_calls;
+    MethodValue* method = cache.find(site, *klass, name.symbol);
+    if (!method) {
+        // Accessors come first; the answer is the class's, like the lookup.
+        if (find_accessor(*klass, name.text).kind != Accessor::None)
+            return runtime.call_object_method(object, name, std::move(arguments));
+        method = runtime.find_method_cached(*klass, name.symbol);
+        if (!method)
+            return runtime.call_object_method(object, name, std::move(arguments));
+        cache.remember(site, *klass, name.symbol, method);
+    }
+    return runtime.invoke_object_method_with_context(
+        object, klass, name.symbol, Ref<MethodValue>::retained(method), std::move(arguments));
 }
 
 bool Runtime::object_has_method(const ObjectValue& object, std::string_view name) {

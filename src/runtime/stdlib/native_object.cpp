@@ -33,7 +33,8 @@ Value make_native_object(const NativeClassShape& shape, NativeFieldTable fields,
     Value object = Value::from(Kind::Object, std::move(record));
     for (auto& [name, value] : fields)
         value = Value::stored_with_weak_policy(std::move(value), false);
-    object.as<ObjectValue>()->fields = std::move(fields);
+    object.as<ObjectValue>()->fields.assign(std::make_move_iterator(fields.begin()),
+                                            std::make_move_iterator(fields.end()));
     return object;
 }
 

@@ -312,14 +312,15 @@ Result<CborValue> Dumper::object(const Value& object) {
 
     // The field table as the hook left it; each slot is read when its
     // record is written, since other objects' hooks may change it.
-    std::vector<Symbol> names;
+    std::vector<FieldName> names;
     names.reserve(record.fields.size());
     for (const auto& [name, slot] : record.fields)
         names.push_back(name);
-    std::sort(names.begin(), names.end(), [](Symbol left, Symbol right) { return left.str() < right.str(); });
+    std::sort(names.begin(), names.end(),
+              [](const FieldName& left, const FieldName& right) { return left.view() < right.view(); });
     CborValue::Array slots;
     slots.reserve(names.size());
-    for (Symbol name : names) {
+    for (const FieldName& name : names) {
         auto* current = object.as<ObjectValue>();
         Value* field = current->find_field(name);
         Value slot = field ? *field : Value();

@@ -88,7 +88,8 @@ Value new_node_object(Symbol class_name, NodeFieldTable fields) {
     // the class lacks (all of them) to the native dispatcher.
     record->base = Value::boolean(true);
     record->native_mark = kNodeMark;
-    record->fields = std::move(fields);
+    record->fields.assign(std::make_move_iterator(fields.begin()),
+                          std::make_move_iterator(fields.end()));
     return Value::from(Kind::Object, std::move(record));
 }
 
