@@ -1,7 +1,9 @@
 // The parent: collects the test scripts, runs each one in a fresh copy of
-// this program (one after another), echoes its output, judges it by its
-// exit status and its TAP output, and prints the result lines and total.
+// this program (one after another), echoes its output as it arrives, judges
+// it by its exit status and its TAP output, and prints the result lines and
+// total.
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fmt/format.h>
@@ -36,6 +38,41 @@ void fail_line(const std::string& text) { write_out(STDERR_FILENO, text + "\n");
 std::string lossy(std::string_view bytes) {
     return utf8::is_valid(bytes) ? std::string(bytes) : utf8::encode(utf8::decode_lossy(bytes));
 }
+
+// How much of `bytes` leaves no character cut short at its end.
+size_t whole_characters(std::string_view bytes) {
+    for (size_t back = 1; back <= std::min<size_t>(3, bytes.size()); ++back) {
+        auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // inside a character: look further back for its start
+        size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
+
+// A child's stream written on as it arrives, as valid UTF-8: a character
+// split between two reads waits for its end.
+class LossyEcho {
+public:
+    explicit LossyEcho(int fd) : m_fd(fd) {}
+
+    void write(std::string_view piece) {
+        m_pending += piece;
+        size_t whole = whole_characters(m_pending);
+        write_out(m_fd, lossy(std::string_view(m_pending).substr(0, whole)));
+        m_pending.erase(0, whole);
+    }
+
+    void finish() {
+        write_out(m_fd, lossy(m_pending));
+        m_pending.clear();
+    }
+
+private:
+    int m_fd;
+    std::string m_pending;
+};
 
 Result<std::string> running_executable() {
     std::error_code error;
@@ -124,19 +161,28 @@ int run_parent_mode(std::span<const std::string> arguments) {
             fail_line(program.error().message());
             return 2;
         }
-        Result<ChildOutcome> run =
-            run_child_process(program.value(), child_arguments(options, test), "TEVO=" + interpreter);
+        TapCheck tap_check;
+        LossyEcho output(STDOUT_FILENO);
+        LossyEcho errors(STDERR_FILENO);
+        bool echo = options.quiet == 0;
+        Result<ChildOutcome> run = run_child_process(
+            program.value(), child_arguments(options, test), "TEVO=" + interpreter,
+            [&](ChildStream stream, std::string_view piece) {
+                if (stream == ChildStream::Output)
+                    tap_check.feed(piece);
+                if (echo)
+                    (stream == ChildStream::Output ? output : errors).write(piece);
+            });
+        if (echo) {
+            output.finish();
+            errors.finish();
+        }
         if (run.is_error()) {
             fail_line(fmt::format("failed to run {}: {}", test, run.error().message()));
             return 2;
         }
         const ChildOutcome& child = run.value();
-        std::string child_stdout = lossy(child.stdout_bytes);
-        if (options.quiet == 0) {
-            write_out(STDOUT_FILENO, child_stdout);
-            write_out(STDERR_FILENO, lossy(child.stderr_bytes));
-        }
-        TapResult tap = analyse_tap(child_stdout);
+        TapResult tap = tap_check.finish();
         bool ok = child.exited_normally && child.exit_status == 0 && tap.passed;
         ok ? ++passed : ++failed;
         if (options.quiet != 2) {

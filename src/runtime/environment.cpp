@@ -107,24 +107,6 @@ uint32_t Environment::self_held_members() const {
     return members;
 }
 
-bool Environment::binds_own_declarations() const {
-    for (const Binding& binding : m_bindings) {
-        const Value& value = binding.value;
-        const Environment* captured = nullptr;
-        if (value.is(Kind::Function))
-            captured = value.as<FunctionValue>()->env.get();
-        else if (value.is(Kind::UserClass))
-            captured = value.as<UserClassValue>()->scope.get();
-        else if (value.is(Kind::Trait))
-            captured = value.as<TraitValue>()->scope.get();
-        // Declared here or in a scope below: either way it holds this one.
-        for (; captured; captured = captured->parent())
-            if (captured == this)
-                return true;
-    }
-    return false;
-}
-
 Binding& Environment::append_binding(Symbol name, Value stored, bool is_mutable, bool is_weak) {
     m_bindings.push_back({name, std::move(stored), is_mutable, is_weak});
     if (m_indexed) {

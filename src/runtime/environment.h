@@ -134,9 +134,6 @@ public:
     // Whether the runtime watches the scope for when nothing reaches it.
     bool watched() const { return m_watched; }
     void set_watched(bool watched) { m_watched = watched; }
-    // Whether a function, class or trait declared in this scope, or in a
-    // scope below it, is bound here (the two hold each other).
-    bool binds_own_declarations() const;
 
 protected:
     void drop_payload() override;

@@ -49,6 +49,9 @@ def make_tree(root):
     # Far more than a pipe holds, on both streams.
     write(root, "big/big.tvx", 'say "1..1"; say "ok 1"; let line := "x"; for (i in 1 ... 18) { line _= line; }'
                                ' say "# ", line; warn "# ", line; say "# ", line; warn "# ", line;\n')
+    # Three-byte characters, so that reads of the echoed output end inside one.
+    write(root, "wide/wide.tvx", 'say "1..1"; say "ok 1"; let line := "€"; for (i in 1 ... 17) { line _= line; }'
+                                 ' say line;\n')
 
 
 def main():
@@ -90,6 +93,10 @@ def main():
 
         out, err, status = run(root, "-Q", "big")
         check("large output on both streams does not stall", (out, status), ("✅  total: 1 passed, 0 failed\n", 0))
+
+        out, err, status = run(root, "wide/wide.tvx")
+        check("characters split between reads are echoed whole", (out, status),
+              ("1..1\nok 1\n" + "€" * 2 ** 17 + "\n✅  wide/wide.tvx\n", 0))
 
         out, err, status = run(root, "-Q", "empty-dir-does-not-exist")
         check("a missing path", (err.startswith("failed to stat empty-dir-does-not-exist: "), status), (True, 2))

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""A chatty script's printed output is streamed, never kept: tevo-core and
-the runner's child for one script each print 256 MiB, and the peak memory
-of neither may grow by anything near that over a script that prints
-nothing."""
+"""A chatty script's printed output is streamed, never kept: tevo-core, the
+runner's child for one script and the runner itself (which echoes what its
+child prints) each print 256 MiB, and the peak memory of none may grow by
+anything near that over a script that prints nothing."""
 
 import os
 import subprocess
@@ -48,7 +48,9 @@ with tempfile.TemporaryDirectory() as root:
         scripts[name] = os.path.join(root, name + ".tvx")
         with open(scripts[name], "w") as file:
             file.write(text)
-    for program, prefix in (("tevo-core", [TEVO_CORE]), ("runner child", [RUNNER, "--__tevo-core-run-one"])):
+    programs = (("tevo-core", [TEVO_CORE]), ("runner child", [RUNNER, "--__tevo-core-run-one"]),
+                ("runner", [RUNNER]))
+    for program, prefix in programs:
         quiet_status, quiet_peak = peak_kib(prefix + [scripts["quiet"]])
         chatty_status, chatty_peak = peak_kib(prefix + [scripts["chatty"]])
         if quiet_status != 0 or chatty_status != 0:

@@ -2,6 +2,7 @@
 // spinning, native operations settle their tasks from the blocking pool,
 // and a worker's cancel request ends its await promptly.
 
+#include "runtime/host/testing.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/dispatch.h"
 #include "runtime/stdlib/registry.h"
@@ -86,6 +87,32 @@ TEST(Tasks, SettledSpawnedBlocksLeaveTheRegistryAndCostNoTurns) {
     // no deadline, the loop finds nothing that could ever wake a waiter.
     auto waiter = Ref<tasks::LoopWaiter>::make();
     EXPECT_FALSE(runtime.task_scheduler().executor.run(runtime, *waiter, std::nullopt));
+}
+
+TEST(Tasks, ARunThatFailsStillCancelsItsBlocksWhileTheGlobalsAreThere) {
+    // One block waits, the other keeps catching; both clean up through a
+    // global.
+    std::string blocks = R"(
+from std/task import sleep, Channel;
+let goodbye := "farewell";
+class Farewell { method __demolish__() { say goodbye; } }
+let started := new Channel();
+let waiting := spawn { let farewell := new Farewell(); started.send(1); await { sleep(5) }; };
+let stubborn := spawn {
+    let farewell := new Farewell();
+    started.send(2);
+    while (true) { try { await { sleep(5) }; } catch {} }
+};
+)";
+    for (std::string_view failing : {
+             "async function __main__(args) { await { started.recv() }; await { started.recv() }; throw \"boom\"; }",
+             "await { started.recv() }; await { started.recv() }; throw \"boom\";",
+         }) {
+        testing::ScriptRun run = testing::run_source_at_level(blocks + std::string(failing), 2);
+        ASSERT_TRUE(run.result.is_error()) << failing;
+        EXPECT_NE(run.result.error().display().find("boom"), std::string::npos) << run.result.error().display();
+        EXPECT_EQ(run.output.stdout_text, "farewell\nfarewell\n") << failing;
+    }
 }
 
 TEST(Tasks, CancellingANativeTaskSetsItsRequestAndDropsTheResult) {

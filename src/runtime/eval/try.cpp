@@ -20,13 +20,11 @@ Symbol catch_variable(const CatchClause& clause) {
 // The first clause that takes the error, with what it caught copied out.
 const CatchClause* matching_clause(Runtime& runtime, List<CatchClause> handlers,
                                    TevoCoreError& error, std::optional<CaughtError>& caught) {
-    if (runtime.task_scheduler().catching_refused())
-        return nullptr;
     for (const CatchClause& clause : handlers) {
         if (!caught)
             caught = runtime.caught_error(error);
         if (runtime.catch_clause_matches(clause.binding, *caught))
-            return &clause;
+            return runtime.task_scheduler().may_catch() ? &clause : nullptr;
     }
     return nullptr;
 }

@@ -64,6 +64,9 @@ Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inn
     set_current_program(program);
     Result<void> run =
         allocation_failure_as_error([&] { return run_top_level(program->statements, global, args); });
+    // However the run ended, the tasks still running are told so while the
+    // globals they may use are still there.
+    cancel_background_tasks(Value::string("shutdown"));
     // The run is over: objects whose clean-up still waits are demolished,
     // then those the global variables hold (while the globals they may use
     // are still there; a failure there is the run's error unless the run
@@ -95,9 +98,7 @@ Result<void> Runtime::run_top_level(ast::List<ast::Stmt*> statements, const EnvR
     case ControlFlow::Kind::Continue:
     case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control is not valid at top-level scope");
     }
-    TRY(call_main_if_present(global, args));
-    cancel_background_tasks(Value::string("shutdown"));
-    return {};
+    return call_main_if_present(global, args);
 }
 
 Result<void> Runtime::emit_semantic_warnings(const ast::Program& program) {

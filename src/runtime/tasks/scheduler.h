@@ -38,15 +38,14 @@ struct TaskBody {
     bool unwinding = false;
     bool unwind_tried = false;
     std::string unwind_text;
-    uint32_t unwind_turns = 0; // awaits that failed since `unwinding` was set
+    uint32_t unwind_catches = 0; // errors caught since `unwinding` was set
     std::optional<Result<Value>> result; // how the body ended
 
-    // A body that keeps catching its own cancellation would never end (nor
-    // a shutdown with it): after this many failed awaits it is abandoned,
-    // and no catch clause in it takes anything more, so it leaves through
-    // its clean-up paths.
-    static constexpr uint32_t kUnwindTurns = 100;
-    bool abandoned() const { return unwind_turns > kUnwindTurns; }
+    // A body that keeps catching once it is told of its cancellation (its
+    // own, or whatever fails after it) would never end, nor a shutdown with
+    // it: after this many catches it is abandoned, and no catch clause in
+    // it takes anything more, so it leaves through its clean-up paths.
+    static constexpr uint32_t kUnwindCatches = 1000;
 };
 
 struct TaskScheduler {
@@ -77,7 +76,13 @@ struct TaskScheduler {
     // awaits): async recursion, each level holding a stack of its own.
     uint32_t nested_bodies = 0;
     static constexpr uint32_t kMaxNestedBodies = 1000;
-    bool catching_refused() const { return current_body && current_body->abandoned(); }
+    // Whether the body running now may catch an error; each catch of a body
+    // being unwound counts towards its abandonment.
+    bool may_catch() {
+        if (!current_body || !current_body->unwinding)
+            return true;
+        return ++current_body->unwind_catches <= TaskBody::kUnwindCatches;
+    }
     std::vector<TaskBody*> bodies;    // every started body whose fiber has not ended
     std::vector<TaskBody*> orphans;   // suspended bodies whose task is gone
     void add_body(TaskBody& body);

@@ -139,10 +139,8 @@ Result<bool> poll_body_task(Runtime& runtime, TaskState& task) {
 
 Result<Value> await_in_body(Runtime& runtime, TaskBody& body, Ref<TaskState> awaited) {
     for (;;) {
-        if (body.unwinding) {
-            ++body.unwind_turns;
+        if (body.unwinding)
             return TevoCoreError::thrown(body.unwind_text);
-        }
         TRY(runtime.check_worker_cancelled());
         if (TRY(runtime.poll_task(*awaited))) {
             if (body.task)
