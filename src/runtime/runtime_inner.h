@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/cleanup/deferred_cleanup.h"
+#include "runtime/eval/dynamic_scope.h"
 #include "runtime/eval/function_nesting.h"
 #include "runtime/eval/lowered/lowered.h"
 #include "runtime/host/library_states.h"
@@ -40,15 +41,12 @@ struct RuntimeInner {
     bool echo_output = true;
     bool keep_output = true;
     std::function<void(std::string_view)> watch_stdout;
-    // Dynamic-scope properties: a stack of layers, most of them empty, so an
-    // empty layer costs nothing.
-    std::vector<std::unique_ptr<absl::flat_hash_map<std::string, Value>>> special_props;
-    size_t special_props_in_use = 0; // layers that hold anything
+    DynamicScope special_props;
     uint64_t thrown_counter = 0; // numbers the keys of thrown values
 
     Ref<DemolishableCount> demolishable_objects = Ref<DemolishableCount>::make();
 
-    std::vector<EnvRef> current_envs;
+    std::vector<lowered::CallerScopeEntry> current_envs;
     std::vector<Ref<MethodValue>> method_stack;
     object_model::MethodCallCache method_calls;
     ProgramRef current_program;

@@ -11,17 +11,17 @@
 
 namespace tevo {
 
-// `run` binds what is still to bind in `call_scope` and runs the body,
-// giving its ControlFlow.
-template <typename Run>
+// `run` binds what is still to bind and runs the body, giving its
+// ControlFlow; `leave` leaves the call's scope with that outcome.
+template <typename Run, typename Leave>
 Result<Value> run_in_call_frame(Runtime& runtime, const FunctionValue& function, const Ref<MethodValue>& method,
-                                const EnvRef& call_scope, bool check_fallthrough, Run&& run) {
+                                bool check_fallthrough, Run&& run, Leave&& leave) {
     SpecialPropsLayer layer(runtime);
     FunctionFrame frame(runtime, method);
     CurrentProgramScope program(runtime, function.body->program);
     // The call scope is cleaned up however the body ended, an error
     // included; that error goes on even when a `__demolish__` fails.
-    ControlFlow flow = TRY(runtime.leave_scope(call_scope, run()));
+    ControlFlow flow = TRY(leave(run()));
     switch (flow.kind) {
     case ControlFlow::Kind::Normal:
         if (!check_fallthrough)

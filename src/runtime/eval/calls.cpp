@@ -11,7 +11,7 @@
 #include "runtime/value/function.h"
 #include "runtime/object/object.h"
 #include "runtime/eval/call_frame.h"
-#include "runtime/eval/lowered/lowered.h"
+#include "runtime/eval/lowered/slot_calls.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/dispatch.h"
 #include "runtime/value/records.h"
@@ -121,10 +121,13 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
     if (body->kind == FunctionBody::Kind::Forwarded)
         return call_function(body->forwarded, std::move(arguments));
 
-    EnvRef call_scope = Environment::make(defining_scope);
     // A method runs under a method scope of its own: the tree walker's.
     const lowered::LoweredBody* fast = method ? nullptr : lowered::body_for(*this, *function);
-    return run_in_call_frame(*this, *function, method, call_scope, check_fallthrough, [&]() -> Result<ControlFlow> {
+    if (fast && lowered::takes_slots(*fast, *function, arguments))
+        return lowered::call_with_slots(*this, *fast, *function, defining_scope, arguments, check_fallthrough);
+    EnvRef call_scope = Environment::make(defining_scope);
+    auto leave = [&](Result<ControlFlow> outcome) { return leave_scope(call_scope, std::move(outcome)); };
+    return run_in_call_frame(*this, *function, method, check_fallthrough, [&]() -> Result<ControlFlow> {
         TRY(bind_function_params(*function, call_scope, std::move(arguments)));
         if (fast)
             return lowered::run_body(*this, *fast, call_scope);
@@ -152,7 +155,7 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
         case FunctionBody::Kind::Forwarded: break; // handled above
         }
         return ControlFlow::normal();
-    });
+    }, leave);
 }
 
 Result<void> Runtime::bind_function_params(const FunctionValue& function, const EnvRef& call_scope,

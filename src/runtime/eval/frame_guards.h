@@ -13,11 +13,11 @@ namespace tevo {
 class SpecialPropsLayer {
 public:
     explicit SpecialPropsLayer(Runtime& runtime) : m_runtime(runtime) {
-        m_runtime.push_special_props_scope();
+        m_runtime.inner().special_props.open();
     }
     SpecialPropsLayer(const SpecialPropsLayer&) = delete;
     SpecialPropsLayer& operator=(const SpecialPropsLayer&) = delete;
-    ~SpecialPropsLayer() { m_runtime.pop_special_props_scope(); }
+    ~SpecialPropsLayer() { m_runtime.inner().special_props.close(); }
 
 private:
     Runtime& m_runtime;
@@ -45,7 +45,10 @@ private:
 class CallerScope {
 public:
     CallerScope(Runtime& runtime, const EnvRef& scope) : m_runtime(runtime) {
-        m_runtime.inner().current_envs.push_back(scope);
+        m_runtime.inner().current_envs.push_back({scope, nullptr});
+    }
+    CallerScope(Runtime& runtime, lowered::Frame& frame) : m_runtime(runtime) {
+        m_runtime.inner().current_envs.push_back({EnvRef(), &frame});
     }
     CallerScope(const CallerScope&) = delete;
     CallerScope& operator=(const CallerScope&) = delete;

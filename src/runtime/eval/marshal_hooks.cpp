@@ -20,9 +20,9 @@ const Symbol kWrappedValue = Symbol::intern("__tevo_marshal_value");
 } // namespace
 
 EnvRef Runtime::marshal_current_or_builtin_env() {
-    const std::vector<EnvRef>& callers = inner().current_envs;
+    const std::vector<lowered::CallerScopeEntry>& callers = inner().current_envs;
     if (!callers.empty())
-        return callers.back();
+        return lowered::scope_of(callers.back());
     EnvRef scope = Environment::make({});
     install_builtins(scope);
     return scope;

@@ -14,7 +14,6 @@ Runtime Runtime::with_policy(std::vector<std::filesystem::path> module_roots, Ru
     inner->compile_options.optimization = OptimizationOptions::for_level(2);
     inner->compile_options.validate = true;
     inner->compile_options.infer = true;
-    inner->special_props.emplace_back();
     inner->lowered_bodies.enabled = lowered::enabled_by_default();
     return Runtime(std::move(inner));
 }
@@ -36,7 +35,7 @@ tasks::TaskScheduler& Runtime::task_scheduler() const { return m_inner->tasks; }
 const Ref<DeferredCleanup>& Runtime::deferred_cleanup() const { return m_inner->deferred_cleanup.queue; }
 
 EnvRef Runtime::innermost_caller_scope() const {
-    return m_inner->current_envs.empty() ? EnvRef() : m_inner->current_envs.back();
+    return m_inner->current_envs.empty() ? EnvRef() : lowered::scope_of(m_inner->current_envs.back());
 }
 
 const CompileOptions& Runtime::compile_options() const { return m_inner->compile_options; }
@@ -72,59 +71,22 @@ Result<void> Runtime::assert_capability(std::string_view capability, std::string
     return {};
 }
 
-void Runtime::push_special_props_scope() { m_inner->special_props.emplace_back(); }
+void Runtime::push_special_props_scope() { m_inner->special_props.open(); }
 
-void Runtime::pop_special_props_scope() {
-    auto& layers = m_inner->special_props;
-    if (layers.size() > 1) {
-        if (layers.back())
-            --m_inner->special_props_in_use;
-        layers.pop_back();
-    }
-}
+void Runtime::pop_special_props_scope() { m_inner->special_props.close(); }
 
-Value Runtime::get_special_prop(std::string_view name) const {
-    // Function bodies ask after every statement whether a do-block returned;
-    // almost always no layer holds anything.
-    if (m_inner->special_props_in_use == 0)
-        return Value();
-    auto& layers = m_inner->special_props;
-    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-        if (!*layer)
-            continue;
-        auto found = (*layer)->find(absl::string_view(name.data(), name.size()));
-        if (found != (*layer)->end())
-            return found->second;
-    }
-    return Value();
-}
+Value Runtime::get_special_prop(std::string_view name) const { return m_inner->special_props.get(name); }
 
 Value Runtime::set_special_prop(std::string_view name, Value value) {
     return set_special_prop_at_level(0, name, std::move(value));
 }
 
 Value Runtime::get_special_prop_at_level(size_t level, std::string_view name) const {
-    auto& layers = m_inner->special_props;
-    if (level >= layers.size())
-        return Value();
-    const auto& layer = layers[layers.size() - 1 - level];
-    if (!layer)
-        return Value();
-    auto found = layer->find(absl::string_view(name.data(), name.size()));
-    return found == layer->end() ? Value() : found->second;
+    return m_inner->special_props.get_at_level(level, name);
 }
 
 Value Runtime::set_special_prop_at_level(size_t level, std::string_view name, Value value) {
-    auto& layers = m_inner->special_props;
-    if (level >= layers.size())
-        return value;
-    auto& layer = layers[layers.size() - 1 - level];
-    if (!layer) {
-        layer = std::make_unique<absl::flat_hash_map<std::string, Value>>();
-        ++m_inner->special_props_in_use;
-    }
-    (*layer)[std::string(name)] = value;
-    return value;
+    return m_inner->special_props.set_at_level(level, name, std::move(value));
 }
 
 Result<void> Runtime::warn_blocking_operation(std::string_view operation) {

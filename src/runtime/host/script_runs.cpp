@@ -26,9 +26,7 @@ Result<ExecutionOutput> Runtime::run_script_file_with_args(const std::filesystem
 void Runtime::reset_top_level_execution_state() {
     RuntimeInner& state = inner();
     state.output = {};
-    state.special_props.clear();
-    state.special_props.emplace_back();
-    state.special_props_in_use = 0;
+    state.special_props.reset();
     state.thrown_counter = 0;
     state.library_states.start_run();
     state.tasks.clear_registry();

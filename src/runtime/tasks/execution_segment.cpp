@@ -26,14 +26,6 @@ void take_above(std::vector<T>& stack, std::vector<T>& saved, size_t base) {
     stack.erase(first, stack.end());
 }
 
-size_t
-layers_in_use(const std::vector<std::unique_ptr<absl::flat_hash_map<std::string, Value>>>& layers) {
-    size_t count = 0;
-    for (const auto& layer : layers)
-        count += layer ? 1 : 0;
-    return count;
-}
-
 void swap_values(RuntimeInner& state, ProgramRef& program, FunctionNesting& functions) {
     std::swap(state.current_program, program);
     std::swap(state.functions, functions);
@@ -42,8 +34,7 @@ void swap_values(RuntimeInner& state, ProgramRef& program, FunctionNesting& func
 } // namespace
 
 void ExecutionSegment::enter(RuntimeInner& state) {
-    state.special_props_in_use += layers_in_use(m_special_props);
-    m_base.special_props = push_saved(state.special_props, m_special_props);
+    m_base.special_props = state.special_props.put_back(m_special_props);
     m_base.current_envs = push_saved(state.current_envs, m_current_envs);
     m_base.method_stack = push_saved(state.method_stack, m_method_stack);
     m_base.polling_stack = push_saved(state.tasks.polling_stack, m_polling_stack);
@@ -52,8 +43,7 @@ void ExecutionSegment::enter(RuntimeInner& state) {
 }
 
 void ExecutionSegment::leave(RuntimeInner& state) {
-    take_above(state.special_props, m_special_props, m_base.special_props);
-    state.special_props_in_use -= layers_in_use(m_special_props);
+    state.special_props.take_above(m_base.special_props, m_special_props);
     take_above(state.current_envs, m_current_envs, m_base.current_envs);
     take_above(state.method_stack, m_method_stack, m_base.method_stack);
     take_above(state.tasks.polling_stack, m_polling_stack, m_base.polling_stack);

@@ -10,7 +10,9 @@
 
 #include "front/ast.h"
 #include "runtime/environment.h"
+#include "runtime/eval/dynamic_scope.h"
 #include "runtime/eval/function_nesting.h"
+#include "runtime/eval/lowered/lowered.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <memory>
@@ -41,8 +43,8 @@ public:
     void leave(RuntimeInner& state);
 
 private:
-    std::vector<std::unique_ptr<absl::flat_hash_map<std::string, Value>>> m_special_props;
-    std::vector<EnvRef> m_current_envs;
+    DynamicScope::Saved m_special_props;
+    std::vector<lowered::CallerScopeEntry> m_current_envs;
     std::vector<Ref<MethodValue>> m_method_stack;
     std::vector<TaskState*> m_polling_stack;
     std::vector<const FunctionValue*> m_async_body_stack;

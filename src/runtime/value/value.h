@@ -149,10 +149,24 @@ public:
         other.m_kind = Kind::Null;
         other.m_inline_length = 0;
     }
+    // The old payload is released last, once this holds the new one: a
+    // release can run clean-up that reads this value's holder.
     Value& operator=(const Value& other) {
         if (this != &other) {
-            Value copy(other);
-            swap(copy);
+            bool held = holds_record();
+            Kind old_kind = m_kind;
+            HeapObject* old_record = m_payload.pointer;
+            m_kind = other.m_kind;
+            m_inline_length = other.m_inline_length;
+            std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+            m_payload = other.m_payload;
+            retain_payload();
+            if (held) {
+                if (is_weak_handle_kind(old_kind))
+                    old_record->release_weak();
+                else
+                    old_record->release();
+            }
         }
         return *this;
     }

@@ -3,11 +3,16 @@
 // runtime calls; only finding the node's operation and its local names is
 // done ahead.
 
+#include <cstddef>
+#include <new>
+
 #include "common/names.h"
 #include "common/stack.h"
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/call_frame.h"
 #include "runtime/eval/lowered/nodes.h"
+#include "runtime/eval/lowered/slot_calls.h"
+#include "runtime/object/object.h"
 #include "runtime/value/function.h"
 
 namespace tevo::lowered {
@@ -16,8 +21,8 @@ using ast::as;
 
 namespace {
 
-Result<Value> run(const Expr* node, Runtime& runtime, const EnvRef& scope) {
-    return node->run(*node, runtime, scope);
+Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
+    return node->run(*node, runtime, frame);
 }
 
 // An alias Ref read through a name reads its target.
@@ -30,29 +35,29 @@ inline Result<Value> followed(Runtime& runtime, const Value& value) {
 // The number an operand of arithmetic gives, evaluated then coerced as the
 // operator does; nested arithmetic and literals give theirs without
 // making a Value on the way.
-Result<double> number_of(const Expr* operand, Runtime& runtime, const EnvRef& scope) {
+Result<double> number_of(const Expr* operand, Runtime& runtime, Frame& frame) {
     if (operand->run == operations::arithmetic) {
-        double left = TRY(number_of(operand->first, runtime, scope));
-        double right = TRY(number_of(operand->second, runtime, scope));
+        double left = TRY(number_of(operand->first, runtime, frame));
+        double right = TRY(number_of(operand->second, runtime, frame));
         return runtime::arithmetic_on(operand->op, left, right).as_number();
     }
     if (operand->run == operations::number)
         return operand->number;
-    Value value = TRY(run(operand, runtime, scope));
+    Value value = TRY(run(operand, runtime, frame));
     return runtime.value_to_number(value);
 }
 
 // The truth of a condition. A numeric comparison answers without making
 // its Boolean: its operands are evaluated, then coerced, as it does.
-Result<bool> truth_of(const Expr* test, Runtime& runtime, const EnvRef& scope) {
+Result<bool> truth_of(const Expr* test, Runtime& runtime, Frame& frame) {
     if (test->run == operations::numeric_order) {
-        Value left = TRY(run(test->first, runtime, scope));
-        Value right = TRY(run(test->second, runtime, scope));
+        Value left = TRY(run(test->first, runtime, frame));
+        Value right = TRY(run(test->second, runtime, frame));
         double l = TRY(runtime.value_to_number(left));
         double r = TRY(runtime.value_to_number(right));
         return runtime::numeric_order_holds(as<ast::Binary>(test->source)->op, l, r);
     }
-    Value value = TRY(run(test, runtime, scope));
+    Value value = TRY(run(test, runtime, frame));
     return runtime.value_is_truthy(value);
 }
 
@@ -92,12 +97,13 @@ void store_local(Binding& binding, Value value) {
         binding.value = stored(std::move(value));
 }
 
-Result<ControlFlow> run_block(const Block& block, Runtime& runtime, const EnvRef& scope) {
+Result<ControlFlow> run_block(const Block& block, Runtime& runtime, Frame& frame) {
     SpecialPropsLayer layer(runtime);
     if (!block.own_scope)
-        return run_list(block.list, runtime, scope);
-    EnvRef block_scope = Environment::make(scope);
-    return runtime.leave_scope(block_scope, run_list(block.list, runtime, block_scope));
+        return run_list(block.list, runtime, frame);
+    // Only a body that runs in scopes has blocks with a scope of their own.
+    Frame inner(Environment::make(frame.scope));
+    return runtime.leave_scope(inner.scope, run_list(block.list, runtime, inner));
 }
 
 // The lowered body of a function a call site can run without an argument
@@ -112,32 +118,84 @@ const LoweredBody* directly_callable(Runtime& runtime, const FunctionValue& func
     return body && body->binds_arguments_as_given ? body : nullptr;
 }
 
+// The slots of a call, on the C++ stack: the values of its first `bound`
+// names, released last to first as a scope releases its bindings.
+class Slots {
+public:
+    explicit Slots(size_t count) : m_count(count) {
+        for (size_t i = 0; i < count; ++i)
+            new (&m_storage[i * sizeof(Value)]) Value();
+    }
+    Slots(const Slots&) = delete;
+    Slots& operator=(const Slots&) = delete;
+    ~Slots() {
+        for (size_t i = m_count; i-- > 0;)
+            data()[i].~Value();
+    }
+    Value* data() { return std::launder(reinterpret_cast<Value*>(m_storage)); }
+
+private:
+    size_t m_count;
+    alignas(Value) std::byte m_storage[LoweredBody::kMaxSlots * sizeof(Value)];
+};
+
+// Leaves a call's frame as the call scope is left. A frame that made no
+// scope is left as a scope held by nothing else: with no object alive that
+// answers `__demolish__` nothing is to be done (the slots are released
+// with the frame); otherwise the scope is made now and left as any.
+Result<ControlFlow> leave_frame(Runtime& runtime, Frame& frame, Result<ControlFlow> outcome) {
+    if (frame.slots && runtime.inner().demolishable_objects->live == 0) [[likely]]
+        return outcome;
+    return runtime.leave_scope(frame.environment(), std::move(outcome));
+}
+
+// A lowered body run in the frame of a user function's call, in a frame
+// whose parameters are bound.
+Result<Value> run_framed(Runtime& runtime, const FunctionValue& function, const LoweredBody& body, Frame& callee,
+                         bool check_fallthrough) {
+    return run_in_call_frame(
+        runtime, function, function.method, check_fallthrough, [&] { return run_body(runtime, body, callee); },
+        [&](Result<ControlFlow> outcome) { return leave_frame(runtime, callee, std::move(outcome)); });
+}
+
 // A call of a lowered function as the general call makes it: the
 // arguments evaluated in order, each bound as it is, then `__argc__`, all
-// straight into the call scope; the caller's scope current for the call.
-Result<Value> call_directly(const Expr& node, Runtime& runtime, const EnvRef& scope, const FunctionValue& function,
+// straight into the call's slots (or its scope); the caller's scope
+// current for the call.
+Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, const FunctionValue& function,
                             const LoweredBody& body) {
     Ref<FunctionBody> held = function.body;
-    EnvRef call_scope = Environment::make(function.env);
-    const ast::List<ast::Parameter>& params = function.params;
-    for (size_t i = 0; i < node.arguments.size(); ++i) {
-        Value argument = TRY(run(node.arguments[i], runtime, scope));
-        call_scope->append_binding(params[i].name, stored(std::move(argument)), false, false);
+    size_t count = node.arguments.size();
+    auto call = [&](Frame& callee) -> Result<Value> {
+        if (stack_nearly_exhausted())
+            return TevoCoreError::stack_exhausted();
+        CallerScope caller(runtime, frame);
+        return run_framed(runtime, function, body, callee, true);
+    };
+    if (body.slot_frame) {
+        Slots slots(body.slot_names.size());
+        Value* values = slots.data();
+        for (size_t i = 0; i < count; ++i)
+            values[i] = stored(TRY(run(node.arguments[i], runtime, frame)));
+        values[count] = Value::number(static_cast<double>(count));
+        Frame callee(values, static_cast<uint32_t>(count + 1), body, function.env);
+        return call(callee);
     }
-    call_scope->append_binding(names().argc, Value::number(static_cast<double>(node.arguments.size())), false,
-                               false);
-    if (stack_nearly_exhausted())
-        return TevoCoreError::stack_exhausted();
-    CallerScope caller(runtime, scope);
-    return run_in_call_frame(runtime, function, function.method, call_scope, true,
-                             [&] { return run_body(runtime, body, call_scope); });
+    Frame callee(Environment::make(function.env));
+    const ast::List<ast::Parameter>& params = function.params;
+    for (size_t i = 0; i < count; ++i) {
+        Value argument = TRY(run(node.arguments[i], runtime, frame));
+        callee.scope->append_binding(params[i].name, stored(std::move(argument)), false, false);
+    }
+    callee.scope->append_binding(names().argc, Value::number(static_cast<double>(count)), false, false);
+    return call(callee);
 }
 
 } // namespace
 
-Result<ControlFlow> run_list(const StatementList& list, Runtime& runtime, const EnvRef& scope) {
+Result<ControlFlow> run_list(const StatementList& list, Runtime& runtime, Frame& frame) {
     for (const Stmt* statement : list.statements) {
-        ControlFlow flow = TRY(statement->run(*statement, runtime, scope));
+        ControlFlow flow = TRY(statement->run(*statement, runtime, frame));
         if (!flow.is_normal())
             return flow;
         if (std::optional<Value> returned = TRY(runtime.at_statement_boundary()))
@@ -146,14 +204,46 @@ Result<ControlFlow> run_list(const StatementList& list, Runtime& runtime, const 
     return ControlFlow::normal();
 }
 
+bool takes_slots(const LoweredBody& body, const FunctionValue& function, const CallArguments& arguments) {
+    return body.slot_frame && arguments.named.empty() && arguments.positional.size() == function.params.size();
+}
+
+Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
+                              const EnvRef& defining_scope, CallArguments& arguments, bool check_fallthrough) {
+    Slots slots(body.slot_names.size());
+    Value* values = slots.data();
+    size_t count = arguments.positional.size();
+    for (size_t i = 0; i < count; ++i)
+        values[i] = stored(std::move(arguments.positional[i]));
+    values[count] = Value::number(static_cast<double>(count));
+    Frame callee(values, static_cast<uint32_t>(count + 1), body, defining_scope);
+    return run_framed(runtime, function, body, callee, check_fallthrough);
+}
+
+void Frame::make_environment() {
+    scope = Environment::make(*parent);
+    for (uint32_t i = 0; i < bound; ++i)
+        scope->append_binding(body->slot_names[i], std::move(slots[i]), body->slot_mutable[i], false);
+    slots = nullptr;
+}
+
+EnvRef scope_of(const CallerScopeEntry& entry) {
+    return entry.frame ? entry.frame->environment() : entry.scope;
+}
+
 Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, const EnvRef& call_scope) {
+    Frame frame(call_scope);
+    return run_body(runtime, body, frame);
+}
+
+Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, Frame& frame) {
     if (body.expression)
-        return ControlFlow::returning(TRY(run(body.expression, runtime, call_scope)));
-    ControlFlow flow = TRY(run_list(body.top, runtime, call_scope));
+        return ControlFlow::returning(TRY(run(body.expression, runtime, frame)));
+    ControlFlow flow = TRY(run_list(body.top, runtime, frame));
     if (!body.final_expression || !flow.is_normal())
         return flow;
     // The value of a final expression statement is the result.
-    Value value = TRY(run(body.final_expression, runtime, call_scope));
+    Value value = TRY(run(body.final_expression, runtime, frame));
     if (std::optional<Value> returned = runtime.take_pending_do_return())
         return ControlFlow::returning(std::move(*returned));
     return ControlFlow::returning(std::move(value));
@@ -161,7 +251,10 @@ Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, const En
 
 namespace operations {
 
-Result<Value> local(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+Result<Value> local(const Expr& node, Runtime& runtime, Frame& frame) {
+    if (frame.slots) [[likely]]
+        return followed(runtime, frame.slots[node.index]);
+    const EnvRef& scope = frame.scope;
     if (const Environment* holder = scope_up(scope, node.hops)) [[likely]] {
         const Environment::Bindings& bindings = holder->bindings();
         if (node.index < bindings.size() && bindings[node.index].name == node.name) [[likely]]
@@ -175,10 +268,14 @@ Result<Value> local(const Expr& node, Runtime& runtime, const EnvRef& scope) {
 // A free name resolved to a scope a known number of hops up is read where
 // it was found last time, if it is still there; else the scope's own
 // lookup answers, then the name walk.
-Result<Value> free_name(const Expr& node, Runtime& runtime, const EnvRef& scope) {
+Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
     std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
-    if (depth) [[likely]] {
-        if (Environment* holder = scope_up(scope, *depth)) {
+    // A slot frame has no scope of its own: the names around it are
+    // counted from the scope its function was made in.
+    bool in_slots = frame.slots != nullptr;
+    if (depth && (!in_slots || *depth > 0)) [[likely]] {
+        const EnvRef& start = in_slots ? *frame.parent : frame.scope;
+        if (Environment* holder = scope_up(start, *depth - (in_slots ? 1 : 0))) {
             const Environment::Bindings& bindings = holder->bindings();
             if (node.found_at < bindings.size() && bindings[node.found_at].name == node.name) [[likely]]
                 return followed(runtime, bindings[node.found_at].value);
@@ -188,165 +285,185 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, const EnvRef& scope)
             }
         }
     }
-    Value value = TRY(scope->get_resolved(depth, node.name));
+    Value value = TRY(frame.environment()->get_resolved(depth, node.name));
     return followed(runtime, value);
 }
 
-Result<Value> number(const Expr& node, Runtime&, const EnvRef&) { return Value::number(node.number); }
+Result<Value> number(const Expr& node, Runtime&, Frame&) { return Value::number(node.number); }
 
-Result<Value> string(const Expr& node, Runtime&, const EnvRef&) {
+Result<Value> string(const Expr& node, Runtime&, Frame&) {
     return Value::string(as<ast::StringLiteral>(node.source)->value);
 }
 
-Result<Value> boolean(const Expr& node, Runtime&, const EnvRef&) {
+Result<Value> boolean(const Expr& node, Runtime&, Frame&) {
     return Value::boolean(as<ast::BooleanLiteral>(node.source)->value);
 }
 
-Result<Value> null(const Expr&, Runtime&, const EnvRef&) { return Value(); }
+Result<Value> null(const Expr&, Runtime&, Frame&) { return Value(); }
 
 // Each operand is coerced right after it is evaluated.
-Result<Value> arithmetic(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    double left = TRY(number_of(node.first, runtime, scope));
-    double right = TRY(number_of(node.second, runtime, scope));
+Result<Value> arithmetic(const Expr& node, Runtime& runtime, Frame& frame) {
+    double left = TRY(number_of(node.first, runtime, frame));
+    double right = TRY(number_of(node.second, runtime, frame));
     return runtime::arithmetic_on(node.op, left, right);
 }
 
 // Both operands are evaluated before either is coerced.
-Result<Value> numeric_order(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value left = TRY(run(node.first, runtime, scope));
-    Value right = TRY(run(node.second, runtime, scope));
+Result<Value> numeric_order(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value left = TRY(run(node.first, runtime, frame));
+    Value right = TRY(run(node.second, runtime, frame));
     double l = TRY(runtime.value_to_number(left));
     double r = TRY(runtime.value_to_number(right));
     return runtime::numeric_order_on(as<ast::Binary>(node.source)->op, l, r);
 }
 
-Result<Value> equality(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value left = TRY(run(node.first, runtime, scope));
-    Value right = TRY(run(node.second, runtime, scope));
+Result<Value> equality(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value left = TRY(run(node.first, runtime, frame));
+    Value right = TRY(run(node.second, runtime, frame));
     return runtime::equality_of(runtime, as<ast::Binary>(node.source)->op, left, right);
 }
 
-Result<Value> ternary(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    bool truth = TRY(truth_of(node.first, runtime, scope));
-    return run(truth ? node.second : node.third, runtime, scope);
+Result<Value> ternary(const Expr& node, Runtime& runtime, Frame& frame) {
+    bool truth = TRY(truth_of(node.first, runtime, frame));
+    return run(truth ? node.second : node.third, runtime, frame);
 }
 
-Result<Value> negate(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value operand = TRY(run(node.first, runtime, scope));
+Result<Value> negate(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value operand = TRY(run(node.first, runtime, frame));
     return Value::number(-TRY(runtime.value_to_number(operand)));
 }
 
-Result<Value> plus(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value operand = TRY(run(node.first, runtime, scope));
+Result<Value> plus(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value operand = TRY(run(node.first, runtime, frame));
     return Value::number(TRY(runtime.value_to_number(operand)));
 }
 
-Result<Value> logical_not(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value operand = TRY(run(node.first, runtime, scope));
+Result<Value> logical_not(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value operand = TRY(run(node.first, runtime, frame));
     return Value::boolean(!TRY(runtime.value_is_truthy(operand)));
 }
 
-Result<Value> tree_walked(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    return runtime.eval_expression(node.source, scope);
+Result<Value> tree_walked(const Expr& node, Runtime& runtime, Frame& frame) {
+    return runtime.eval_expression(node.source, frame.environment());
 }
 
-Result<Value> index(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value object = TRY(run(node.first, runtime, scope));
-    Value position = TRY(run(node.second, runtime, scope));
+Result<Value> index(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value object = TRY(run(node.first, runtime, frame));
+    Value position = TRY(run(node.second, runtime, frame));
     return runtime.eval_index(object, position);
 }
 
 // `name := value` on a local: stored where the name is bound, unless the
 // binding is immutable or holds a Ref, which the general assignment
 // handles (with its errors and Ref following).
-Result<Value> assign_local(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value right = TRY(run(node.second, runtime, scope));
-    Binding* binding = local_binding(node, scope);
-    if (binding && binding->is_mutable && !binding->value.is(Kind::Ref) && !binding->value.is(Kind::AliasRef)) {
+Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    if (frame.slots) [[likely]] {
+        Value& slot = frame.slots[node.index];
+        if (frame.body->slot_mutable[node.index] && !slot.is(Kind::Ref) && !slot.is(Kind::AliasRef)) {
+            slot = stored(right);
+            return right;
+        }
+    } else if (Binding* binding = local_binding(node, frame.scope);
+               binding && binding->is_mutable && !binding->value.is(Kind::Ref) &&
+               !binding->value.is(Kind::AliasRef)) {
         store_local(*binding, right);
         return right;
     }
-    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), scope);
+    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
 }
 
 // `name += number` and its kin on a local holding a number: the number
 // is updated where it is bound, as the general assignment does.
-Result<Value> update_local(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value right = TRY(run(node.second, runtime, scope));
+Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
     if (right.is_number()) {
-        Binding* binding = local_binding(node, scope);
-        if (binding && binding->is_mutable && binding->value.is_number()) {
+        if (frame.slots) [[likely]] {
+            Value& slot = frame.slots[node.index];
+            if (frame.body->slot_mutable[node.index] && slot.is_number()) {
+                slot = runtime::arithmetic_on(node.op, slot.as_number(), right.as_number());
+                return slot;
+            }
+        } else if (Binding* binding = local_binding(node, frame.scope);
+                   binding && binding->is_mutable && binding->value.is_number()) {
             Value result = runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
             store_local(*binding, result);
             return result;
         }
     }
-    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), scope);
+    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
 }
 
-Result<Value> assign(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value right = TRY(run(node.second, runtime, scope));
-    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), scope);
+Result<Value> assign(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
 }
 
-Result<Value> call(const Expr& node, Runtime& runtime, const EnvRef& scope) {
-    Value callee = TRY(run(node.first, runtime, scope));
+Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value callee = TRY(run(node.first, runtime, frame));
     if (callee.is(Kind::Function)) {
         const FunctionValue& function = *callee.as<FunctionValue>();
         if (const LoweredBody* body = directly_callable(runtime, function, node.arguments.size()))
-            return call_directly(node, runtime, scope, function, *body);
+            return call_directly(node, runtime, frame, function, *body);
     }
     CallArguments arguments;
     arguments.positional.reserve(node.arguments.size());
     for (const Expr* argument : node.arguments)
-        arguments.positional.push_back(TRY(run(argument, runtime, scope)));
-    return runtime.with_current_env(scope, std::move(callee), std::move(arguments));
+        arguments.positional.push_back(TRY(run(argument, runtime, frame)));
+    CallerScope caller(runtime, frame);
+    return runtime.call_value(std::move(callee), std::move(arguments));
 }
 
-Result<ControlFlow> tree_walked(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
-    return runtime.eval_statement(node.source, scope);
+Result<ControlFlow> tree_walked(const Stmt& node, Runtime& runtime, Frame& frame) {
+    return runtime.eval_statement(node.source, frame.environment());
 }
 
-Result<ControlFlow> expression(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
-    TRY(run(node.expression, runtime, scope));
+Result<ControlFlow> expression(const Stmt& node, Runtime& runtime, Frame& frame) {
+    TRY(run(node.expression, runtime, frame));
     return ControlFlow::normal();
 }
 
-Result<ControlFlow> declaration(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+Result<ControlFlow> declaration(const Stmt& node, Runtime& runtime, Frame& frame) {
     auto* declaration = as<ast::VariableDeclaration>(node.source);
     Value value;
     if (node.expression) {
-        value = TRY(run(node.expression, runtime, scope));
+        value = TRY(run(node.expression, runtime, frame));
         TRY(runtime.assert_declared_type(declaration->declared_type, value, declaration->name.view()));
     }
-    scope->define_with_storage(declaration->name, std::move(value), declaration->kind_word != "const", false);
+    if (frame.slots) [[likely]] {
+        frame.slots[node.index] = stored(std::move(value));
+        frame.bound = node.index + 1;
+    } else {
+        frame.scope->define_with_storage(declaration->name, std::move(value), declaration->kind_word != "const",
+                                         false);
+    }
     return ControlFlow::normal();
 }
 
-Result<ControlFlow> block(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
-    return run_block(*node.block, runtime, scope);
+Result<ControlFlow> block(const Stmt& node, Runtime& runtime, Frame& frame) {
+    return run_block(*node.block, runtime, frame);
 }
 
-Result<ControlFlow> if_else(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
-    if (TRY(truth_of(node.expression, runtime, scope)))
-        return run_block(*node.block, runtime, scope);
+Result<ControlFlow> if_else(const Stmt& node, Runtime& runtime, Frame& frame) {
+    if (TRY(truth_of(node.expression, runtime, frame)))
+        return run_block(*node.block, runtime, frame);
     if (!node.alternate)
         return ControlFlow::normal();
-    return node.alternate->run(*node.alternate, runtime, scope);
+    return node.alternate->run(*node.alternate, runtime, frame);
 }
 
-Result<ControlFlow> postfix_conditional(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
-    bool truth = TRY(truth_of(node.expression, runtime, scope));
+Result<ControlFlow> postfix_conditional(const Stmt& node, Runtime& runtime, Frame& frame) {
+    bool truth = TRY(truth_of(node.expression, runtime, frame));
     if (truth == (as<ast::PostfixConditionalStatement>(node.source)->keyword == "if"))
-        return node.alternate->run(*node.alternate, runtime, scope);
+        return node.alternate->run(*node.alternate, runtime, frame);
     return ControlFlow::normal();
 }
 
-Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
     for (;;) {
-        if (!TRY(truth_of(node.expression, runtime, scope)))
+        if (!TRY(truth_of(node.expression, runtime, frame)))
             return ControlFlow::normal();
-        ControlFlow flow = TRY(run_block(*node.block, runtime, scope));
+        ControlFlow flow = TRY(run_block(*node.block, runtime, frame));
         if (flow.kind == ControlFlow::Kind::Break)
             return ControlFlow::normal();
         if (flow.kind == ControlFlow::Kind::Return)
@@ -356,16 +473,16 @@ Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, const EnvRef&
 
 // A range is walked number by number; each number gets a scope of its own
 // in which the body's statements run.
-Result<ControlFlow> range_loop(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+Result<ControlFlow> range_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
     auto* loop = as<ast::ForStatement>(node.source);
     bool is_mutable = loop->binding_kind != "const";
     runtime::NumberRange range =
-        TRY(runtime::eval_range_bounds(runtime, as<ast::Binary>(loop->iterable), scope));
+        TRY(runtime::eval_range_bounds(runtime, as<ast::Binary>(loop->iterable), frame.environment()));
     for (uint64_t step = 0; step <= range.span; ++step) {
-        EnvRef iteration = Environment::make(scope);
-        iteration->define_with_storage(loop->variable, Value::number(static_cast<double>(range.at(step))),
-                                       is_mutable, false);
-        ControlFlow flow = TRY(runtime.leave_scope(iteration, run_list(*node.list, runtime, iteration)));
+        Frame iteration(Environment::make(frame.scope));
+        iteration.scope->define_with_storage(loop->variable, Value::number(static_cast<double>(range.at(step))),
+                                             is_mutable, false);
+        ControlFlow flow = TRY(runtime.leave_scope(iteration.scope, run_list(*node.list, runtime, iteration)));
         if (flow.kind == ControlFlow::Kind::Break)
             return ControlFlow::normal();
         if (flow.kind == ControlFlow::Kind::Return)
@@ -374,15 +491,15 @@ Result<ControlFlow> range_loop(const Stmt& node, Runtime& runtime, const EnvRef&
     return ControlFlow::normal();
 }
 
-Result<ControlFlow> return_value(const Stmt& node, Runtime& runtime, const EnvRef& scope) {
+Result<ControlFlow> return_value(const Stmt& node, Runtime& runtime, Frame& frame) {
     if (!node.expression)
         return ControlFlow::returning(Value());
-    return ControlFlow::returning(TRY(run(node.expression, runtime, scope)));
+    return ControlFlow::returning(TRY(run(node.expression, runtime, frame)));
 }
 
-Result<ControlFlow> loop_next(const Stmt&, Runtime&, const EnvRef&) { return ControlFlow::continuing(); }
+Result<ControlFlow> loop_next(const Stmt&, Runtime&, Frame&) { return ControlFlow::continuing(); }
 
-Result<ControlFlow> loop_last(const Stmt&, Runtime&, const EnvRef&) { return ControlFlow::breaking(); }
+Result<ControlFlow> loop_last(const Stmt&, Runtime&, Frame&) { return ControlFlow::breaking(); }
 
 } // namespace operations
 

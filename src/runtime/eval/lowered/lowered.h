@@ -23,6 +23,18 @@ struct FunctionValue;
 namespace lowered {
 
 class LoweredBody;
+struct Frame;
+
+// A scope on the stack of calling scopes: an Environment, or the frame of a
+// lowered call that keeps its locals in slots and makes its Environment
+// only when one is asked for.
+struct CallerScopeEntry {
+    EnvRef scope;
+    Frame* frame = nullptr;
+};
+
+// The entry's Environment, made now for a frame that has none yet.
+EnvRef scope_of(const CallerScopeEntry& entry);
 
 // Per runtime: whether calls take the fast path, and the lowered bodies by
 // the tree node they were lowered from, so that every function made from

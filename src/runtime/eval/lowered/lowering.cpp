@@ -101,9 +101,16 @@ public:
             call.bound.push_back(param.name);
         }
         call.bound.push_back(names().argc);
+        m_call_mutable.assign(call.bound.size(), false);
         m_scopes.push_back(std::move(call));
         return true;
     }
+
+    // The call scope's names in binding order, and whether each is
+    // mutable, when no block or loop of the body has a scope of its own.
+    bool single_scope() const { return !m_nested_scopes; }
+    const std::vector<Symbol>& call_names() const { return m_scopes.front().bound; }
+    const std::vector<bool>& call_mutable() const { return m_call_mutable; }
 
     const Expr* expression(const ast::Expr* source) {
         switch (source->kind) {
@@ -313,17 +320,22 @@ private:
             return nullptr;
         StaticScope& here = m_scopes.back();
         here.to_come.erase(std::find(here.to_come.begin(), here.to_come.end(), source->name));
-        here.bound.push_back(source->name);
         Stmt& node = make(operations::declaration, source);
         node.expression = init;
+        node.index = static_cast<uint32_t>(here.bound.size());
+        here.bound.push_back(source->name);
+        if (m_scopes.size() == 1)
+            m_call_mutable.push_back(source->kind_word != "const");
         return &node;
     }
 
     const Block* block(const BlockStatement* source) {
         Block& lowered = m_body.blocks.emplace_back();
         lowered.own_scope = source->needs_lexical_scope;
-        if (lowered.own_scope)
+        if (lowered.own_scope) {
             m_scopes.emplace_back();
+            m_nested_scopes = true;
+        }
         bool lowered_all = list(source->statements, lowered.list, lowered.own_scope);
         if (lowered.own_scope)
             m_scopes.pop_back();
@@ -425,6 +437,7 @@ private:
         StatementList& body = m_body.lists.emplace_back();
         StaticScope iteration;
         iteration.bound.push_back(source->variable);
+        m_nested_scopes = true;
         m_scopes.push_back(std::move(iteration));
         bool lowered_all = list(source->body->statements, body, true);
         m_scopes.pop_back();
@@ -445,7 +458,18 @@ private:
 
     LoweredBody& m_body;
     std::vector<StaticScope> m_scopes;
+    std::vector<bool> m_call_mutable;
+    bool m_nested_scopes = false;
 };
+
+void choose_slot_frame(LoweredBody& body, const Lowering& lowering) {
+    body.slot_frame = body.binds_arguments_as_given && lowering.single_scope() &&
+                      lowering.call_names().size() <= LoweredBody::kMaxSlots;
+    if (body.slot_frame) {
+        body.slot_names = lowering.call_names();
+        body.slot_mutable = lowering.call_mutable();
+    }
+}
 
 std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
     if (function.is_async || function.method)
@@ -458,8 +482,10 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
                                                   [](const Parameter& p) { return p.variadic || p.declared_type; });
     const FunctionBody& source = *function.body;
     if (source.kind == FunctionBody::Kind::Expression) {
-        body->expression = lowering.expression(source.expression);
-        return body->expression ? body : nullptr;
+        if (!(body->expression = lowering.expression(source.expression)))
+            return nullptr;
+        choose_slot_frame(*body, lowering);
+        return body;
     }
     if (source.kind != FunctionBody::Kind::Block)
         return nullptr;
@@ -470,6 +496,7 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
         return nullptr;
     if (final_value && !(body->final_expression = lowering.expression(as<ExpressionStatement>(last)->expression)))
         return nullptr;
+    choose_slot_frame(*body, lowering);
     return body;
 }
 

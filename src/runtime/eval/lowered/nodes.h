@@ -16,8 +16,36 @@ namespace tevo::lowered {
 struct Expr;
 struct Stmt;
 
-using ExprOperation = Result<Value> (*)(const Expr& node, Runtime& runtime, const EnvRef& scope);
-using StmtOperation = Result<ControlFlow> (*)(const Stmt& node, Runtime& runtime, const EnvRef& scope);
+// Where lowered nodes run: a scope, or the slots of a call whose body
+// binds every name in its call scope (no block or loop of it has a scope
+// of its own). Such a call makes no Environment unless something asks for
+// one (a node the tree walker runs, a general assignment, a native reading
+// its caller's scope); the slots then become the new scope's bindings, in
+// order, and the call goes on in that scope.
+struct Frame {
+    explicit Frame(EnvRef scope) : scope(std::move(scope)) {}
+    Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef& parent)
+        : slots(slots), bound(bound), body(&body), parent(&parent) {}
+
+    // The scope the nodes run in, made now from the slots if there is none.
+    const EnvRef& environment() {
+        if (slots) [[unlikely]]
+            make_environment();
+        return scope;
+    }
+
+    EnvRef scope;
+    Value* slots = nullptr; // null once there is a scope
+    uint32_t bound = 0;     // the slots bound so far, in binding order
+    const LoweredBody* body = nullptr;
+    const EnvRef* parent = nullptr; // the scope the function was made in
+
+private:
+    void make_environment();
+};
+
+using ExprOperation = Result<Value> (*)(const Expr& node, Runtime& runtime, Frame& frame);
+using StmtOperation = Result<ControlFlow> (*)(const Stmt& node, Runtime& runtime, Frame& frame);
 
 struct Expr {
     ExprOperation run = nullptr;
@@ -55,6 +83,8 @@ struct Stmt {
     const Block* block = nullptr;
     const StatementList* list = nullptr;
     const Stmt* alternate = nullptr;
+    // A let: the position of its binding in its scope.
+    uint32_t index = 0;
 };
 
 class LoweredBody {
@@ -73,46 +103,56 @@ public:
     // each as it is (no rest, no declared type): lowered call sites then
     // evaluate their arguments straight into the callee's call scope.
     bool binds_arguments_as_given = false;
+    // Whether such a call keeps the call scope's names in slots: the
+    // names in binding order (parameters, `__argc__`, the lets) and
+    // whether each is mutable.
+    bool slot_frame = false;
+    std::vector<Symbol> slot_names;
+    std::vector<bool> slot_mutable;
+    static constexpr size_t kMaxSlots = 16;
 };
 
 // The statements of a list, as the tree walker runs them: each outcome
 // other than normal ends the list, and between two statements a return a
 // do-expression left pending is taken and deferred clean-up runs.
-Result<ControlFlow> run_list(const StatementList& list, Runtime& runtime, const EnvRef& scope);
+Result<ControlFlow> run_list(const StatementList& list, Runtime& runtime, Frame& frame);
+
+// A lowered body run in a frame whose parameters are bound.
+Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, Frame& frame);
 
 // The operations lowering puts into nodes (execution.cpp).
 namespace operations {
-Result<Value> local(const Expr&, Runtime&, const EnvRef&);
-Result<Value> free_name(const Expr&, Runtime&, const EnvRef&);
-Result<Value> number(const Expr&, Runtime&, const EnvRef&);
-Result<Value> string(const Expr&, Runtime&, const EnvRef&);
-Result<Value> boolean(const Expr&, Runtime&, const EnvRef&);
-Result<Value> null(const Expr&, Runtime&, const EnvRef&);
-Result<Value> arithmetic(const Expr&, Runtime&, const EnvRef&);
-Result<Value> numeric_order(const Expr&, Runtime&, const EnvRef&);
-Result<Value> equality(const Expr&, Runtime&, const EnvRef&);
-Result<Value> ternary(const Expr&, Runtime&, const EnvRef&);
-Result<Value> negate(const Expr&, Runtime&, const EnvRef&);
-Result<Value> plus(const Expr&, Runtime&, const EnvRef&);
-Result<Value> logical_not(const Expr&, Runtime&, const EnvRef&);
-Result<Value> index(const Expr&, Runtime&, const EnvRef&);
-Result<Value> tree_walked(const Expr&, Runtime&, const EnvRef&);
-Result<Value> assign_local(const Expr&, Runtime&, const EnvRef&);
-Result<Value> update_local(const Expr&, Runtime&, const EnvRef&);
-Result<Value> assign(const Expr&, Runtime&, const EnvRef&);
-Result<Value> call(const Expr&, Runtime&, const EnvRef&);
+Result<Value> local(const Expr&, Runtime&, Frame&);
+Result<Value> free_name(const Expr&, Runtime&, Frame&);
+Result<Value> number(const Expr&, Runtime&, Frame&);
+Result<Value> string(const Expr&, Runtime&, Frame&);
+Result<Value> boolean(const Expr&, Runtime&, Frame&);
+Result<Value> null(const Expr&, Runtime&, Frame&);
+Result<Value> arithmetic(const Expr&, Runtime&, Frame&);
+Result<Value> numeric_order(const Expr&, Runtime&, Frame&);
+Result<Value> equality(const Expr&, Runtime&, Frame&);
+Result<Value> ternary(const Expr&, Runtime&, Frame&);
+Result<Value> negate(const Expr&, Runtime&, Frame&);
+Result<Value> plus(const Expr&, Runtime&, Frame&);
+Result<Value> logical_not(const Expr&, Runtime&, Frame&);
+Result<Value> index(const Expr&, Runtime&, Frame&);
+Result<Value> tree_walked(const Expr&, Runtime&, Frame&);
+Result<Value> assign_local(const Expr&, Runtime&, Frame&);
+Result<Value> update_local(const Expr&, Runtime&, Frame&);
+Result<Value> assign(const Expr&, Runtime&, Frame&);
+Result<Value> call(const Expr&, Runtime&, Frame&);
 
-Result<ControlFlow> tree_walked(const Stmt&, Runtime&, const EnvRef&);
-Result<ControlFlow> expression(const Stmt&, Runtime&, const EnvRef&);
-Result<ControlFlow> declaration(const Stmt&, Runtime&, const EnvRef&);
-Result<ControlFlow> block(const Stmt&, Runtime&, const EnvRef&);
-Result<ControlFlow> if_else(const Stmt&, Runtime&, const EnvRef&);
-Result<ControlFlow> postfix_conditional(const Stmt&, Runtime&, const EnvRef&);
-Result<ControlFlow> while_loop(const Stmt&, Runtime&, const EnvRef&);
-Result<ControlFlow> range_loop(const Stmt&, Runtime&, const EnvRef&);
-Result<ControlFlow> return_value(const Stmt&, Runtime&, const EnvRef&);
-Result<ControlFlow> loop_next(const Stmt&, Runtime&, const EnvRef&);
-Result<ControlFlow> loop_last(const Stmt&, Runtime&, const EnvRef&);
+Result<ControlFlow> tree_walked(const Stmt&, Runtime&, Frame&);
+Result<ControlFlow> expression(const Stmt&, Runtime&, Frame&);
+Result<ControlFlow> declaration(const Stmt&, Runtime&, Frame&);
+Result<ControlFlow> block(const Stmt&, Runtime&, Frame&);
+Result<ControlFlow> if_else(const Stmt&, Runtime&, Frame&);
+Result<ControlFlow> postfix_conditional(const Stmt&, Runtime&, Frame&);
+Result<ControlFlow> while_loop(const Stmt&, Runtime&, Frame&);
+Result<ControlFlow> range_loop(const Stmt&, Runtime&, Frame&);
+Result<ControlFlow> return_value(const Stmt&, Runtime&, Frame&);
+Result<ControlFlow> loop_next(const Stmt&, Runtime&, Frame&);
+Result<ControlFlow> loop_last(const Stmt&, Runtime&, Frame&);
 } // namespace operations
 
 } // namespace tevo::lowered

@@ -1,0 +1,21 @@
+#pragma once
+
+// General calls (from the tree walker, natives and lowered call sites
+// whose callee is not known ahead) of a function whose lowered body keeps
+// its names in slots.
+
+#include "runtime/eval/lowered/lowered.h"
+#include "runtime/runtime.h"
+
+namespace tevo::lowered {
+
+// Whether the call binds one positional argument per parameter, as the
+// slots take them.
+bool takes_slots(const LoweredBody& body, const FunctionValue& function, const CallArguments& arguments);
+
+// The call, its arguments bound into slots, in the frame every call of a
+// user function runs in.
+Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
+                              const EnvRef& defining_scope, CallArguments& arguments, bool check_fallthrough);
+
+} // namespace tevo::lowered
