@@ -12,6 +12,7 @@
 
 #include "cli/collect.h"
 #include "cli/options.h"
+#include "common/program_path.h"
 #include "common/utf8.h"
 #include "runner/child_process.h"
 #include "runner/run_tests.h"
@@ -76,7 +77,7 @@ private:
 
 Result<std::string> running_executable() {
     std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::filesystem::path self = running_program_path(error);
     if (error)
         return TevoCoreError::cli(os_error_text(error.value()));
     return self.string();

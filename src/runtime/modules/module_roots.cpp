@@ -1,6 +1,7 @@
 #include "runtime/modules/module_roots.h"
 
 #include "common/process_environment.h"
+#include "common/program_path.h"
 
 #include <optional>
 #include <system_error>
@@ -43,7 +44,7 @@ bool same_root(const fs::path& a, const fs::path& b) {
 
 std::optional<fs::path> installed_library_dir() {
     std::error_code error;
-    fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    fs::path executable = running_program_path(error);
     if (error || !executable.has_parent_path())
         return std::nullopt;
     fs::path dir = executable.parent_path();

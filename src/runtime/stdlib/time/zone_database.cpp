@@ -1,6 +1,7 @@
 #include "runtime/stdlib/time/zone_database.h"
 
 #include "common/process_environment.h"
+#include "common/program_path.h"
 #include "runtime/stdlib/time/zone_rules_abi.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -32,7 +33,7 @@ struct ZoneTable {
 std::vector<std::string> zone_rules_module_paths() {
     std::vector<std::string> paths;
     std::error_code error;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::filesystem::path program = running_program_path(error);
     if (!error)
         paths.push_back((program.parent_path() / kZoneRulesModuleName).string());
     paths.emplace_back(TEVO_ZONE_RULES_MODULE);
