@@ -398,9 +398,6 @@ public:
     std::optional<Value> take_pending_do_return();
     bool has_pending_do_return() const;
     void drop_pending_do_return();
-    // A function body starts or ends (see FunctionFrame).
-    void enter_function(const Ref<MethodValue>& method);
-    void leave_function(bool had_method);
     // Between two statements: a return left pending by a do-expression
     // ends the function here (it is returned); clean-up that waited runs.
     Result<std::optional<Value>> at_statement_boundary();

@@ -26,22 +26,6 @@ void Runtime::drop_pending_do_return() {
     inner().functions.drop_pending_return();
 }
 
-void Runtime::enter_function(const Ref<MethodValue>& method) {
-    RuntimeInner& state = inner();
-    ++state.functions.depth;
-    if (method)
-        state.method_stack.push_back(method);
-}
-
-void Runtime::leave_function(bool had_method) {
-    RuntimeInner& state = inner();
-    // A return a do-expression left pending dies with its function.
-    state.functions.drop_pending_return();
-    --state.functions.depth;
-    if (had_method)
-        state.method_stack.pop_back();
-}
-
 Result<std::optional<Value>> Runtime::at_statement_boundary() {
     if (std::optional<Value> returned = take_pending_do_return())
         return returned;

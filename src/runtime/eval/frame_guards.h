@@ -28,15 +28,23 @@ private:
 class FunctionFrame {
 public:
     FunctionFrame(Runtime& runtime, const Ref<MethodValue>& method)
-        : m_runtime(runtime), m_has_method(static_cast<bool>(method)) {
-        m_runtime.enter_function(method);
+        : m_state(runtime.inner()), m_has_method(static_cast<bool>(method)) {
+        ++m_state.functions.depth;
+        if (method)
+            m_state.method_stack.push_back(method);
     }
     FunctionFrame(const FunctionFrame&) = delete;
     FunctionFrame& operator=(const FunctionFrame&) = delete;
-    ~FunctionFrame() { m_runtime.leave_function(m_has_method); }
+    ~FunctionFrame() {
+        // A return a do-expression left pending dies with its function.
+        m_state.functions.drop_pending_return();
+        --m_state.functions.depth;
+        if (m_has_method)
+            m_state.method_stack.pop_back();
+    }
 
 private:
-    Runtime& m_runtime;
+    RuntimeInner& m_state;
     bool m_has_method;
 };
 

@@ -106,7 +106,8 @@ class Value {
 public:
     static constexpr size_t kInlineTextLimit = 14;
 
-    Value() : m_kind(Kind::Null), m_inline_length(0) { m_payload.pointer = nullptr; }
+    // All sixteen bytes are set, so that copies may move them as one block.
+    Value() { std::memset(static_cast<void*>(this), 0, sizeof(Value)); }
     static Value null() { return Value(); }
     static Value boolean(bool b) {
         Value v(Kind::Boolean);
@@ -138,14 +139,12 @@ public:
         return adopt(kind, record.leak());
     }
 
-    Value(const Value& other) : m_kind(other.m_kind), m_inline_length(other.m_inline_length) {
-        std::memcpy(m_inline, other.m_inline, sizeof m_inline);
-        m_payload = other.m_payload;
+    Value(const Value& other) {
+        copy_bytes(other);
         retain_payload();
     }
-    Value(Value&& other) noexcept : m_kind(other.m_kind), m_inline_length(other.m_inline_length) {
-        std::memcpy(m_inline, other.m_inline, sizeof m_inline);
-        m_payload = other.m_payload;
+    Value(Value&& other) noexcept {
+        copy_bytes(other);
         other.m_kind = Kind::Null;
         other.m_inline_length = 0;
     }
@@ -156,10 +155,7 @@ public:
             bool held = holds_record();
             Kind old_kind = m_kind;
             HeapObject* old_record = m_payload.pointer;
-            m_kind = other.m_kind;
-            m_inline_length = other.m_inline_length;
-            std::memcpy(m_inline, other.m_inline, sizeof m_inline);
-            m_payload = other.m_payload;
+            copy_bytes(other);
             retain_payload();
             if (held) {
                 if (is_weak_handle_kind(old_kind))
@@ -173,10 +169,7 @@ public:
     Value& operator=(Value&& other) noexcept {
         if (this != &other) {
             release_payload();
-            m_kind = other.m_kind;
-            m_inline_length = other.m_inline_length;
-            std::memcpy(m_inline, other.m_inline, sizeof m_inline);
-            m_payload = other.m_payload;
+            copy_bytes(other);
             other.m_kind = Kind::Null;
             other.m_inline_length = 0;
         }
@@ -185,12 +178,10 @@ public:
     ~Value() { release_payload(); }
 
     void swap(Value& other) noexcept {
-        Value* a = this;
-        Value* b = &other;
         char buffer[sizeof(Value)];
-        std::memcpy(buffer, static_cast<void*>(a), sizeof(Value));
-        std::memcpy(static_cast<void*>(a), static_cast<void*>(b), sizeof(Value));
-        std::memcpy(static_cast<void*>(b), buffer, sizeof(Value));
+        std::memcpy(buffer, static_cast<void*>(this), sizeof(Value));
+        copy_bytes(other);
+        std::memcpy(static_cast<void*>(&other), buffer, sizeof(Value));
     }
 
     Kind kind() const { return m_kind; }
@@ -245,9 +236,10 @@ public:
     }
 
 private:
-    explicit Value(Kind kind) : m_kind(kind), m_inline_length(0) {
-        std::memset(m_inline, 0, sizeof m_inline);
-        m_payload.pointer = nullptr;
+    explicit Value(Kind kind) : Value() { m_kind = kind; }
+    // A value is its sixteen bytes; moved as one block they take two moves.
+    void copy_bytes(const Value& other) {
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Value));
     }
     static Value text_value(Kind kind, std::string_view text);
 
