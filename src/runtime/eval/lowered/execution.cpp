@@ -179,8 +179,16 @@ Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, co
     if (body.slot_frame) {
         Slots slots(body.slot_names.size());
         Value* values = slots.data();
-        for (size_t i = 0; i < count; ++i)
-            values[i] = stored(TRY(run(node.arguments[i], runtime, frame)));
+        for (size_t i = 0; i < count; ++i) {
+            Result<Value> argument = run(node.arguments[i], runtime, frame);
+            if (argument.is_error())
+                return argument.release_error();
+            // The slot is still null: a number is swapped in whole.
+            if (argument.value().is_number()) [[likely]]
+                values[i].swap(argument.value());
+            else
+                values[i] = stored(std::move(argument.value()));
+        }
         values[count] = Value::number(static_cast<double>(count));
         Frame callee(values, static_cast<uint32_t>(count + 1), body, function.env);
         return call(callee);
@@ -252,8 +260,10 @@ Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, const En
 Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, Frame& frame) {
     if (body.expression)
         return ControlFlow::returning(TRY(run(body.expression, runtime, frame)));
+    if (!body.final_expression)
+        return run_list(body.top, runtime, frame);
     Result<ControlFlow> outcome = run_list(body.top, runtime, frame);
-    if (!body.final_expression || outcome.is_error() || !outcome.value().is_normal())
+    if (outcome.is_error() || !outcome.value().is_normal())
         return outcome;
     // The value of a final expression statement is the result.
     Value value = TRY(run(body.final_expression, runtime, frame));
