@@ -38,33 +38,36 @@ uintptr_t thread_stack_floor() {
     return floor;
 }
 
-// Constant-initialised, so reading them costs no guard.
-thread_local uintptr_t t_floor = 0;
-thread_local bool t_measured = false;
-
 } // namespace
+
+namespace stack_detail {
+
+// Constant-initialised, so reading them costs no guard.
+constinit thread_local uintptr_t t_floor = 0;
+constinit thread_local bool t_measured = false;
+
+uintptr_t measure_floor() {
+    t_floor = thread_stack_floor();
+    t_measured = true;
+    return t_floor;
+}
+
+} // namespace stack_detail
+
+using stack_detail::t_floor;
+using stack_detail::t_measured;
 
 uintptr_t stack_floor_for(const void* low, size_t size) {
     return size > kStackReserve ? reinterpret_cast<uintptr_t>(low) + kStackReserve : 0;
 }
 
 uintptr_t current_stack_floor() {
-    if (!t_measured) [[unlikely]] {
-        t_floor = thread_stack_floor();
-        t_measured = true;
-    }
-    return t_floor;
+    return t_measured ? t_floor : stack_detail::measure_floor();
 }
 
 void set_current_stack_floor(uintptr_t floor) {
     t_floor = floor;
     t_measured = true;
-}
-
-bool stack_nearly_exhausted() {
-    uintptr_t floor = current_stack_floor();
-    char probe;
-    return reinterpret_cast<uintptr_t>(&probe) < floor;
 }
 
 bool stack_lacks_room(size_t bytes) {

@@ -15,12 +15,22 @@ inline constexpr size_t kMainStackBytes = size_t{64} << 20;
 // at the time, so calling this first thing in main is enough.
 void raise_stack_limit();
 
+namespace stack_detail {
+// The bound below, for this thread, and whether it has been measured.
+extern constinit thread_local uintptr_t t_floor;
+extern constinit thread_local bool t_measured;
+uintptr_t measure_floor();
+} // namespace stack_detail
+
 // True when the calling code is close to the end of the stack it runs on:
 // runaway recursion in a script becomes a clear error instead of a crash.
 // The bound is measured once per thread from the thread's own stack; code
 // that runs on a stack of its own (a task fiber) sets the bound for that
-// stack while it runs there.
-bool stack_nearly_exhausted();
+// stack while it runs there. Inline: every call of a function checks it.
+inline bool stack_nearly_exhausted() {
+    uintptr_t floor = stack_detail::t_measured ? stack_detail::t_floor : stack_detail::measure_floor();
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
+}
 
 // True when fewer than `bytes` are left before that bound: for work whose
 // own depth is bounded but large (compiling a program), checked once at

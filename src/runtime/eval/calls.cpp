@@ -126,7 +126,7 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
     if (fast && lowered::takes_slots(*fast, *function, arguments))
         return lowered::call_with_slots(*this, *fast, *function, defining_scope, arguments, check_fallthrough);
     EnvRef call_scope = Environment::make(defining_scope);
-    auto leave = [&](Result<ControlFlow> outcome) { return leave_scope(call_scope, std::move(outcome)); };
+    auto leave = [&](Result<ControlFlow>& outcome) { outcome = leave_scope(call_scope, std::move(outcome)); };
     return run_in_call_frame(*this, *function, method, check_fallthrough, [&]() -> Result<ControlFlow> {
         TRY(bind_function_params(*function, call_scope, std::move(arguments)));
         if (fast)

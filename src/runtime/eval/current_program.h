@@ -4,13 +4,14 @@
 // there keep that tree alive), restoring the previous one afterwards.
 
 #include "runtime/runtime.h"
+#include "runtime/runtime_inner.h"
 
 namespace tevo {
 
 class CurrentProgramScope {
 public:
     CurrentProgramScope(Runtime& runtime, const ProgramRef& program) : m_runtime(runtime) {
-        if (program && program != runtime.current_program()) {
+        if (program && program != runtime.inner().current_program) {
             m_saved = runtime.current_program();
             m_switched = true;
             runtime.set_current_program(program);

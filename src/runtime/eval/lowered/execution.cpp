@@ -13,6 +13,7 @@
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
 #include "runtime/object/object.h"
+#include "runtime/runtime_inner.h"
 #include "runtime/value/function.h"
 
 namespace tevo::lowered {
@@ -114,7 +115,10 @@ const LoweredBody* directly_callable(Runtime& runtime, const FunctionValue& func
     if (function.is_async || function.method || function.body->kind == FunctionBody::Kind::Forwarded ||
         function.params.size() != count)
         return nullptr;
-    const LoweredBody* body = body_for(runtime, function);
+    const FunctionBody& source = *function.body;
+    const LoweredBody* body = source.lowering_tried && runtime.inner().lowered_bodies.enabled
+                                  ? source.lowered.get()
+                                  : body_for(runtime, function);
     return body && body->binds_arguments_as_given ? body : nullptr;
 }
 
@@ -143,10 +147,10 @@ private:
 // scope is left as a scope held by nothing else: with no object alive that
 // answers `__demolish__` nothing is to be done (the slots are released
 // with the frame); otherwise the scope is made now and left as any.
-Result<ControlFlow> leave_frame(Runtime& runtime, Frame& frame, Result<ControlFlow> outcome) {
+void leave_frame(Runtime& runtime, Frame& frame, Result<ControlFlow>& outcome) {
     if (frame.slots && runtime.inner().demolishable_objects->live == 0) [[likely]]
-        return outcome;
-    return runtime.leave_scope(frame.environment(), std::move(outcome));
+        return;
+    outcome = runtime.leave_scope(frame.environment(), std::move(outcome));
 }
 
 // A lowered body run in the frame of a user function's call, in a frame
@@ -155,7 +159,7 @@ Result<Value> run_framed(Runtime& runtime, const FunctionValue& function, const 
                          bool check_fallthrough) {
     return run_in_call_frame(
         runtime, function, function.method, check_fallthrough, [&] { return run_body(runtime, body, callee); },
-        [&](Result<ControlFlow> outcome) { return leave_frame(runtime, callee, std::move(outcome)); });
+        [&](Result<ControlFlow>& outcome) { leave_frame(runtime, callee, outcome); });
 }
 
 // A call of a lowered function as the general call makes it: the
@@ -175,8 +179,16 @@ Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, co
     if (body.slot_frame) {
         Slots slots(body.slot_names.size());
         Value* values = slots.data();
-        for (size_t i = 0; i < count; ++i)
-            values[i] = stored(TRY(run(node.arguments[i], runtime, frame)));
+        for (size_t i = 0; i < count; ++i) {
+            Result<Value> argument = run(node.arguments[i], runtime, frame);
+            if (argument.is_error())
+                return argument.release_error();
+            // The slot is still null: a number is swapped in whole.
+            if (argument.value().is_number()) [[likely]]
+                values[i].swap(argument.value());
+            else
+                values[i] = stored(std::move(argument.value()));
+        }
         values[count] = Value::number(static_cast<double>(count));
         Frame callee(values, static_cast<uint32_t>(count + 1), body, function.env);
         return call(callee);
@@ -194,12 +206,21 @@ Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, co
 } // namespace
 
 Result<ControlFlow> run_list(const StatementList& list, Runtime& runtime, Frame& frame) {
+    RuntimeInner& state = runtime.inner();
     for (const Stmt* statement : list.statements) {
-        ControlFlow flow = TRY(statement->run(*statement, runtime, frame));
-        if (!flow.is_normal())
-            return flow;
-        if (std::optional<Value> returned = TRY(runtime.at_statement_boundary()))
-            return ControlFlow::returning(std::move(*returned));
+        Result<ControlFlow> outcome = statement->run(*statement, runtime, frame);
+        if (outcome.is_error() || !outcome.value().is_normal()) [[unlikely]]
+            return outcome;
+        // The boundary's work, in the order at_statement_boundary does it,
+        // for only what is there to do: a pending return (at whatever
+        // depth; that call decides), else the deferred clean-up, whose
+        // own test counts the boundary.
+        if (state.functions.pending_return) [[unlikely]] {
+            if (std::optional<Value> returned = TRY(runtime.at_statement_boundary()))
+                return ControlFlow::returning(std::move(*returned));
+        } else if (state.deferred_cleanup.queue->has_work()) [[unlikely]] {
+            TRY(runtime.run_deferred_cleanup());
+        }
     }
     return ControlFlow::normal();
 }
@@ -239,9 +260,11 @@ Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, const En
 Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, Frame& frame) {
     if (body.expression)
         return ControlFlow::returning(TRY(run(body.expression, runtime, frame)));
-    ControlFlow flow = TRY(run_list(body.top, runtime, frame));
-    if (!body.final_expression || !flow.is_normal())
-        return flow;
+    if (!body.final_expression)
+        return run_list(body.top, runtime, frame);
+    Result<ControlFlow> outcome = run_list(body.top, runtime, frame);
+    if (outcome.is_error() || !outcome.value().is_normal())
+        return outcome;
     // The value of a final expression statement is the result.
     Value value = TRY(run(body.final_expression, runtime, frame));
     if (std::optional<Value> returned = runtime.take_pending_do_return())
@@ -463,11 +486,11 @@ Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, Frame& frame)
     for (;;) {
         if (!TRY(truth_of(node.expression, runtime, frame)))
             return ControlFlow::normal();
-        ControlFlow flow = TRY(run_block(*node.block, runtime, frame));
-        if (flow.kind == ControlFlow::Kind::Break)
+        Result<ControlFlow> outcome = run_block(*node.block, runtime, frame);
+        if (outcome.is_error() || outcome.value().kind == ControlFlow::Kind::Return)
+            return outcome;
+        if (outcome.value().kind == ControlFlow::Kind::Break)
             return ControlFlow::normal();
-        if (flow.kind == ControlFlow::Kind::Return)
-            return flow;
     }
 }
 
