@@ -247,12 +247,27 @@ Result<Value> Runtime::invoke_class_method_with_method(const Ref<UserClassValue>
     return run_function_body(*method->function, method_scope, method, std::move(arguments));
 }
 
+namespace {
+
+bool is_refreshed(const FieldName& name, const Value& value) {
+    return !name.is_text() && (is_composite_kind(value.kind()) || value.is(Kind::Cell));
+}
+
+} // namespace
+
+bool object_model::has_refreshed_fields(const ObjectValue& object) {
+    for (const auto& [field_name, value] : object.fields)
+        if (is_refreshed(field_name, value))
+            return true;
+    return false;
+}
+
 void Runtime::refresh_method_field_bindings(const EnvRef& scope, const Value& object) {
     // Only collections are refreshed; copy out just those, since the
     // refresh may run into lazy bindings.
     std::vector<std::pair<Symbol, Value>> fields;
     for (const auto& [field_name, value] : object.as<ObjectValue>()->fields)
-        if (!field_name.is_text() && (is_composite_kind(value.kind()) || value.is(Kind::Cell)))
+        if (is_refreshed(field_name, value))
             fields.emplace_back(field_name.symbol(), value);
     for (auto& [field_name, value] : fields) {
         std::optional<Value> bound = scope->get_optional(field_name);

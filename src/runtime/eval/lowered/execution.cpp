@@ -151,10 +151,10 @@ Result<ControlFlow> leave_frame(Runtime& runtime, Frame& frame, Result<ControlFl
 
 // A lowered body run in the frame of a user function's call, in a frame
 // whose parameters are bound.
-Result<Value> run_framed(Runtime& runtime, const FunctionValue& function, const LoweredBody& body, Frame& callee,
-                         bool check_fallthrough) {
+Result<Value> run_framed(Runtime& runtime, const FunctionValue& function, const Ref<MethodValue>& method,
+                         const LoweredBody& body, Frame& callee, bool check_fallthrough) {
     return run_in_call_frame(
-        runtime, function, function.method, check_fallthrough, [&] { return run_body(runtime, body, callee); },
+        runtime, function, method, check_fallthrough, [&] { return run_body(runtime, body, callee); },
         [&](Result<ControlFlow> outcome) { return leave_frame(runtime, callee, std::move(outcome)); });
 }
 
@@ -170,7 +170,7 @@ Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, co
         if (stack_nearly_exhausted())
             return TevoCoreError::stack_exhausted();
         CallerScope caller(runtime, frame);
-        return run_framed(runtime, function, body, callee, true);
+        return run_framed(runtime, function, function.method, body, callee, true);
     };
     if (body.slot_frame) {
         Slots slots(body.slot_names.size());
@@ -209,7 +209,8 @@ bool takes_slots(const LoweredBody& body, const FunctionValue& function, const C
 }
 
 Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
-                              const EnvRef& defining_scope, CallArguments& arguments, bool check_fallthrough) {
+                              const EnvRef& defining_scope, const Ref<MethodValue>& method,
+                              CallArguments& arguments, bool check_fallthrough) {
     Slots slots(body.slot_names.size());
     Value* values = slots.data();
     size_t count = arguments.positional.size();
@@ -217,7 +218,7 @@ Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const F
         values[i] = stored(std::move(arguments.positional[i]));
     values[count] = Value::number(static_cast<double>(count));
     Frame callee(values, static_cast<uint32_t>(count + 1), body, defining_scope);
-    return run_framed(runtime, function, body, callee, check_fallthrough);
+    return run_framed(runtime, function, method, body, callee, check_fallthrough);
 }
 
 void Frame::make_environment() {
@@ -283,6 +284,11 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
                 node.found_at = static_cast<uint32_t>(binding - holder->bindings().data());
                 return followed(runtime, binding->value);
             }
+        }
+        // The slots hold none of the free names: the walk starts above them.
+        if (in_slots) {
+            Value value = TRY((*frame.parent)->get_resolved(*depth - 1, node.name));
+            return followed(runtime, value);
         }
     }
     Value value = TRY(frame.environment()->get_resolved(depth, node.name));
