@@ -105,6 +105,18 @@ public:
         return true;
     }
 
+    // What the name of a mutable declared field reads in the method, as
+    // the live alias `bind` would make reads it; absent for other names.
+    std::optional<Value> field(Symbol name) const {
+        if (!m_fields)
+            return std::nullopt;
+        auto declared = m_fields->declared_fields.find(name);
+        if (declared == m_fields->declared_fields.end() || !declared->second.is_mutable)
+            return std::nullopt;
+        Value* entry = m_receiver.as<ObjectValue>()->find_field_at(declared->second.index, name);
+        return entry ? entry->resolve_weak_value() : Value();
+    }
+
     void for_each_value(FunctionRef<void(const Value&)> visit) const override {
         visit(m_receiver);
         visit(m_class);
@@ -254,6 +266,16 @@ bool is_refreshed(const FieldName& name, const Value& value) {
 }
 
 } // namespace
+
+std::optional<Value> object_model::method_field(const Environment& scope, Symbol name) {
+    auto* names = dynamic_cast<const MethodScopeNames*>(scope.lazy_bindings());
+    if (!names)
+        return std::nullopt;
+    for (const Binding& binding : scope.bindings())
+        if (binding.name == name)
+            return std::nullopt; // bound already: the binding answers
+    return names->field(name);
+}
 
 bool object_model::has_refreshed_fields(const ObjectValue& object) {
     for (const auto& [field_name, value] : object.fields)

@@ -39,6 +39,12 @@ Result<void> store_computed_field(Runtime& runtime, const Value& object, std::st
 Result<Value> call_object_method_at(Runtime& runtime, const void* site, const Value& object,
                                     MethodName name, CallArguments arguments);
 
+// A name looked up in a method scope that the scope has not bound yet and
+// that names a mutable declared field of the receiver: the field's value,
+// read by its index, as the scope's alias for it would read it (without
+// binding the alias). Absent for any other name or scope.
+std::optional<Value> method_field(const Environment& scope, Symbol name);
+
 // Whether a call through `self` has method field names to refresh
 // (refresh_method_field_bindings): fields holding collections or cells.
 bool has_refreshed_fields(const ObjectValue& object);

@@ -12,6 +12,7 @@
 #include "runtime/eval/call_frame.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
+#include "runtime/object/model.h"
 #include "runtime/object/object.h"
 #include "runtime/value/function.h"
 
@@ -280,6 +281,9 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
             const Environment::Bindings& bindings = holder->bindings();
             if (node.found_at < bindings.size() && bindings[node.found_at].name == node.name) [[likely]]
                 return followed(runtime, bindings[node.found_at].value);
+            if (holder->lazy_bindings())
+                if (std::optional<Value> field = object_model::method_field(*holder, node.name))
+                    return std::move(*field);
             if (const Binding* binding = holder->find_here(node.name)) {
                 node.found_at = static_cast<uint32_t>(binding - holder->bindings().data());
                 return followed(runtime, binding->value);
