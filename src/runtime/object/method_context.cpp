@@ -15,6 +15,7 @@
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
+#include <typeinfo>
 
 namespace tevo {
 
@@ -105,17 +106,18 @@ public:
         return true;
     }
 
-    // What the name of a mutable declared field reads in the method, as
-    // the live alias `bind` would make reads it; absent for other names.
-    std::optional<Value> field(Symbol name) const {
+    // The mutable declared field a name stands for, which `bind` binds
+    // to a live alias of the receiver's field; null for other names.
+    const ClassCache::DeclaredField* mutable_field(Symbol name) const {
         if (!m_fields)
-            return std::nullopt;
+            return nullptr;
         auto declared = m_fields->declared_fields.find(name);
         if (declared == m_fields->declared_fields.end() || !declared->second.is_mutable)
-            return std::nullopt;
-        Value* entry = m_receiver.as<ObjectValue>()->find_field_at(declared->second.index, name);
-        return entry ? entry->resolve_weak_value() : Value();
+            return nullptr;
+        return &declared->second;
     }
+
+    const Value& receiver() const { return m_receiver; }
 
     void for_each_value(FunctionRef<void(const Value&)> visit) const override {
         visit(m_receiver);
@@ -267,14 +269,40 @@ bool is_refreshed(const FieldName& name, const Value& value) {
 
 } // namespace
 
-std::optional<Value> object_model::method_field(const Environment& scope, Symbol name) {
-    auto* names = dynamic_cast<const MethodScopeNames*>(scope.lazy_bindings());
-    if (!names)
-        return std::nullopt;
+namespace {
+
+// The names of a method scope that has not bound `name` yet.
+const MethodScopeNames* unbound_method_names(const Environment& scope, Symbol name) {
+    // The class is final: its exact type is the test, cheaper than a cast.
+    const LazyBindings* lazy = scope.lazy_bindings();
+    if (!lazy || typeid(*lazy) != typeid(MethodScopeNames))
+        return nullptr;
+    auto* names = static_cast<const MethodScopeNames*>(lazy);
     for (const Binding& binding : scope.bindings())
         if (binding.name == name)
-            return std::nullopt; // bound already: the binding answers
-    return names->field(name);
+            return nullptr; // bound already: the binding answers
+    return names;
+}
+
+} // namespace
+
+// What the alias would read: the field, found by name, as stored.
+std::optional<Value> object_model::method_field(const Environment& scope, Symbol name) {
+    const MethodScopeNames* names = unbound_method_names(scope, name);
+    const ClassCache::DeclaredField* field = names ? names->mutable_field(name) : nullptr;
+    if (!field)
+        return std::nullopt;
+    Value* entry = names->receiver().as<ObjectValue>()->find_field_at(field->index, name);
+    return entry ? entry->resolve_weak_value() : Value();
+}
+
+// What a write through the alias does (assign_reference_with_weak_write).
+std::optional<Result<void>> object_model::write_method_field(Runtime& runtime, const Environment& scope,
+                                                             Symbol name, Value value) {
+    const MethodScopeNames* names = unbound_method_names(scope, name);
+    if (!names || !names->mutable_field(name))
+        return std::nullopt;
+    return runtime.object_store_slot(names->receiver(), name, std::move(value), false);
 }
 
 bool object_model::has_refreshed_fields(const ObjectValue& object) {

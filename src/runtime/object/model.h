@@ -44,6 +44,10 @@ Result<Value> call_object_method_at(Runtime& runtime, const void* site, const Va
 // read by its index, as the scope's alias for it would read it (without
 // binding the alias). Absent for any other name or scope.
 std::optional<Value> method_field(const Environment& scope, Symbol name);
+// A plain write to such a name, stored as the alias would store it; absent
+// when the name is no such field.
+std::optional<Result<void>> write_method_field(Runtime& runtime, const Environment& scope, Symbol name,
+                                               Value value);
 
 // Whether a call through `self` has method field names to refresh
 // (refresh_method_field_bindings): fields holding collections or cells.

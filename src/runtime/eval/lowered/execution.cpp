@@ -71,6 +71,15 @@ Environment* scope_up(const EnvRef& scope, uint32_t hops) {
     return holder;
 }
 
+// The scope `depth` scopes up from the one a free name is read in. A slot
+// frame has no scope of its own: the names around it are counted from the
+// scope its function was made in.
+Environment* free_name_scope(uint32_t depth, Frame& frame) {
+    if (!frame.slots)
+        return scope_up(frame.scope, depth);
+    return depth > 0 ? scope_up(*frame.parent, depth - 1) : nullptr;
+}
+
 // The binding of a local where lowering placed it, found by name in its
 // scope when it is not there.
 Binding* local_binding(const Expr& node, const EnvRef& scope) {
@@ -272,12 +281,9 @@ Result<Value> local(const Expr& node, Runtime& runtime, Frame& frame) {
 // lookup answers, then the name walk.
 Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
     std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
-    // A slot frame has no scope of its own: the names around it are
-    // counted from the scope its function was made in.
     bool in_slots = frame.slots != nullptr;
     if (depth && (!in_slots || *depth > 0)) [[likely]] {
-        const EnvRef& start = in_slots ? *frame.parent : frame.scope;
-        if (Environment* holder = scope_up(start, *depth - (in_slots ? 1 : 0))) {
+        if (Environment* holder = free_name_scope(*depth, frame)) {
             const Environment::Bindings& bindings = holder->bindings();
             if (node.found_at < bindings.size() && bindings[node.found_at].name == node.name) [[likely]]
                 return followed(runtime, bindings[node.found_at].value);
@@ -404,9 +410,24 @@ Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
     return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
 }
 
+// A plain write to a free name that a method scope would bind to a live
+// alias of a field is stored into the field without binding the alias.
 Result<Value> assign(const Expr& node, Runtime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
-    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
+    auto* assignment = as<ast::Assignment>(node.source);
+    std::optional<uint32_t> depth = as<ast::Identifier>(node.first->source)->binding_depth;
+    if (node.first->run == operations::free_name && assignment->op == AssignOp::Assign &&
+        !assignment->is_weak_write && depth) {
+        Environment* holder = free_name_scope(*depth, frame);
+        if (holder && holder->lazy_bindings()) {
+            if (std::optional<Result<void>> written =
+                    object_model::write_method_field(runtime, *holder, node.name, right)) {
+                TRY(std::move(*written));
+                return right;
+            }
+        }
+    }
+    return runtime.assign(assignment, std::move(right), frame.environment());
 }
 
 Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {

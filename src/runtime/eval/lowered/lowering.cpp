@@ -281,6 +281,7 @@ private:
         else if (on_local && arithmetic)
             run = operations::update_local;
         Expr& node = make(run, source);
+        node.first = target;
         node.name = target->name;
         node.hops = target->hops;
         node.index = target->index;
