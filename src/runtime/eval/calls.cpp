@@ -121,10 +121,10 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
     if (body->kind == FunctionBody::Kind::Forwarded)
         return call_function(body->forwarded, std::move(arguments));
 
-    // A method runs under a method scope of its own: the tree walker's.
-    const lowered::LoweredBody* fast = method ? nullptr : lowered::body_for(*this, *function);
+    const lowered::LoweredBody* fast = lowered::body_for(*this, *function);
     if (fast && lowered::takes_slots(*fast, *function, arguments))
-        return lowered::call_with_slots(*this, *fast, *function, defining_scope, arguments, check_fallthrough);
+        return lowered::call_with_slots(*this, *fast, *function, defining_scope, method, arguments,
+                                        check_fallthrough);
     EnvRef call_scope = Environment::make(defining_scope);
     auto leave = [&](Result<ControlFlow>& outcome) { outcome = leave_scope(call_scope, std::move(outcome)); };
     return run_in_call_frame(*this, *function, method, check_fallthrough, [&]() -> Result<ControlFlow> {

@@ -4,6 +4,7 @@
 // holds; a call through `self` refreshes the method's own field names.
 
 #include "common/names.h"
+#include "runtime/eval/method_call.h"
 #include "runtime/collection/common.h"
 #include "runtime/object/model.h"
 #include "runtime/value/records.h"
@@ -33,15 +34,21 @@ Result<Value> Runtime::invoke_method_expression(const Expr* receiver, Symbol nam
             refresh_method_field_bindings(scope, value);
         return result;
     }
+    return call_method_of_variable(*this, variable, std::move(value), name, std::move(values),
+                                   [&]() -> const EnvRef& { return scope; });
+}
+
+Result<Value> call_method_of_variable(Runtime& runtime, const Identifier* variable, Value value, Symbol name,
+                                      CallArguments arguments, FunctionRef<const EnvRef&()> scope_of) {
     Kind kind = value.kind();
     bool write_back = (kind == Kind::Array || kind == Kind::Set || kind == Kind::Bag ||
                        kind == Kind::Dict || kind == Kind::PairList) &&
                       collection::common::is_mutating_collection_method(name.view());
-    Value result = TRY(call_method_in_place(value, MethodName(name), std::move(values)));
+    Value result = TRY(runtime.call_method_in_place(value, MethodName(name), std::move(arguments)));
     if (variable->name == names().self && value.is(Kind::Object))
-        refresh_method_field_bindings(scope, value);
+        runtime.refresh_method_field_bindings(scope_of(), value);
     if (write_back)
-        TRY(scope->assign_resolved_with_weak_write(variable->binding_depth, variable->name,
+        TRY(scope_of()->assign_resolved_with_weak_write(variable->binding_depth, variable->name,
                                                    std::move(value), false));
     return result;
 }

@@ -160,12 +160,11 @@ Result<Value> construct_object(Runtime& runtime, const Ref<UserClassValue>& klas
     return object;
 }
 
-// `new C(name: value, ...)` of a script class with only named arguments
-// written as plain names: the values go straight to the construction,
-// evaluated in order, without an argument list.
-std::optional<Result<Value>> construct_with_written_names(Runtime& runtime, const Value& callee,
-                                                          List<CallArgument> arguments,
-                                                          const EnvRef& scope) {
+} // namespace
+
+std::optional<Result<Value>> object_model::construct_with_written_names(
+    Runtime& runtime, const Value& callee, List<CallArgument> arguments,
+    FunctionRef<Result<Value>(size_t)> value_of) {
     if (!callee.is(Kind::UserClass))
         return std::nullopt;
     for (const CallArgument& argument : arguments)
@@ -177,16 +176,15 @@ std::optional<Result<Value>> construct_with_written_names(Runtime& runtime, cons
         return std::nullopt;
     FieldArguments named;
     named.reserve(arguments.size());
-    for (const CallArgument& argument : arguments) {
-        Result<Value> value = runtime.eval_expression(argument.value, scope);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        Result<Value> value = value_of(i);
         if (value.is_error())
             return Result<Value>(value.release_error());
-        named.push_back({argument.name.name, argument.name.name.view(), value.release_value()});
+        Symbol name = arguments[i].name.name;
+        named.push_back({name, name.view(), value.release_value()});
     }
     return construct_object(runtime, klass, Value(), named, true);
 }
-
-} // namespace
 
 Result<Value> Runtime::construct_user_class_inner(const Value& klass_value, CallArguments arguments,
                                                   bool run_build) {
@@ -256,8 +254,10 @@ Result<Value> Runtime::eval_new_expression(const Unary* node, const EnvRef& scop
         if (!traits.empty())
             callee =
                 TRY(per_object_trait_class(TRY(deref_value(std::move(callee))), traits, scope));
+        List<CallArgument> written = call->arguments;
+        auto value_of = [&](size_t i) { return eval_expression(written[i].value, scope); };
         if (std::optional<Result<Value>> made =
-                construct_with_written_names(*this, callee, call->arguments, scope))
+                object_model::construct_with_written_names(*this, callee, written, value_of))
             return std::move(*made);
         CallArguments arguments = TRY(eval_call_arguments(call->arguments, scope));
         return call_value(std::move(callee), std::move(arguments));

@@ -15,6 +15,7 @@
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
+#include <typeinfo>
 
 namespace tevo {
 
@@ -104,6 +105,19 @@ public:
         scope.append_binding(name, std::move(value), false, false);
         return true;
     }
+
+    // The mutable declared field a name stands for, which `bind` binds
+    // to a live alias of the receiver's field; null for other names.
+    const ClassCache::DeclaredField* mutable_field(Symbol name) const {
+        if (!m_fields)
+            return nullptr;
+        auto declared = m_fields->declared_fields.find(name);
+        if (declared == m_fields->declared_fields.end() || !declared->second.is_mutable)
+            return nullptr;
+        return &declared->second;
+    }
+
+    const Value& receiver() const { return m_receiver; }
 
     void for_each_value(FunctionRef<void(const Value&)> visit) const override {
         visit(m_receiver);
@@ -247,12 +261,63 @@ Result<Value> Runtime::invoke_class_method_with_method(const Ref<UserClassValue>
     return run_function_body(*method->function, method_scope, method, std::move(arguments));
 }
 
+namespace {
+
+bool is_refreshed(const FieldName& name, const Value& value) {
+    return !name.is_text() && (is_composite_kind(value.kind()) || value.is(Kind::Cell));
+}
+
+} // namespace
+
+namespace {
+
+// The names of a method scope that has not bound `name` yet.
+const MethodScopeNames* unbound_method_names(const Environment& scope, Symbol name) {
+    // The class is final: its exact type is the test, cheaper than a cast.
+    const LazyBindings* lazy = scope.lazy_bindings();
+    if (!lazy || typeid(*lazy) != typeid(MethodScopeNames))
+        return nullptr;
+    auto* names = static_cast<const MethodScopeNames*>(lazy);
+    for (const Binding& binding : scope.bindings())
+        if (binding.name == name)
+            return nullptr; // bound already: the binding answers
+    return names;
+}
+
+} // namespace
+
+// What the alias would read: the field, found by name, as stored.
+std::optional<Value> object_model::method_field(const Environment& scope, Symbol name) {
+    const MethodScopeNames* names = unbound_method_names(scope, name);
+    const ClassCache::DeclaredField* field = names ? names->mutable_field(name) : nullptr;
+    if (!field)
+        return std::nullopt;
+    Value* entry = names->receiver().as<ObjectValue>()->find_field_at(field->index, name);
+    return entry ? entry->resolve_weak_value() : Value();
+}
+
+// What a write through the alias does (assign_reference_with_weak_write).
+std::optional<Result<void>> object_model::write_method_field(Runtime& runtime, const Environment& scope,
+                                                             Symbol name, Value value) {
+    const MethodScopeNames* names = unbound_method_names(scope, name);
+    if (!names || !names->mutable_field(name))
+        return std::nullopt;
+    return runtime.object_store_slot(names->receiver(), name, std::move(value), false);
+}
+
+bool object_model::has_refreshed_fields(const ObjectValue& object) {
+    for (const auto& [field_name, value] : object.fields)
+        if (is_refreshed(field_name, value))
+            return true;
+    return false;
+}
+
 void Runtime::refresh_method_field_bindings(const EnvRef& scope, const Value& object) {
     // Only collections are refreshed; copy out just those, since the
     // refresh may run into lazy bindings.
     std::vector<std::pair<Symbol, Value>> fields;
     for (const auto& [field_name, value] : object.as<ObjectValue>()->fields)
-        if (!field_name.is_text() && (is_composite_kind(value.kind()) || value.is(Kind::Cell)))
+        if (is_refreshed(field_name, value))
             fields.emplace_back(field_name.symbol(), value);
     for (auto& [field_name, value] : fields) {
         std::optional<Value> bound = scope->get_optional(field_name);

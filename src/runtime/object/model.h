@@ -2,6 +2,9 @@
 
 // Helpers the object model's files share.
 
+#include <optional>
+
+#include "common/function_ref.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
 
@@ -35,5 +38,27 @@ Result<void> store_computed_field(Runtime& runtime, const Value& object, std::st
 // lookup; anything else goes the way of call_object_method.
 Result<Value> call_object_method_at(Runtime& runtime, const void* site, const Value& object,
                                     MethodName name, CallArguments arguments);
+
+// A name looked up in a method scope that the scope has not bound yet and
+// that names a mutable declared field of the receiver: the field's value,
+// read by its index, as the scope's alias for it would read it (without
+// binding the alias). Absent for any other name or scope.
+std::optional<Value> method_field(const Environment& scope, Symbol name);
+// A plain write to such a name, stored as the alias would store it; absent
+// when the name is no such field.
+std::optional<Result<void>> write_method_field(Runtime& runtime, const Environment& scope, Symbol name,
+                                               Value value);
+
+// Whether a call through `self` has method field names to refresh
+// (refresh_method_field_bindings): fields holding collections or cells.
+bool has_refreshed_fields(const ObjectValue& object);
+
+// `new C(name: value, ...)` of a script class without a collection base,
+// every argument a name written as such: the fields made from the values
+// that `value_of` gives for each argument in order, without an argument
+// list. Absent for any other callee or arguments.
+std::optional<Result<Value>> construct_with_written_names(Runtime& runtime, const Value& callee,
+                                                          ast::List<ast::CallArgument> arguments,
+                                                          FunctionRef<Result<Value>(size_t)> value_of);
 
 } // namespace tevo::object_model

@@ -12,6 +12,7 @@
 #include "runtime/eval/call_frame.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
+#include "runtime/object/model.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value/function.h"
@@ -69,6 +70,15 @@ Environment* scope_up(const EnvRef& scope, uint32_t hops) {
     for (uint32_t hop = 0; hop < hops && holder; ++hop)
         holder = holder->parent();
     return holder;
+}
+
+// The scope `depth` scopes up from the one a free name is read in. A slot
+// frame has no scope of its own: the names around it are counted from the
+// scope its function was made in.
+Environment* free_name_scope(uint32_t depth, Frame& frame) {
+    if (!frame.slots)
+        return scope_up(frame.scope, depth);
+    return depth > 0 ? scope_up(*frame.parent, depth - 1) : nullptr;
 }
 
 // The binding of a local where lowering placed it, found by name in its
@@ -155,10 +165,10 @@ void leave_frame(Runtime& runtime, Frame& frame, Result<ControlFlow>& outcome) {
 
 // A lowered body run in the frame of a user function's call, in a frame
 // whose parameters are bound.
-Result<Value> run_framed(Runtime& runtime, const FunctionValue& function, const LoweredBody& body, Frame& callee,
-                         bool check_fallthrough) {
+Result<Value> run_framed(Runtime& runtime, const FunctionValue& function, const Ref<MethodValue>& method,
+                         const LoweredBody& body, Frame& callee, bool check_fallthrough) {
     return run_in_call_frame(
-        runtime, function, function.method, check_fallthrough, [&] { return run_body(runtime, body, callee); },
+        runtime, function, method, check_fallthrough, [&] { return run_body(runtime, body, callee); },
         [&](Result<ControlFlow>& outcome) { leave_frame(runtime, callee, outcome); });
 }
 
@@ -174,7 +184,7 @@ Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, co
         if (stack_nearly_exhausted())
             return TevoCoreError::stack_exhausted();
         CallerScope caller(runtime, frame);
-        return run_framed(runtime, function, body, callee, true);
+        return run_framed(runtime, function, function.method, body, callee, true);
     };
     if (body.slot_frame) {
         Slots slots(body.slot_names.size());
@@ -230,7 +240,8 @@ bool takes_slots(const LoweredBody& body, const FunctionValue& function, const C
 }
 
 Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
-                              const EnvRef& defining_scope, CallArguments& arguments, bool check_fallthrough) {
+                              const EnvRef& defining_scope, const Ref<MethodValue>& method,
+                              CallArguments& arguments, bool check_fallthrough) {
     Slots slots(body.slot_names.size());
     Value* values = slots.data();
     size_t count = arguments.positional.size();
@@ -238,7 +249,7 @@ Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const F
         values[i] = stored(std::move(arguments.positional[i]));
     values[count] = Value::number(static_cast<double>(count));
     Frame callee(values, static_cast<uint32_t>(count + 1), body, defining_scope);
-    return run_framed(runtime, function, body, callee, check_fallthrough);
+    return run_framed(runtime, function, method, body, callee, check_fallthrough);
 }
 
 void Frame::make_environment() {
@@ -293,19 +304,24 @@ Result<Value> local(const Expr& node, Runtime& runtime, Frame& frame) {
 // lookup answers, then the name walk.
 Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
     std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
-    // A slot frame has no scope of its own: the names around it are
-    // counted from the scope its function was made in.
     bool in_slots = frame.slots != nullptr;
     if (depth && (!in_slots || *depth > 0)) [[likely]] {
-        const EnvRef& start = in_slots ? *frame.parent : frame.scope;
-        if (Environment* holder = scope_up(start, *depth - (in_slots ? 1 : 0))) {
+        if (Environment* holder = free_name_scope(*depth, frame)) {
             const Environment::Bindings& bindings = holder->bindings();
             if (node.found_at < bindings.size() && bindings[node.found_at].name == node.name) [[likely]]
                 return followed(runtime, bindings[node.found_at].value);
+            if (holder->lazy_bindings())
+                if (std::optional<Value> field = object_model::method_field(*holder, node.name))
+                    return std::move(*field);
             if (const Binding* binding = holder->find_here(node.name)) {
                 node.found_at = static_cast<uint32_t>(binding - holder->bindings().data());
                 return followed(runtime, binding->value);
             }
+        }
+        // The slots hold none of the free names: the walk starts above them.
+        if (in_slots) {
+            Value value = TRY((*frame.parent)->get_resolved(*depth - 1, node.name));
+            return followed(runtime, value);
         }
     }
     Value value = TRY(frame.environment()->get_resolved(depth, node.name));
@@ -417,9 +433,24 @@ Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
     return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
 }
 
+// A plain write to a free name that a method scope would bind to a live
+// alias of a field is stored into the field without binding the alias.
 Result<Value> assign(const Expr& node, Runtime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
-    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
+    auto* assignment = as<ast::Assignment>(node.source);
+    std::optional<uint32_t> depth = as<ast::Identifier>(node.first->source)->binding_depth;
+    if (node.first->run == operations::free_name && assignment->op == AssignOp::Assign &&
+        !assignment->is_weak_write && depth) {
+        Environment* holder = free_name_scope(*depth, frame);
+        if (holder && holder->lazy_bindings()) {
+            if (std::optional<Result<void>> written =
+                    object_model::write_method_field(runtime, *holder, node.name, right)) {
+                TRY(std::move(*written));
+                return right;
+            }
+        }
+    }
+    return runtime.assign(assignment, std::move(right), frame.environment());
 }
 
 Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {

@@ -58,7 +58,7 @@ bool enabled_by_default();
 
 // The lowered body of the function, which the function's body holds; null
 // when the fast path is off or lowering refuses the body (async functions
-// and methods among them).
+// among them).
 const LoweredBody* body_for(Runtime& runtime, const FunctionValue& function);
 
 // Runs a lowered body in the call scope its parameters were bound in, with

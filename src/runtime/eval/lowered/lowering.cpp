@@ -11,7 +11,9 @@
 // something in them can bind a name in that scope (an expression-level let,
 // a do, try, await or spawn block); other statements that bind names
 // (declarations, imports, unpacking, switch, try) are refused for now, and
-// so are async functions and methods.
+// so are async functions. A method's body is lowered like any: its call
+// scope's parent is the method scope, which binds the receiver's fields
+// when they are first looked up.
 
 #include <algorithm>
 #include <cstdlib>
@@ -257,6 +259,7 @@ private:
         case UnaryOp::Negate: return with_operands(operations::negate, source, source->argument);
         case UnaryOp::Plus: return with_operands(operations::plus, source, source->argument);
         case UnaryOp::Not: return with_operands(operations::logical_not, source, source->argument);
+        case UnaryOp::New: return construction(source);
         default: return tree_walked(source);
         }
     }
@@ -278,6 +281,7 @@ private:
         else if (on_local && arithmetic)
             run = operations::update_local;
         Expr& node = make(run, source);
+        node.first = target;
         node.name = target->name;
         node.hops = target->hops;
         node.index = target->index;
@@ -286,28 +290,59 @@ private:
         return &node;
     }
 
-    // Calls of a value with positional arguments; method calls and other
-    // arguments are the tree walker's.
+    // Calls of a value and method calls (`a.b(...)`, whose callee is never
+    // evaluated as such) with positional arguments and arguments named by
+    // a written name; spreads and computed names are the tree walker's.
     const Expr* call(const Call* source) {
-        if (is<MemberAccess>(source->callee))
+        if (!written_arguments(source->arguments))
             return tree_walked(source);
-        const Expr* callee = expression(source->callee);
+        bool method = is<MemberAccess>(source->callee);
+        const Expr* callee = expression(method ? as<MemberAccess>(source->callee)->object : source->callee);
         if (!callee)
             return nullptr;
+        bool named = false;
+        for (const CallArgument& argument : source->arguments)
+            named |= argument.kind == CallArgument::Kind::Named;
+        ExprOperation run = method ? operations::method_call : named ? operations::call_named : operations::call;
+        return with_arguments(run, source, callee, source->arguments);
+    }
+
+    static bool written_arguments(List<CallArgument> arguments) {
+        return std::all_of(arguments.begin(), arguments.end(), [](const CallArgument& argument) {
+            return argument.kind == CallArgument::Kind::Positional ||
+                   (argument.kind == CallArgument::Kind::Named && argument.name.kind != DictKey::Kind::Expression);
+        });
+    }
+
+    // A node with `first` and one node per argument, in order.
+    const Expr* with_arguments(ExprOperation run, const ast::Expr* source, const Expr* first,
+                               List<CallArgument> sources) {
         std::vector<const Expr*> arguments;
-        arguments.reserve(source->arguments.size());
-        for (const CallArgument& argument : source->arguments) {
-            if (argument.kind != CallArgument::Kind::Positional)
-                return tree_walked(source);
+        arguments.reserve(sources.size());
+        for (const CallArgument& argument : sources) {
             const Expr* value = expression(argument.value);
             if (!value)
                 return nullptr;
             arguments.push_back(value);
         }
-        Expr& node = make(operations::call, source);
-        node.first = callee;
+        Expr& node = make(run, source);
+        node.first = first;
         node.arguments = std::move(arguments);
         return &node;
+    }
+
+    // `new C(...)` of a callee evaluated as such, without per-object
+    // traits; other shapes are the tree walker's.
+    const Expr* construction(const Unary* source) {
+        if (!is<Call>(source->argument) || !source->traits.empty())
+            return tree_walked(source);
+        auto* call = as<Call>(source->argument);
+        if (is<MemberAccess>(call->callee) || !written_arguments(call->arguments))
+            return tree_walked(source);
+        const Expr* callee = expression(call->callee);
+        if (!callee)
+            return nullptr;
+        return with_arguments(operations::construct, source, callee, call->arguments);
     }
 
     // A let of a list that binds: its value is lowered before the name is
@@ -473,7 +508,7 @@ void choose_slot_frame(LoweredBody& body, const Lowering& lowering) {
 
 std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
     if (function.is_async || function.method)
-        return nullptr;
+        return nullptr; // an async method's invocation function among them
     auto body = std::make_shared<LoweredBody>();
     Lowering lowering(*body);
     if (!lowering.open_call_scope(function.params))

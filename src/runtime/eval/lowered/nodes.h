@@ -141,6 +141,10 @@ Result<Value> assign_local(const Expr&, Runtime&, Frame&);
 Result<Value> update_local(const Expr&, Runtime&, Frame&);
 Result<Value> assign(const Expr&, Runtime&, Frame&);
 Result<Value> call(const Expr&, Runtime&, Frame&);
+// method_calls.cpp
+Result<Value> method_call(const Expr&, Runtime&, Frame&);
+Result<Value> call_named(const Expr&, Runtime&, Frame&);
+Result<Value> construct(const Expr&, Runtime&, Frame&);
 
 Result<ControlFlow> tree_walked(const Stmt&, Runtime&, Frame&);
 Result<ControlFlow> expression(const Stmt&, Runtime&, Frame&);

@@ -14,8 +14,10 @@ namespace tevo::lowered {
 bool takes_slots(const LoweredBody& body, const FunctionValue& function, const CallArguments& arguments);
 
 // The call, its arguments bound into slots, in the frame every call of a
-// user function runs in.
+// user function runs in (a method's, when `method` is given: its defining
+// scope is then the method scope).
 Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
-                              const EnvRef& defining_scope, CallArguments& arguments, bool check_fallthrough);
+                              const EnvRef& defining_scope, const Ref<MethodValue>& method,
+                              CallArguments& arguments, bool check_fallthrough);
 
 } // namespace tevo::lowered
