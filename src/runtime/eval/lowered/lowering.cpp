@@ -21,6 +21,7 @@
 
 #include "common/names.h"
 #include "front/ast_walk.h"
+#include "runtime/eval/lowered/main_program.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value/function.h"
@@ -166,6 +167,10 @@ public:
         return true;
     }
 
+    // A statement of the main program: no scope of it is open yet, so every
+    // name of the global scope is a free name.
+    const Stmt* top_level_statement(const ast::Stmt* source) { return statement(source); }
+
 private:
     Expr& make(ExprOperation run, const ast::Expr* source) {
         Expr& node = m_body.expressions.emplace_back();
@@ -271,12 +276,17 @@ private:
         if (!right)
             return nullptr;
         bool on_local = target->run == operations::local && !source->is_weak_write;
+        bool on_free = target->run == operations::free_name && !source->is_weak_write;
         std::optional<BinaryOp> arithmetic = arithmetic_of(source->op);
         ExprOperation run = operations::assign;
         if (on_local && source->op == AssignOp::Assign)
             run = operations::assign_local;
         else if (on_local && arithmetic)
             run = operations::update_local;
+        else if (on_free && source->op == AssignOp::Assign)
+            run = operations::assign_free;
+        else if (on_free && arithmetic)
+            run = operations::update_free;
         Expr& node = make(run, source);
         node.name = target->name;
         node.hops = target->hops;
@@ -505,6 +515,11 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
 bool enabled_by_default() {
     const char* setting = std::getenv("TEVO_FAST_PATH");
     return !setting || std::string_view(setting) != "off";
+}
+
+const Stmt* lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source) {
+    Lowering lowering(nodes);
+    return lowering.top_level_statement(source);
 }
 
 const LoweredBody* body_for(Runtime& runtime, const FunctionValue& function) {
