@@ -9,9 +9,10 @@
 // binding there). Any other expression, and the output and throw
 // statements, are handed to the tree walker in the same scope, unless
 // something in them can bind a name in that scope (an expression-level let,
-// a do, try, await or spawn block); other statements that bind names
-// (declarations, imports, unpacking, switch, try) are refused for now, and
-// so are async functions and methods.
+// a do, try, await or spawn block); so are switch and try statements that
+// bind nothing there; other statements that bind names (declarations,
+// imports, unpacking) are refused for now, and so are async functions and
+// methods.
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include "common/names.h"
 #include "front/ast_walk.h"
+#include "passes/scope_annotations.h"
 #include "runtime/eval/lowered/main_program.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/runtime_inner.h"
@@ -368,6 +370,8 @@ private:
             if (!children_bind_nothing(source))
                 return nullptr;
             return &make(operations::tree_walked, source);
+        case StmtKind::TryStatement:
+        case StmtKind::SwitchStatement: return whole_statement(source);
         case StmtKind::Block: {
             const Block* lowered = block(as<BlockStatement>(source));
             if (!lowered)
@@ -435,6 +439,16 @@ private:
         }
     }
 
+    // A statement the tree walker runs whole in the scope it stands in:
+    // one that binds no name there (what its blocks declare goes into
+    // scopes of their own).
+    const Stmt* whole_statement(const ast::Stmt* source) {
+        ast::Stmt* alone = const_cast<ast::Stmt*>(source);
+        if (optimizer::block_needs_lexical_scope({&alone, 1}))
+            return nullptr;
+        return &make(operations::tree_walked, source);
+    }
+
     // `for (name in a ... b)`: the bounds by the tree walker, the body's
     // list in a scope per number that binds the loop variable first.
     const Stmt* range_loop(const ForStatement* source) {
@@ -459,12 +473,8 @@ private:
     }
 
     // Other for loops run whole in the tree walker: each item's scope is
-    // its own; an else block would run in this scope.
-    const Stmt* other_loop(const ForStatement* source) {
-        if (source->else_block || !binds_nothing_in_scope(source->iterable))
-            return nullptr;
-        return &make(operations::tree_walked, source);
-    }
+    // its own, and an else block binds nothing here or has a scope too.
+    const Stmt* other_loop(const ForStatement* source) { return whole_statement(source); }
 
     LoweredBody& m_body;
     std::vector<StaticScope> m_scopes;
