@@ -41,6 +41,25 @@ TEST(Evaluator, StatementsAndScopes) {
     });
 }
 
+// Loops of the main program run through lowered nodes: what ends the run
+// inside them ends it as the tree walker does.
+TEST(Evaluator, MainProgramLoops) {
+    expect_script_cases({
+        {"for (i in 1 ... 3) { say i; die \"x\" if i == 2; }", "1\n2\n!runtime error: uncaught exception: Exception: x"},
+        {"let t := 0; for (i in 1 ... 3) { t += i; y := 1; }",
+         "!runtime error: assignment to undeclared identifier 'y'"},
+        {"const q := 2; for (i in 1 ... 2) { q += 1; }", "!runtime error: cannot assign to immutable binding 'q'"},
+        {"const q := 2; while (true) { q := 1; }", "!runtime error: cannot assign to immutable binding 'q'"},
+        {"let s := \"a\"; for (i in 1 ... 2) { s += 1; }", "!runtime error: cannot coerce 'a' to Number"},
+        {"let s := \"4\"; let u; for (i in 1 ... 2) { s += 1; u += i; } say s, u;", "63\n"},
+        {"let n := 0; while (true) { n += 1; return n if n == 3; }",
+         "!runtime error: return is not valid at top-level scope"},
+        {"for (i in 1 ... 2) { { last; } } say 1; if (true) { for (i in 1 ... 2) { next; } last; }",
+         "1\n!runtime error: loop control is not valid at top-level scope"},
+        {"let r := 5; let ref := \\r; for (i in 1 ... 2) { ref := i; } say r;", "2\n"},
+    });
+}
+
 TEST(Evaluator, FunctionsAndParameters) {
     expect_script_cases({
         {"function f() { 42 } say f();", "42\n"},

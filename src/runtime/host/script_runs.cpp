@@ -7,6 +7,7 @@
 #include "common/names.h"
 #include "passes/pipeline.h"
 #include "passes/sema.h"
+#include "runtime/eval/lowered/main_program.h"
 #include "runtime/host/read_text_file.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value/records.h"
@@ -86,7 +87,7 @@ Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inn
 
 Result<void> Runtime::run_top_level(ast::List<ast::Stmt*> statements, const EnvRef& global,
                                     const std::vector<std::string>& args) {
-    Result<ControlFlow> statements_run = eval_statements(statements, global);
+    Result<ControlFlow> statements_run = lowered::run_main_program(*this, statements, global);
     if (statements_run.is_error())
         return as_uncaught(statements_run.release_error());
     ControlFlow outcome = statements_run.release_value();

@@ -108,6 +108,23 @@ void store_local(Binding& binding, Value value) {
         binding.value = stored(std::move(value));
 }
 
+// The binding of a free name in the scope the resolver placed it in (a
+// known number of hops up), where it was found last time or by name in
+// that scope; null when there is no such scope or it does not hold the
+// name, and the scope's own lookup is to decide.
+Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& frame) {
+    Environment* holder = depth ? free_name_scope(*depth, frame) : nullptr;
+    if (!holder)
+        return nullptr;
+    const Environment::Bindings& bindings = holder->bindings();
+    if (node.found_at < bindings.size() && bindings[node.found_at].name == node.name) [[likely]]
+        return const_cast<Binding*>(&bindings[node.found_at]); // the holder itself is not const
+    Binding* binding = holder->find_here(node.name);
+    if (binding)
+        node.found_at = static_cast<uint32_t>(binding - bindings.data());
+    return binding;
+}
+
 Result<ControlFlow> run_block(const Block& block, Runtime& runtime, Frame& frame) {
     SpecialPropsLayer layer(runtime);
     if (!block.own_scope)
@@ -433,10 +450,10 @@ Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
     return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
 }
 
-// A plain write to a free name that a method scope would bind to a live
-// alias of a field is stored into the field without binding the alias.
-Result<Value> assign(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value right = TRY(run(node.second, runtime, frame));
+// An assignment lowering has no place for. A plain write to a free name
+// that a method scope would bind to a live alias of a field is stored into
+// the field without binding the alias.
+Result<Value> assign_in_general(const Expr& node, Value right, Runtime& runtime, Frame& frame) {
     auto* assignment = as<ast::Assignment>(node.source);
     std::optional<uint32_t> depth = as<ast::Identifier>(node.first->source)->binding_depth;
     if (node.first->run == operations::free_name && assignment->op == AssignOp::Assign &&
@@ -451,6 +468,41 @@ Result<Value> assign(const Expr& node, Runtime& runtime, Frame& frame) {
         }
     }
     return runtime.assign(assignment, std::move(right), frame.environment());
+}
+
+// `name := value` on a free name (a global read in a loop of the main
+// program, a name a closure shares with its maker): stored where the
+// resolver placed the name, under the conditions of assign_local.
+Result<Value> assign_free(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    auto* assignment = as<ast::Assignment>(node.source);
+    if (Binding* binding = free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
+        binding && binding->is_mutable && !binding->value.is(Kind::Ref) && !binding->value.is(Kind::AliasRef)) {
+        store_local(*binding, right);
+        return right;
+    }
+    return assign_in_general(node, std::move(right), runtime, frame);
+}
+
+// `name += number` and its kin on a free name holding a number, updated
+// where the resolver placed it, as the general assignment does.
+Result<Value> update_free(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    auto* assignment = as<ast::Assignment>(node.source);
+    if (right.is_number()) {
+        if (Binding* binding = free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
+            binding && binding->is_mutable && binding->value.is_number()) {
+            Value result = runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
+            store_local(*binding, result);
+            return result;
+        }
+    }
+    return runtime.assign(assignment, std::move(right), frame.environment());
+}
+
+Result<Value> assign(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    return assign_in_general(node, std::move(right), runtime, frame);
 }
 
 Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {

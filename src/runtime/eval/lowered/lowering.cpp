@@ -9,11 +9,11 @@
 // binding there). Any other expression, and the output and throw
 // statements, are handed to the tree walker in the same scope, unless
 // something in them can bind a name in that scope (an expression-level let,
-// a do, try, await or spawn block); other statements that bind names
-// (declarations, imports, unpacking, switch, try) are refused for now, and
-// so are async functions. A method's body is lowered like any: its call
-// scope's parent is the method scope, which binds the receiver's fields
-// when they are first looked up.
+// a do, try, await or spawn block); so are switch and try statements that
+// bind nothing there; other statements that bind names (declarations,
+// imports, unpacking) are refused for now, and so are async functions. A
+// method's body is lowered like any: its call scope's parent is the method
+// scope, which binds the receiver's fields when they are first looked up.
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +23,8 @@
 
 #include "common/names.h"
 #include "front/ast_walk.h"
+#include "passes/scope_annotations.h"
+#include "runtime/eval/lowered/main_program.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value/function.h"
@@ -168,6 +170,10 @@ public:
         return true;
     }
 
+    // A statement of the main program: no scope of it is open yet, so every
+    // name of the global scope is a free name.
+    const Stmt* top_level_statement(const ast::Stmt* source) { return statement(source); }
+
 private:
     Expr& make(ExprOperation run, const ast::Expr* source) {
         Expr& node = m_body.expressions.emplace_back();
@@ -274,12 +280,17 @@ private:
         if (!right)
             return nullptr;
         bool on_local = target->run == operations::local && !source->is_weak_write;
+        bool on_free = target->run == operations::free_name && !source->is_weak_write;
         std::optional<BinaryOp> arithmetic = arithmetic_of(source->op);
         ExprOperation run = operations::assign;
         if (on_local && source->op == AssignOp::Assign)
             run = operations::assign_local;
         else if (on_local && arithmetic)
             run = operations::update_local;
+        else if (on_free && source->op == AssignOp::Assign)
+            run = operations::assign_free;
+        else if (on_free && arithmetic)
+            run = operations::update_free;
         Expr& node = make(run, source);
         node.first = target;
         node.name = target->name;
@@ -393,6 +404,8 @@ private:
             if (!children_bind_nothing(source))
                 return nullptr;
             return &make(operations::tree_walked, source);
+        case StmtKind::TryStatement:
+        case StmtKind::SwitchStatement: return whole_statement(source);
         case StmtKind::Block: {
             const Block* lowered = block(as<BlockStatement>(source));
             if (!lowered)
@@ -460,6 +473,16 @@ private:
         }
     }
 
+    // A statement the tree walker runs whole in the scope it stands in:
+    // one that binds no name there (what its blocks declare goes into
+    // scopes of their own).
+    const Stmt* whole_statement(const ast::Stmt* source) {
+        ast::Stmt* alone = const_cast<ast::Stmt*>(source);
+        if (optimizer::block_needs_lexical_scope({&alone, 1}))
+            return nullptr;
+        return &make(operations::tree_walked, source);
+    }
+
     // `for (name in a ... b)`: the bounds by the tree walker, the body's
     // list in a scope per number that binds the loop variable first.
     const Stmt* range_loop(const ForStatement* source) {
@@ -484,12 +507,8 @@ private:
     }
 
     // Other for loops run whole in the tree walker: each item's scope is
-    // its own; an else block would run in this scope.
-    const Stmt* other_loop(const ForStatement* source) {
-        if (source->else_block || !binds_nothing_in_scope(source->iterable))
-            return nullptr;
-        return &make(operations::tree_walked, source);
-    }
+    // its own, and an else block binds nothing here or has a scope too.
+    const Stmt* other_loop(const ForStatement* source) { return whole_statement(source); }
 
     LoweredBody& m_body;
     std::vector<StaticScope> m_scopes;
@@ -540,6 +559,11 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
 bool enabled_by_default() {
     const char* setting = std::getenv("TEVO_FAST_PATH");
     return !setting || std::string_view(setting) != "off";
+}
+
+const Stmt* lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source) {
+    Lowering lowering(nodes);
+    return lowering.top_level_statement(source);
 }
 
 const LoweredBody* body_for(Runtime& runtime, const FunctionValue& function) {

@@ -139,6 +139,8 @@ Result<Value> index(const Expr&, Runtime&, Frame&);
 Result<Value> tree_walked(const Expr&, Runtime&, Frame&);
 Result<Value> assign_local(const Expr&, Runtime&, Frame&);
 Result<Value> update_local(const Expr&, Runtime&, Frame&);
+Result<Value> assign_free(const Expr&, Runtime&, Frame&);
+Result<Value> update_free(const Expr&, Runtime&, Frame&);
 Result<Value> assign(const Expr&, Runtime&, Frame&);
 Result<Value> call(const Expr&, Runtime&, Frame&);
 // method_calls.cpp

@@ -1,0 +1,61 @@
+// The main program's statements: those that hold a loop through lowered
+// nodes, the others on the tree walker, with the statement list's own
+// steps between them.
+
+#include "runtime/eval/lowered/main_program.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "runtime/eval/lowered/nodes.h"
+#include "runtime/runtime_inner.h"
+
+namespace tevo::lowered {
+
+using namespace ast;
+
+namespace {
+
+// Whether the statement runs a loop of its own (not one inside a function
+// it declares): only then is lowering it worth its cost, since every
+// top-level statement runs once.
+bool holds_loop(const ast::Stmt* statement) {
+    switch (statement->kind) {
+    case StmtKind::WhileStatement:
+    case StmtKind::ForStatement: return true;
+    case StmtKind::Block: {
+        List<ast::Stmt*> statements = as<BlockStatement>(statement)->statements;
+        return std::any_of(statements.begin(), statements.end(), holds_loop);
+    }
+    case StmtKind::IfStatement: {
+        auto* conditional = as<IfStatement>(statement);
+        return holds_loop(conditional->consequent) || (conditional->alternate && holds_loop(conditional->alternate));
+    }
+    default: return false;
+    }
+}
+
+} // namespace
+
+Result<ControlFlow> run_main_program(Runtime& runtime, List<ast::Stmt*> statements, const EnvRef& global) {
+    if (!runtime.inner().lowered_bodies.enabled)
+        return runtime.eval_statements(statements, global);
+    // The nodes of the statements lowered so far, made at the first; they
+    // live until the statements are done, as the tree they were lowered
+    // from does.
+    std::optional<LoweredBody> nodes;
+    Frame frame(global);
+    for (const ast::Stmt* statement : statements) {
+        const Stmt* lowered = nullptr;
+        if (holds_loop(statement))
+            lowered = lower_top_level_statement(nodes ? *nodes : nodes.emplace(), statement);
+        ControlFlow flow = TRY(lowered ? lowered->run(*lowered, runtime, frame) : runtime.eval_statement(statement, global));
+        if (!flow.is_normal())
+            return flow;
+        if (std::optional<Value> returned = TRY(runtime.at_statement_boundary()))
+            return ControlFlow::returning(std::move(*returned));
+    }
+    return ControlFlow::normal();
+}
+
+} // namespace tevo::lowered
