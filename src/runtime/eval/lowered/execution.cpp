@@ -21,7 +21,14 @@ using ast::as;
 
 namespace {
 
+// A local read from its slot (not an alias, which reads its target) is
+// the commonest node: it is read here rather than through its operation.
 Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
+    if (node->run == operations::local && frame.slots) {
+        const Value& value = frame.slots[node->slot];
+        if (!value.is(Kind::AliasRef)) [[likely]]
+            return value;
+    }
     return node->run(*node, runtime, frame);
 }
 
@@ -32,31 +39,114 @@ inline Result<Value> followed(Runtime& runtime, const Value& value) {
     return value;
 }
 
+// The value a local name holds, where it is bound; null when it is not
+// where lowering placed it (the name walk then decides).
+const Value* local_place(const Expr& node, Frame& frame);
+
+// Whether evaluating the operand gives a number, so that its coercion is
+// nothing: nested arithmetic, a number literal, a local holding a number
+// (read now, so asked just before the operand would be evaluated).
+bool gives_number(const Expr* operand, Frame& frame) {
+    if (operand->run == operations::arithmetic || operand->run == operations::number)
+        return true;
+    if (operand->run != operations::local)
+        return false;
+    const Value* place = local_place(*operand, frame);
+    return place && place->is_number();
+}
+
+// The number of a literal or of a slot holding one, which evaluating the
+// operand would give with nothing else done.
+bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
+    if (operand->run == operations::number) {
+        number = operand->number;
+        return true;
+    }
+    if (operand->run == operations::local && frame.slots && frame.slots[operand->slot].is_number()) {
+        number = frame.slots[operand->slot].as_number();
+        return true;
+    }
+    return false;
+}
+
 // The number an operand of arithmetic gives, evaluated then coerced as the
-// operator does; nested arithmetic and literals give theirs without
-// making a Value on the way.
+// operator does; nested arithmetic, literals and locals holding numbers
+// give theirs without making a Value on the way.
 Result<double> number_of(const Expr* operand, Runtime& runtime, Frame& frame) {
     if (operand->run == operations::arithmetic) {
-        double left = TRY(number_of(operand->first, runtime, frame));
-        double right = TRY(number_of(operand->second, runtime, frame));
-        return runtime::arithmetic_on(operand->op, left, right).as_number();
+        double left;
+        double right;
+        if (!number_at_hand(operand->first, frame, left))
+            left = TRY(number_of(operand->first, runtime, frame));
+        if (!number_at_hand(operand->second, frame, right))
+            right = TRY(number_of(operand->second, runtime, frame));
+        return runtime::arithmetic_number(operand->op, left, right);
     }
     if (operand->run == operations::number)
         return operand->number;
+    if (operand->run == operations::local) {
+        const Value* place = local_place(*operand, frame);
+        if (place && place->is_number()) [[likely]]
+            return place->as_number();
+    }
     Value value = TRY(run(operand, runtime, frame));
     return runtime.value_to_number(value);
 }
 
-// The truth of a condition. A numeric comparison answers without making
-// its Boolean: its operands are evaluated, then coerced, as it does.
+struct NumberPair {
+    double left;
+    double right;
+};
+
+// The operands of a numeric comparison: both evaluated before either is
+// coerced. An operand that gives a number has nothing to coerce, so the
+// pair is taken operand by operand when the left one gives a number, and
+// the right one is taken as a number when it gives one.
+Result<NumberPair> compared_numbers(const Expr& node, Runtime& runtime, Frame& frame) {
+    if (gives_number(node.first, frame)) {
+        double left = TRY(number_of(node.first, runtime, frame));
+        return NumberPair{left, TRY(number_of(node.second, runtime, frame))};
+    }
+    Value left = TRY(run(node.first, runtime, frame));
+    if (gives_number(node.second, frame)) {
+        double right = TRY(number_of(node.second, runtime, frame));
+        return NumberPair{TRY(runtime.value_to_number(left)), right};
+    }
+    Value right = TRY(run(node.second, runtime, frame));
+    double l = TRY(runtime.value_to_number(left));
+    return NumberPair{l, TRY(runtime.value_to_number(right))};
+}
+
+// Whether an equality holds: both operands evaluated, then compared; two
+// numbers are equal in every equality family exactly when == holds.
+Result<bool> equality_holds(const Expr& node, Runtime& runtime, Frame& frame) {
+    BinaryOp op = as<ast::Binary>(node.source)->op;
+    Value left;
+    if (gives_number(node.first, frame)) {
+        double l = TRY(number_of(node.first, runtime, frame));
+        if (gives_number(node.second, frame)) {
+            double r = TRY(number_of(node.second, runtime, frame));
+            bool negated = op == BinaryOp::StrictNotEqual || op == BinaryOp::NumericNotEqual;
+            return (l == r) != negated;
+        }
+        left = Value::number(l);
+    } else {
+        left = TRY(run(node.first, runtime, frame));
+    }
+    Value right = TRY(run(node.second, runtime, frame));
+    Value equal = TRY(runtime::equality_of(runtime, op, left, right));
+    return equal.as_boolean();
+}
+
+// The truth of a condition. A numeric comparison or an equality answers
+// without making its Boolean.
 Result<bool> truth_of(const Expr* test, Runtime& runtime, Frame& frame) {
     if (test->run == operations::numeric_order) {
-        Value left = TRY(run(test->first, runtime, frame));
-        Value right = TRY(run(test->second, runtime, frame));
-        double l = TRY(runtime.value_to_number(left));
-        double r = TRY(runtime.value_to_number(right));
-        return runtime::numeric_order_holds(as<ast::Binary>(test->source)->op, l, r);
+        NumberPair operands = TRY(compared_numbers(*test, runtime, frame));
+        return runtime::numeric_order_holds(as<ast::Binary>(test->source)->op, operands.left, operands.right);
     }
+    if (test->run == operations::equality)
+        return equality_holds(*test, runtime, frame);
     Value value = TRY(run(test, runtime, frame));
     return runtime.value_is_truthy(value);
 }
@@ -90,6 +180,18 @@ Value stored(Value value) {
     return Value::stored_with_weak_policy(std::move(value), false);
 }
 
+const Value* local_place(const Expr& node, Frame& frame) {
+    if (frame.slots) [[likely]]
+        return &frame.slots[node.slot];
+    const Environment* holder = scope_up(frame.scope, node.hops);
+    if (!holder)
+        return nullptr;
+    const Environment::Bindings& bindings = holder->bindings();
+    if (node.index < bindings.size() && bindings[node.index].name == node.name) [[likely]]
+        return &bindings[node.index].value;
+    return nullptr;
+}
+
 void store_local(Binding& binding, Value value) {
     if (binding.is_weak) [[unlikely]]
         Environment::store(binding, std::move(value), false);
@@ -101,9 +203,26 @@ Result<ControlFlow> run_block(const Block& block, Runtime& runtime, Frame& frame
     SpecialPropsLayer layer(runtime);
     if (!block.own_scope)
         return run_list(block.list, runtime, frame);
-    // Only a body that runs in scopes has blocks with a scope of their own.
-    Frame inner(Environment::make(frame.scope));
-    return runtime.leave_scope(inner.scope, run_list(block.list, runtime, inner));
+    bool in_slots = frame.slots != nullptr;
+    frame.open(*block.shape);
+    return frame.close(runtime, run_list(block.list, runtime, frame), in_slots);
+}
+
+// The numbers of a range loop: each end evaluated, then coerced.
+Result<runtime::NumberRange> range_of(const Expr& bounds, Runtime& runtime, Frame& frame) {
+    double start = TRY(number_of(bounds.first, runtime, frame));
+    double end = TRY(number_of(bounds.second, runtime, frame));
+    return runtime::number_range(start, end);
+}
+
+// The general assignment, in the frame's scope; a slot frame goes back to
+// its slots after it if it can.
+Result<Value> assign_in_scope(const Expr& node, Runtime& runtime, Frame& frame, Value right) {
+    bool in_slots = frame.slots != nullptr;
+    Result<Value> assigned = runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
+    if (in_slots)
+        frame.back_to_slots();
+    return assigned;
 }
 
 // The lowered body of a function a call site can run without an argument
@@ -169,11 +288,17 @@ Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, co
     auto call = [&](Frame& callee) -> Result<Value> {
         if (stack_nearly_exhausted())
             return TevoCoreError::stack_exhausted();
-        CallerScope caller(runtime, frame);
-        return run_framed(runtime, function, body, callee, true);
+        bool in_slots = frame.slots != nullptr;
+        Result<Value> result = [&] {
+            CallerScope caller(runtime, frame);
+            return run_framed(runtime, function, body, callee, true);
+        }();
+        if (in_slots)
+            frame.back_to_slots();
+        return result;
     };
     if (body.slot_frame) {
-        Slots slots(body.slot_names.size());
+        Slots slots(body.slot_count);
         Value* values = slots.data();
         for (size_t i = 0; i < count; ++i)
             values[i] = stored(TRY(run(node.arguments[i], runtime, frame)));
@@ -210,7 +335,7 @@ bool takes_slots(const LoweredBody& body, const FunctionValue& function, const C
 
 Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
                               const EnvRef& defining_scope, CallArguments& arguments, bool check_fallthrough) {
-    Slots slots(body.slot_names.size());
+    Slots slots(body.slot_count);
     Value* values = slots.data();
     size_t count = arguments.positional.size();
     for (size_t i = 0; i < count; ++i)
@@ -218,13 +343,6 @@ Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const F
     values[count] = Value::number(static_cast<double>(count));
     Frame callee(values, static_cast<uint32_t>(count + 1), body, defining_scope);
     return run_framed(runtime, function, body, callee, check_fallthrough);
-}
-
-void Frame::make_environment() {
-    scope = Environment::make(*parent);
-    for (uint32_t i = 0; i < bound; ++i)
-        scope->append_binding(body->slot_names[i], std::move(slots[i]), body->slot_mutable[i], false);
-    slots = nullptr;
 }
 
 EnvRef scope_of(const CallerScopeEntry& entry) {
@@ -253,7 +371,7 @@ namespace operations {
 
 Result<Value> local(const Expr& node, Runtime& runtime, Frame& frame) {
     if (frame.slots) [[likely]]
-        return followed(runtime, frame.slots[node.index]);
+        return followed(runtime, frame.slots[node.slot]);
     const EnvRef& scope = frame.scope;
     if (const Environment* holder = scope_up(scope, node.hops)) [[likely]] {
         const Environment::Bindings& bindings = holder->bindings();
@@ -270,12 +388,12 @@ Result<Value> local(const Expr& node, Runtime& runtime, Frame& frame) {
 // lookup answers, then the name walk.
 Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
     std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
-    // A slot frame has no scope of its own: the names around it are
+    // A slot frame has no scopes of its own: the names around it are
     // counted from the scope its function was made in.
     bool in_slots = frame.slots != nullptr;
-    if (depth && (!in_slots || *depth > 0)) [[likely]] {
+    if (depth && (!in_slots || *depth >= frame.depth)) [[likely]] {
         const EnvRef& start = in_slots ? *frame.parent : frame.scope;
-        if (Environment* holder = scope_up(start, *depth - (in_slots ? 1 : 0))) {
+        if (Environment* holder = scope_up(start, *depth - (in_slots ? frame.depth : 0))) {
             const Environment::Bindings& bindings = holder->bindings();
             if (node.found_at < bindings.size() && bindings[node.found_at].name == node.name) [[likely]]
                 return followed(runtime, bindings[node.found_at].value);
@@ -286,6 +404,8 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
         }
     }
     Value value = TRY(frame.environment()->get_resolved(depth, node.name));
+    if (in_slots)
+        frame.back_to_slots();
     return followed(runtime, value);
 }
 
@@ -303,24 +423,16 @@ Result<Value> null(const Expr&, Runtime&, Frame&) { return Value(); }
 
 // Each operand is coerced right after it is evaluated.
 Result<Value> arithmetic(const Expr& node, Runtime& runtime, Frame& frame) {
-    double left = TRY(number_of(node.first, runtime, frame));
-    double right = TRY(number_of(node.second, runtime, frame));
-    return runtime::arithmetic_on(node.op, left, right);
+    return Value::number(TRY(number_of(&node, runtime, frame)));
 }
 
-// Both operands are evaluated before either is coerced.
 Result<Value> numeric_order(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value left = TRY(run(node.first, runtime, frame));
-    Value right = TRY(run(node.second, runtime, frame));
-    double l = TRY(runtime.value_to_number(left));
-    double r = TRY(runtime.value_to_number(right));
-    return runtime::numeric_order_on(as<ast::Binary>(node.source)->op, l, r);
+    NumberPair operands = TRY(compared_numbers(node, runtime, frame));
+    return runtime::numeric_order_on(as<ast::Binary>(node.source)->op, operands.left, operands.right);
 }
 
 Result<Value> equality(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value left = TRY(run(node.first, runtime, frame));
-    Value right = TRY(run(node.second, runtime, frame));
-    return runtime::equality_of(runtime, as<ast::Binary>(node.source)->op, left, right);
+    return Value::boolean(TRY(equality_holds(node, runtime, frame)));
 }
 
 Result<Value> ternary(const Expr& node, Runtime& runtime, Frame& frame) {
@@ -344,7 +456,11 @@ Result<Value> logical_not(const Expr& node, Runtime& runtime, Frame& frame) {
 }
 
 Result<Value> tree_walked(const Expr& node, Runtime& runtime, Frame& frame) {
-    return runtime.eval_expression(node.source, frame.environment());
+    if (!frame.slots) [[likely]]
+        return runtime.eval_expression(node.source, frame.scope);
+    Result<Value> value = runtime.eval_expression(node.source, frame.environment());
+    frame.back_to_slots();
+    return value;
 }
 
 Result<Value> index(const Expr& node, Runtime& runtime, Frame& frame) {
@@ -359,8 +475,8 @@ Result<Value> index(const Expr& node, Runtime& runtime, Frame& frame) {
 Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     if (frame.slots) [[likely]] {
-        Value& slot = frame.slots[node.index];
-        if (frame.body->slot_mutable[node.index] && !slot.is(Kind::Ref) && !slot.is(Kind::AliasRef)) {
+        Value& slot = frame.slots[node.slot];
+        if (frame.slot_is_mutable(node) && !slot.is(Kind::Ref) && !slot.is(Kind::AliasRef)) {
             slot = stored(right);
             return right;
         }
@@ -370,17 +486,18 @@ Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
         store_local(*binding, right);
         return right;
     }
-    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
+    return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
 // `name += number` and its kin on a local holding a number: the number
 // is updated where it is bound, as the general assignment does.
 Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value right = TRY(run(node.second, runtime, frame));
+    Value right = gives_number(node.second, frame) ? Value::number(TRY(number_of(node.second, runtime, frame)))
+                                                   : TRY(run(node.second, runtime, frame));
     if (right.is_number()) {
         if (frame.slots) [[likely]] {
-            Value& slot = frame.slots[node.index];
-            if (frame.body->slot_mutable[node.index] && slot.is_number()) {
+            Value& slot = frame.slots[node.slot];
+            if (frame.slot_is_mutable(node) && slot.is_number()) {
                 slot = runtime::arithmetic_on(node.op, slot.as_number(), right.as_number());
                 return slot;
             }
@@ -391,12 +508,12 @@ Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
             return result;
         }
     }
-    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
+    return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
 Result<Value> assign(const Expr& node, Runtime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
-    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
+    return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
 Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {
@@ -410,12 +527,22 @@ Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {
     arguments.positional.reserve(node.arguments.size());
     for (const Expr* argument : node.arguments)
         arguments.positional.push_back(TRY(run(argument, runtime, frame)));
-    CallerScope caller(runtime, frame);
-    return runtime.call_value(std::move(callee), std::move(arguments));
+    bool in_slots = frame.slots != nullptr;
+    Result<Value> result = [&] {
+        CallerScope caller(runtime, frame);
+        return runtime.call_value(std::move(callee), std::move(arguments));
+    }();
+    if (in_slots)
+        frame.back_to_slots();
+    return result;
 }
 
 Result<ControlFlow> tree_walked(const Stmt& node, Runtime& runtime, Frame& frame) {
-    return runtime.eval_statement(node.source, frame.environment());
+    if (!frame.slots) [[likely]]
+        return runtime.eval_statement(node.source, frame.scope);
+    Result<ControlFlow> flow = runtime.eval_statement(node.source, frame.environment());
+    frame.back_to_slots();
+    return flow;
 }
 
 Result<ControlFlow> expression(const Stmt& node, Runtime& runtime, Frame& frame) {
@@ -431,8 +558,7 @@ Result<ControlFlow> declaration(const Stmt& node, Runtime& runtime, Frame& frame
         TRY(runtime.assert_declared_type(declaration->declared_type, value, declaration->name.view()));
     }
     if (frame.slots) [[likely]] {
-        frame.slots[node.index] = stored(std::move(value));
-        frame.bound = node.index + 1;
+        frame.bind(node.index, stored(std::move(value)));
     } else {
         frame.scope->define_with_storage(declaration->name, std::move(value), declaration->kind_word != "const",
                                          false);
@@ -475,14 +601,17 @@ Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, Frame& frame)
 // in which the body's statements run.
 Result<ControlFlow> range_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
     auto* loop = as<ast::ForStatement>(node.source);
-    bool is_mutable = loop->binding_kind != "const";
-    runtime::NumberRange range =
-        TRY(runtime::eval_range_bounds(runtime, as<ast::Binary>(loop->iterable), frame.environment()));
+    const Block& body = *node.block;
+    runtime::NumberRange range = TRY(range_of(*node.expression, runtime, frame));
     for (uint64_t step = 0; step <= range.span; ++step) {
-        Frame iteration(Environment::make(frame.scope));
-        iteration.scope->define_with_storage(loop->variable, Value::number(static_cast<double>(range.at(step))),
-                                             is_mutable, false);
-        ControlFlow flow = TRY(runtime.leave_scope(iteration.scope, run_list(*node.list, runtime, iteration)));
+        Value number = Value::number(static_cast<double>(range.at(step)));
+        bool in_slots = frame.slots != nullptr;
+        frame.open(*body.shape);
+        if (in_slots)
+            frame.bind(0, number);
+        else
+            frame.scope->define_with_storage(loop->variable, number, body.shape->is_mutable[0], false);
+        ControlFlow flow = TRY(frame.close(runtime, run_list(body.list, runtime, frame), in_slots));
         if (flow.kind == ControlFlow::Kind::Break)
             return ControlFlow::normal();
         if (flow.kind == ControlFlow::Kind::Return)
