@@ -208,6 +208,25 @@ Result<ControlFlow> run_block(const Block& block, Runtime& runtime, Frame& frame
     return frame.close(runtime, run_list(block.list, runtime, frame), in_slots);
 }
 
+// A loop that runs in a slot frame's scopes: made before it, given back
+// to the slots after it when nothing else holds them.
+class ScopesForLoop {
+public:
+    ScopesForLoop(const Stmt& loop, Frame& frame) : m_frame(loop.in_scopes && frame.slots ? &frame : nullptr) {
+        if (m_frame) [[unlikely]]
+            m_frame->environment();
+    }
+    ScopesForLoop(const ScopesForLoop&) = delete;
+    ScopesForLoop& operator=(const ScopesForLoop&) = delete;
+    ~ScopesForLoop() {
+        if (m_frame) [[unlikely]]
+            m_frame->back_to_slots();
+    }
+
+private:
+    Frame* m_frame;
+};
+
 // The numbers of a range loop: each end evaluated, then coerced.
 Result<runtime::NumberRange> range_of(const Expr& bounds, Runtime& runtime, Frame& frame) {
     double start = TRY(number_of(bounds.first, runtime, frame));
@@ -586,6 +605,7 @@ Result<ControlFlow> postfix_conditional(const Stmt& node, Runtime& runtime, Fram
 }
 
 Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
+    ScopesForLoop scopes(node, frame);
     for (;;) {
         if (!TRY(truth_of(node.expression, runtime, frame)))
             return ControlFlow::normal();
@@ -603,6 +623,7 @@ Result<ControlFlow> range_loop(const Stmt& node, Runtime& runtime, Frame& frame)
     auto* loop = as<ast::ForStatement>(node.source);
     const Block& body = *node.block;
     runtime::NumberRange range = TRY(range_of(*node.expression, runtime, frame));
+    ScopesForLoop scopes(node, frame);
     for (uint64_t step = 0; step <= range.span; ++step) {
         Value number = Value::number(static_cast<double>(range.at(step)));
         bool in_slots = frame.slots != nullptr;

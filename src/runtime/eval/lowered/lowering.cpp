@@ -203,7 +203,25 @@ private:
     const Expr* tree_walked(const ast::Expr* source) {
         if (!binds_nothing_in_scope(source))
             return nullptr;
+        asks_for_scopes();
         return &make(operations::tree_walked, source);
+    }
+
+    // A node that makes a slot frame's scopes: a loop that runs one on
+    // every pass, with no loop inside to make up for it, runs in scopes.
+    void asks_for_scopes() {
+        if (!m_loops.empty())
+            m_loops.back().asks_for_scopes = true;
+    }
+    void open_loop() {
+        if (!m_loops.empty())
+            m_loops.back().has_inner_loop = true;
+        m_loops.emplace_back();
+    }
+    bool close_loop() {
+        LoopPasses passes = m_loops.back();
+        m_loops.pop_back();
+        return passes.asks_for_scopes && !passes.has_inner_loop;
     }
 
     // A local name reads from its place, any other name by the tree
@@ -283,6 +301,8 @@ private:
             run = operations::assign_local;
         else if (on_local && arithmetic)
             run = operations::update_local;
+        else
+            asks_for_scopes();
         Expr& node = make(run, source);
         node.name = target->name;
         node.hops = target->hops;
@@ -384,6 +404,7 @@ private:
         case StmtKind::DieStatement:
             if (!children_bind_nothing(source))
                 return nullptr;
+            asks_for_scopes();
             return &make(operations::tree_walked, source);
         case StmtKind::Block: {
             const Block* lowered = block(as<BlockStatement>(source));
@@ -421,13 +442,16 @@ private:
         }
         case StmtKind::WhileStatement: {
             auto* loop = as<WhileStatement>(source);
+            open_loop();
             const Expr* test = expression(loop->test);
             const Block* body = test ? block(loop->body) : nullptr;
+            bool in_scopes = close_loop();
             if (!body)
                 return nullptr;
             Stmt& node = make(operations::while_loop, source);
             node.expression = test;
             node.block = body;
+            node.in_scopes = in_scopes;
             return &node;
         }
         case StmtKind::ForStatement: return range_loop(as<ForStatement>(source));
@@ -468,13 +492,16 @@ private:
         open_nested_scope();
         m_scopes.back().bound.push_back(source->variable);
         m_scopes.back().is_mutable.push_back(source->binding_kind != "const");
+        open_loop();
         bool lowered_all = list(source->body->statements, body.list, true);
+        bool in_scopes = close_loop();
         body.shape = close_nested_scope();
         if (!lowered_all)
             return nullptr;
         Stmt& node = make(operations::range_loop, source);
         node.expression = bounds;
         node.block = &body;
+        node.in_scopes = in_scopes;
         return &node;
     }
 
@@ -483,11 +510,18 @@ private:
     const Stmt* other_loop(const ForStatement* source) {
         if (source->else_block || !binds_nothing_in_scope(source->iterable))
             return nullptr;
+        asks_for_scopes();
         return &make(operations::tree_walked, source);
     }
 
+    struct LoopPasses {
+        bool asks_for_scopes = false;
+        bool has_inner_loop = false;
+    };
+
     LoweredBody& m_body;
     std::vector<StaticScope> m_scopes;
+    std::vector<LoopPasses> m_loops;
     uint32_t m_slot_count = 0;
     size_t m_depth = 1;
 };

@@ -61,6 +61,9 @@ struct Stmt {
     // A let: the position of its binding in its scope, and its slot.
     uint32_t index = 0;
     uint32_t slot = 0;
+    // A loop whose every pass would make a slot frame's scopes: it runs in
+    // them, made once before it.
+    bool in_scopes = false;
 };
 
 class LoweredBody {
