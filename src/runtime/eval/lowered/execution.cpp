@@ -33,7 +33,7 @@ Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
 }
 
 // An alias Ref read through a name reads its target.
-inline Result<Value> followed(Runtime& runtime, const Value& value) {
+[[gnu::always_inline]] inline Result<Value> followed(Runtime& runtime, const Value& value) {
     if (value.is(Kind::AliasRef)) [[unlikely]]
         return runtime.call_ref(*value.as<LvalueRef>(), {});
     return value;
@@ -42,18 +42,6 @@ inline Result<Value> followed(Runtime& runtime, const Value& value) {
 // The value a local name holds, where it is bound; null when it is not
 // where lowering placed it (the name walk then decides).
 const Value* local_place(const Expr& node, Frame& frame);
-
-// Whether evaluating the operand gives a number, so that its coercion is
-// nothing: nested arithmetic, a number literal, a local holding a number
-// (read now, so asked just before the operand would be evaluated).
-bool gives_number(const Expr* operand, Frame& frame) {
-    if (operand->run == operations::arithmetic || operand->run == operations::number)
-        return true;
-    if (operand->run != operations::local)
-        return false;
-    const Value* place = local_place(*operand, frame);
-    return place && place->is_number();
-}
 
 // The number of a literal or of a slot holding one, which evaluating the
 // operand would give with nothing else done.
@@ -98,20 +86,28 @@ struct NumberPair {
     double right;
 };
 
+// The number of an operand whose coercion would do nothing (a literal, a
+// slot holding a number, arithmetic), evaluated; nullopt, with nothing
+// evaluated, for any other operand.
+Result<std::optional<double>> plain_number(const Expr* operand, Runtime& runtime, Frame& frame) {
+    double number;
+    if (number_at_hand(operand, frame, number))
+        return std::optional<double>(number);
+    if (operand->run == operations::arithmetic)
+        return std::optional<double>(TRY(number_of(operand, runtime, frame)));
+    return std::optional<double>();
+}
+
 // The operands of a numeric comparison: both evaluated before either is
 // coerced. An operand that gives a number has nothing to coerce, so the
 // pair is taken operand by operand when the left one gives a number, and
 // the right one is taken as a number when it gives one.
 Result<NumberPair> compared_numbers(const Expr& node, Runtime& runtime, Frame& frame) {
-    if (gives_number(node.first, frame)) {
-        double left = TRY(number_of(node.first, runtime, frame));
-        return NumberPair{left, TRY(number_of(node.second, runtime, frame))};
-    }
+    if (std::optional<double> left = TRY(plain_number(node.first, runtime, frame)))
+        return NumberPair{*left, TRY(number_of(node.second, runtime, frame))};
     Value left = TRY(run(node.first, runtime, frame));
-    if (gives_number(node.second, frame)) {
-        double right = TRY(number_of(node.second, runtime, frame));
-        return NumberPair{TRY(runtime.value_to_number(left)), right};
-    }
+    if (std::optional<double> right = TRY(plain_number(node.second, runtime, frame)))
+        return NumberPair{TRY(runtime.value_to_number(left)), *right};
     Value right = TRY(run(node.second, runtime, frame));
     double l = TRY(runtime.value_to_number(left));
     return NumberPair{l, TRY(runtime.value_to_number(right))};
@@ -122,14 +118,12 @@ Result<NumberPair> compared_numbers(const Expr& node, Runtime& runtime, Frame& f
 Result<bool> equality_holds(const Expr& node, Runtime& runtime, Frame& frame) {
     BinaryOp op = as<ast::Binary>(node.source)->op;
     Value left;
-    if (gives_number(node.first, frame)) {
-        double l = TRY(number_of(node.first, runtime, frame));
-        if (gives_number(node.second, frame)) {
-            double r = TRY(number_of(node.second, runtime, frame));
+    if (std::optional<double> l = TRY(plain_number(node.first, runtime, frame))) {
+        if (std::optional<double> r = TRY(plain_number(node.second, runtime, frame))) {
             bool negated = op == BinaryOp::StrictNotEqual || op == BinaryOp::NumericNotEqual;
-            return (l == r) != negated;
+            return (*l == *r) != negated;
         }
-        left = Value::number(l);
+        left = Value::number(*l);
     } else {
         left = TRY(run(node.first, runtime, frame));
     }
@@ -203,28 +197,41 @@ Result<ControlFlow> run_block(const Block& block, Runtime& runtime, Frame& frame
     SpecialPropsLayer layer(runtime);
     if (!block.own_scope)
         return run_list(block.list, runtime, frame);
-    bool in_slots = frame.slots != nullptr;
+    if (!frame.slots) {
+        Frame inner(Environment::make(frame.scope));
+        return runtime.leave_scope(inner.scope, run_list(block.list, runtime, inner));
+    }
     frame.open(*block.shape);
-    return frame.close(runtime, run_list(block.list, runtime, frame), in_slots);
+    return frame.close(runtime, run_list(block.list, runtime, frame));
 }
 
-// A loop that runs in a slot frame's scopes: made before it, given back
-// to the slots after it when nothing else holds them.
-class ScopesForLoop {
+// Gives a slot frame's scopes, made by whatever runs while it lives, back
+// to the slots when it ends, if the frame was in its slots when it began.
+class BackToSlots {
 public:
-    ScopesForLoop(const Stmt& loop, Frame& frame) : m_frame(loop.in_scopes && frame.slots ? &frame : nullptr) {
-        if (m_frame) [[unlikely]]
-            m_frame->environment();
-    }
-    ScopesForLoop(const ScopesForLoop&) = delete;
-    ScopesForLoop& operator=(const ScopesForLoop&) = delete;
-    ~ScopesForLoop() {
+    explicit BackToSlots(Frame& frame, bool wanted = true) : m_frame(wanted && frame.slots ? &frame : nullptr) {}
+    BackToSlots(const BackToSlots&) = delete;
+    BackToSlots& operator=(const BackToSlots&) = delete;
+    ~BackToSlots() {
         if (m_frame) [[unlikely]]
             m_frame->back_to_slots();
     }
 
 private:
     Frame* m_frame;
+};
+
+// A loop that runs in a slot frame's scopes: made before it, given back
+// to the slots after it.
+class ScopesForLoop {
+public:
+    ScopesForLoop(const Stmt& loop, Frame& frame) : m_back(frame, loop.in_scopes) {
+        if (loop.in_scopes && frame.slots) [[unlikely]]
+            frame.environment();
+    }
+
+private:
+    BackToSlots m_back;
 };
 
 // The numbers of a range loop: each end evaluated, then coerced.
@@ -237,11 +244,8 @@ Result<runtime::NumberRange> range_of(const Expr& bounds, Runtime& runtime, Fram
 // The general assignment, in the frame's scope; a slot frame goes back to
 // its slots after it if it can.
 Result<Value> assign_in_scope(const Expr& node, Runtime& runtime, Frame& frame, Value right) {
-    bool in_slots = frame.slots != nullptr;
-    Result<Value> assigned = runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
-    if (in_slots)
-        frame.back_to_slots();
-    return assigned;
+    BackToSlots back(frame);
+    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
 }
 
 // The lowered body of a function a call site can run without an argument
@@ -307,14 +311,9 @@ Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, co
     auto call = [&](Frame& callee) -> Result<Value> {
         if (stack_nearly_exhausted())
             return TevoCoreError::stack_exhausted();
-        bool in_slots = frame.slots != nullptr;
-        Result<Value> result = [&] {
-            CallerScope caller(runtime, frame);
-            return run_framed(runtime, function, body, callee, true);
-        }();
-        if (in_slots)
-            frame.back_to_slots();
-        return result;
+        BackToSlots back(frame);
+        CallerScope caller(runtime, frame);
+        return run_framed(runtime, function, body, callee, true);
     };
     if (body.slot_frame) {
         Slots slots(body.slot_count);
@@ -422,9 +421,8 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
             }
         }
     }
+    BackToSlots back(frame);
     Value value = TRY(frame.environment()->get_resolved(depth, node.name));
-    if (in_slots)
-        frame.back_to_slots();
     return followed(runtime, value);
 }
 
@@ -475,11 +473,8 @@ Result<Value> logical_not(const Expr& node, Runtime& runtime, Frame& frame) {
 }
 
 Result<Value> tree_walked(const Expr& node, Runtime& runtime, Frame& frame) {
-    if (!frame.slots) [[likely]]
-        return runtime.eval_expression(node.source, frame.scope);
-    Result<Value> value = runtime.eval_expression(node.source, frame.environment());
-    frame.back_to_slots();
-    return value;
+    BackToSlots back(frame);
+    return runtime.eval_expression(node.source, frame.environment());
 }
 
 Result<Value> index(const Expr& node, Runtime& runtime, Frame& frame) {
@@ -511,8 +506,8 @@ Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
 // `name += number` and its kin on a local holding a number: the number
 // is updated where it is bound, as the general assignment does.
 Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value right = gives_number(node.second, frame) ? Value::number(TRY(number_of(node.second, runtime, frame)))
-                                                   : TRY(run(node.second, runtime, frame));
+    std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
+    Value right = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
     if (right.is_number()) {
         if (frame.slots) [[likely]] {
             Value& slot = frame.slots[node.slot];
@@ -546,22 +541,14 @@ Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {
     arguments.positional.reserve(node.arguments.size());
     for (const Expr* argument : node.arguments)
         arguments.positional.push_back(TRY(run(argument, runtime, frame)));
-    bool in_slots = frame.slots != nullptr;
-    Result<Value> result = [&] {
-        CallerScope caller(runtime, frame);
-        return runtime.call_value(std::move(callee), std::move(arguments));
-    }();
-    if (in_slots)
-        frame.back_to_slots();
-    return result;
+    BackToSlots back(frame);
+    CallerScope caller(runtime, frame);
+    return runtime.call_value(std::move(callee), std::move(arguments));
 }
 
 Result<ControlFlow> tree_walked(const Stmt& node, Runtime& runtime, Frame& frame) {
-    if (!frame.slots) [[likely]]
-        return runtime.eval_statement(node.source, frame.scope);
-    Result<ControlFlow> flow = runtime.eval_statement(node.source, frame.environment());
-    frame.back_to_slots();
-    return flow;
+    BackToSlots back(frame);
+    return runtime.eval_statement(node.source, frame.environment());
 }
 
 Result<ControlFlow> expression(const Stmt& node, Runtime& runtime, Frame& frame) {
@@ -626,13 +613,17 @@ Result<ControlFlow> range_loop(const Stmt& node, Runtime& runtime, Frame& frame)
     ScopesForLoop scopes(node, frame);
     for (uint64_t step = 0; step <= range.span; ++step) {
         Value number = Value::number(static_cast<double>(range.at(step)));
-        bool in_slots = frame.slots != nullptr;
-        frame.open(*body.shape);
-        if (in_slots)
-            frame.bind(0, number);
-        else
-            frame.scope->define_with_storage(loop->variable, number, body.shape->is_mutable[0], false);
-        ControlFlow flow = TRY(frame.close(runtime, run_list(body.list, runtime, frame), in_slots));
+        auto pass = [&]() -> Result<ControlFlow> {
+            if (frame.slots) {
+                frame.open(*body.shape);
+                frame.bind(0, number);
+                return frame.close(runtime, run_list(body.list, runtime, frame));
+            }
+            Frame iteration(Environment::make(frame.scope));
+            iteration.scope->define_with_storage(loop->variable, number, body.shape->is_mutable[0], false);
+            return runtime.leave_scope(iteration.scope, run_list(body.list, runtime, iteration));
+        };
+        ControlFlow flow = TRY(pass());
         if (flow.kind == ControlFlow::Kind::Break)
             return ControlFlow::normal();
         if (flow.kind == ControlFlow::Kind::Return)

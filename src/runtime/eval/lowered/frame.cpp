@@ -57,28 +57,25 @@ void Frame::return_to_slots() {
     scope = EnvRef();
 }
 
-Result<ControlFlow> Frame::close(Runtime& runtime, Result<ControlFlow> outcome, bool opened_in_slots) {
-    if (opened_in_slots) {
-        if (slots) {
-            // Left as a scope held by nothing else: with no object alive
-            // that answers `__demolish__` there is nothing to do but
-            // release its names, last bound first.
-            if (runtime.inner().demolishable_objects->live == 0) [[likely]] {
-                Level& level = levels[depth - 1];
-                for (uint32_t i = level.bound; i-- > 0;)
-                    slots[level.shape->base + i] = Value();
-                --depth;
-                return outcome;
-            }
-            make_environment();
+Result<ControlFlow> Frame::close(Runtime& runtime, Result<ControlFlow> outcome) {
+    if (slots) {
+        // Left as a scope held by nothing else: with no object alive that
+        // answers `__demolish__` there is nothing to do but release its
+        // names, last bound first.
+        if (runtime.inner().demolishable_objects->live == 0) [[likely]] {
+            Level& level = levels[depth - 1];
+            for (uint32_t i = level.bound; i-- > 0;)
+                slots[level.shape->base + i] = Value();
+            --depth;
+            return outcome;
         }
-        --depth;
+        make_environment();
     }
+    --depth;
     EnvRef outer = scope->parent_ref();
     Result<ControlFlow> left = runtime.leave_scope(scope, std::move(outcome));
     scope = std::move(outer);
-    if (opened_in_slots)
-        back_to_slots();
+    back_to_slots();
     return left;
 }
 

@@ -9,7 +9,7 @@
 // chain of scopes open at that moment is then made from the slots, one
 // Environment per open level with the names it has bound so far, and the
 // call goes on in those scopes. When nothing but the frame came to hold
-// them, they go back into the slots.
+// them, they go back into the slots, in a body where a loop runs in slots.
 
 #include <cstdint>
 #include <vector>
@@ -66,21 +66,18 @@ struct Frame {
         level.bound = index + 1;
     }
 
-    // A scope of its own opens: a level of slots, or an Environment.
-    void open(const ScopeShape& shape) {
-        if (slots) {
-            levels[depth++] = {&shape, 0};
-            return;
-        }
-        scope = Environment::make(scope);
-    }
-    // And it closes as the tree walker leaves it, with the outcome of its
+    // A scope of its own opens in the slots (a frame in scopes runs it in
+    // a frame of its own)...
+    void open(const ScopeShape& shape) { levels[depth++] = {&shape, 0}; }
+    // ...and closes as the tree walker leaves it, with the outcome of its
     // statements.
-    Result<ControlFlow> close(Runtime& runtime, Result<ControlFlow> outcome, bool opened_in_slots);
+    Result<ControlFlow> close(Runtime& runtime, Result<ControlFlow> outcome);
 
     EnvRef scope;
     Value* slots = nullptr;   // null while there is a scope
-    Value* storage = nullptr; // the slots, kept while there is a scope
+    // The slots, kept while there is a scope, when the scope is to go back
+    // into them (bodies with a loop running in slots).
+    Value* storage = nullptr;
     const LoweredBody* body = nullptr;
     const EnvRef* parent = nullptr; // the scope the function was made in
 

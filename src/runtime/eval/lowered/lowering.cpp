@@ -116,6 +116,9 @@ public:
         return std::max(m_slot_count, static_cast<uint32_t>(m_scopes.front().bound.size()));
     }
     size_t depth() const { return m_depth; }
+    // Whether a loop runs in the slot frame's slots: only then is it worth
+    // giving them back the scopes something made.
+    bool loop_in_slots() const { return m_loop_in_slots; }
 
     const Expr* expression(const ast::Expr* source) {
         switch (source->kind) {
@@ -221,7 +224,9 @@ private:
     bool close_loop() {
         LoopPasses passes = m_loops.back();
         m_loops.pop_back();
-        return passes.asks_for_scopes && !passes.has_inner_loop;
+        bool in_scopes = passes.asks_for_scopes && !passes.has_inner_loop;
+        m_loop_in_slots = m_loop_in_slots || !in_scopes;
+        return in_scopes;
     }
 
     // A local name reads from its place, any other name by the tree
@@ -522,6 +527,7 @@ private:
     LoweredBody& m_body;
     std::vector<StaticScope> m_scopes;
     std::vector<LoopPasses> m_loops;
+    bool m_loop_in_slots = false;
     uint32_t m_slot_count = 0;
     size_t m_depth = 1;
 };
@@ -532,6 +538,7 @@ void choose_slot_frame(LoweredBody& body, const Lowering& lowering) {
     if (body.slot_frame) {
         body.call_scope = lowering.call_scope();
         body.slot_count = lowering.slot_count();
+        body.returns_to_slots = lowering.loop_in_slots();
     }
 }
 

@@ -90,11 +90,13 @@ public:
     bool slot_frame = false;
     ScopeShape call_scope;
     uint32_t slot_count = 0;
+    // Whether scopes made from the slots go back into them (see Frame).
+    bool returns_to_slots = false;
     static constexpr size_t kMaxSlots = 16;
 };
 
 Frame::Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef& parent)
-    : slots(slots), storage(slots), body(&body), parent(&parent), depth(1) {
+    : slots(slots), storage(body.returns_to_slots ? slots : nullptr), body(&body), parent(&parent), depth(1) {
     levels[0] = {&body.call_scope, bound};
 }
 
