@@ -111,9 +111,14 @@ Result<Value> runtime::equality_of(Runtime& runtime, BinaryOp op, const Value& l
 Result<runtime::NumberRange> runtime::eval_range_bounds(Runtime& runtime, const Binary* node,
                                                         const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
-    int64_t start = runtime::int64_view(TRY(runtime.value_to_number(left)));
+    double start = TRY(runtime.value_to_number(left));
     Value right = TRY(runtime.eval_expression(node->right, scope));
-    int64_t end = runtime::int64_view(TRY(runtime.value_to_number(right)));
+    return number_range(start, TRY(runtime.value_to_number(right)));
+}
+
+Result<runtime::NumberRange> runtime::number_range(double start_number, double end_number) {
+    int64_t start = runtime::int64_view(start_number);
+    int64_t end = runtime::int64_view(end_number);
     bool upwards = start <= end;
     uint64_t span = upwards ? static_cast<uint64_t>(end) - static_cast<uint64_t>(start)
                             : static_cast<uint64_t>(start) - static_cast<uint64_t>(end);

@@ -28,14 +28,26 @@ inline double remainder_of(double dividend, double divisor) {
 }
 
 // Arithmetic and numeric order once both operands are numbers.
+inline double arithmetic_number(BinaryOp op, double left, double right) {
+    switch (op) {
+    case BinaryOp::Add: return left + right;
+    case BinaryOp::Subtract: return left - right;
+    case BinaryOp::Multiply: return left * right;
+    case BinaryOp::Divide: return left / right;
+    case BinaryOp::Power: return std::pow(left, right);
+    case BinaryOp::Modulo: return remainder_of(left, right);
+    default: return 0;
+    }
+}
+
 inline Value arithmetic_on(BinaryOp op, double left, double right) {
     switch (op) {
-    case BinaryOp::Add: return Value::number(left + right);
-    case BinaryOp::Subtract: return Value::number(left - right);
-    case BinaryOp::Multiply: return Value::number(left * right);
-    case BinaryOp::Divide: return Value::number(left / right);
-    case BinaryOp::Power: return Value::number(std::pow(left, right));
-    case BinaryOp::Modulo: return Value::number(remainder_of(left, right));
+    case BinaryOp::Add:
+    case BinaryOp::Subtract:
+    case BinaryOp::Multiply:
+    case BinaryOp::Divide:
+    case BinaryOp::Power:
+    case BinaryOp::Modulo: return Value::number(arithmetic_number(op, left, right));
     default: return Value();
     }
 }
@@ -84,6 +96,10 @@ struct NumberRange {
                        : static_cast<int64_t>(static_cast<uint64_t>(start) - step);
     }
 };
+
+// The range between two ends, each taken as a whole number; refused when
+// too large to build.
+Result<NumberRange> number_range(double start, double end);
 
 // Evaluates a range's ends (left, then right, each coerced to a whole
 // number) and refuses ranges too large to build.

@@ -23,42 +23,126 @@ using ast::as;
 
 namespace {
 
+// A local read from its slot (not an alias, which reads its target) is
+// the commonest node: it is read here rather than through its operation.
 Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
+    if (node->run == operations::local && frame.slots) {
+        const Value& value = frame.slots[node->slot];
+        if (!value.is(Kind::AliasRef)) [[likely]]
+            return value;
+    }
     return node->run(*node, runtime, frame);
 }
 
 // An alias Ref read through a name reads its target.
-inline Result<Value> followed(Runtime& runtime, const Value& value) {
+[[gnu::always_inline]] inline Result<Value> followed(Runtime& runtime, const Value& value) {
     if (value.is(Kind::AliasRef)) [[unlikely]]
         return runtime.call_ref(*value.as<LvalueRef>(), {});
     return value;
 }
 
+// The value a local name holds, where it is bound; null when it is not
+// where lowering placed it (the name walk then decides).
+const Value* local_place(const Expr& node, Frame& frame);
+
+// The number of a literal or of a slot holding one, which evaluating the
+// operand would give with nothing else done.
+bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
+    if (operand->run == operations::number) {
+        number = operand->number;
+        return true;
+    }
+    if (operand->run == operations::local && frame.slots && frame.slots[operand->slot].is_number()) {
+        number = frame.slots[operand->slot].as_number();
+        return true;
+    }
+    return false;
+}
+
 // The number an operand of arithmetic gives, evaluated then coerced as the
-// operator does; nested arithmetic and literals give theirs without
-// making a Value on the way.
+// operator does; nested arithmetic, literals and locals holding numbers
+// give theirs without making a Value on the way.
 Result<double> number_of(const Expr* operand, Runtime& runtime, Frame& frame) {
     if (operand->run == operations::arithmetic) {
-        double left = TRY(number_of(operand->first, runtime, frame));
-        double right = TRY(number_of(operand->second, runtime, frame));
-        return runtime::arithmetic_on(operand->op, left, right).as_number();
+        double left;
+        double right;
+        if (!number_at_hand(operand->first, frame, left))
+            left = TRY(number_of(operand->first, runtime, frame));
+        if (!number_at_hand(operand->second, frame, right))
+            right = TRY(number_of(operand->second, runtime, frame));
+        return runtime::arithmetic_number(operand->op, left, right);
     }
     if (operand->run == operations::number)
         return operand->number;
+    if (operand->run == operations::local) {
+        const Value* place = local_place(*operand, frame);
+        if (place && place->is_number()) [[likely]]
+            return place->as_number();
+    }
     Value value = TRY(run(operand, runtime, frame));
     return runtime.value_to_number(value);
 }
 
-// The truth of a condition. A numeric comparison answers without making
-// its Boolean: its operands are evaluated, then coerced, as it does.
+struct NumberPair {
+    double left;
+    double right;
+};
+
+// The number of an operand whose coercion would do nothing (a literal, a
+// slot holding a number, arithmetic), evaluated; nullopt, with nothing
+// evaluated, for any other operand.
+Result<std::optional<double>> plain_number(const Expr* operand, Runtime& runtime, Frame& frame) {
+    double number;
+    if (number_at_hand(operand, frame, number))
+        return std::optional<double>(number);
+    if (operand->run == operations::arithmetic)
+        return std::optional<double>(TRY(number_of(operand, runtime, frame)));
+    return std::optional<double>();
+}
+
+// The operands of a numeric comparison: both evaluated before either is
+// coerced. An operand that gives a number has nothing to coerce, so the
+// pair is taken operand by operand when the left one gives a number, and
+// the right one is taken as a number when it gives one.
+Result<NumberPair> compared_numbers(const Expr& node, Runtime& runtime, Frame& frame) {
+    if (std::optional<double> left = TRY(plain_number(node.first, runtime, frame)))
+        return NumberPair{*left, TRY(number_of(node.second, runtime, frame))};
+    Value left = TRY(run(node.first, runtime, frame));
+    if (std::optional<double> right = TRY(plain_number(node.second, runtime, frame)))
+        return NumberPair{TRY(runtime.value_to_number(left)), *right};
+    Value right = TRY(run(node.second, runtime, frame));
+    double l = TRY(runtime.value_to_number(left));
+    return NumberPair{l, TRY(runtime.value_to_number(right))};
+}
+
+// Whether an equality holds: both operands evaluated, then compared; two
+// numbers are equal in every equality family exactly when == holds.
+Result<bool> equality_holds(const Expr& node, Runtime& runtime, Frame& frame) {
+    BinaryOp op = as<ast::Binary>(node.source)->op;
+    Value left;
+    if (std::optional<double> l = TRY(plain_number(node.first, runtime, frame))) {
+        if (std::optional<double> r = TRY(plain_number(node.second, runtime, frame))) {
+            bool negated = op == BinaryOp::StrictNotEqual || op == BinaryOp::NumericNotEqual;
+            return (*l == *r) != negated;
+        }
+        left = Value::number(*l);
+    } else {
+        left = TRY(run(node.first, runtime, frame));
+    }
+    Value right = TRY(run(node.second, runtime, frame));
+    Value equal = TRY(runtime::equality_of(runtime, op, left, right));
+    return equal.as_boolean();
+}
+
+// The truth of a condition. A numeric comparison or an equality answers
+// without making its Boolean.
 Result<bool> truth_of(const Expr* test, Runtime& runtime, Frame& frame) {
     if (test->run == operations::numeric_order) {
-        Value left = TRY(run(test->first, runtime, frame));
-        Value right = TRY(run(test->second, runtime, frame));
-        double l = TRY(runtime.value_to_number(left));
-        double r = TRY(runtime.value_to_number(right));
-        return runtime::numeric_order_holds(as<ast::Binary>(test->source)->op, l, r);
+        NumberPair operands = TRY(compared_numbers(*test, runtime, frame));
+        return runtime::numeric_order_holds(as<ast::Binary>(test->source)->op, operands.left, operands.right);
     }
+    if (test->run == operations::equality)
+        return equality_holds(*test, runtime, frame);
     Value value = TRY(run(test, runtime, frame));
     return runtime.value_is_truthy(value);
 }
@@ -72,13 +156,13 @@ Environment* scope_up(const EnvRef& scope, uint32_t hops) {
     return holder;
 }
 
-// The scope `depth` scopes up from the one a free name is read in. A slot
-// frame has no scope of its own: the names around it are counted from the
-// scope its function was made in.
+// The scope `depth` scopes up from the one a free name is read in. The
+// scopes open in a slot frame are none of them: the names around it are
+// counted from the scope its function was made in.
 Environment* free_name_scope(uint32_t depth, Frame& frame) {
     if (!frame.slots)
         return scope_up(frame.scope, depth);
-    return depth > 0 ? scope_up(*frame.parent, depth - 1) : nullptr;
+    return depth >= frame.depth ? scope_up(*frame.parent, depth - frame.depth) : nullptr;
 }
 
 // The binding of a local where lowering placed it, found by name in its
@@ -99,6 +183,18 @@ Value stored(Value value) {
     if (value.is_number()) [[likely]]
         return value;
     return Value::stored_with_weak_policy(std::move(value), false);
+}
+
+const Value* local_place(const Expr& node, Frame& frame) {
+    if (frame.slots) [[likely]]
+        return &frame.slots[node.slot];
+    const Environment* holder = scope_up(frame.scope, node.hops);
+    if (!holder)
+        return nullptr;
+    const Environment::Bindings& bindings = holder->bindings();
+    if (node.index < bindings.size() && bindings[node.index].name == node.name) [[likely]]
+        return &bindings[node.index].value;
+    return nullptr;
 }
 
 void store_local(Binding& binding, Value value) {
@@ -129,9 +225,55 @@ Result<ControlFlow> run_block(const Block& block, Runtime& runtime, Frame& frame
     SpecialPropsLayer layer(runtime);
     if (!block.own_scope)
         return run_list(block.list, runtime, frame);
-    // Only a body that runs in scopes has blocks with a scope of their own.
-    Frame inner(Environment::make(frame.scope));
-    return runtime.leave_scope(inner.scope, run_list(block.list, runtime, inner));
+    if (!frame.slots) {
+        Frame inner(Environment::make(frame.scope));
+        return runtime.leave_scope(inner.scope, run_list(block.list, runtime, inner));
+    }
+    frame.open(*block.shape);
+    return frame.close(runtime, run_list(block.list, runtime, frame));
+}
+
+// Gives a slot frame's scopes, made by whatever runs while it lives, back
+// to the slots when it ends, if the frame was in its slots when it began.
+class BackToSlots {
+public:
+    explicit BackToSlots(Frame& frame, bool wanted = true) : m_frame(wanted && frame.slots ? &frame : nullptr) {}
+    BackToSlots(const BackToSlots&) = delete;
+    BackToSlots& operator=(const BackToSlots&) = delete;
+    ~BackToSlots() {
+        if (m_frame) [[unlikely]]
+            m_frame->back_to_slots();
+    }
+
+private:
+    Frame* m_frame;
+};
+
+// A loop that runs in a slot frame's scopes: made before it, given back
+// to the slots after it.
+class ScopesForLoop {
+public:
+    ScopesForLoop(const Stmt& loop, Frame& frame) : m_back(frame, loop.in_scopes) {
+        if (loop.in_scopes && frame.slots) [[unlikely]]
+            frame.environment();
+    }
+
+private:
+    BackToSlots m_back;
+};
+
+// The numbers of a range loop: each end evaluated, then coerced.
+Result<runtime::NumberRange> range_of(const Expr& bounds, Runtime& runtime, Frame& frame) {
+    double start = TRY(number_of(bounds.first, runtime, frame));
+    double end = TRY(number_of(bounds.second, runtime, frame));
+    return runtime::number_range(start, end);
+}
+
+// The general assignment, in the frame's scope; a slot frame goes back to
+// its slots after it if it can.
+Result<Value> assign_in_scope(const Expr& node, Runtime& runtime, Frame& frame, Value right) {
+    BackToSlots back(frame);
+    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
 }
 
 // The lowered body of a function a call site can run without an argument
@@ -200,11 +342,12 @@ Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, co
     auto call = [&](Frame& callee) -> Result<Value> {
         if (stack_nearly_exhausted())
             return TevoCoreError::stack_exhausted();
+        BackToSlots back(frame);
         CallerScope caller(runtime, frame);
         return run_framed(runtime, function, function.method, body, callee, true);
     };
     if (body.slot_frame) {
-        Slots slots(body.slot_names.size());
+        Slots slots(body.slot_count);
         Value* values = slots.data();
         for (size_t i = 0; i < count; ++i) {
             Result<Value> argument = run(node.arguments[i], runtime, frame);
@@ -259,7 +402,7 @@ bool takes_slots(const LoweredBody& body, const FunctionValue& function, const C
 Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
                               const EnvRef& defining_scope, const Ref<MethodValue>& method,
                               CallArguments& arguments, bool check_fallthrough) {
-    Slots slots(body.slot_names.size());
+    Slots slots(body.slot_count);
     Value* values = slots.data();
     size_t count = arguments.positional.size();
     for (size_t i = 0; i < count; ++i)
@@ -267,13 +410,6 @@ Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const F
     values[count] = Value::number(static_cast<double>(count));
     Frame callee(values, static_cast<uint32_t>(count + 1), body, defining_scope);
     return run_framed(runtime, function, method, body, callee, check_fallthrough);
-}
-
-void Frame::make_environment() {
-    scope = Environment::make(*parent);
-    for (uint32_t i = 0; i < bound; ++i)
-        scope->append_binding(body->slot_names[i], std::move(slots[i]), body->slot_mutable[i], false);
-    slots = nullptr;
 }
 
 EnvRef scope_of(const CallerScopeEntry& entry) {
@@ -304,7 +440,7 @@ namespace operations {
 
 Result<Value> local(const Expr& node, Runtime& runtime, Frame& frame) {
     if (frame.slots) [[likely]]
-        return followed(runtime, frame.slots[node.index]);
+        return followed(runtime, frame.slots[node.slot]);
     const EnvRef& scope = frame.scope;
     if (const Environment* holder = scope_up(scope, node.hops)) [[likely]] {
         const Environment::Bindings& bindings = holder->bindings();
@@ -322,7 +458,7 @@ Result<Value> local(const Expr& node, Runtime& runtime, Frame& frame) {
 Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
     std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
     bool in_slots = frame.slots != nullptr;
-    if (depth && (!in_slots || *depth > 0)) [[likely]] {
+    if (depth && (!in_slots || *depth >= frame.depth)) [[likely]] {
         if (Environment* holder = free_name_scope(*depth, frame)) {
             const Environment::Bindings& bindings = holder->bindings();
             if (node.found_at < bindings.size() && bindings[node.found_at].name == node.name) [[likely]]
@@ -337,10 +473,11 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
         }
         // The slots hold none of the free names: the walk starts above them.
         if (in_slots) {
-            Value value = TRY((*frame.parent)->get_resolved(*depth - 1, node.name));
+            Value value = TRY((*frame.parent)->get_resolved(*depth - frame.depth, node.name));
             return followed(runtime, value);
         }
     }
+    BackToSlots back(frame);
     Value value = TRY(frame.environment()->get_resolved(depth, node.name));
     return followed(runtime, value);
 }
@@ -359,24 +496,16 @@ Result<Value> null(const Expr&, Runtime&, Frame&) { return Value(); }
 
 // Each operand is coerced right after it is evaluated.
 Result<Value> arithmetic(const Expr& node, Runtime& runtime, Frame& frame) {
-    double left = TRY(number_of(node.first, runtime, frame));
-    double right = TRY(number_of(node.second, runtime, frame));
-    return runtime::arithmetic_on(node.op, left, right);
+    return Value::number(TRY(number_of(&node, runtime, frame)));
 }
 
-// Both operands are evaluated before either is coerced.
 Result<Value> numeric_order(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value left = TRY(run(node.first, runtime, frame));
-    Value right = TRY(run(node.second, runtime, frame));
-    double l = TRY(runtime.value_to_number(left));
-    double r = TRY(runtime.value_to_number(right));
-    return runtime::numeric_order_on(as<ast::Binary>(node.source)->op, l, r);
+    NumberPair operands = TRY(compared_numbers(node, runtime, frame));
+    return runtime::numeric_order_on(as<ast::Binary>(node.source)->op, operands.left, operands.right);
 }
 
 Result<Value> equality(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value left = TRY(run(node.first, runtime, frame));
-    Value right = TRY(run(node.second, runtime, frame));
-    return runtime::equality_of(runtime, as<ast::Binary>(node.source)->op, left, right);
+    return Value::boolean(TRY(equality_holds(node, runtime, frame)));
 }
 
 Result<Value> ternary(const Expr& node, Runtime& runtime, Frame& frame) {
@@ -400,6 +529,7 @@ Result<Value> logical_not(const Expr& node, Runtime& runtime, Frame& frame) {
 }
 
 Result<Value> tree_walked(const Expr& node, Runtime& runtime, Frame& frame) {
+    BackToSlots back(frame);
     return runtime.eval_expression(node.source, frame.environment());
 }
 
@@ -415,8 +545,8 @@ Result<Value> index(const Expr& node, Runtime& runtime, Frame& frame) {
 Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     if (frame.slots) [[likely]] {
-        Value& slot = frame.slots[node.index];
-        if (frame.body->slot_mutable[node.index] && !slot.is(Kind::Ref) && !slot.is(Kind::AliasRef)) {
+        Value& slot = frame.slots[node.slot];
+        if (frame.slot_is_mutable(node) && !slot.is(Kind::Ref) && !slot.is(Kind::AliasRef)) {
             slot = stored(right);
             return right;
         }
@@ -426,17 +556,18 @@ Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
         store_local(*binding, right);
         return right;
     }
-    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
+    return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
 // `name += number` and its kin on a local holding a number: the number
 // is updated where it is bound, as the general assignment does.
 Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value right = TRY(run(node.second, runtime, frame));
+    std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
+    Value right = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
     if (right.is_number()) {
         if (frame.slots) [[likely]] {
-            Value& slot = frame.slots[node.index];
-            if (frame.body->slot_mutable[node.index] && slot.is_number()) {
+            Value& slot = frame.slots[node.slot];
+            if (frame.slot_is_mutable(node) && slot.is_number()) {
                 slot = runtime::arithmetic_on(node.op, slot.as_number(), right.as_number());
                 return slot;
             }
@@ -447,7 +578,7 @@ Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
             return result;
         }
     }
-    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
+    return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
 // An assignment lowering has no place for. A plain write to a free name
@@ -467,7 +598,7 @@ Result<Value> assign_in_general(const Expr& node, Value right, Runtime& runtime,
             }
         }
     }
-    return runtime.assign(assignment, std::move(right), frame.environment());
+    return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
 // `name := value` on a free name (a global read in a loop of the main
@@ -497,7 +628,7 @@ Result<Value> update_free(const Expr& node, Runtime& runtime, Frame& frame) {
             return result;
         }
     }
-    return runtime.assign(assignment, std::move(right), frame.environment());
+    return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
 Result<Value> assign(const Expr& node, Runtime& runtime, Frame& frame) {
@@ -516,11 +647,13 @@ Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {
     arguments.positional.reserve(node.arguments.size());
     for (const Expr* argument : node.arguments)
         arguments.positional.push_back(TRY(run(argument, runtime, frame)));
+    BackToSlots back(frame);
     CallerScope caller(runtime, frame);
     return runtime.call_value(std::move(callee), std::move(arguments));
 }
 
 Result<ControlFlow> tree_walked(const Stmt& node, Runtime& runtime, Frame& frame) {
+    BackToSlots back(frame);
     return runtime.eval_statement(node.source, frame.environment());
 }
 
@@ -537,8 +670,7 @@ Result<ControlFlow> declaration(const Stmt& node, Runtime& runtime, Frame& frame
         TRY(runtime.assert_declared_type(declaration->declared_type, value, declaration->name.view()));
     }
     if (frame.slots) [[likely]] {
-        frame.slots[node.index] = stored(std::move(value));
-        frame.bound = node.index + 1;
+        frame.bind(node.index, stored(std::move(value)));
     } else {
         frame.scope->define_with_storage(declaration->name, std::move(value), declaration->kind_word != "const",
                                          false);
@@ -566,6 +698,7 @@ Result<ControlFlow> postfix_conditional(const Stmt& node, Runtime& runtime, Fram
 }
 
 Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
+    ScopesForLoop scopes(node, frame);
     for (;;) {
         if (!TRY(truth_of(node.expression, runtime, frame)))
             return ControlFlow::normal();
@@ -581,14 +714,22 @@ Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, Frame& frame)
 // in which the body's statements run.
 Result<ControlFlow> range_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
     auto* loop = as<ast::ForStatement>(node.source);
-    bool is_mutable = loop->binding_kind != "const";
-    runtime::NumberRange range =
-        TRY(runtime::eval_range_bounds(runtime, as<ast::Binary>(loop->iterable), frame.environment()));
+    const Block& body = *node.block;
+    runtime::NumberRange range = TRY(range_of(*node.expression, runtime, frame));
+    ScopesForLoop scopes(node, frame);
     for (uint64_t step = 0; step <= range.span; ++step) {
-        Frame iteration(Environment::make(frame.scope));
-        iteration.scope->define_with_storage(loop->variable, Value::number(static_cast<double>(range.at(step))),
-                                             is_mutable, false);
-        ControlFlow flow = TRY(runtime.leave_scope(iteration.scope, run_list(*node.list, runtime, iteration)));
+        Value number = Value::number(static_cast<double>(range.at(step)));
+        auto pass = [&]() -> Result<ControlFlow> {
+            if (frame.slots) {
+                frame.open(*body.shape);
+                frame.bind(0, number);
+                return frame.close(runtime, run_list(body.list, runtime, frame));
+            }
+            Frame iteration(Environment::make(frame.scope));
+            iteration.scope->define_with_storage(loop->variable, number, body.shape->is_mutable[0], false);
+            return runtime.leave_scope(iteration.scope, run_list(body.list, runtime, iteration));
+        };
+        ControlFlow flow = TRY(pass());
         if (flow.kind == ControlFlow::Kind::Break)
             return ControlFlow::normal();
         if (flow.kind == ControlFlow::Kind::Return)

@@ -36,10 +36,13 @@ using namespace ast;
 namespace {
 
 // The names one scope binds, in the order it binds them: those bound so
-// far, and the lets of its list still to come.
+// far (and whether each is mutable), and the lets of its list still to
+// come. In a slot frame its names take the slots from `base` on.
 struct StaticScope {
     std::vector<Symbol> bound;
+    std::vector<bool> is_mutable;
     std::vector<Symbol> to_come;
+    uint32_t base = 0;
 };
 
 bool contains(const std::vector<Symbol>& names, Symbol name) {
@@ -105,16 +108,21 @@ public:
             call.bound.push_back(param.name);
         }
         call.bound.push_back(names().argc);
-        m_call_mutable.assign(call.bound.size(), false);
+        call.is_mutable.assign(call.bound.size(), false);
         m_scopes.push_back(std::move(call));
         return true;
     }
 
-    // The call scope's names in binding order, and whether each is
-    // mutable, when no block or loop of the body has a scope of its own.
-    bool single_scope() const { return !m_nested_scopes; }
-    const std::vector<Symbol>& call_names() const { return m_scopes.front().bound; }
-    const std::vector<bool>& call_mutable() const { return m_call_mutable; }
+    // The call scope once the body is lowered, and what its slot frame
+    // would need: how many slots, and how many scopes open at once.
+    ScopeShape call_scope() const { return shape_of(m_scopes.front()); }
+    uint32_t slot_count() const {
+        return std::max(m_slot_count, static_cast<uint32_t>(m_scopes.front().bound.size()));
+    }
+    size_t depth() const { return m_depth; }
+    // Whether a loop runs in the slot frame's slots: only then is it worth
+    // giving them back the scopes something made.
+    bool loop_in_slots() const { return m_loop_in_slots; }
 
     const Expr* expression(const ast::Expr* source) {
         switch (source->kind) {
@@ -206,7 +214,27 @@ private:
     const Expr* tree_walked(const ast::Expr* source) {
         if (!binds_nothing_in_scope(source))
             return nullptr;
+        asks_for_scopes();
         return &make(operations::tree_walked, source);
+    }
+
+    // A node that makes a slot frame's scopes: a loop that runs one on
+    // every pass, with no loop inside to make up for it, runs in scopes.
+    void asks_for_scopes() {
+        if (!m_loops.empty())
+            m_loops.back().asks_for_scopes = true;
+    }
+    void open_loop() {
+        if (!m_loops.empty())
+            m_loops.back().has_inner_loop = true;
+        m_loops.emplace_back();
+    }
+    bool close_loop() {
+        LoopPasses passes = m_loops.back();
+        m_loops.pop_back();
+        bool in_scopes = passes.asks_for_scopes && !passes.has_inner_loop;
+        m_loop_in_slots = m_loop_in_slots || !in_scopes;
+        return in_scopes;
     }
 
     // A local name reads from its place, any other name by the tree
@@ -223,6 +251,7 @@ private:
                 node.name = source->name;
                 node.hops = static_cast<uint32_t>(m_scopes.size() - 1 - level);
                 node.index = static_cast<uint32_t>(found - scope.bound.begin());
+                node.slot = scope.base + node.index;
                 return &node;
             }
             if (contains(scope.to_come, source->name))
@@ -291,11 +320,14 @@ private:
             run = operations::assign_free;
         else if (on_free && arithmetic)
             run = operations::update_free;
+        else
+            asks_for_scopes();
         Expr& node = make(run, source);
         node.first = target;
         node.name = target->name;
         node.hops = target->hops;
         node.index = target->index;
+        node.slot = target->slot;
         node.second = right;
         node.op = arithmetic.value_or(BinaryOp::Add);
         return &node;
@@ -369,22 +401,42 @@ private:
         Stmt& node = make(operations::declaration, source);
         node.expression = init;
         node.index = static_cast<uint32_t>(here.bound.size());
+        node.slot = here.base + node.index;
         here.bound.push_back(source->name);
-        if (m_scopes.size() == 1)
-            m_call_mutable.push_back(source->kind_word != "const");
+        here.is_mutable.push_back(source->kind_word != "const");
         return &node;
+    }
+
+    static ScopeShape shape_of(const StaticScope& scope) {
+        return ScopeShape{scope.base, scope.bound, scope.is_mutable};
+    }
+
+    // A scope nested in the innermost one: its slots follow all of its
+    // parent's, so that the scopes open together never share one.
+    void open_nested_scope() {
+        const StaticScope& parent = m_scopes.back();
+        StaticScope nested;
+        nested.base = parent.base + static_cast<uint32_t>(parent.bound.size() + parent.to_come.size());
+        m_scopes.push_back(std::move(nested));
+        m_depth = std::max(m_depth, m_scopes.size());
+    }
+
+    const ScopeShape* close_nested_scope() {
+        const StaticScope& nested = m_scopes.back();
+        m_slot_count = std::max(m_slot_count, nested.base + static_cast<uint32_t>(nested.bound.size()));
+        const ScopeShape* shape = &m_body.shapes.emplace_back(shape_of(nested));
+        m_scopes.pop_back();
+        return shape;
     }
 
     const Block* block(const BlockStatement* source) {
         Block& lowered = m_body.blocks.emplace_back();
         lowered.own_scope = source->needs_lexical_scope;
-        if (lowered.own_scope) {
-            m_scopes.emplace_back();
-            m_nested_scopes = true;
-        }
+        if (lowered.own_scope)
+            open_nested_scope();
         bool lowered_all = list(source->statements, lowered.list, lowered.own_scope);
         if (lowered.own_scope)
-            m_scopes.pop_back();
+            lowered.shape = close_nested_scope();
         return lowered_all ? &lowered : nullptr;
     }
 
@@ -403,6 +455,7 @@ private:
         case StmtKind::DieStatement:
             if (!children_bind_nothing(source))
                 return nullptr;
+            asks_for_scopes();
             return &make(operations::tree_walked, source);
         case StmtKind::TryStatement:
         case StmtKind::SwitchStatement: return whole_statement(source);
@@ -442,13 +495,16 @@ private:
         }
         case StmtKind::WhileStatement: {
             auto* loop = as<WhileStatement>(source);
+            open_loop();
             const Expr* test = expression(loop->test);
             const Block* body = test ? block(loop->body) : nullptr;
+            bool in_scopes = close_loop();
             if (!body)
                 return nullptr;
             Stmt& node = make(operations::while_loop, source);
             node.expression = test;
             node.block = body;
+            node.in_scopes = in_scopes;
             return &node;
         }
         case StmtKind::ForStatement: return range_loop(as<ForStatement>(source));
@@ -480,29 +536,36 @@ private:
         ast::Stmt* alone = const_cast<ast::Stmt*>(source);
         if (optimizer::block_needs_lexical_scope({&alone, 1}))
             return nullptr;
+        asks_for_scopes();
         return &make(operations::tree_walked, source);
     }
 
-    // `for (name in a ... b)`: the bounds by the tree walker, the body's
-    // list in a scope per number that binds the loop variable first.
+    // `for (name in a ... b)`: the bounds (the range's own operands,
+    // never evaluated as a range), then the body's list in a scope per
+    // number that binds the loop variable first.
     const Stmt* range_loop(const ForStatement* source) {
         if (!source->variable || !is<Binary>(source->iterable) ||
             as<Binary>(source->iterable)->op != BinaryOp::Range)
             return other_loop(source);
         auto* range = as<Binary>(source->iterable);
-        if (!expression(range->left) || !expression(range->right))
+        const Expr* bounds = with_operands(operations::tree_walked, range, range->left, range->right);
+        if (!bounds)
             return nullptr;
-        StatementList& body = m_body.lists.emplace_back();
-        StaticScope iteration;
-        iteration.bound.push_back(source->variable);
-        m_nested_scopes = true;
-        m_scopes.push_back(std::move(iteration));
-        bool lowered_all = list(source->body->statements, body, true);
-        m_scopes.pop_back();
+        Block& body = m_body.blocks.emplace_back();
+        body.own_scope = true;
+        open_nested_scope();
+        m_scopes.back().bound.push_back(source->variable);
+        m_scopes.back().is_mutable.push_back(source->binding_kind != "const");
+        open_loop();
+        bool lowered_all = list(source->body->statements, body.list, true);
+        bool in_scopes = close_loop();
+        body.shape = close_nested_scope();
         if (!lowered_all)
             return nullptr;
         Stmt& node = make(operations::range_loop, source);
-        node.list = &body;
+        node.expression = bounds;
+        node.block = &body;
+        node.in_scopes = in_scopes;
         return &node;
     }
 
@@ -510,18 +573,26 @@ private:
     // its own, and an else block binds nothing here or has a scope too.
     const Stmt* other_loop(const ForStatement* source) { return whole_statement(source); }
 
+    struct LoopPasses {
+        bool asks_for_scopes = false;
+        bool has_inner_loop = false;
+    };
+
     LoweredBody& m_body;
     std::vector<StaticScope> m_scopes;
-    std::vector<bool> m_call_mutable;
-    bool m_nested_scopes = false;
+    std::vector<LoopPasses> m_loops;
+    bool m_loop_in_slots = false;
+    uint32_t m_slot_count = 0;
+    size_t m_depth = 1;
 };
 
 void choose_slot_frame(LoweredBody& body, const Lowering& lowering) {
-    body.slot_frame = body.binds_arguments_as_given && lowering.single_scope() &&
-                      lowering.call_names().size() <= LoweredBody::kMaxSlots;
+    body.slot_frame = body.binds_arguments_as_given && lowering.slot_count() <= LoweredBody::kMaxSlots &&
+                      lowering.depth() <= Frame::kMaxDepth;
     if (body.slot_frame) {
-        body.slot_names = lowering.call_names();
-        body.slot_mutable = lowering.call_mutable();
+        body.call_scope = lowering.call_scope();
+        body.slot_count = lowering.slot_count();
+        body.returns_to_slots = lowering.loop_in_slots();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "front/ast.h"
+#include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
 #include "runtime/runtime.h"
 
@@ -15,34 +16,6 @@ namespace tevo::lowered {
 
 struct Expr;
 struct Stmt;
-
-// Where lowered nodes run: a scope, or the slots of a call whose body
-// binds every name in its call scope (no block or loop of it has a scope
-// of its own). Such a call makes no Environment unless something asks for
-// one (a node the tree walker runs, a general assignment, a native reading
-// its caller's scope); the slots then become the new scope's bindings, in
-// order, and the call goes on in that scope.
-struct Frame {
-    explicit Frame(EnvRef scope) : scope(std::move(scope)) {}
-    Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef& parent)
-        : slots(slots), bound(bound), body(&body), parent(&parent) {}
-
-    // The scope the nodes run in, made now from the slots if there is none.
-    const EnvRef& environment() {
-        if (slots) [[unlikely]]
-            make_environment();
-        return scope;
-    }
-
-    EnvRef scope;
-    Value* slots = nullptr; // null once there is a scope
-    uint32_t bound = 0;     // the slots bound so far, in binding order
-    const LoweredBody* body = nullptr;
-    const EnvRef* parent = nullptr; // the scope the function was made in
-
-private:
-    void make_environment();
-};
 
 using ExprOperation = Result<Value> (*)(const Expr& node, Runtime& runtime, Frame& frame);
 using StmtOperation = Result<ControlFlow> (*)(const Stmt& node, Runtime& runtime, Frame& frame);
@@ -55,10 +28,11 @@ struct Expr {
     const Expr* third = nullptr;
     std::vector<const Expr*> arguments;
     // A local name: the scope `hops` up from the one running, and the
-    // position of its binding there.
+    // position of its binding there; its slot in a slot frame.
     Symbol name;
     uint32_t hops = 0;
     uint32_t index = 0;
+    uint32_t slot = 0;
     // A free name: the position of its binding where it was last found.
     mutable uint32_t found_at = 0;
     double number = 0;
@@ -74,6 +48,7 @@ struct StatementList {
 struct Block {
     StatementList list;
     bool own_scope = false;
+    const ScopeShape* shape = nullptr; // of a block with a scope of its own
 };
 
 struct Stmt {
@@ -83,8 +58,12 @@ struct Stmt {
     const Block* block = nullptr;
     const StatementList* list = nullptr;
     const Stmt* alternate = nullptr;
-    // A let: the position of its binding in its scope.
+    // A let: the position of its binding in its scope, and its slot.
     uint32_t index = 0;
+    uint32_t slot = 0;
+    // A loop whose every pass would make a slot frame's scopes: it runs in
+    // them, made once before it.
+    bool in_scopes = false;
 };
 
 class LoweredBody {
@@ -93,6 +72,7 @@ public:
     std::deque<Stmt> statements;
     std::deque<Block> blocks;
     std::deque<StatementList> lists;
+    std::deque<ScopeShape> shapes;
 
     // An expression body, or the statements of a block body with the value
     // of a final expression statement apart.
@@ -103,14 +83,22 @@ public:
     // each as it is (no rest, no declared type): lowered call sites then
     // evaluate their arguments straight into the callee's call scope.
     bool binds_arguments_as_given = false;
-    // Whether such a call keeps the call scope's names in slots: the
-    // names in binding order (parameters, `__argc__`, the lets) and
-    // whether each is mutable.
+    // Whether such a call keeps its names in slots: the call scope's
+    // (parameters, `__argc__`, the lets) and those of the scopes nested in
+    // it, which take the slots after their parent's; scopes that are never
+    // open together share slots.
     bool slot_frame = false;
-    std::vector<Symbol> slot_names;
-    std::vector<bool> slot_mutable;
+    ScopeShape call_scope;
+    uint32_t slot_count = 0;
+    // Whether scopes made from the slots go back into them (see Frame).
+    bool returns_to_slots = false;
     static constexpr size_t kMaxSlots = 16;
 };
+
+Frame::Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef& parent)
+    : slots(slots), storage(body.returns_to_slots ? slots : nullptr), body(&body), parent(&parent), depth(1) {
+    levels[0] = {&body.call_scope, bound};
+}
 
 // The statements of a list, as the tree walker runs them: each outcome
 // other than normal ends the list, and between two statements a return a

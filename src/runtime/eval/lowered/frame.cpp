@@ -1,0 +1,82 @@
+// A slot frame's scopes: made from the slots when asked for, left as the
+// tree walker leaves them, and given back to the slots when nothing but
+// the frame holds them.
+
+#include "runtime/eval/lowered/nodes.h"
+#include "runtime/runtime_inner.h"
+
+namespace tevo::lowered {
+
+void Frame::make_environment() {
+    EnvRef made = Environment::make(*parent);
+    for (uint32_t at = 0; at < depth; ++at) {
+        if (at > 0)
+            made = Environment::make(std::move(made));
+        const Level& level = levels[at];
+        const ScopeShape& shape = *level.shape;
+        for (uint32_t i = 0; i < level.bound; ++i)
+            made->append_binding(shape.names[i], std::move(slots[shape.base + i]), shape.is_mutable[i], false);
+    }
+    scope = std::move(made);
+    slots = nullptr;
+}
+
+// The scopes go back into the slots when each is held by the next inner
+// one alone (the innermost by the frame), nothing watches them or awaits
+// their clean-up, and each binds exactly the names its level has bound,
+// as the slots bound them (an eval may have bound more, or bound one anew).
+void Frame::return_to_slots() {
+    const Environment* holder = scope.get();
+    for (uint32_t at = depth; at-- > 0;) {
+        if (!holder || holder->strong_count() != 1 || holder->watched() || holder->cleanup_deferred() ||
+            holder->lazy_bindings())
+            return;
+        const Level& level = levels[at];
+        const ScopeShape& shape = *level.shape;
+        const Environment::Bindings& bindings = holder->bindings();
+        if (bindings.size() != level.bound)
+            return;
+        for (uint32_t i = 0; i < level.bound; ++i) {
+            const Binding& binding = bindings[i];
+            if (binding.name != shape.names[i] || binding.is_mutable != shape.is_mutable[i] || binding.is_weak)
+                return;
+        }
+        holder = holder->parent();
+    }
+    if (holder != parent->get())
+        return;
+    Environment* taken = scope.get();
+    for (uint32_t at = depth; at-- > 0; taken = taken->parent()) {
+        const ScopeShape& shape = *levels[at].shape;
+        // The scope is about to go: its bindings are the frame's to take.
+        auto& bindings = const_cast<Environment::Bindings&>(taken->bindings());
+        for (uint32_t i = 0; i < levels[at].bound; ++i)
+            storage[shape.base + i] = std::move(bindings[i].value);
+    }
+    slots = storage;
+    scope = EnvRef();
+}
+
+Result<ControlFlow> Frame::close(Runtime& runtime, Result<ControlFlow> outcome) {
+    if (slots) {
+        // Left as a scope held by nothing else: with no object alive that
+        // answers `__demolish__` there is nothing to do but release its
+        // names, last bound first.
+        if (runtime.inner().demolishable_objects->live == 0) [[likely]] {
+            Level& level = levels[depth - 1];
+            for (uint32_t i = level.bound; i-- > 0;)
+                slots[level.shape->base + i] = Value();
+            --depth;
+            return outcome;
+        }
+        make_environment();
+    }
+    --depth;
+    EnvRef outer = scope->parent_ref();
+    Result<ControlFlow> left = runtime.leave_scope(scope, std::move(outcome));
+    scope = std::move(outer);
+    back_to_slots();
+    return left;
+}
+
+} // namespace tevo::lowered

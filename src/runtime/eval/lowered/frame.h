@@ -1,0 +1,98 @@
+#pragma once
+
+// Where lowered nodes run: a scope, or the slots of a call whose body
+// binds every name at a place known ahead (its call scope, and the blocks
+// and loop iterations with a scope of their own, each a level of slots
+// while it is open). Such a call makes no Environment unless something
+// asks for one (a node the tree walker runs, a general assignment, a
+// native reading its caller's scope, a clean-up that can demolish): the
+// chain of scopes open at that moment is then made from the slots, one
+// Environment per open level with the names it has bound so far, and the
+// call goes on in those scopes. When nothing but the frame came to hold
+// them, they go back into the slots, in a body where a loop runs in slots.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/result.h"
+#include "runtime/control_flow.h"
+#include "runtime/environment.h"
+
+namespace tevo {
+class Runtime;
+}
+
+namespace tevo::lowered {
+
+class LoweredBody;
+
+// The names a scope binds, in binding order, whether each is mutable, and
+// the slot of the first in a slot frame.
+struct ScopeShape {
+    uint32_t base = 0;
+    std::vector<Symbol> names;
+    std::vector<bool> is_mutable;
+};
+
+struct Frame {
+    static constexpr uint32_t kMaxDepth = 8;
+
+    explicit Frame(EnvRef scope) : scope(std::move(scope)) {}
+    inline Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef& parent);
+
+    // The scope the nodes run in, made now from the slots if there is none.
+    const EnvRef& environment() {
+        if (slots) [[unlikely]]
+            make_environment();
+        return scope;
+    }
+
+    // After something that may have made the scopes from the slots.
+    void back_to_slots() {
+        if (storage && !slots) [[unlikely]]
+            return_to_slots();
+    }
+
+    // Whether the slot of a local name, `hops` scopes out, is mutable.
+    template <typename Node>
+    bool slot_is_mutable(const Node& local) const {
+        return levels[depth - 1 - local.hops].shape->is_mutable[local.index];
+    }
+
+    // A let of the innermost open scope, stored in its slot.
+    void bind(uint32_t index, Value stored) {
+        Level& level = levels[depth - 1];
+        slots[level.shape->base + index] = std::move(stored);
+        level.bound = index + 1;
+    }
+
+    // A scope of its own opens in the slots (a frame in scopes runs it in
+    // a frame of its own)...
+    void open(const ScopeShape& shape) { levels[depth++] = {&shape, 0}; }
+    // ...and closes as the tree walker leaves it, with the outcome of its
+    // statements.
+    Result<ControlFlow> close(Runtime& runtime, Result<ControlFlow> outcome);
+
+    EnvRef scope;
+    Value* slots = nullptr;   // null while there is a scope
+    // The slots, kept while there is a scope, when the scope is to go back
+    // into them (bodies with a loop running in slots).
+    Value* storage = nullptr;
+    const LoweredBody* body = nullptr;
+    const EnvRef* parent = nullptr; // the scope the function was made in
+
+    // The scopes open in the slots, the call scope first, and how many
+    // names each has bound so far.
+    struct Level {
+        const ScopeShape* shape;
+        uint32_t bound;
+    };
+    uint32_t depth = 0;
+    Level levels[kMaxDepth];
+
+private:
+    void make_environment();
+    void return_to_slots();
+};
+
+} // namespace tevo::lowered
