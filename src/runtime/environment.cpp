@@ -97,7 +97,7 @@ uint32_t Environment::self_held_members() const {
         const HeapObject* captured = nullptr;
         switch (value.kind()) {
         case Kind::Function: captured = value.as<FunctionValue>()->env.get(); break;
-        case Kind::UserClass: captured = value.as<UserClassValue>()->scope.get(); break;
+        case Kind::UserClass: captured = value.as<UserClassValue>()->body().scope.get(); break;
         case Kind::Trait: captured = value.as<TraitValue>()->scope.get(); break;
         default: continue;
         }

@@ -129,11 +129,11 @@ TEST(Access, ObjectsAnswerKeysByFieldThenMethodThenNestedClass) {
     klass->name = Symbol::intern("Box");
     auto method = Ref<MethodValue>::make();
     method->name = Symbol::intern("size");
-    klass->methods[method->name] = method;
-    klass->methods[Symbol::intern("shared_name")] = method;
+    klass->mutable_body().methods[method->name] = method;
+    klass->mutable_body().methods[Symbol::intern("shared_name")] = method;
     auto nested = Ref<UserClassValue>::make();
     nested->name = Symbol::intern("Inner");
-    klass->nested_classes[Symbol::intern("Inner")] = Value::from(Kind::UserClass, nested);
+    klass->mutable_body().nested_classes[Symbol::intern("Inner")] = Value::from(Kind::UserClass, nested);
     FieldSpec typed;
     typed.name = Symbol::intern("count");
     typed.declared_type = Symbol::intern("Number");
@@ -162,7 +162,7 @@ TEST(Access, ObjectsAnswerKeysByFieldThenMethodThenNestedClass) {
     ASSERT_FALSE(runtime.object_store_slot(box, Symbol::intern("extra"), Value::boolean(true), true)
                      .is_error());
     EXPECT_EQ(runtime.eval_dict_access(box, "count").value().render(), "3");
-    EXPECT_TRUE(object->weak_fields.contains(Symbol::intern("extra")));
+    EXPECT_TRUE(object->is_weak_field(Symbol::intern("extra")));
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST(NativeObject, EachObjectGetsAClassOfItsOwn) {
     EXPECT_EQ(klass.name.view(), "Gadget");
     EXPECT_NE(object_of(a).klass.get(), object_of(b).klass.get());
     EXPECT_FALSE(klass.parent);
-    EXPECT_TRUE(klass.traits.empty() && klass.methods.empty() && klass.static_methods.empty());
+    EXPECT_TRUE(klass.body().traits.empty() && klass.body().methods.empty() && klass.body().static_methods.empty());
     ASSERT_EQ(klass.fields.size(), 2u);
     EXPECT_EQ(klass.fields[0].name.view(), "size");
     EXPECT_EQ(klass.fields[0].declared_type.view(), "Number");

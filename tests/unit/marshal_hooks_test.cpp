@@ -95,7 +95,7 @@ TEST(MarshalHooks, MethodsAndSlots) {
     EXPECT_EQ(runtime.marshal_set_object_field(object.value(), "x", Value::string("1"), false).error().message(),
               "TypeException: 'x' must be Number, got String");
     EXPECT_FALSE(runtime.marshal_set_object_field(object.value(), "extra", Value::number(1), true).is_error());
-    EXPECT_TRUE(object.value().as<ObjectValue>()->weak_fields[Symbol::intern("extra")]);
+    EXPECT_TRUE(object.value().as<ObjectValue>()->is_weak_field(Symbol::intern("extra")));
     EXPECT_FALSE(runtime.marshal_call_object_hook(object.value(), "__on_load__").is_error());
 
     object = Value();

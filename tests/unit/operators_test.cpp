@@ -221,7 +221,7 @@ TEST_F(ClassFixture, DoesLooksForTraitsByName) {
     auto trait = Ref<TraitValue>::make();
     trait->name = Symbol::intern("Printable");
     auto base = make_class("Base");
-    base->traits.push_back(trait);
+    base->mutable_body().traits.push_back(trait);
     auto derived = make_class("Derived", base);
     Value object = object_of(derived);
     Value trait_value = Value::from(Kind::Trait, Ref(trait));

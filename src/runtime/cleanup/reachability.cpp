@@ -201,15 +201,15 @@ private:
         case Node::Class: {
             auto* klass = static_cast<UserClassValue*>(record);
             edge(i, klass->parent.get(), Node::Class);
-            for (const Ref<TraitValue>& trait : klass->traits)
+            for (const Ref<TraitValue>& trait : klass->body().traits)
                 edge(i, trait.get(), Node::Trait);
-            for (const auto& [name, method] : klass->methods)
+            for (const auto& [name, method] : klass->body().methods)
                 edge(i, method.get(), Node::Method);
-            for (const auto& [name, method] : klass->static_methods)
+            for (const auto& [name, method] : klass->body().static_methods)
                 edge(i, method.get(), Node::Method);
-            for (const auto& [name, nested] : klass->nested_classes)
+            for (const auto& [name, nested] : klass->body().nested_classes)
                 edge(i, nested);
-            edge(i, klass->scope.get(), Node::Scope);
+            edge(i, klass->body().scope.get(), Node::Scope);
             return;
         }
         case Node::Trait: {
@@ -264,7 +264,7 @@ bool may_lead_back(const Environment& scope) {
                 return true;
             break;
         case Kind::UserClass:
-            if (at_or_below(value.as<UserClassValue>()->scope.get()))
+            if (at_or_below(value.as<UserClassValue>()->body().scope.get()))
                 return true;
             break;
         case Kind::Trait:

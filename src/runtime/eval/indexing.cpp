@@ -143,20 +143,20 @@ Result<Value> Runtime::eval_dict_access(const Value& container, std::string_view
             if (!bound.is_error())
                 return bound.release_value();
         }
-        auto nested = object->klass->nested_classes.find(name);
-        return nested == object->klass->nested_classes.end() ? Value() : nested->second;
+        auto nested = object->klass->body().nested_classes.find(name);
+        return nested == object->klass->body().nested_classes.end() ? Value() : nested->second;
     }
     case Kind::UserClass: {
         auto* klass = container.as<UserClassValue>();
         Symbol name = Symbol::find(key);
         if (!name)
             return Value();
-        if (auto method = klass->methods.find(name); method != klass->methods.end())
+        if (auto method = klass->body().methods.find(name); method != klass->body().methods.end())
             return Value::from(Kind::Method, method->second);
-        if (auto method = klass->static_methods.find(name); method != klass->static_methods.end())
+        if (auto method = klass->body().static_methods.find(name); method != klass->body().static_methods.end())
             return Value::from(Kind::Method, method->second);
-        auto nested = klass->nested_classes.find(name);
-        return nested == klass->nested_classes.end() ? Value() : nested->second;
+        auto nested = klass->body().nested_classes.find(name);
+        return nested == klass->body().nested_classes.end() ? Value() : nested->second;
     }
     default: return TevoCoreError::runtime("dict access requires a Dict or object value");
     }

@@ -55,9 +55,9 @@ ClassCache& cache_of(const UserClassValue& klass) {
 
 MethodValue* lookup_method(const UserClassValue& klass, Symbol name) {
     for (const UserClassValue* current = &klass; current; current = current->parent.get()) {
-        if (auto found = current->methods.find(name); found != current->methods.end())
+        if (auto found = current->body().methods.find(name); found != current->body().methods.end())
             return found->second.get();
-        for (const Ref<TraitValue>& trait : current->traits)
+        for (const Ref<TraitValue>& trait : current->body().traits)
             if (auto found = trait->methods.find(name); found != trait->methods.end())
                 return found->second.get();
     }
@@ -70,7 +70,7 @@ MethodValue* lookup_method(const UserClassValue& klass, Symbol name) {
 // merely takes a library class's name gets none of them.
 bool may_carry_base(const UserClassValue& klass) {
     for (const UserClassValue* current = &klass; current; current = current->parent.get())
-        if (!current->declaration || current->builtin_parent)
+        if (!current->declaration() || current->builtin_parent)
             return true;
     return false;
 }
@@ -127,7 +127,10 @@ const std::vector<const FieldSpec*>& Runtime::collect_field_specs(const UserClas
 }
 
 MethodValue* Runtime::find_method_cached(const UserClassValue& klass, Symbol name) {
-    if (!name)
+    // A class with neither body nor parent has no methods; native code
+    // makes such classes by the million (one per object), so they get no
+    // cache for the answer.
+    if (!name || (!klass.own_body && !klass.parent))
         return nullptr;
     ClassCache& cache = cache_of(klass);
     auto [slot, inserted] = cache.methods.try_emplace(name, nullptr);
@@ -144,7 +147,7 @@ MethodValue* Runtime::find_static_method(const UserClassValue& klass, Symbol nam
     if (!name)
         return nullptr;
     for (const UserClassValue* current = &klass; current; current = current->parent.get())
-        if (auto found = current->static_methods.find(name); found != current->static_methods.end())
+        if (auto found = current->body().static_methods.find(name); found != current->body().static_methods.end())
             return found->second.get();
     return nullptr;
 }

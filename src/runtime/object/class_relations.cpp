@@ -40,7 +40,7 @@ bool object_is_instance_of_native_class(const ObjectValue& object, std::string_v
     if (name == "Object")
         return true;
     const UserClassValue* klass = object.klass.get();
-    if (!klass->declaration && klass->name == name)
+    if (!klass->declaration() && klass->name == name)
         return true;
     while (klass->parent)
         klass = klass->parent.get();
@@ -122,7 +122,7 @@ bool Runtime::value_does_trait(const Value& value, const Value& trait) {
         return false;
     for (const UserClassValue* klass = v.as<ObjectValue>()->klass.get(); klass;
          klass = klass->parent.get())
-        for (const Ref<TraitValue>& composed : klass->traits)
+        for (const Ref<TraitValue>& composed : klass->body().traits)
             if (composed->name == name)
                 return true;
     return false;

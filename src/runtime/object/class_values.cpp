@@ -105,6 +105,7 @@ Result<Value> Runtime::make_user_class_from_decl(const ClassDeclaration* declara
                 fmt::format("'{}' is not a class", declaration->base.view()));
     }
 
+    ClassBody& body = klass->mutable_body();
     EnvRef class_scope = Environment::make(scope);
     for (const ClassMember& member : declaration->body) {
         if (member.kind == ClassMember::Kind::Field) {
@@ -115,28 +116,28 @@ Result<Value> Runtime::make_user_class_from_decl(const ClassDeclaration* declara
             nested.as<UserClassValue>()->name = Symbol::intern(fmt::format(
                 "{}{{\"{}\"}}", declaration->name.view(), nested_declaration->name.view()));
             class_scope->define_with_storage(nested_declaration->name, nested, false, false);
-            klass->nested_classes[nested_declaration->name] = std::move(nested);
+            body.nested_classes[nested_declaration->name] = std::move(nested);
         }
     }
     for (const ClassMember& member : declaration->body) {
         if (member.kind != ClassMember::Kind::Method)
             continue;
-        auto& table = member.method->is_static ? klass->static_methods : klass->methods;
+        auto& table = member.method->is_static ? body.static_methods : body.methods;
         TRY(install_method_decl(table, member.method, class_scope));
     }
     for (Symbol trait_name : declaration->traits) {
         Value trait = TRY(scope->get(trait_name));
         if (!trait.is(Kind::Trait))
             return TevoCoreError::runtime(fmt::format("'{}' is not a trait", trait_name.view()));
-        klass->traits.push_back(trait.ref<TraitValue>());
+        body.traits.push_back(trait.ref<TraitValue>());
     }
 
-    if (!klass->nested_classes.empty())
-        klass->nested_scope = class_scope;
+    if (!body.nested_classes.empty())
+        body.nested_scope = class_scope;
     klass->name = declaration->name;
-    klass->declaration = declaration;
-    klass->program = current_program();
-    klass->scope = scope;
+    body.declaration = declaration;
+    body.program = current_program();
+    body.scope = scope;
     return Value::from(Kind::UserClass, std::move(klass));
 }
 
@@ -203,8 +204,9 @@ Result<Value> Runtime::per_object_trait_class(const Value& klass, List<Symbol> t
         composed->parent = klass.ref<UserClassValue>();
         composed->name = composed->parent->name;
     }
-    composed->traits = std::move(traits);
-    composed->scope = class_scope;
+    ClassBody& body = composed->mutable_body();
+    body.traits = std::move(traits);
+    body.scope = class_scope;
 
     // A declaration of the composed class as if it were written out, for
     // the source renderer and marshal.
@@ -215,8 +217,8 @@ Result<Value> Runtime::per_object_trait_class(const Value& klass, List<Symbol> t
     declaration->traits = program->arena.copy(std::span<const Symbol>(trait_bindings));
     declaration->shorthand = true;
     declaration->line = 0;
-    composed->declaration = declaration;
-    composed->program = std::move(program);
+    body.declaration = declaration;
+    body.program = std::move(program);
 
     cache.emplace(std::move(key), composed);
     return Value::from(Kind::UserClass, std::move(composed));

@@ -53,19 +53,19 @@ Symbol collection_base_of(const UserClassValue& klass) {
 // methods; an empty scope when none has.
 EnvRef default_scope(const UserClassValue* klass) {
     for (int hops = 0; klass && hops < 10000; ++hops) {
-        if (!klass->methods.empty())
-            return klass->methods.begin()->second->function->env;
-        if (!klass->static_methods.empty())
-            return klass->static_methods.begin()->second->function->env;
+        if (!klass->body().methods.empty())
+            return klass->body().methods.begin()->second->function->env;
+        if (!klass->body().static_methods.empty())
+            return klass->body().static_methods.begin()->second->function->env;
         if (klass->parent) {
             klass = klass->parent.get();
             continue;
         }
-        if (!klass->traits.empty() && !klass->traits.front()->methods.empty())
-            return klass->traits.front()->methods.begin()->second->function->env;
-        if (klass->nested_classes.empty())
+        if (!klass->body().traits.empty() && !klass->body().traits.front()->methods.empty())
+            return klass->body().traits.front()->methods.begin()->second->function->env;
+        if (klass->body().nested_classes.empty())
             break;
-        klass = klass->nested_classes.begin()->second.as<UserClassValue>();
+        klass = klass->body().nested_classes.begin()->second.as<UserClassValue>();
     }
     return Environment::make({});
 }
@@ -130,7 +130,7 @@ Result<Value> construct_object(Runtime& runtime, const Ref<UserClassValue>& klas
         for (const UserClassValue* current = klass.get(); current; current = current->parent.get())
             chain.push_back(current);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            CurrentProgramScope program(runtime, (*it)->program);
+            CurrentProgramScope program(runtime, (*it)->body().program);
             for (const FieldSpec& spec : (*it)->fields) {
                 Value value;
                 if (spec.default_value)

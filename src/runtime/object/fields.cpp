@@ -13,10 +13,7 @@ namespace tevo {
 namespace {
 
 void put_field(ObjectValue& object, const FieldName& name, Value stored, bool weak) {
-    if (weak)
-        object.weak_fields[name] = true;
-    else if (!object.weak_fields.empty())
-        object.weak_fields.erase(name);
+    object.set_weak_field(name, weak);
     if (Value* slot = object.find_field(name))
         *slot = std::move(stored);
     else
@@ -112,17 +109,17 @@ Result<Value> Runtime::eval_member_access(Value value, Symbol name) {
             if (!bound.is_error())
                 return bound.release_value();
         }
-        auto nested = object->klass->nested_classes.find(name);
-        return nested == object->klass->nested_classes.end() ? Value() : nested->second;
+        auto nested = object->klass->body().nested_classes.find(name);
+        return nested == object->klass->body().nested_classes.end() ? Value() : nested->second;
     }
     if (plain.is(Kind::UserClass)) {
         auto* klass = plain.as<UserClassValue>();
-        if (auto method = klass->methods.find(name); method != klass->methods.end())
+        if (auto method = klass->body().methods.find(name); method != klass->body().methods.end())
             return Value::from(Kind::Method, method->second);
-        if (auto method = klass->static_methods.find(name); method != klass->static_methods.end())
+        if (auto method = klass->body().static_methods.find(name); method != klass->body().static_methods.end())
             return Value::from(Kind::Method, method->second);
-        auto nested = klass->nested_classes.find(name);
-        return nested == klass->nested_classes.end() ? Value() : nested->second;
+        auto nested = klass->body().nested_classes.find(name);
+        return nested == klass->body().nested_classes.end() ? Value() : nested->second;
     }
     return call_method(std::move(value), MethodName(name), {});
 }

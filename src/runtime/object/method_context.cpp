@@ -359,13 +359,13 @@ MethodValue* Runtime::find_next_method(const UserClassValue& klass, Symbol name,
             return nullptr;
         };
         if (is_static) {
-            if (MethodValue* next = consider(k->static_methods))
+            if (MethodValue* next = consider(k->body().static_methods))
                 return next;
             continue;
         }
-        if (MethodValue* next = consider(k->methods))
+        if (MethodValue* next = consider(k->body().methods))
             return next;
-        for (const Ref<TraitValue>& trait : k->traits)
+        for (const Ref<TraitValue>& trait : k->body().traits)
             if (MethodValue* next = consider(trait->methods))
                 return next;
     }

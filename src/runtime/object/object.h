@@ -4,6 +4,7 @@
 // fields; classes, traits and methods are completed by the object model.
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -97,15 +98,12 @@ struct ClassCache {
     uint8_t demolish = 0;
 };
 
-struct UserClassValue : HeapObject {
-    // Never the same for two classes of the process, so that a cache that
-    // outlives a class never takes a later class made at its address for it.
-    uint64_t serial = next_serial();
-    Symbol name;
-    Ref<UserClassValue> parent;  // a user parent class, or
-    Symbol builtin_parent;       // a built-in class named by its name
+// What a class declaration (or a composition with traits) gives a class
+// beyond its fields: its methods, traits and nested classes and where they
+// were declared. Classes made by native code have none, so a class holds
+// this record only once something is put in it.
+struct ClassBody {
     std::vector<Ref<TraitValue>> traits;
-    std::vector<FieldSpec> fields;
     absl::flat_hash_map<Symbol, Ref<MethodValue>> methods;
     absl::flat_hash_map<Symbol, Ref<MethodValue>> static_methods;
     absl::flat_hash_map<Symbol, Value> nested_classes;
@@ -116,7 +114,31 @@ struct UserClassValue : HeapObject {
     // them holds that scope back (as the scope it was declared in), and
     // the class unbinds them when it goes so that the cycle goes too.
     EnvRef nested_scope;
+
+    static const ClassBody& none() {
+        static const ClassBody empty;
+        return empty;
+    }
+};
+
+struct UserClassValue : HeapObject {
+    // Never the same for two classes of the process, so that a cache that
+    // outlives a class never takes a later class made at its address for it.
+    uint64_t serial = next_serial();
+    Symbol name;
+    Ref<UserClassValue> parent;  // a user parent class, or
+    Symbol builtin_parent;       // a built-in class named by its name
+    std::vector<FieldSpec> fields;
+    std::unique_ptr<ClassBody> own_body;
     std::unique_ptr<ClassCache> cache;
+
+    const ClassBody& body() const { return own_body ? *own_body : ClassBody::none(); }
+    ClassBody& mutable_body() {
+        if (!own_body)
+            own_body = std::make_unique<ClassBody>();
+        return *own_body;
+    }
+    const ast::ClassDeclaration* declaration() const { return body().declaration; }
 
     static uint64_t next_serial() {
         static std::atomic<uint64_t> last{0};
@@ -125,19 +147,22 @@ struct UserClassValue : HeapObject {
 
 protected:
     void drop_payload() override {
-        if (nested_scope) {
-            for (const auto& [name, nested] : nested_classes)
-                nested_scope->define_with_storage(name, Value(), false, false);
-            nested_scope = {};
-        }
         cache.reset();
         parent = {};
-        traits.clear();
-        methods.clear();
-        static_methods.clear();
-        nested_classes.clear();
-        program.reset();
-        scope = {};
+        if (!own_body)
+            return;
+        ClassBody& body = *own_body;
+        if (body.nested_scope) {
+            for (const auto& [name, nested] : body.nested_classes)
+                body.nested_scope->define_with_storage(name, Value(), false, false);
+            body.nested_scope = {};
+        }
+        body.traits.clear();
+        body.methods.clear();
+        body.static_methods.clear();
+        body.nested_classes.clear();
+        body.program.reset();
+        body.scope = {};
     }
 };
 
@@ -151,7 +176,9 @@ struct DemolishableCount final : HeapObject {
 struct ObjectValue : HeapObject {
     Ref<UserClassValue> klass;
     std::vector<std::pair<FieldName, Value>> fields; // in declaration, then insertion, order
-    absl::flat_hash_map<FieldName, bool> weak_fields;
+    // The names of the fields stored weak; made on first use, as few
+    // objects have any.
+    std::unique_ptr<absl::flat_hash_set<FieldName>> weak_fields;
     Value base; // the collection of a derived class, or a native object's state
     // Set while the object is counted among its runtime's live objects
     // that answer `__demolish__` (see track_new_object).
@@ -167,6 +194,19 @@ struct ObjectValue : HeapObject {
     // The live aliases that method scopes bind for mutable fields, made
     // once per field: they hold the object weakly and never change.
     std::vector<std::pair<Symbol, Value>> field_aliases;
+
+    bool is_weak_field(const FieldName& name) const {
+        return weak_fields && weak_fields->contains(name);
+    }
+    void set_weak_field(const FieldName& name, bool weak) {
+        if (weak) {
+            if (!weak_fields)
+                weak_fields = std::make_unique<absl::flat_hash_set<FieldName>>();
+            weak_fields->insert(name);
+        } else if (weak_fields) {
+            weak_fields->erase(name);
+        }
+    }
 
     Value* find_field(Symbol name) {
         for (auto& [field, value] : fields)

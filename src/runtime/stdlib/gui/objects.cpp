@@ -53,10 +53,7 @@ void store(const Value& object, Symbol name, Value stored, bool weak) {
     if (!object.is(Kind::Object))
         return;
     auto* record = object.as<ObjectValue>();
-    if (weak)
-        record->weak_fields[name] = true;
-    else if (!record->weak_fields.empty())
-        record->weak_fields.erase(name);
+    record->set_weak_field(name, weak);
     // The old value is released only once the field holds the new one.
     if (Value* slot = record->find_field(name))
         slot->swap(stored);

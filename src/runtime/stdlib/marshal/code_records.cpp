@@ -267,14 +267,14 @@ Result<uint32_t> encode_class_code(Runtime& runtime, const Value& value, DumpSta
     Reserved record = TRY(reserve_record(value, klass.name, "__tevo_marshal_class_", preferred, state));
     if (!record.is_new)
         return record.id;
-    TRY(require_source("Class", klass.name, klass.declaration, klass.scope));
+    TRY(require_source("Class", klass.name, klass.declaration(), klass.body().scope));
     // Methods read the fields of the whole chain by their bare names.
     NameSet fields;
     for (const FieldSpec* spec : runtime.collect_field_specs(klass))
         fields.insert(spec->name);
-    CodeParts code{CodeKind::Class, class_initial_bindings(klass.declaration), {}, klass.scope};
-    TRY(collect_class_free_names(klass.declaration, fields, code.free));
-    TRY(write_record(runtime, record.id, code, codegen::render_class_declaration(klass.declaration), state));
+    CodeParts code{CodeKind::Class, class_initial_bindings(klass.declaration()), {}, klass.body().scope};
+    TRY(collect_class_free_names(klass.declaration(), fields, code.free));
+    TRY(write_record(runtime, record.id, code, codegen::render_class_declaration(klass.declaration()), state));
     return record.id;
 }
 

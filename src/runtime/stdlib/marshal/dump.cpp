@@ -80,7 +80,7 @@ bool is_shared_kind(Kind kind) {
 // Time and Path objects are the libraries' own: their classes come from no
 // declaration, which a script's class of the same name always has.
 bool is_native_object_of(const ObjectValue& object, std::string_view class_name) {
-    return object.klass && !object.klass->declaration && object.klass->name == class_name;
+    return object.klass && !object.klass->declaration() && object.klass->name == class_name;
 }
 
 Value class_value(const ObjectValue& object) {
@@ -324,8 +324,7 @@ Result<CborValue> Dumper::object(const Value& object) {
         auto* current = object.as<ObjectValue>();
         Value* field = current->find_field(name);
         Value slot = field ? *field : Value();
-        auto weak = current->weak_fields.find(name);
-        bool is_weak = (weak != current->weak_fields.end() && weak->second) || is_weak_form(slot.kind());
+        bool is_weak = current->is_weak_field(name) || is_weak_form(slot.kind());
         CborValue::Array record_of_slot;
         record_of_slot.reserve(2);
         record_of_slot.push_back(CborValue::text(name.str()));

@@ -122,7 +122,8 @@ Value copy_node(Runtime& runtime, const Value& source) {
     record->klass = from.klass;
     record->base = from.base;
     record->native_mark = from.native_mark;
-    record->weak_fields = from.weak_fields;
+    if (from.weak_fields)
+        record->weak_fields = std::make_unique<absl::flat_hash_set<FieldName>>(*from.weak_fields);
     record->fields.reserve(from.fields.size());
     const NodeFields& f = node_fields();
     for (const auto& [name, value] : from.fields) {
