@@ -413,10 +413,14 @@ private:
 
     // A scope nested in the innermost one: its slots follow all of its
     // parent's, so that the scopes open together never share one.
+    // A statement of the main program opens its scopes in the global
+    // scope, which has no slots.
     void open_nested_scope() {
-        const StaticScope& parent = m_scopes.back();
         StaticScope nested;
-        nested.base = parent.base + static_cast<uint32_t>(parent.bound.size() + parent.to_come.size());
+        if (!m_scopes.empty()) {
+            const StaticScope& parent = m_scopes.back();
+            nested.base = parent.base + static_cast<uint32_t>(parent.bound.size() + parent.to_come.size());
+        }
         m_scopes.push_back(std::move(nested));
         m_depth = std::max(m_depth, m_scopes.size());
     }

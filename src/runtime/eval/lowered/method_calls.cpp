@@ -50,10 +50,10 @@ Result<CallArguments> arguments_of(const Expr& node, ast::List<ast::CallArgument
 Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, Frame& frame) {
     if (frame.slots) {
         if (read.run == operations::local)
-            return frame.slots[read.index];
+            return frame.slots[read.slot];
         // The slots hold none of the free names: the walk starts above them.
-        if (read.run == operations::free_name && variable.binding_depth && *variable.binding_depth > 0)
-            return (*frame.parent)->get_resolved(*variable.binding_depth - 1, variable.name);
+        if (read.run == operations::free_name && variable.binding_depth && *variable.binding_depth >= frame.depth)
+            return (*frame.parent)->get_resolved(*variable.binding_depth - frame.depth, variable.name);
     }
     return frame.environment()->get_resolved(variable.binding_depth, variable.name);
 }
