@@ -4,6 +4,7 @@
 #include "common/number_text.h"
 #include "common/text_limits.h"
 #include "runtime/eval/assignment_target.h"
+#include "runtime/eval/binary_operators.h"
 #include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
@@ -157,17 +158,6 @@ const Binary* path_target(const Expr* target) {
     return as<Binary>(target);
 }
 
-Result<double> combine(AssignOp op, double current, double operand) {
-    switch (op) {
-    case AssignOp::Add: return current + operand;
-    case AssignOp::Subtract: return current - operand;
-    case AssignOp::Multiply: return current * operand;
-    case AssignOp::Divide: return current / operand;
-    case AssignOp::Power: return std::pow(current, operand);
-    default: return TevoCoreError::runtime("not a numeric assignment operator");
-    }
-}
-
 } // namespace
 
 Result<Value> Runtime::assign(const Assignment* node, Value right, const EnvRef& scope) {
@@ -182,14 +172,15 @@ Result<Value> Runtime::assign(const Assignment* node, Value right, const EnvRef&
     case AssignOp::Subtract:
     case AssignOp::Multiply:
     case AssignOp::Divide:
-    case AssignOp::Power:
+    case AssignOp::Power: {
+        BinaryOp arithmetic = *runtime::compound_arithmetic(node->op);
         if (is<Identifier>(target) && right.is_number()) {
             // Counters and accumulators: update the number where it is bound.
             auto* name = as<Identifier>(target);
             Binding* binding = scope->find_resolved(name->binding_depth, name->name);
             if (binding && binding->is_mutable && binding->value.is_number()) {
-                Value result =
-                    Value::number(TRY(combine(node->op, binding->value.as_number(), right.as_number())));
+                Value result = Value::number(
+                    runtime::arithmetic_number(arithmetic, binding->value.as_number(), right.as_number()));
                 Environment::store(*binding, result, false);
                 return result;
             }
@@ -199,10 +190,11 @@ Result<Value> Runtime::assign(const Assignment* node, Value right, const EnvRef&
                 Value current = TRY(place.read());
                 double left = TRY(value_to_number(current));
                 double operand = TRY(value_to_number(right));
-                Value result = Value::number(TRY(combine(node->op, left, operand)));
+                Value result = Value::number(runtime::arithmetic_number(arithmetic, left, operand));
                 TRY(place.write(result, false));
                 return result;
             });
+    }
     case AssignOp::Concat:
         if (is<Identifier>(target)) {
             // Building a text piece by piece: append to the variable's own

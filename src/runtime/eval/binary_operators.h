@@ -5,6 +5,7 @@
 // its operators prescribe.
 
 #include <cmath>
+#include <optional>
 
 #include "front/ast.h"
 #include "runtime/runtime.h"
@@ -25,6 +26,19 @@ inline double remainder_of(double dividend, double divisor) {
         }
     }
     return std::fmod(dividend, divisor);
+}
+
+// The arithmetic a compound assignment does to a number; none for the
+// other assignments.
+inline std::optional<BinaryOp> compound_arithmetic(AssignOp op) {
+    switch (op) {
+    case AssignOp::Add: return BinaryOp::Add;
+    case AssignOp::Subtract: return BinaryOp::Subtract;
+    case AssignOp::Multiply: return BinaryOp::Multiply;
+    case AssignOp::Divide: return BinaryOp::Divide;
+    case AssignOp::Power: return BinaryOp::Power;
+    default: return std::nullopt;
+    }
 }
 
 // Arithmetic and numeric order once both operands are numbers.

@@ -24,6 +24,7 @@
 #include "common/names.h"
 #include "front/ast_walk.h"
 #include "passes/scope_annotations.h"
+#include "runtime/eval/binary_operators.h"
 #include "runtime/eval/lowered/main_program.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/runtime_inner.h"
@@ -79,18 +80,6 @@ bool binds_nothing_in_scope(const ast::Expr* node) {
     case ExprKind::Lambda:
     case ExprKind::FunctionExpression: return true;
     default: return children_bind_nothing(node);
-    }
-}
-
-// The arithmetic a compound assignment does to a number.
-std::optional<BinaryOp> arithmetic_of(AssignOp op) {
-    switch (op) {
-    case AssignOp::Add: return BinaryOp::Add;
-    case AssignOp::Subtract: return BinaryOp::Subtract;
-    case AssignOp::Multiply: return BinaryOp::Multiply;
-    case AssignOp::Divide: return BinaryOp::Divide;
-    case AssignOp::Power: return BinaryOp::Power;
-    default: return std::nullopt;
     }
 }
 
@@ -310,7 +299,7 @@ private:
             return nullptr;
         bool on_local = target->run == operations::local && !source->is_weak_write;
         bool on_free = target->run == operations::free_name && !source->is_weak_write;
-        std::optional<BinaryOp> arithmetic = arithmetic_of(source->op);
+        std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(source->op);
         ExprOperation run = operations::assign;
         if (on_local && source->op == AssignOp::Assign)
             run = operations::assign_local;
