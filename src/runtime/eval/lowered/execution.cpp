@@ -204,21 +204,43 @@ void store_local(Binding& binding, Value value) {
         binding.value = stored(std::move(value));
 }
 
-// The binding of a free name in the scope the resolver placed it in (a
-// known number of hops up), where it was found last time or by name in
-// that scope; null when there is no such scope or it does not hold the
-// name, and the scope's own lookup is to decide.
-Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& frame) {
-    Environment* holder = depth ? free_name_scope(*depth, frame) : nullptr;
-    if (!holder)
-        return nullptr;
-    const Environment::Bindings& bindings = holder->bindings();
+// Whether `name := v` may store into the binding itself: a Ref or an alias
+// passes the write on, which the general assignment does.
+bool written_in_place(const Binding* binding) {
+    return binding && binding->is_mutable && !binding->value.is(Kind::Ref) && !binding->value.is(Kind::AliasRef);
+}
+
+// Whether `name op= number` may update the binding itself: it holds a
+// number.
+bool updated_in_place(const Binding* binding) {
+    return binding && binding->is_mutable && binding->value.is_number();
+}
+
+// A free name's binding in `holder` where it was found last time.
+Binding* binding_found_before(const Expr& node, Environment& holder) {
+    const Environment::Bindings& bindings = holder.bindings();
     if (node.found_at < bindings.size() && bindings[node.found_at].name == node.name) [[likely]]
         return const_cast<Binding*>(&bindings[node.found_at]); // the holder itself is not const
-    Binding* binding = holder->find_here(node.name);
+    return nullptr;
+}
+
+// A free name's binding in `holder`: where it was found last time, else by
+// name there (remembering where); null when the scope does not hold it.
+Binding* binding_in(const Expr& node, Environment& holder) {
+    if (Binding* binding = binding_found_before(node, holder)) [[likely]]
+        return binding;
+    Binding* binding = holder.find_here(node.name);
     if (binding)
-        node.found_at = static_cast<uint32_t>(binding - bindings.data());
+        node.found_at = static_cast<uint32_t>(binding - holder.bindings().data());
     return binding;
+}
+
+// The binding of a free name in the scope the resolver placed it in (a
+// known number of hops up); null when there is no such scope or it does
+// not hold the name, and the scope's own lookup is to decide.
+Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& frame) {
+    Environment* holder = depth ? free_name_scope(*depth, frame) : nullptr;
+    return holder ? binding_in(node, *holder) : nullptr;
 }
 
 Result<ControlFlow> run_block(const Block& block, Runtime& runtime, Frame& frame) {
@@ -460,16 +482,15 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
     bool in_slots = frame.slots != nullptr;
     if (depth && (!in_slots || *depth >= frame.depth)) [[likely]] {
         if (Environment* holder = free_name_scope(*depth, frame)) {
-            const Environment::Bindings& bindings = holder->bindings();
-            if (node.found_at < bindings.size() && bindings[node.found_at].name == node.name) [[likely]]
-                return followed(runtime, bindings[node.found_at].value);
+            if (const Binding* binding = binding_found_before(node, *holder)) [[likely]]
+                return followed(runtime, binding->value);
+            // A field the method scope has not bound yet, read at its place
+            // before any search of the scope's names.
             if (holder->lazy_bindings())
                 if (std::optional<Value> field = object_model::method_field(*holder, node.name))
                     return std::move(*field);
-            if (const Binding* binding = holder->find_here(node.name)) {
-                node.found_at = static_cast<uint32_t>(binding - holder->bindings().data());
+            if (const Binding* binding = binding_in(node, *holder))
                 return followed(runtime, binding->value);
-            }
         }
         // The slots hold none of the free names: the walk starts above them.
         if (in_slots) {
@@ -550,9 +571,7 @@ Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
             slot = stored(right);
             return right;
         }
-    } else if (Binding* binding = local_binding(node, frame.scope);
-               binding && binding->is_mutable && !binding->value.is(Kind::Ref) &&
-               !binding->value.is(Kind::AliasRef)) {
+    } else if (Binding* binding = local_binding(node, frame.scope); written_in_place(binding)) {
         store_local(*binding, right);
         return right;
     }
@@ -571,8 +590,7 @@ Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
                 slot = runtime::arithmetic_on(node.op, slot.as_number(), right.as_number());
                 return slot;
             }
-        } else if (Binding* binding = local_binding(node, frame.scope);
-                   binding && binding->is_mutable && binding->value.is_number()) {
+        } else if (Binding* binding = local_binding(node, frame.scope); updated_in_place(binding)) {
             Value result = runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
             store_local(*binding, result);
             return result;
@@ -608,7 +626,7 @@ Result<Value> assign_free(const Expr& node, Runtime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     auto* assignment = as<ast::Assignment>(node.source);
     if (Binding* binding = free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
-        binding && binding->is_mutable && !binding->value.is(Kind::Ref) && !binding->value.is(Kind::AliasRef)) {
+        written_in_place(binding)) {
         store_local(*binding, right);
         return right;
     }
@@ -622,7 +640,7 @@ Result<Value> update_free(const Expr& node, Runtime& runtime, Frame& frame) {
     auto* assignment = as<ast::Assignment>(node.source);
     if (right.is_number()) {
         if (Binding* binding = free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
-            binding && binding->is_mutable && binding->value.is_number()) {
+            updated_in_place(binding)) {
             Value result = runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
             store_local(*binding, result);
             return result;
