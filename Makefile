@@ -22,7 +22,7 @@ configure-check: deps
 
 configure-release: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	    -DTEVO_BENCHMARKS=ON -DTEVO_STATIC_LIBS=ON >/dev/null
+	    -DTEVO_BENCHMARKS=ON -DTEVO_STATIC_LIBS=ON -DTEVO_MIMALLOC=ON >/dev/null
 
 check: configure-check
 	@cmake --build $(CHECK_DIR) -j $(JOBS)
