@@ -138,8 +138,14 @@ Result<bool> equality_holds(const Expr& node, Runtime& runtime, Frame& frame) {
 // without making its Boolean.
 Result<bool> truth_of(const Expr* test, Runtime& runtime, Frame& frame) {
     if (test->run == operations::numeric_order) {
+        BinaryOp op = as<ast::Binary>(test->source)->op;
+        // Numbers at hand on both sides: nothing to evaluate or coerce.
+        double left;
+        double right;
+        if (number_at_hand(test->first, frame, left) && number_at_hand(test->second, frame, right)) [[likely]]
+            return runtime::numeric_order_holds(op, left, right);
         NumberPair operands = TRY(compared_numbers(*test, runtime, frame));
-        return runtime::numeric_order_holds(as<ast::Binary>(test->source)->op, operands.left, operands.right);
+        return runtime::numeric_order_holds(op, operands.left, operands.right);
     }
     if (test->run == operations::equality)
         return equality_holds(*test, runtime, frame);
@@ -233,6 +239,25 @@ Binding* binding_in(const Expr& node, Environment& holder) {
     if (binding)
         node.found_at = static_cast<uint32_t>(binding - holder.bindings().data());
     return binding;
+}
+
+// A free name's binding where it was found last time, in the scope the
+// resolver placed it in; null when it is not there.
+inline const Binding* free_binding_found_before(const Expr& node, Frame& frame) {
+    std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
+    if (!depth || (frame.slots && *depth < frame.depth)) [[unlikely]]
+        return nullptr;
+    Environment* holder = free_name_scope(*depth, frame);
+    return holder ? binding_found_before(node, *holder) : nullptr;
+}
+
+// The callee of a call; a free name (a function declared around the
+// caller) read as free_name reads it where it was found last time.
+Result<Value> callee_of(const Expr* callee, Runtime& runtime, Frame& frame) {
+    if (callee->run == operations::free_name)
+        if (const Binding* binding = free_binding_found_before(*callee, frame)) [[likely]]
+            return followed(runtime, binding->value);
+    return run(callee, runtime, frame);
 }
 
 // The binding of a free name in the scope the resolver placed it in (a
@@ -338,7 +363,7 @@ private:
 // scope is left as a scope held by nothing else: with no object alive that
 // answers `__demolish__` nothing is to be done (the slots are released
 // with the frame); otherwise the scope is made now and left as any.
-void leave_frame(Runtime& runtime, Frame& frame, Result<ControlFlow>& outcome) {
+[[gnu::always_inline]] inline void leave_frame(Runtime& runtime, Frame& frame, Result<ControlFlow>& outcome) {
     if (frame.slots && runtime.inner().demolishable_objects->live == 0) [[likely]]
         return;
     outcome = runtime.leave_scope(frame.environment(), std::move(outcome));
@@ -353,38 +378,55 @@ Result<Value> run_framed(Runtime& runtime, const FunctionValue& function, const 
         [&](Result<ControlFlow>& outcome) { leave_frame(runtime, callee, outcome); });
 }
 
-// A call of a lowered function as the general call makes it: the
-// arguments evaluated in order, each bound as it is, then `__argc__`, all
-// straight into the call's slots (or its scope); the caller's scope
-// current for the call.
-Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, const FunctionValue& function,
-                            const LoweredBody& body) {
-    Ref<FunctionBody> held = function.body;
-    size_t count = node.arguments.size();
-    auto call = [&](Frame& callee) -> Result<Value> {
-        if (stack_nearly_exhausted())
-            return TevoCoreError::stack_exhausted();
-        BackToSlots back(frame);
-        CallerScope caller(runtime, frame);
-        return run_framed(runtime, function, function.method, body, callee, true);
-    };
-    if (body.slot_frame) {
-        Slots slots(body.slot_count);
-        Value* values = slots.data();
-        for (size_t i = 0; i < count; ++i) {
-            Result<Value> argument = run(node.arguments[i], runtime, frame);
-            if (argument.is_error())
-                return argument.release_error();
-            // The slot is still null: a number is swapped in whole.
-            if (argument.value().is_number()) [[likely]]
-                values[i].swap(argument.value());
-            else
-                values[i] = stored(std::move(argument.value()));
-        }
-        values[count] = Value::number(static_cast<double>(count));
-        Frame callee(values, static_cast<uint32_t>(count + 1), body, function.env);
-        return call(callee);
+// An argument of a direct call, stored into its slot (which is still
+// null). A number that evaluating it would give with nothing else done is
+// stored as it is, without a Value on the way.
+Result<void> argument_into(const Expr* argument, Runtime& runtime, Frame& frame, Value& slot) {
+    double number;
+    bool is_number = number_at_hand(argument, frame, number);
+    if (!is_number && argument->run == operations::arithmetic) {
+        number = TRY(number_of(argument, runtime, frame));
+        is_number = true;
     }
+    if (is_number) {
+        Value made = Value::number(number);
+        slot.swap(made);
+        return {};
+    }
+    Result<Value> value = run(argument, runtime, frame);
+    if (value.is_error())
+        return value.release_error();
+    if (value.value().is_number()) [[likely]]
+        slot.swap(value.value());
+    else
+        slot = stored(std::move(value.value()));
+    return {};
+}
+
+// The body of a call that is no method's, run in the frames every call
+// runs in (see run_in_call_frame), its outcome the call's value.
+Result<Value> run_plain_call(Runtime& runtime, const FunctionValue& function, const LoweredBody& body,
+                             Frame& callee) {
+    SpecialPropsLayer layer(runtime);
+    FunctionFrame nesting(runtime, function.method);
+    CurrentProgramScope program(runtime, function.body->program);
+    Result<ControlFlow> outcome = run_body(runtime, body, callee);
+    leave_frame(runtime, callee, outcome);
+    if (outcome.is_error()) [[unlikely]]
+        return outcome.release_error();
+    ControlFlow& flow = outcome.value();
+    if (flow.kind > ControlFlow::Kind::Return) [[unlikely]]
+        return TevoCoreError::runtime("loop control escaped function body");
+    if (function.return_type) [[unlikely]]
+        TRY(runtime.assert_return_type(function.return_type, function.name, flow.value));
+    return std::move(flow.value);
+}
+
+// A direct call into a body whose names live in a scope: its arguments
+// bound there as they are, then `__argc__`.
+[[gnu::noinline]] Result<Value> call_in_scope(const Expr& node, Runtime& runtime, Frame& frame,
+                                              const FunctionValue& function, const LoweredBody& body) {
+    size_t count = node.arguments.size();
     Frame callee(Environment::make(function.env));
     const ast::List<ast::Parameter>& params = function.params;
     for (size_t i = 0; i < count; ++i) {
@@ -392,7 +434,33 @@ Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, co
         callee.scope->append_binding(params[i].name, stored(std::move(argument)), false, false);
     }
     callee.scope->append_binding(names().argc, Value::number(static_cast<double>(count)), false, false);
-    return call(callee);
+    if (stack_nearly_exhausted())
+        return TevoCoreError::stack_exhausted();
+    BackToSlots back(frame);
+    CallerScope caller(runtime, frame);
+    return run_plain_call(runtime, function, body, callee);
+}
+
+// A call of a lowered function as the general call makes it: the
+// arguments evaluated in order, each bound as it is, then `__argc__`, all
+// straight into the call's slots (or its scope); the caller's scope
+// current for the call. The caller holds the function for the call.
+Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, const FunctionValue& function,
+                            const LoweredBody& body) {
+    if (!body.slot_frame) [[unlikely]]
+        return call_in_scope(node, runtime, frame, function, body);
+    size_t count = node.arguments.size();
+    Slots slots(body.slot_count);
+    Value* values = slots.data();
+    for (size_t i = 0; i < count; ++i)
+        TRY(argument_into(node.arguments[i], runtime, frame, values[i]));
+    values[count] = Value::number(static_cast<double>(count));
+    Frame callee(values, static_cast<uint32_t>(count + 1), body, function.env);
+    if (stack_nearly_exhausted()) [[unlikely]]
+        return TevoCoreError::stack_exhausted();
+    BackToSlots back(frame);
+    CallerScope caller(runtime, frame);
+    return run_plain_call(runtime, function, body, callee);
 }
 
 } // namespace
@@ -478,12 +546,12 @@ Result<Value> local(const Expr& node, Runtime& runtime, Frame& frame) {
 // it was found last time, if it is still there; else the scope's own
 // lookup answers, then the name walk.
 Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
+    if (const Binding* binding = free_binding_found_before(node, frame)) [[likely]]
+        return followed(runtime, binding->value);
     std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
     bool in_slots = frame.slots != nullptr;
     if (depth && (!in_slots || *depth >= frame.depth)) [[likely]] {
         if (Environment* holder = free_name_scope(*depth, frame)) {
-            if (const Binding* binding = binding_found_before(node, *holder)) [[likely]]
-                return followed(runtime, binding->value);
             // A field the method scope has not bound yet, read at its place
             // before any search of the scope's names.
             if (holder->lazy_bindings())
@@ -655,7 +723,7 @@ Result<Value> assign(const Expr& node, Runtime& runtime, Frame& frame) {
 }
 
 Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value callee = TRY(run(node.first, runtime, frame));
+    Value callee = TRY(callee_of(node.first, runtime, frame));
     if (callee.is(Kind::Function)) {
         const FunctionValue& function = *callee.as<FunctionValue>();
         if (const LoweredBody* body = directly_callable(runtime, function, node.arguments.size()))
