@@ -33,7 +33,8 @@ struct Expr {
     uint32_t hops = 0;
     uint32_t index = 0;
     uint32_t slot = 0;
-    // A free name: the position of its binding where it was last found.
+    // A free name: the position of its binding where it was last found;
+    // a member read: the position of the field in the last object read.
     mutable uint32_t found_at = 0;
     double number = 0;
     // The arithmetic of a compound assignment.
@@ -135,6 +136,8 @@ Result<Value> call(const Expr&, Runtime&, Frame&);
 Result<Value> method_call(const Expr&, Runtime&, Frame&);
 Result<Value> call_named(const Expr&, Runtime&, Frame&);
 Result<Value> construct(const Expr&, Runtime&, Frame&);
+// field_reads.cpp
+Result<Value> member(const Expr&, Runtime&, Frame&);
 
 Result<ControlFlow> tree_walked(const Stmt&, Runtime&, Frame&);
 Result<ControlFlow> expression(const Stmt&, Runtime&, Frame&);
