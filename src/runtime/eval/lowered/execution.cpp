@@ -12,6 +12,7 @@
 #include "runtime/eval/call_frame.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
+#include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
@@ -162,7 +163,7 @@ Environment* scope_up(const EnvRef& scope, uint32_t hops) {
 Environment* free_name_scope(uint32_t depth, Frame& frame) {
     if (!frame.slots)
         return scope_up(frame.scope, depth);
-    return depth >= frame.depth ? scope_up(*frame.parent, depth - frame.depth) : nullptr;
+    return depth >= frame.depth ? scope_up(frame.parent_scope(), depth - frame.depth) : nullptr;
 }
 
 // The binding of a local where lowering placed it, found by name in its
@@ -424,13 +425,20 @@ bool takes_slots(const LoweredBody& body, const FunctionValue& function, const C
 Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
                               const EnvRef& defining_scope, const Ref<MethodValue>& method,
                               CallArguments& arguments, bool check_fallthrough) {
+    return call_with_slot_values(runtime, body, function, {defining_scope, nullptr}, method,
+                                 arguments.positional.data(), arguments.positional.size(), check_fallthrough);
+}
+
+Result<Value> call_with_slot_values(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
+                                    DefiningScope defining, const Ref<MethodValue>& method, Value* arguments,
+                                    size_t count, bool check_fallthrough) {
     Slots slots(body.slot_count);
     Value* values = slots.data();
-    size_t count = arguments.positional.size();
     for (size_t i = 0; i < count; ++i)
-        values[i] = stored(std::move(arguments.positional[i]));
+        values[i] = stored(std::move(arguments[i]));
     values[count] = Value::number(static_cast<double>(count));
-    Frame callee(values, static_cast<uint32_t>(count + 1), body, defining_scope);
+    Frame callee(values, static_cast<uint32_t>(count + 1), body, defining.scope);
+    callee.pending = defining.pending;
     return run_framed(runtime, function, method, body, callee, check_fallthrough);
 }
 
@@ -481,6 +489,17 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
     std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
     bool in_slots = frame.slots != nullptr;
     if (depth && (!in_slots || *depth >= frame.depth)) [[likely]] {
+        // A name of a method scope still to be made: answered as the scope
+        // would answer it, or looked up above the scope when it binds no
+        // such name.
+        if (*depth == frame.depth && frame.method_scope_pending()) {
+            if (std::optional<Value> known = frame.pending->read(node.name))
+                return std::move(*known);
+            if (!object_model::PendingMethodScope::binds_others(node.name)) {
+                Value value = TRY(frame.pending->above()->get_resolved(std::nullopt, node.name));
+                return followed(runtime, value);
+            }
+        }
         if (Environment* holder = free_name_scope(*depth, frame)) {
             if (const Binding* binding = binding_found_before(node, *holder)) [[likely]]
                 return followed(runtime, binding->value);
@@ -494,7 +513,7 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
         }
         // The slots hold none of the free names: the walk starts above them.
         if (in_slots) {
-            Value value = TRY((*frame.parent)->get_resolved(*depth - frame.depth, node.name));
+            Value value = TRY(frame.parent_scope()->get_resolved(*depth - frame.depth, node.name));
             return followed(runtime, value);
         }
     }
@@ -625,8 +644,16 @@ Result<Value> assign_in_general(const Expr& node, Value right, Runtime& runtime,
 Result<Value> assign_free(const Expr& node, Runtime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     auto* assignment = as<ast::Assignment>(node.source);
-    if (Binding* binding = free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
-        written_in_place(binding)) {
+    std::optional<uint32_t> depth = as<ast::Identifier>(assignment->left)->binding_depth;
+    // A field of a method scope still to be made, stored as the scope's
+    // alias of it would store it.
+    if (depth && *depth == frame.depth && frame.method_scope_pending()) {
+        if (std::optional<Result<void>> written = frame.pending->write(runtime, node.name, right)) {
+            TRY(std::move(*written));
+            return right;
+        }
+    }
+    if (Binding* binding = free_binding(node, depth, frame); written_in_place(binding)) {
         store_local(*binding, right);
         return right;
     }
