@@ -222,16 +222,19 @@ const EnvRef& object_model::PendingMethodScope::make() {
     return m_scope;
 }
 
-const ClassCache::DeclaredField* object_model::PendingMethodScope::mutable_field(Symbol name) const {
+uint32_t object_model::PendingMethodScope::mutable_field(Symbol name, FieldSite& site) const {
+    // A class never changes: what the site found for it holds.
+    if (site.class_serial == m_class->serial) [[likely]]
+        return site.index;
     auto declared = m_fields.declared_fields.find(name);
-    if (declared == m_fields.declared_fields.end() || !declared->second.is_mutable)
-        return nullptr;
-    return &declared->second;
+    bool found = declared != m_fields.declared_fields.end() && declared->second.is_mutable;
+    site = {m_class->serial, found ? declared->second.index : FieldSite::kNoField};
+    return site.index;
 }
 
-std::optional<Value> object_model::PendingMethodScope::read(Symbol name) const {
-    if (const ClassCache::DeclaredField* field = mutable_field(name)) {
-        Value* entry = m_receiver.as<ObjectValue>()->find_field_at(field->index, name);
+std::optional<Value> object_model::PendingMethodScope::read(Symbol name, FieldSite& site) const {
+    if (uint32_t index = mutable_field(name, site); index != FieldSite::kNoField) {
+        Value* entry = m_receiver.as<ObjectValue>()->find_field_at(index, name);
         return entry ? entry->resolve_weak_value() : Value();
     }
     if (name == names().self || name == names().this_)
@@ -239,8 +242,8 @@ std::optional<Value> object_model::PendingMethodScope::read(Symbol name) const {
     return std::nullopt;
 }
 
-const Value* object_model::PendingMethodScope::receiver_named(Symbol name) const {
-    if ((name != names().self && name != names().this_) || mutable_field(name))
+const Value* object_model::PendingMethodScope::receiver_named(Symbol name, FieldSite& site) const {
+    if ((name != names().self && name != names().this_) || mutable_field(name, site) != FieldSite::kNoField)
         return nullptr;
     return &m_receiver;
 }
@@ -254,9 +257,9 @@ const EnvRef& object_model::PendingMethodScope::above() const {
     return m_method.function->env;
 }
 
-std::optional<Result<void>> object_model::PendingMethodScope::write(Runtime& runtime, Symbol name,
-                                                                    Value value) const {
-    if (!mutable_field(name))
+std::optional<Result<void>> object_model::PendingMethodScope::write(Runtime& runtime, Symbol name, Value value,
+                                                                    FieldSite& site) const {
+    if (mutable_field(name, site) == FieldSite::kNoField)
         return std::nullopt;
     return runtime.object_store_slot(m_receiver, name, std::move(value), false);
 }

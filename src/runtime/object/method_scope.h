@@ -12,6 +12,15 @@
 
 namespace tevo::object_model {
 
+// What a node reading a name in such a scope remembers: the class of the
+// receiver it met last, and the place of the mutable field the name
+// stands for there (kNoField: no such field).
+struct FieldSite {
+    static constexpr uint32_t kNoField = UINT32_MAX;
+    uint64_t class_serial = 0;
+    uint32_t index = kNoField;
+};
+
 class PendingMethodScope {
 public:
     PendingMethodScope(const Value& receiver, const Ref<UserClassValue>& klass, Symbol method_name,
@@ -31,10 +40,10 @@ public:
     // A name read in the scope before it is made: the value of a mutable
     // field (what the scope's alias of it would read) or the receiver for
     // `self` and `this`; absent for any other name.
-    std::optional<Value> read(Symbol name) const;
+    std::optional<Value> read(Symbol name, FieldSite& site) const;
     // The receiver, when `name` is `self` or `this` and no field of that
     // name takes it: what the scope binds the name to.
-    const Value* receiver_named(Symbol name) const;
+    const Value* receiver_named(Symbol name, FieldSite& site) const;
     // Whether the scope would bind a name that `read` does not answer
     // (`__current_class__` and its kin): those need the scope itself.
     static bool binds_others(Symbol name);
@@ -43,10 +52,11 @@ public:
     const EnvRef& above() const;
     // `name := value` on a mutable field, stored as the scope's alias of it
     // would store it; absent when the name is no such field.
-    std::optional<Result<void>> write(Runtime& runtime, Symbol name, Value value) const;
+    std::optional<Result<void>> write(Runtime& runtime, Symbol name, Value value, FieldSite& site) const;
 
 private:
-    const ClassCache::DeclaredField* mutable_field(Symbol name) const;
+    // The place of the mutable field `name` names, kNoField for none.
+    uint32_t mutable_field(Symbol name, FieldSite& site) const;
 
     EnvRef m_scope;
     const Value& m_receiver;

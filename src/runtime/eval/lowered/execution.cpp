@@ -493,7 +493,7 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
         // would answer it, or looked up above the scope when it binds no
         // such name.
         if (*depth == frame.depth && frame.method_scope_pending()) {
-            if (std::optional<Value> known = frame.pending->read(node.name))
+            if (std::optional<Value> known = frame.pending->read(node.name, node.field_site))
                 return std::move(*known);
             if (!object_model::PendingMethodScope::binds_others(node.name)) {
                 Value value = TRY(frame.pending->above()->get_resolved(std::nullopt, node.name));
@@ -648,7 +648,7 @@ Result<Value> assign_free(const Expr& node, Runtime& runtime, Frame& frame) {
     // A field of a method scope still to be made, stored as the scope's
     // alias of it would store it.
     if (depth && *depth == frame.depth && frame.method_scope_pending()) {
-        if (std::optional<Result<void>> written = frame.pending->write(runtime, node.name, right)) {
+        if (std::optional<Result<void>> written = frame.pending->write(runtime, node.name, right, node.field_site)) {
             TRY(std::move(*written));
             return right;
         }

@@ -64,7 +64,7 @@ Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, 
         // The slots hold none of the free names: the walk starts above them.
         if (read.run == operations::free_name && variable.binding_depth && *variable.binding_depth >= frame.depth) {
             if (*variable.binding_depth == frame.depth && frame.method_scope_pending())
-                if (const Value* receiver = frame.pending->receiver_named(variable.name))
+                if (const Value* receiver = frame.pending->receiver_named(variable.name, read.field_site))
                     return *receiver;
             return frame.parent_scope()->get_resolved(*variable.binding_depth - frame.depth, variable.name);
         }

@@ -10,6 +10,7 @@
 #include "front/ast.h"
 #include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
+#include "runtime/object/method_scope.h"
 #include "runtime/runtime.h"
 
 namespace tevo::lowered {
@@ -39,6 +40,8 @@ struct Expr {
     double number = 0;
     // The arithmetic of a compound assignment.
     BinaryOp op = BinaryOp::Add;
+    // A free name met in a method scope still to be made.
+    mutable object_model::FieldSite field_site;
 };
 
 // The statements of a list that runs in one scope.
