@@ -159,11 +159,12 @@ Environment* scope_up(const EnvRef& scope, uint32_t hops) {
 
 // The scope `depth` scopes up from the one a free name is read in. The
 // scopes open in a slot frame are none of them: the names around it are
-// counted from the scope its function was made in.
+// counted from the scope its function was made in. A method scope still
+// to be made is no scope yet: null, as for a chain that is too short.
 Environment* free_name_scope(uint32_t depth, Frame& frame) {
     if (!frame.slots)
         return scope_up(frame.scope, depth);
-    return depth >= frame.depth ? scope_up(frame.parent_scope(), depth - frame.depth) : nullptr;
+    return depth >= frame.depth ? scope_up(*frame.parent, depth - frame.depth) : nullptr;
 }
 
 // The binding of a local where lowering placed it, found by name in its
@@ -489,17 +490,6 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
     std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
     bool in_slots = frame.slots != nullptr;
     if (depth && (!in_slots || *depth >= frame.depth)) [[likely]] {
-        // A name of a method scope still to be made: answered as the scope
-        // would answer it, or looked up above the scope when it binds no
-        // such name.
-        if (*depth == frame.depth && frame.method_scope_pending()) {
-            if (std::optional<Value> known = frame.pending->read(node.name, node.field_site))
-                return std::move(*known);
-            if (!object_model::PendingMethodScope::binds_others(node.name)) {
-                Value value = TRY(frame.pending->above()->get_resolved(std::nullopt, node.name));
-                return followed(runtime, value);
-            }
-        }
         if (Environment* holder = free_name_scope(*depth, frame)) {
             if (const Binding* binding = binding_found_before(node, *holder)) [[likely]]
                 return followed(runtime, binding->value);
@@ -513,6 +503,17 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
         }
         // The slots hold none of the free names: the walk starts above them.
         if (in_slots) {
+            // A name of a method scope still to be made: answered as the
+            // scope would answer it, or looked up above the scope when it
+            // binds no such name.
+            if (*depth == frame.depth && frame.method_scope_pending()) {
+                if (std::optional<Value> known = frame.pending->read(node.name, node.field_site))
+                    return std::move(*known);
+                if (!object_model::PendingMethodScope::binds_others(node.name)) {
+                    Value value = TRY(frame.pending->above()->get_resolved(std::nullopt, node.name));
+                    return followed(runtime, value);
+                }
+            }
             Value value = TRY(frame.parent_scope()->get_resolved(*depth - frame.depth, node.name));
             return followed(runtime, value);
         }
@@ -627,12 +628,16 @@ Result<Value> assign_in_general(const Expr& node, Value right, Runtime& runtime,
     if (node.first->run == operations::free_name && assignment->op == AssignOp::Assign &&
         !assignment->is_weak_write && depth) {
         Environment* holder = free_name_scope(*depth, frame);
-        if (holder && holder->lazy_bindings()) {
-            if (std::optional<Result<void>> written =
-                    object_model::write_method_field(runtime, *holder, node.name, right)) {
-                TRY(std::move(*written));
-                return right;
-            }
+        std::optional<Result<void>> written;
+        if (holder && holder->lazy_bindings())
+            written = object_model::write_method_field(runtime, *holder, node.name, right);
+        // A field of a method scope still to be made, stored as the scope's
+        // alias of it would store it.
+        else if (!holder && *depth == frame.depth && frame.method_scope_pending())
+            written = frame.pending->write(runtime, node.name, right, node.field_site);
+        if (written) {
+            TRY(std::move(*written));
+            return right;
         }
     }
     return assign_in_scope(node, runtime, frame, std::move(right));
@@ -644,16 +649,8 @@ Result<Value> assign_in_general(const Expr& node, Value right, Runtime& runtime,
 Result<Value> assign_free(const Expr& node, Runtime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     auto* assignment = as<ast::Assignment>(node.source);
-    std::optional<uint32_t> depth = as<ast::Identifier>(assignment->left)->binding_depth;
-    // A field of a method scope still to be made, stored as the scope's
-    // alias of it would store it.
-    if (depth && *depth == frame.depth && frame.method_scope_pending()) {
-        if (std::optional<Result<void>> written = frame.pending->write(runtime, node.name, right, node.field_site)) {
-            TRY(std::move(*written));
-            return right;
-        }
-    }
-    if (Binding* binding = free_binding(node, depth, frame); written_in_place(binding)) {
+    if (Binding* binding = free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
+        written_in_place(binding)) {
         store_local(*binding, right);
         return right;
     }
