@@ -25,6 +25,11 @@ void put_field(ObjectValue& object, const FieldName& name, Value stored, bool we
 Result<void> Runtime::object_set_field_with_weak_write(const Value& object, const FieldSpec& spec,
                                                        Value value, bool weak) {
     bool effective_weak = weak || spec.is_weak;
+    // The commonest store: nothing to check, and a number is stored as it is.
+    if (!effective_weak && !spec.declared_type && value.is_number()) [[likely]] {
+        put_field(*object.as<ObjectValue>(), spec.name, std::move(value), false);
+        return {};
+    }
     if (value.is_null() && spec.declared_type) {
         put_field(*object.as<ObjectValue>(), spec.name, Value(), effective_weak);
         return {};

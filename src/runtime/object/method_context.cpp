@@ -10,6 +10,7 @@
 
 #include "common/names.h"
 #include "runtime/value/function.h"
+#include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value/records.h"
@@ -164,10 +165,9 @@ void store_entry(ObjectValue& object, Symbol name, Value value) {
 // would give the same: no arguments, not async, and the name is one the
 // method scope binds to that field (no parameter, `__argc__` aside).
 std::optional<Value> getter_answer(const MethodValue& method, const ClassCache& cache,
-                                   const ObjectValue& object, const CallArguments& arguments) {
+                                   const ObjectValue& object, bool has_arguments) {
     Symbol field = method.getter_field;
-    if (!field || method.is_async || !arguments.positional.empty() || !arguments.named.empty() ||
-        field == names().argc)
+    if (!field || method.is_async || has_arguments || field == names().argc)
         return std::nullopt;
     auto declared = cache.declared_fields.find(field);
     if (declared == cache.declared_fields.end())
@@ -186,7 +186,83 @@ std::optional<Value> getter_answer(const MethodValue& method, const ClassCache& 
     return value;
 }
 
+// A fresh method scope for a call on `object`, binding its names lazily.
+EnvRef make_method_scope(const Value& object, const Ref<UserClassValue>& klass, Symbol name,
+                         const MethodValue& method, const ClassCache& cache) {
+    EnvRef method_scope = Environment::make(method.function->env);
+    method_scope->set_lazy_bindings(Ref<MethodScopeNames>::make(
+        object, Value::from(Kind::UserClass, klass), name, false, &cache));
+    return method_scope;
+}
+
 } // namespace
+
+std::optional<Result<Value>> object_model::trivial_getter_answer(Runtime& runtime, const MethodValue& method,
+                                                                 const ClassCache& cache, const ObjectValue& object,
+                                                                 bool has_arguments) {
+    std::optional<Value> answer = getter_answer(method, cache, object, has_arguments);
+    if (!answer)
+        return std::nullopt;
+    Result<void> typed = runtime.assert_return_type(method.function->return_type, method.function->name, *answer);
+    if (typed.is_error())
+        return Result<Value>(typed.release_error());
+    return Result<Value>(std::move(*answer));
+}
+
+bool object_model::PendingMethodScope::can_wait(const ClassCache& fields) {
+    for (const FieldSpec* spec : fields.const_specs)
+        if (!fields.declared_fields.at(spec->name).is_mutable)
+            return false;
+    return true;
+}
+
+const EnvRef& object_model::PendingMethodScope::make() {
+    if (!m_scope)
+        m_scope = make_method_scope(m_receiver, m_class, m_method_name, m_method, m_fields);
+    return m_scope;
+}
+
+uint32_t object_model::PendingMethodScope::mutable_field(Symbol name, FieldSite& site) const {
+    // A class never changes: what the site found for it holds.
+    if (site.class_serial == m_class->serial) [[likely]]
+        return site.index;
+    auto declared = m_fields.declared_fields.find(name);
+    bool found = declared != m_fields.declared_fields.end() && declared->second.is_mutable;
+    site = {m_class->serial, found ? declared->second.index : FieldSite::kNoField};
+    return site.index;
+}
+
+std::optional<Value> object_model::PendingMethodScope::read(Symbol name, FieldSite& site) const {
+    if (uint32_t index = mutable_field(name, site); index != FieldSite::kNoField) {
+        Value* entry = m_receiver.as<ObjectValue>()->find_field_at(index, name);
+        return entry ? entry->resolve_weak_value() : Value();
+    }
+    if (name == names().self || name == names().this_)
+        return m_receiver;
+    return std::nullopt;
+}
+
+const Value* object_model::PendingMethodScope::receiver_named(Symbol name, FieldSite& site) const {
+    if ((name != names().self && name != names().this_) || mutable_field(name, site) != FieldSite::kNoField)
+        return nullptr;
+    return &m_receiver;
+}
+
+bool object_model::PendingMethodScope::binds_others(Symbol name) {
+    const WellKnownNames& symbols = names();
+    return name == symbols.current_class || name == symbols.method_name || name == symbols.is_static_method;
+}
+
+const EnvRef& object_model::PendingMethodScope::above() const {
+    return m_method.function->env;
+}
+
+std::optional<Result<void>> object_model::PendingMethodScope::write(Runtime& runtime, Symbol name, Value value,
+                                                                    FieldSite& site) const {
+    if (mutable_field(name, site) == FieldSite::kNoField)
+        return std::nullopt;
+    return runtime.object_store_slot(m_receiver, name, std::move(value), false);
+}
 
 Result<Value> Runtime::invoke_object_method_with_context(const Value& object,
                                                          const Ref<UserClassValue>& klass,
@@ -196,14 +272,12 @@ Result<Value> Runtime::invoke_object_method_with_context(const Value& object,
     auto* record = object.as<ObjectValue>();
     const ClassCache& cache = object_model::class_cache(*klass);
 
-    if (std::optional<Value> answer = getter_answer(*method, cache, *record, arguments)) {
-        TRY(assert_return_type(method->function->return_type, method->function->name, *answer));
+    bool has_arguments = !arguments.positional.empty() || !arguments.named.empty();
+    if (std::optional<Result<Value>> answer =
+            object_model::trivial_getter_answer(*this, *method, cache, *record, has_arguments))
         return std::move(*answer);
-    }
 
-    EnvRef method_scope = Environment::make(method->function->env);
-    method_scope->set_lazy_bindings(Ref<MethodScopeNames>::make(
-        object, Value::from(Kind::UserClass, klass), name, false, &cache));
+    EnvRef method_scope = make_method_scope(object, klass, name, *method, cache);
 
     // `const` fields: their value at entry, shared with the object when it
     // is a collection, kept for the write-back.

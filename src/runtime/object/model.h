@@ -38,6 +38,17 @@ Result<void> store_computed_field(Runtime& runtime, const Value& object, std::st
 // lookup; anything else goes the way of call_object_method.
 Result<Value> call_object_method_at(Runtime& runtime, const void* site, const Value& object,
                                     MethodName name, CallArguments arguments);
+// The user method such a call runs (found as call_object_method finds it,
+// accessors first); null when the call goes the way of
+// call_object_method.
+MethodValue* method_at(Runtime& runtime, const void* site, const UserClassValue& klass, MethodName name);
+
+// What a trivial getter (a method whose body is a field's name) gives
+// without running, when that is what running it would give; absent
+// otherwise.
+std::optional<Result<Value>> trivial_getter_answer(Runtime& runtime, const MethodValue& method,
+                                                   const ClassCache& cache, const ObjectValue& object,
+                                                   bool has_arguments);
 
 // A name looked up in a method scope that the scope has not bound yet and
 // that names a mutable declared field of the receiver: the field's value,

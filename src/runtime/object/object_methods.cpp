@@ -153,23 +153,29 @@ Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
         fmt::format("unsupported method '{}' for {}", name.text, klass->name.view()));
 }
 
+MethodValue* object_model::method_at(Runtime& runtime, const void* site, const UserClassValue& klass,
+                                     MethodName name) {
+    if (!name.symbol)
+        return nullptr;
+    MethodCallCache& cache = runtime.inner().method_calls;
+    if (MethodValue* method = cache.find(site, klass, name.symbol))
+        return method;
+    // Accessors come first; the answer is the class's, like the lookup.
+    if (find_accessor(klass, name.text).kind != Accessor::None)
+        return nullptr;
+    MethodValue* method = runtime.find_method_cached(klass, name.symbol);
+    if (method)
+        cache.remember(site, klass, name.symbol, method);
+    return method;
+}
+
 Result<Value> object_model::call_object_method_at(Runtime& runtime, const void* site,
                                                   const Value& object, MethodName name,
                                                   CallArguments arguments) {
     Ref<UserClassValue> klass = object.as<ObjectValue>()->klass;
-    if (!name.symbol)
+    MethodValue* method = method_at(runtime, site, *klass, name);
+    if (!method)
         return runtime.call_object_method(object, name, std::move(arguments));
-    MethodCallCache& cache = runtime.inner().method_calls;
-    MethodValue* method = cache.find(site, *klass, name.symbol);
-    if (!method) {
-        // Accessors come first; the answer is the class's, like the lookup.
-        if (find_accessor(*klass, name.text).kind != Accessor::None)
-            return runtime.call_object_method(object, name, std::move(arguments));
-        method = runtime.find_method_cached(*klass, name.symbol);
-        if (!method)
-            return runtime.call_object_method(object, name, std::move(arguments));
-        cache.remember(site, *klass, name.symbol, method);
-    }
     return runtime.invoke_object_method_with_context(
         object, klass, name.symbol, Ref<MethodValue>::retained(method), std::move(arguments));
 }

@@ -12,6 +12,7 @@
 #include "runtime/eval/call_frame.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
+#include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
@@ -164,7 +165,8 @@ Environment* scope_up(const EnvRef& scope, uint32_t hops) {
 
 // The scope `depth` scopes up from the one a free name is read in. The
 // scopes open in a slot frame are none of them: the names around it are
-// counted from the scope its function was made in.
+// counted from the scope its function was made in. A method scope still
+// to be made is no scope yet: null, as for a chain that is too short.
 Environment* free_name_scope(uint32_t depth, Frame& frame) {
     if (!frame.slots)
         return scope_up(frame.scope, depth);
@@ -492,13 +494,20 @@ bool takes_slots(const LoweredBody& body, const FunctionValue& function, const C
 Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
                               const EnvRef& defining_scope, const Ref<MethodValue>& method,
                               CallArguments& arguments, bool check_fallthrough) {
+    return call_with_slot_values(runtime, body, function, {defining_scope, nullptr}, method,
+                                 arguments.positional.data(), arguments.positional.size(), check_fallthrough);
+}
+
+Result<Value> call_with_slot_values(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
+                                    DefiningScope defining, const Ref<MethodValue>& method, Value* arguments,
+                                    size_t count, bool check_fallthrough) {
     Slots slots(body.slot_count);
     Value* values = slots.data();
-    size_t count = arguments.positional.size();
     for (size_t i = 0; i < count; ++i)
-        values[i] = stored(std::move(arguments.positional[i]));
+        values[i] = stored(std::move(arguments[i]));
     values[count] = Value::number(static_cast<double>(count));
-    Frame callee(values, static_cast<uint32_t>(count + 1), body, defining_scope);
+    Frame callee(values, static_cast<uint32_t>(count + 1), body, defining.scope);
+    callee.pending = defining.pending;
     return run_framed(runtime, function, method, body, callee, check_fallthrough);
 }
 
@@ -562,7 +571,18 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
         }
         // The slots hold none of the free names: the walk starts above them.
         if (in_slots) {
-            Value value = TRY((*frame.parent)->get_resolved(*depth - frame.depth, node.name));
+            // A name of a method scope still to be made: answered as the
+            // scope would answer it, or looked up above the scope when it
+            // binds no such name.
+            if (*depth == frame.depth && frame.method_scope_pending()) {
+                if (std::optional<Value> known = frame.pending->read(node.name, node.field_site))
+                    return std::move(*known);
+                if (!object_model::PendingMethodScope::binds_others(node.name)) {
+                    Value value = TRY(frame.pending->above()->get_resolved(std::nullopt, node.name));
+                    return followed(runtime, value);
+                }
+            }
+            Value value = TRY(frame.parent_scope()->get_resolved(*depth - frame.depth, node.name));
             return followed(runtime, value);
         }
     }
@@ -676,12 +696,16 @@ Result<Value> assign_in_general(const Expr& node, Value right, Runtime& runtime,
     if (node.first->run == operations::free_name && assignment->op == AssignOp::Assign &&
         !assignment->is_weak_write && depth) {
         Environment* holder = free_name_scope(*depth, frame);
-        if (holder && holder->lazy_bindings()) {
-            if (std::optional<Result<void>> written =
-                    object_model::write_method_field(runtime, *holder, node.name, right)) {
-                TRY(std::move(*written));
-                return right;
-            }
+        std::optional<Result<void>> written;
+        if (holder && holder->lazy_bindings())
+            written = object_model::write_method_field(runtime, *holder, node.name, right);
+        // A field of a method scope still to be made, stored as the scope's
+        // alias of it would store it.
+        else if (!holder && *depth == frame.depth && frame.method_scope_pending())
+            written = frame.pending->write(runtime, node.name, right, node.field_site);
+        if (written) {
+            TRY(std::move(*written));
+            return right;
         }
     }
     return assign_in_scope(node, runtime, frame, std::move(right));

@@ -3,12 +3,15 @@
 // the frame holds them.
 
 #include "runtime/eval/lowered/nodes.h"
+#include "runtime/object/method_scope.h"
 #include "runtime/runtime_inner.h"
 
 namespace tevo::lowered {
 
+void Frame::make_pending_scope() { pending->make(); }
+
 void Frame::make_environment() {
-    EnvRef made = Environment::make(*parent);
+    EnvRef made = Environment::make(parent_scope());
     for (uint32_t at = 0; at < depth; ++at) {
         if (at > 0)
             made = Environment::make(std::move(made));

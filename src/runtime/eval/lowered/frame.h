@@ -20,7 +20,10 @@
 
 namespace tevo {
 class Runtime;
+namespace object_model {
+class PendingMethodScope;
 }
+} // namespace tevo
 
 namespace tevo::lowered {
 
@@ -45,6 +48,14 @@ struct Frame {
         if (slots) [[unlikely]]
             make_environment();
         return scope;
+    }
+
+    // The scope the function was made in; a method's, made now if its
+    // call has not made it yet.
+    const EnvRef& parent_scope() {
+        if (pending && !*parent) [[unlikely]]
+            make_pending_scope();
+        return *parent;
     }
 
     // After something that may have made the scopes from the slots.
@@ -80,6 +91,8 @@ struct Frame {
     Value* storage = nullptr;
     const LoweredBody* body = nullptr;
     const EnvRef* parent = nullptr; // the scope the function was made in
+    // A method's call whose method scope (*parent) waits until asked for.
+    object_model::PendingMethodScope* pending = nullptr;
 
     // The scopes open in the slots, the call scope first, and how many
     // names each has bound so far.
@@ -90,7 +103,12 @@ struct Frame {
     uint32_t depth = 0;
     Level levels[kMaxDepth];
 
+    // Whether the method scope is still to be made: names read in it are
+    // then answered by `pending`.
+    bool method_scope_pending() const { return pending && !*parent; }
+
 private:
+    void make_pending_scope();
     void make_environment();
     void return_to_slots();
 };

@@ -140,6 +140,12 @@ public:
         }
         case ExprKind::Assignment: return assignment(as<Assignment>(source));
         case ExprKind::Call: return call(as<Call>(source));
+        case ExprKind::MemberAccess: {
+            Expr* node = with_operands(operations::member, source, as<MemberAccess>(source)->object);
+            if (node)
+                node->name = as<MemberAccess>(source)->member;
+            return node;
+        }
         default: return tree_walked(source);
         }
     }

@@ -6,11 +6,21 @@
 // frame makes its scope only where the tree walker's way needs one (the
 // write-back of a collection held by a variable, the refresh of a method's
 // field names after a call through `self`).
+//
+// A method call with positional arguments only evaluates them onto the
+// stack; when the method found runs in slots, one per parameter, they are
+// moved into its slots and its method scope waits until something asks
+// for it (see PendingMethodScope).
+
+#include <new>
 
 #include "common/names.h"
+#include "common/stack.h"
 #include "runtime/eval/frame_guards.h"
 #include "runtime/eval/lowered/nodes.h"
+#include "runtime/eval/lowered/slot_calls.h"
 #include "runtime/eval/method_call.h"
+#include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
 
 namespace tevo::lowered {
@@ -52,10 +62,123 @@ Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, 
         if (read.run == operations::local)
             return frame.slots[read.slot];
         // The slots hold none of the free names: the walk starts above them.
-        if (read.run == operations::free_name && variable.binding_depth && *variable.binding_depth >= frame.depth)
-            return (*frame.parent)->get_resolved(*variable.binding_depth - frame.depth, variable.name);
+        if (read.run == operations::free_name && variable.binding_depth && *variable.binding_depth >= frame.depth) {
+            if (*variable.binding_depth == frame.depth && frame.method_scope_pending())
+                if (const Value* receiver = frame.pending->receiver_named(variable.name, read.field_site))
+                    return *receiver;
+            return frame.parent_scope()->get_resolved(*variable.binding_depth - frame.depth, variable.name);
+        }
     }
     return frame.environment()->get_resolved(variable.binding_depth, variable.name);
+}
+
+// Positional arguments evaluated onto the stack, at most as many as a
+// slot frame takes beside `__argc__`.
+class ArgumentValues {
+public:
+    static constexpr size_t kCapacity = LoweredBody::kMaxSlots - 1;
+
+    ArgumentValues() = default;
+    ArgumentValues(const ArgumentValues&) = delete;
+    ArgumentValues& operator=(const ArgumentValues&) = delete;
+    ~ArgumentValues() {
+        for (size_t i = m_count; i-- > 0;)
+            data()[i].~Value();
+    }
+
+    void push(Value value) { new (&data()[m_count++]) Value(std::move(value)); }
+    Value* data() { return std::launder(reinterpret_cast<Value*>(m_storage)); }
+    size_t size() const { return m_count; }
+
+    // The values as an argument list, for every call that takes one.
+    CallArguments take() {
+        CallArguments arguments;
+        arguments.positional.reserve(m_count);
+        for (size_t i = 0; i < m_count; ++i)
+            arguments.positional.push_back(std::move(data()[i]));
+        return arguments;
+    }
+
+private:
+    size_t m_count = 0;
+    alignas(Value) std::byte m_storage[kCapacity * sizeof(Value)];
+};
+
+CallArguments into_list(CallArguments& arguments) { return std::move(arguments); }
+CallArguments into_list(ArgumentValues& arguments) { return arguments.take(); }
+
+Result<Value> call_on_object(Runtime& runtime, const void* site, const Value& object, MethodName name,
+                             CallArguments& arguments) {
+    return object_model::call_object_method_at(runtime, site, object, name, std::move(arguments));
+}
+
+// The lowered body of a method that takes `count` arguments into its
+// slots, run now and not as a task; null for any other.
+const LoweredBody* slot_body(Runtime& runtime, const MethodValue& method, size_t count) {
+    const FunctionValue& function = *method.function;
+    if (method.is_async || function.body->kind == FunctionBody::Kind::Forwarded || function.params.size() != count)
+        return nullptr;
+    const LoweredBody* body = body_for(runtime, function);
+    return body && body->slot_frame ? body : nullptr;
+}
+
+// What call_object_method_at does, with the arguments on the stack: a
+// method that runs in slots takes them there, in a call whose method
+// scope waits; any other call gets them as a list.
+Result<Value> call_on_object(Runtime& runtime, const void* site, const Value& object, MethodName name,
+                             ArgumentValues& arguments) {
+    auto* record = object.as<ObjectValue>();
+    Ref<UserClassValue> klass = record->klass;
+    MethodValue* found = object_model::method_at(runtime, site, *klass, name);
+    if (!found)
+        return runtime.call_object_method(object, name, arguments.take());
+    Ref<MethodValue> method = Ref<MethodValue>::retained(found);
+    const ClassCache& cache = object_model::class_cache(*klass);
+    const LoweredBody* body = slot_body(runtime, *method, arguments.size());
+    if (!body || !object_model::PendingMethodScope::can_wait(cache))
+        return runtime.invoke_object_method_with_context(object, klass, name.symbol, method, arguments.take());
+    if (std::optional<Result<Value>> answer =
+            object_model::trivial_getter_answer(runtime, *method, cache, *record, arguments.size() != 0))
+        return std::move(*answer);
+    if (stack_nearly_exhausted())
+        return TevoCoreError::stack_exhausted();
+    const FunctionValue& function = *method->function;
+    Ref<FunctionBody> held = function.body;
+    object_model::PendingMethodScope scope(object, klass, name.symbol, *method, cache);
+    return call_with_slot_values(runtime, *body, function, {scope.scope(), &scope}, method, arguments.data(),
+                                 arguments.size(), true);
+}
+
+// `receiver.name(arguments)` once the receiver and the arguments are
+// evaluated, as the tree walker goes on from there.
+template <typename Arguments>
+Result<Value> call_with_receiver(const Expr& node, Runtime& runtime, Frame& frame, Value value,
+                                 Arguments& arguments) {
+    auto* member = as<ast::MemberAccess>(as<ast::Call>(node.source)->callee);
+    const ast::Expr* receiver = member->object;
+    MethodName name(member->member);
+    if (!is<ast::Identifier>(receiver) || as<ast::Identifier>(receiver)->name == names().system) {
+        if (value.is(Kind::Object))
+            return call_on_object(runtime, receiver, value, name, arguments);
+        return runtime.call_method(std::move(value), name, into_list(arguments));
+    }
+    auto* variable = as<ast::Identifier>(receiver);
+    value = TRY(variable_value(*node.first, *variable, frame));
+    if (value.is(Kind::Object)) {
+        Value result = TRY(call_on_object(runtime, receiver, value, name, arguments));
+        if (variable->name == names().self && object_model::has_refreshed_fields(*value.as<ObjectValue>()))
+            runtime.refresh_method_field_bindings(frame.environment(), value);
+        return result;
+    }
+    return call_method_of_variable(runtime, variable, std::move(value), member->member, into_list(arguments),
+                                   [&]() -> const EnvRef& { return frame.environment(); });
+}
+
+bool positional_only(ast::List<ast::CallArgument> arguments) {
+    for (const ast::CallArgument& argument : arguments)
+        if (argument.kind != ast::CallArgument::Kind::Positional)
+            return false;
+    return arguments.size() <= ArgumentValues::kCapacity;
 }
 
 } // namespace
@@ -63,27 +186,16 @@ Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, 
 namespace operations {
 
 Result<Value> method_call(const Expr& node, Runtime& runtime, Frame& frame) {
-    auto* call = as<ast::Call>(node.source);
-    auto* member = as<ast::MemberAccess>(call->callee);
-    const ast::Expr* receiver = member->object;
-    MethodName name(member->member);
+    ast::List<ast::CallArgument> sources = as<ast::Call>(node.source)->arguments;
     Value value = TRY(run(node.first, runtime, frame));
-    CallArguments arguments = TRY(arguments_of(node, call->arguments, runtime, frame));
-    if (!is<ast::Identifier>(receiver) || as<ast::Identifier>(receiver)->name == names().system) {
-        if (value.is(Kind::Object))
-            return object_model::call_object_method_at(runtime, receiver, value, name, std::move(arguments));
-        return runtime.call_method(std::move(value), name, std::move(arguments));
+    if (positional_only(sources)) {
+        ArgumentValues arguments;
+        for (const Expr* argument : node.arguments)
+            arguments.push(TRY(run(argument, runtime, frame)));
+        return call_with_receiver(node, runtime, frame, std::move(value), arguments);
     }
-    auto* variable = as<ast::Identifier>(receiver);
-    value = TRY(variable_value(*node.first, *variable, frame));
-    if (value.is(Kind::Object)) {
-        Value result = TRY(object_model::call_object_method_at(runtime, receiver, value, name, std::move(arguments)));
-        if (variable->name == names().self && object_model::has_refreshed_fields(*value.as<ObjectValue>()))
-            runtime.refresh_method_field_bindings(frame.environment(), value);
-        return result;
-    }
-    return call_method_of_variable(runtime, variable, std::move(value), member->member, std::move(arguments),
-                                   [&]() -> const EnvRef& { return frame.environment(); });
+    CallArguments arguments = TRY(arguments_of(node, sources, runtime, frame));
+    return call_with_receiver(node, runtime, frame, std::move(value), arguments);
 }
 
 Result<Value> call_named(const Expr& node, Runtime& runtime, Frame& frame) {

@@ -10,6 +10,7 @@
 #include "front/ast.h"
 #include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
+#include "runtime/object/method_scope.h"
 #include "runtime/runtime.h"
 
 namespace tevo::lowered {
@@ -33,11 +34,14 @@ struct Expr {
     uint32_t hops = 0;
     uint32_t index = 0;
     uint32_t slot = 0;
-    // A free name: the position of its binding where it was last found.
+    // A free name: the position of its binding where it was last found;
+    // a member read: the position of the field in the last object read.
     mutable uint32_t found_at = 0;
     double number = 0;
     // The arithmetic of a compound assignment.
     BinaryOp op = BinaryOp::Add;
+    // A free name met in a method scope still to be made.
+    mutable object_model::FieldSite field_site;
 };
 
 // The statements of a list that runs in one scope.
@@ -135,6 +139,8 @@ Result<Value> call(const Expr&, Runtime&, Frame&);
 Result<Value> method_call(const Expr&, Runtime&, Frame&);
 Result<Value> call_named(const Expr&, Runtime&, Frame&);
 Result<Value> construct(const Expr&, Runtime&, Frame&);
+// field_reads.cpp
+Result<Value> member(const Expr&, Runtime&, Frame&);
 
 Result<ControlFlow> tree_walked(const Stmt&, Runtime&, Frame&);
 Result<ControlFlow> expression(const Stmt&, Runtime&, Frame&);

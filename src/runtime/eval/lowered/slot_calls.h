@@ -4,6 +4,7 @@
 // whose callee is not known ahead) of a function whose lowered body keeps
 // its names in slots.
 
+#include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
 #include "runtime/runtime.h"
 
@@ -19,5 +20,18 @@ bool takes_slots(const LoweredBody& body, const FunctionValue& function, const C
 Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
                               const EnvRef& defining_scope, const Ref<MethodValue>& method,
                               CallArguments& arguments, bool check_fallthrough);
+
+// The scope a call's function was made in: a method's may be one still
+// to be made (`pending`, whose scope `scope` is).
+struct DefiningScope {
+    const EnvRef& scope;
+    object_model::PendingMethodScope* pending;
+};
+
+// The same with the `count` arguments at `arguments` (one positional
+// argument per parameter), moved into the slots.
+Result<Value> call_with_slot_values(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
+                                    DefiningScope defining, const Ref<MethodValue>& method, Value* arguments,
+                                    size_t count, bool check_fallthrough);
 
 } // namespace tevo::lowered
