@@ -210,6 +210,7 @@ private:
             for (const auto& [name, nested] : klass->body().nested_classes)
                 edge(i, nested);
             edge(i, klass->body().scope.get(), Node::Scope);
+            edge(i, klass->body().nested_scope.get(), Node::Scope);
             return;
         }
         case Node::Trait: {
