@@ -80,6 +80,12 @@ std::vector<Value> Environment::take_binding_values() {
     values.reserve(m_bindings.size());
     for (Binding& binding : m_bindings)
         values.push_back(std::move(binding.value));
+    // The names still to be bound hold values too (a method scope's
+    // receiver): a scope nothing reaches lets them go with the rest.
+    if (m_lazy) {
+        m_lazy->for_each_value([&](const Value& value) { values.push_back(value); });
+        m_lazy = {};
+    }
     m_orphan_sink = {};
     return values;
 }

@@ -72,8 +72,36 @@ void DeferredCleanup::schedule_next_check(bool anything_released, size_t work) {
     m_next_check = m_ticks + interval;
 }
 
+void DeferredCleanup::note_held_after_exit(Environment& scope) {
+    if (m_closed)
+        return;
+    for (Environment* outer = scope.parent(); outer; outer = outer->parent())
+        if (!outer->watched() && m_held_after_exit.contains(outer))
+            add_pending_scope(*outer);
+    if (!m_held_after_exit.insert(&scope).second)
+        return;
+    scope.retain_weak();
+    if (m_held_after_exit.size() >= m_held_limit)
+        forget_dead_held_scopes();
+}
+
+void DeferredCleanup::forget_dead_held_scopes() {
+    for (auto it = m_held_after_exit.begin(); it != m_held_after_exit.end();) {
+        Environment* scope = *it;
+        if (scope->is_alive()) {
+            ++it;
+            continue;
+        }
+        m_held_after_exit.erase(it++);
+        scope->release_weak();
+    }
+    m_held_limit = std::max<size_t>(64, m_held_after_exit.size() * 2);
+}
+
 void DeferredCleanup::close() {
     m_closed = true;
+    for (Environment* scope : std::exchange(m_held_after_exit, {}))
+        scope->release_weak();
     std::vector<Value> orphans = std::exchange(m_orphans, {});
     orphans.clear();
     for (Environment* scope : std::exchange(m_scopes, {})) {
@@ -85,6 +113,8 @@ void DeferredCleanup::close() {
 DeferredCleanup::~DeferredCleanup() {
     for (Environment* scope : m_scopes)
         scope->release_weak();
+    for (Environment* scope : m_held_after_exit)
+        scope->release_weak();
 }
 
 void Runtime::release_left_scope(const EnvRef& scope) {
@@ -94,14 +124,19 @@ void Runtime::release_left_scope(const EnvRef& scope) {
     // holds the scope, and the scope holds it: when nothing else reaches
     // them they are let go now, else watched until nothing does. The tests
     // go from cheapest to dearest; most scopes leave at the first.
-    if (scope->strong_count() <= 1 || scope->watched() || !cleanup::may_lead_back(*scope))
+    if (scope->strong_count() <= 1)
         return;
     DeferredCleanup& queue = *deferred_cleanup();
-    bool leads_back = false;
-    if (!cleanup::reachable_from_outside(*scope, 1, nullptr, &leads_back))
-        queue.adopt_orphans(scope->take_binding_values());
-    else if (leads_back)
-        queue.add_pending_scope(*scope); // else only outside holders keep it
+    if (!scope->watched() && cleanup::may_lead_back(*scope)) {
+        bool leads_back = false;
+        if (!cleanup::reachable_from_outside(*scope, 1, nullptr, &leads_back)) {
+            queue.adopt_orphans(scope->take_binding_values());
+            return;
+        }
+        if (leads_back)
+            queue.add_pending_scope(*scope); // else only outside holders keep it
+    }
+    queue.note_held_after_exit(*scope);
 }
 
 bool Runtime::deferred_cleanup_due() {

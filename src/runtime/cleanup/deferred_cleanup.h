@@ -10,6 +10,7 @@
 
 #include "runtime/environment.h"
 
+#include <absl/container/flat_hash_set.h>
 #include <vector>
 
 namespace tevo {
@@ -47,17 +48,30 @@ public:
     // statement while a scope kept only by a cycle still goes soon.
     void schedule_next_check(bool anything_released, size_t work);
 
+    // A scope still held when it is left (by a closure, Ref or task made
+    // in it) may be held so from a scope it lies under that was left
+    // before and is still held in turn (a closure's maker, which the
+    // closure's calls write to): a cycle through that scope forms after
+    // its own exit looked. Such outer scopes are watched from then on;
+    // the scope is noted as one for the scopes that will lie under it.
+    void note_held_after_exit(Environment& scope);
+
     void close();
     ~DeferredCleanup() override;
 
 private:
     static constexpr size_t kMaxBackoff = 64;
+    void forget_dead_held_scopes();
 
     std::vector<Value> m_orphans;
     std::vector<Environment*> m_scopes; // each with a weak hold
     size_t m_ticks = 0;
     size_t m_next_check = 1;
     size_t m_backoff = 1;
+    // The scopes left while still held, each with a weak hold; the dead
+    // ones are dropped whenever the set has doubled.
+    absl::flat_hash_set<Environment*> m_held_after_exit;
+    size_t m_held_limit = 64;
     bool m_closed = false;
 };
 

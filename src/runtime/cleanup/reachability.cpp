@@ -210,6 +210,7 @@ private:
             for (const auto& [name, nested] : klass->body().nested_classes)
                 edge(i, nested);
             edge(i, klass->body().scope.get(), Node::Scope);
+            edge(i, klass->body().nested_scope.get(), Node::Scope);
             return;
         }
         case Node::Trait: {
@@ -276,7 +277,12 @@ bool may_lead_back(const Environment& scope) {
                 return true;
         }
     }
-    return false;
+    // A method scope's receiver, held before its name is looked up.
+    bool holds_record = false;
+    if (const LazyBindings* lazy = scope.lazy_bindings())
+        lazy->for_each_value(
+            [&](const Value& value) { holds_record |= node_of(value.kind()) != Node::Leaf; });
+    return holds_record;
 }
 
 bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work,

@@ -209,6 +209,17 @@ std::optional<Result<Value>> object_model::trivial_getter_answer(Runtime& runtim
     return Result<Value>(std::move(*answer));
 }
 
+// A closure or Ref that the body made and that outlives the call holds
+// the method scope (through the call scope), and the receiver the method
+// scope binds may hold that closure or Ref back in a field: such a scope
+// is left like any other that is still held, so that the cycle goes once
+// nothing else reaches it. Most calls end holding it alone; an async
+// method's task holds it until the body has run.
+void object_model::release_method_scope(Runtime& runtime, const MethodValue& method, const EnvRef& method_scope) {
+    if (method_scope->strong_count() > 1 && !method.is_async) [[unlikely]]
+        runtime.release_left_scope(method_scope);
+}
+
 bool object_model::PendingMethodScope::can_wait(const ClassCache& fields) {
     for (const FieldSpec* spec : fields.const_specs)
         if (!fields.declared_fields.at(spec->name).is_mutable)
@@ -301,10 +312,15 @@ Result<Value> Runtime::invoke_object_method_with_context(const Value& object,
     // carries the method, so that whatever resumes the body can put it on
     // the running-method stack for each resume (and take it off when the
     // body suspends): super works in async methods too.
-    Value result =
+    Result<Value> outcome =
         method->is_async
-            ? TRY(call_function(invocation_function(method, method_scope), std::move(arguments)))
-            : TRY(run_function_body(*method->function, method_scope, method, std::move(arguments)));
+            ? call_function(invocation_function(method, method_scope), std::move(arguments))
+            : run_function_body(*method->function, method_scope, method, std::move(arguments));
+    if (outcome.is_error()) {
+        object_model::release_method_scope(*this, *method, method_scope);
+        return outcome;
+    }
+    Value result = outcome.release_value();
 
     for (auto& [field_name, original] : snapshot) {
         const Binding* binding = method_scope->find_here(field_name);
@@ -319,6 +335,7 @@ Result<Value> Runtime::invoke_object_method_with_context(const Value& object,
             continue;
         store_entry(*record, field_name, std::move(current));
     }
+    object_model::release_method_scope(*this, *method, method_scope);
     return result;
 }
 

@@ -21,6 +21,11 @@ struct FieldSite {
     uint32_t index = kNoField;
 };
 
+// Leaves a method scope at the end of its call: one still held (by a
+// closure or Ref the body made) is watched like any left scope, so that a
+// cycle back through the receiver goes once nothing else reaches it.
+void release_method_scope(Runtime& runtime, const MethodValue& method, const EnvRef& method_scope);
+
 class PendingMethodScope {
 public:
     PendingMethodScope(const Value& receiver, const Ref<UserClassValue>& klass, Symbol method_name,

@@ -145,8 +145,11 @@ Result<Value> call_on_object(Runtime& runtime, const void* site, const Value& ob
     const FunctionValue& function = *method->function;
     Ref<FunctionBody> held = function.body;
     object_model::PendingMethodScope scope(object, klass, name.symbol, *method, cache);
-    return call_with_slot_values(runtime, *body, function, {scope.scope(), &scope}, method, arguments.data(),
-                                 arguments.size(), true);
+    Result<Value> outcome = call_with_slot_values(runtime, *body, function, {scope.scope(), &scope}, method,
+                                                  arguments.data(), arguments.size(), true);
+    if (const EnvRef& made = scope.scope())
+        object_model::release_method_scope(runtime, *method, made);
+    return outcome;
 }
 
 // `receiver.name(arguments)` once the receiver and the arguments are

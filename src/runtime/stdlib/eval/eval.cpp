@@ -122,9 +122,11 @@ Result<Value> eval(NativeCall& call) {
     }();
     if (!denials.empty())
         runtime.pop_special_props_scope();
-    // Functions and classes the text declared hold its scope and the scope
-    // holds them: the pair goes unless something else kept one.
-    scope->release_if_only_self_held();
+    // Functions, classes and traits the text declared hold its scope (a
+    // class and a trait through their methods too) and the scope holds
+    // them: it is left like a block, so that all of it goes once nothing
+    // else holds a part of it.
+    runtime.release_left_scope(scope);
     return result;
 }
 
