@@ -95,4 +95,20 @@ private:
     void return_to_slots();
 };
 
+// Gives a slot frame's scopes, made by whatever runs while it lives, back
+// to the slots when it ends, if the frame was in its slots when it began.
+class BackToSlots {
+public:
+    explicit BackToSlots(Frame& frame, bool wanted = true) : m_frame(wanted && frame.slots ? &frame : nullptr) {}
+    BackToSlots(const BackToSlots&) = delete;
+    BackToSlots& operator=(const BackToSlots&) = delete;
+    ~BackToSlots() {
+        if (m_frame) [[unlikely]]
+            m_frame->back_to_slots();
+    }
+
+private:
+    Frame* m_frame;
+};
+
 } // namespace tevo::lowered
