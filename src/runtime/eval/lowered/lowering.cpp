@@ -111,8 +111,10 @@ public:
     // would need: how many slots, and how many scopes open at once.
     ScopeShape call_scope() const { return shape_of(m_scopes.front()); }
     uint32_t slot_count() const {
-        return std::max(m_slot_count, static_cast<uint32_t>(m_scopes.front().bound.size()));
+        return std::max(nested_slot_count(), static_cast<uint32_t>(m_scopes.front().bound.size()));
     }
+    // The slots the nested scopes need (all of a top-level statement's).
+    uint32_t nested_slot_count() const { return m_slot_count; }
     size_t depth() const { return m_depth; }
     // Whether a loop runs in the slot frame's slots: only then is it worth
     // giving them back the scopes something made.
@@ -670,9 +672,12 @@ bool enabled_by_default() {
     return !setting || std::string_view(setting) != "off";
 }
 
-const Stmt* lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source) {
+TopLevelStatement lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source) {
     Lowering lowering(nodes);
-    return lowering.top_level_statement(source);
+    TopLevelStatement lowered{lowering.top_level_statement(source)};
+    lowered.in_slots = lowering.nested_slot_count() <= LoweredBody::kMaxSlots && lowering.depth() <= Frame::kMaxDepth;
+    lowered.returns_to_slots = lowering.loop_in_slots();
+    return lowered;
 }
 
 const LoweredBody* body_for(Runtime& runtime, const FunctionValue& function) {
