@@ -1,8 +1,6 @@
 // Assignment: the plain store, the compound operators and `++`/`--`, over
 // targets resolved once (see assignment_target.h).
 
-#include "common/number_text.h"
-#include "common/text_limits.h"
 #include "runtime/eval/assignment_target.h"
 #include "runtime/eval/binary_operators.h"
 #include "runtime/value/function.h"
@@ -201,17 +199,8 @@ Result<Value> Runtime::assign(const Assignment* node, Value right, const EnvRef&
             // text when nothing else holds it, instead of copying it each time.
             Binding* binding = scope->find(as<Identifier>(target)->name);
             if (binding && binding->is_mutable && !binding->is_weak &&
-                binding->value.kind() == Kind::String &&
-                (right.kind() == Kind::String || right.kind() == Kind::Number)) {
-                std::string number;
-                std::string_view more = right.kind() == Kind::String
-                                            ? right.text()
-                                            : (number = number_text(right.as_number()));
-                if (binding->value.text().size() + more.size() > kMaxBuiltTextBytes)
-                    return concatenation_too_large();
-                if (binding->value.append_text_in_place(more))
-                    return binding->value;
-            }
+                TRY(runtime::append_in_place(binding->value, right)))
+                return binding->value;
         }
         return assignment::with_target(*this, target, scope,
                                        [&](const Target& place) -> Result<Value> {

@@ -83,6 +83,11 @@ inline Value numeric_order_on(BinaryOp op, double left, double right) {
 // The equality operators on their evaluated operands.
 Result<Value> equality_of(Runtime& runtime, BinaryOp op, const Value& left, const Value& right);
 
+// `_=` building a String that nothing else holds: the right side's text
+// (a String's or a Number's) appended where the String is, instead of a
+// copy of both. False when the general concatenation is to run instead.
+Result<bool> append_in_place(Value& text, const Value& more);
+
 // "and", "or", "xor", "nor", "xnor", "nand", "onlyif", "butnot" and their
 // value-preserving "?" forms.
 Result<Value> eval_logical(Runtime& runtime, const ast::Binary* node, const EnvRef& scope);
@@ -98,6 +103,16 @@ Result<Value> eval_pipe(Runtime& runtime, const ast::Binary* node, const EnvRef&
 
 // The text comparisons, case-sensitive and not, and the three-way "cmp".
 Result<Value> eval_text_order(Runtime& runtime, const ast::Binary* node, const EnvRef& scope);
+
+// "cmp" and "cmpi", which take the left operand's text before evaluating
+// the right operand.
+inline bool is_three_way_text_order(BinaryOp op) {
+    return op == BinaryOp::TextCompare || op == BinaryOp::TextCompareFold;
+}
+
+// Whether a text comparison other than the three-way ones holds between
+// its evaluated operands (left taken as text first, then right).
+Result<bool> text_order_holds(Runtime& runtime, BinaryOp op, const Value& left, const Value& right);
 
 // The numbers of `start ... end`, both ends included, counting up or down.
 struct NumberRange {

@@ -4,7 +4,7 @@
 
 #include "common/number_text.h"
 #include "common/text_limits.h"
-#include "runtime/runtime.h"
+#include "runtime/eval/binary_operators.h"
 
 namespace tevo {
 
@@ -43,6 +43,16 @@ bool append_plain_text(std::string& out, const Value& value) {
 }
 
 } // namespace
+
+Result<bool> runtime::append_in_place(Value& text, const Value& more) {
+    if (text.kind() != Kind::String || (more.kind() != Kind::String && more.kind() != Kind::Number))
+        return false;
+    std::string number;
+    std::string_view added = more.kind() == Kind::String ? more.text() : (number = number_text(more.as_number()));
+    if (text.text().size() + added.size() > kMaxBuiltTextBytes)
+        return concatenation_too_large();
+    return text.append_text_in_place(added);
+}
 
 Result<Value> Runtime::concat_values(const Value& left, const Value& right) {
     const Kind l = left.kind();

@@ -3,6 +3,7 @@
 // element results are copies (a shared cell inside a container stays
 // shared).
 
+#include "runtime/eval/indexing.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
 #include "runtime/value/text_positions.h"
@@ -55,7 +56,10 @@ bool is_list_kind(Kind kind) {
 
 Result<Value> Runtime::eval_index(const Value& container_value, const Value& index) {
     Value container = TRY(deref_value(container_value));
-    int64_t position = runtime::position_of(TRY(value_to_number(index)));
+    return runtime::element_at(container, runtime::position_of(TRY(value_to_number(index))));
+}
+
+Result<Value> runtime::element_at(const Value& container, int64_t position) {
     Kind kind = container.kind();
     if (kind == Kind::String) {
         std::optional<size_t> p = element_position(position, container.character_count());

@@ -44,38 +44,43 @@ bool lower_cases_first(BinaryOp op) {
 
 } // namespace
 
+Result<bool> text_order_holds(Runtime& runtime, BinaryOp op, const Value& left, const Value& right) {
+    const bool lower = lower_cases_first(op);
+    OperandText left_text = TRY(operand_text(runtime, left, lower));
+    OperandText right_text = TRY(operand_text(runtime, right, lower));
+    // string_view compares bytes as unsigned characters.
+    int order = left_text.view().compare(right_text.view());
+    switch (op) {
+    case BinaryOp::TextEqual:
+    case BinaryOp::TextEqualFold: return order == 0;
+    case BinaryOp::TextNotEqual:
+    case BinaryOp::TextNotEqualFold: return order != 0;
+    case BinaryOp::TextGreater:
+    case BinaryOp::TextGreaterFold: return order > 0;
+    case BinaryOp::TextGreaterEqual:
+    case BinaryOp::TextGreaterEqualFold: return order >= 0;
+    case BinaryOp::TextLess:
+    case BinaryOp::TextLessFold: return order < 0;
+    case BinaryOp::TextLessEqual:
+    case BinaryOp::TextLessEqualFold: return order <= 0;
+    default: return false;
+    }
+}
+
 Result<Value> eval_text_order(Runtime& runtime, const Binary* node, const EnvRef& scope) {
-    const bool lower = lower_cases_first(node->op);
-    const bool three_way =
-        node->op == BinaryOp::TextCompare || node->op == BinaryOp::TextCompareFold;
     Value left = TRY(runtime.eval_expression(node->left, scope));
+    if (!is_three_way_text_order(node->op)) {
+        Value right = TRY(runtime.eval_expression(node->right, scope));
+        return Value::boolean(TRY(text_order_holds(runtime, node->op, left, right)));
+    }
     // "cmp" turns the left operand into text before it evaluates the right
     // one; the other comparisons evaluate both first.
-    std::optional<OperandText> left_text;
-    if (three_way)
-        left_text = TRY(operand_text(runtime, left, lower));
+    const bool lower = lower_cases_first(node->op);
+    OperandText left_text = TRY(operand_text(runtime, left, lower));
     Value right = TRY(runtime.eval_expression(node->right, scope));
-    if (!three_way)
-        left_text = TRY(operand_text(runtime, left, lower));
     OperandText right_text = TRY(operand_text(runtime, right, lower));
-
-    // string_view compares bytes as unsigned characters.
-    int order = left_text->view().compare(right_text.view());
-    switch (node->op) {
-    case BinaryOp::TextEqual:
-    case BinaryOp::TextEqualFold: return Value::boolean(order == 0);
-    case BinaryOp::TextNotEqual:
-    case BinaryOp::TextNotEqualFold: return Value::boolean(order != 0);
-    case BinaryOp::TextGreater:
-    case BinaryOp::TextGreaterFold: return Value::boolean(order > 0);
-    case BinaryOp::TextGreaterEqual:
-    case BinaryOp::TextGreaterEqualFold: return Value::boolean(order >= 0);
-    case BinaryOp::TextLess:
-    case BinaryOp::TextLessFold: return Value::boolean(order < 0);
-    case BinaryOp::TextLessEqual:
-    case BinaryOp::TextLessEqualFold: return Value::boolean(order <= 0);
-    default: return Value::number(order < 0 ? -1 : order > 0 ? 1 : 0);
-    }
+    int order = left_text.view().compare(right_text.view());
+    return Value::number(order < 0 ? -1 : order > 0 ? 1 : 0);
 }
 
 } // namespace tevo::runtime

@@ -10,13 +10,16 @@
 #include "common/stack.h"
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/call_frame.h"
+#include "runtime/eval/indexing.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
+#include "runtime/value/text_positions.h"
 #include "runtime/value/function.h"
+#include "runtime/value/records.h"
 
 namespace tevo::lowered {
 
@@ -150,6 +153,8 @@ Result<bool> truth_of(const Expr* test, Runtime& runtime, Frame& frame) {
     }
     if (test->run == operations::equality)
         return equality_holds(*test, runtime, frame);
+    if (test->run == operations::text_order)
+        return text_comparison_holds(*test, runtime, frame);
     Value value = TRY(run(test, runtime, frame));
     return runtime.value_is_truthy(value);
 }
@@ -183,14 +188,6 @@ Binding* local_binding(const Expr& node, const EnvRef& scope) {
     if (node.index < bindings.size() && bindings[node.index].name == node.name) [[likely]]
         return const_cast<Binding*>(&bindings[node.index]); // the holder itself is not const
     return holder->find_here(node.name);
-}
-
-// A value in the form a strong binding stores it: the storage policy
-// leaves a number as it is.
-Value stored(Value value) {
-    if (value.is_number()) [[likely]]
-        return value;
-    return Value::stored_with_weak_policy(std::move(value), false);
 }
 
 const Value* local_place(const Expr& node, Frame& frame) {
@@ -281,35 +278,6 @@ Result<ControlFlow> run_block(const Block& block, Runtime& runtime, Frame& frame
     frame.open(*block.shape);
     return frame.close(runtime, run_list(block.list, runtime, frame));
 }
-
-// Gives a slot frame's scopes, made by whatever runs while it lives, back
-// to the slots when it ends, if the frame was in its slots when it began.
-class BackToSlots {
-public:
-    explicit BackToSlots(Frame& frame, bool wanted = true) : m_frame(wanted && frame.slots ? &frame : nullptr) {}
-    BackToSlots(const BackToSlots&) = delete;
-    BackToSlots& operator=(const BackToSlots&) = delete;
-    ~BackToSlots() {
-        if (m_frame) [[unlikely]]
-            m_frame->back_to_slots();
-    }
-
-private:
-    Frame* m_frame;
-};
-
-// A loop that runs in a slot frame's scopes: made before it, given back
-// to the slots after it.
-class ScopesForLoop {
-public:
-    ScopesForLoop(const Stmt& loop, Frame& frame) : m_back(frame, loop.in_scopes) {
-        if (loop.in_scopes && frame.slots) [[unlikely]]
-            frame.environment();
-    }
-
-private:
-    BackToSlots m_back;
-};
 
 // The numbers of a range loop: each end evaluated, then coerced.
 Result<runtime::NumberRange> range_of(const Expr& bounds, Runtime& runtime, Frame& frame) {
@@ -642,9 +610,15 @@ Result<Value> tree_walked(const Expr& node, Runtime& runtime, Frame& frame) {
     return runtime.eval_expression(node.source, frame.environment());
 }
 
+// A container read as it is (or held in a shared cell) at a number takes
+// neither a dereference nor a coercion.
 Result<Value> index(const Expr& node, Runtime& runtime, Frame& frame) {
     Value object = TRY(run(node.first, runtime, frame));
-    Value position = TRY(run(node.second, runtime, frame));
+    std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
+    const Value& container = object.is(Kind::Cell) ? cell_content(object) : object;
+    if (number && runtime::read_as_is(container.kind())) [[likely]]
+        return runtime::element_at(container, runtime::position_of(*number));
+    Value position = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
     return runtime.eval_index(object, position);
 }
 
@@ -820,32 +794,16 @@ Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, Frame& frame)
     }
 }
 
-// A range is walked number by number; each number gets a scope of its own
-// in which the body's statements run.
+// A range is walked number by number, never built.
 Result<ControlFlow> range_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
-    auto* loop = as<ast::ForStatement>(node.source);
-    const Block& body = *node.block;
     runtime::NumberRange range = TRY(range_of(*node.expression, runtime, frame));
-    ScopesForLoop scopes(node, frame);
-    for (uint64_t step = 0; step <= range.span; ++step) {
-        Value number = Value::number(static_cast<double>(range.at(step)));
-        auto pass = [&]() -> Result<ControlFlow> {
-            if (frame.slots) {
-                frame.open(*body.shape);
-                frame.bind(0, number);
-                return frame.close(runtime, run_list(body.list, runtime, frame));
-            }
-            Frame iteration(Environment::make(frame.scope));
-            iteration.scope->define_with_storage(loop->variable, number, body.shape->is_mutable[0], false);
-            return runtime.leave_scope(iteration.scope, run_list(body.list, runtime, iteration));
-        };
-        ControlFlow flow = TRY(pass());
-        if (flow.kind == ControlFlow::Kind::Break)
-            return ControlFlow::normal();
-        if (flow.kind == ControlFlow::Kind::Return)
-            return flow;
-    }
-    return ControlFlow::normal();
+    uint64_t step = 0;
+    return run_passes(node, runtime, frame, [&](Value& number) {
+        if (step > range.span)
+            return false;
+        number = Value::number(static_cast<double>(range.at(step++)));
+        return true;
+    });
 }
 
 Result<ControlFlow> return_value(const Stmt& node, Runtime& runtime, Frame& frame) {

@@ -11,10 +11,9 @@ namespace tevo::lowered {
 void Frame::make_pending_scope() { pending->make(); }
 
 void Frame::make_environment() {
-    EnvRef made = Environment::make(parent_scope());
+    EnvRef made = parent_scope();
     for (uint32_t at = 0; at < depth; ++at) {
-        if (at > 0)
-            made = Environment::make(std::move(made));
+        made = Environment::make(std::move(made));
         const Level& level = levels[at];
         const ScopeShape& shape = *level.shape;
         for (uint32_t i = 0; i < level.bound; ++i)

@@ -10,6 +10,8 @@
 // Environment per open level with the names it has bound so far, and the
 // call goes on in those scopes. When nothing but the frame came to hold
 // them, they go back into the slots, in a body where a loop runs in slots.
+// A top-level statement's loops and blocks keep their names in slots the
+// same way, with the global scope around them.
 
 #include <cstdint>
 #include <vector>
@@ -42,6 +44,10 @@ struct Frame {
 
     explicit Frame(EnvRef scope) : scope(std::move(scope)) {}
     inline Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef& parent);
+    // A top-level statement's: no scope of its own open yet, the global
+    // scope around it.
+    Frame(Value* slots, bool returns_to_slots, const EnvRef& global)
+        : slots(slots), storage(returns_to_slots ? slots : nullptr), parent(&global) {}
 
     // The scope the nodes run in, made now from the slots if there is none.
     const EnvRef& environment() {
@@ -94,8 +100,9 @@ struct Frame {
     // A method's call whose method scope (*parent) waits until asked for.
     object_model::PendingMethodScope* pending = nullptr;
 
-    // The scopes open in the slots, the call scope first, and how many
-    // names each has bound so far.
+    // The scopes open in the slots, the call scope first (a top-level
+    // statement's frame has none of its own), and how many names each has
+    // bound so far.
     struct Level {
         const ScopeShape* shape;
         uint32_t bound;
@@ -111,6 +118,22 @@ private:
     void make_pending_scope();
     void make_environment();
     void return_to_slots();
+};
+
+// Gives a slot frame's scopes, made by whatever runs while it lives, back
+// to the slots when it ends, if the frame was in its slots when it began.
+class BackToSlots {
+public:
+    explicit BackToSlots(Frame& frame, bool wanted = true) : m_frame(wanted && frame.slots ? &frame : nullptr) {}
+    BackToSlots(const BackToSlots&) = delete;
+    BackToSlots& operator=(const BackToSlots&) = delete;
+    ~BackToSlots() {
+        if (m_frame) [[unlikely]]
+            m_frame->back_to_slots();
+    }
+
+private:
+    Frame* m_frame;
 };
 
 } // namespace tevo::lowered

@@ -2,7 +2,7 @@
 // walker. A body is lowered when every name it binds has one place that is
 // known ahead: the call scope binds the parameters, `__argc__` and the lets
 // of the body's own statement list in that order, and each block with a
-// scope of its own (and each iteration of a range loop, after its loop
+// scope of its own (and each iteration of a for loop, after its loop
 // variable) binds the lets of its own list in order. So lets may stand only
 // directly in such lists, each name once per list, and no name may be read
 // where a let of it is still to come (the tree walker would find an outer
@@ -84,6 +84,11 @@ bool binds_nothing_in_scope(const ast::Expr* node) {
 }
 
 class Lowering {
+    struct LoopPasses {
+        bool asks_for_scopes = false;
+        bool has_inner_loop = false;
+    };
+
 public:
     explicit Lowering(LoweredBody& body) : m_body(body) {}
 
@@ -106,8 +111,10 @@ public:
     // would need: how many slots, and how many scopes open at once.
     ScopeShape call_scope() const { return shape_of(m_scopes.front()); }
     uint32_t slot_count() const {
-        return std::max(m_slot_count, static_cast<uint32_t>(m_scopes.front().bound.size()));
+        return std::max(nested_slot_count(), static_cast<uint32_t>(m_scopes.front().bound.size()));
     }
+    // The slots the nested scopes need (all of a top-level statement's).
+    uint32_t nested_slot_count() const { return m_slot_count; }
     size_t depth() const { return m_depth; }
     // Whether a loop runs in the slot frame's slots: only then is it worth
     // giving them back the scopes something made.
@@ -280,6 +287,20 @@ private:
         case BinaryOp::NumericEqual:
         case BinaryOp::NumericNotEqual:
             return with_operands(operations::equality, source, source->left, source->right);
+        case BinaryOp::Concat: return with_operands(operations::concat, source, source->left, source->right);
+        case BinaryOp::TextEqual:
+        case BinaryOp::TextNotEqual:
+        case BinaryOp::TextGreater:
+        case BinaryOp::TextGreaterEqual:
+        case BinaryOp::TextLess:
+        case BinaryOp::TextLessEqual:
+        case BinaryOp::TextEqualFold:
+        case BinaryOp::TextNotEqualFold:
+        case BinaryOp::TextGreaterFold:
+        case BinaryOp::TextGreaterEqualFold:
+        case BinaryOp::TextLessFold:
+        case BinaryOp::TextLessEqualFold:
+            return with_operands(operations::text_order, source, source->left, source->right);
         default: return tree_walked(source);
         }
     }
@@ -311,6 +332,8 @@ private:
             run = operations::assign_local;
         else if (on_local && arithmetic)
             run = operations::update_local;
+        else if (on_local && source->op == AssignOp::Concat)
+            run = operations::append_local;
         else if (on_free && source->op == AssignOp::Assign)
             run = operations::assign_free;
         else if (on_free && arithmetic)
@@ -506,7 +529,7 @@ private:
             node.in_scopes = in_scopes;
             return &node;
         }
-        case StmtKind::ForStatement: return range_loop(as<ForStatement>(source));
+        case StmtKind::ForStatement: return for_loop(as<ForStatement>(source));
         case StmtKind::ReturnStatement: {
             auto* returned = as<ReturnStatement>(source);
             const Expr* value = nullptr;
@@ -541,14 +564,28 @@ private:
 
     // `for (name in a ... b)`: the bounds (the range's own operands,
     // never evaluated as a range), then the body's list in a scope per
-    // number that binds the loop variable first.
-    const Stmt* range_loop(const ForStatement* source) {
-        if (!source->variable || !is<Binary>(source->iterable) ||
-            as<Binary>(source->iterable)->op != BinaryOp::Range)
-            return other_loop(source);
-        auto* range = as<Binary>(source->iterable);
-        const Expr* bounds = with_operands(operations::tree_walked, range, range->left, range->right);
-        if (!bounds)
+    // number that binds the loop variable first. `for (name in items)`
+    // likewise, with an else block for no items (a range is never empty).
+    // An item loop that cannot be lowered runs whole in the tree walker.
+    const Stmt* for_loop(const ForStatement* source) {
+        if (!source->variable)
+            return whole_statement(source);
+        if (is<Binary>(source->iterable) && as<Binary>(source->iterable)->op == BinaryOp::Range) {
+            auto* range = as<Binary>(source->iterable);
+            return loop_over(source, operations::range_loop,
+                             with_operands(operations::tree_walked, range, range->left, range->right));
+        }
+        Attempt attempt = attempt_of();
+        const Expr* items = expression(source->iterable);
+        const Stmt* lowered = items ? loop_over(source, operations::item_loop, items) : nullptr;
+        if (lowered)
+            return lowered;
+        give_up(attempt);
+        return whole_statement(source);
+    }
+
+    const Stmt* loop_over(const ForStatement* source, StmtOperation run, const Expr* items) {
+        if (!items)
             return nullptr;
         Block& body = m_body.blocks.emplace_back();
         body.own_scope = true;
@@ -559,23 +596,33 @@ private:
         bool lowered_all = list(source->body->statements, body.list, true);
         bool in_scopes = close_loop();
         body.shape = close_nested_scope();
-        if (!lowered_all)
+        const Stmt* otherwise = nullptr;
+        if (!lowered_all || (run == operations::item_loop && source->else_block &&
+                             !(otherwise = statement(source->else_block))))
             return nullptr;
-        Stmt& node = make(operations::range_loop, source);
-        node.expression = bounds;
+        Stmt& node = make(run, source);
+        node.expression = items;
         node.block = &body;
+        node.alternate = otherwise;
         node.in_scopes = in_scopes;
         return &node;
     }
 
-    // Other for loops run whole in the tree walker: each item's scope is
-    // its own, and an else block binds nothing here or has a scope too.
-    const Stmt* other_loop(const ForStatement* source) { return whole_statement(source); }
-
-    struct LoopPasses {
-        bool asks_for_scopes = false;
-        bool has_inner_loop = false;
+    // What lowering a statement may leave behind when it fails part way,
+    // for a statement that then runs whole in the tree walker instead.
+    struct Attempt {
+        std::vector<LoopPasses> loops;
+        bool loop_in_slots;
+        uint32_t slot_count;
+        size_t depth;
     };
+    Attempt attempt_of() const { return {m_loops, m_loop_in_slots, m_slot_count, m_depth}; }
+    void give_up(Attempt& attempt) {
+        m_loops = std::move(attempt.loops);
+        m_loop_in_slots = attempt.loop_in_slots;
+        m_slot_count = attempt.slot_count;
+        m_depth = attempt.depth;
+    }
 
     LoweredBody& m_body;
     std::vector<StaticScope> m_scopes;
@@ -631,9 +678,12 @@ bool enabled_by_default() {
     return !setting || std::string_view(setting) != "off";
 }
 
-const Stmt* lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source) {
+TopLevelStatement lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source) {
     Lowering lowering(nodes);
-    return lowering.top_level_statement(source);
+    TopLevelStatement lowered{lowering.top_level_statement(source)};
+    lowered.in_slots = lowering.nested_slot_count() <= LoweredBody::kMaxSlots && lowering.depth() <= Frame::kMaxDepth;
+    lowered.returns_to_slots = lowering.loop_in_slots();
+    return lowered;
 }
 
 const LoweredBody* body_for(Runtime& runtime, const FunctionValue& function) {

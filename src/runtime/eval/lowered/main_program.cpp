@@ -5,6 +5,7 @@
 #include "runtime/eval/lowered/main_program.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "runtime/eval/lowered/nodes.h"
@@ -35,6 +36,18 @@ bool holds_loop(const ast::Stmt* statement) {
     }
 }
 
+// A lowered statement, the names of its scopes in slots when they fit.
+Result<ControlFlow> run_lowered(Runtime& runtime, const TopLevelStatement& lowered, const EnvRef& global) {
+    const Stmt& statement = *lowered.statement;
+    if (!lowered.in_slots) {
+        Frame frame(global);
+        return statement.run(statement, runtime, frame);
+    }
+    std::array<Value, LoweredBody::kMaxSlots> slots;
+    Frame frame(slots.data(), lowered.returns_to_slots, global);
+    return statement.run(statement, runtime, frame);
+}
+
 } // namespace
 
 Result<ControlFlow> run_main_program(Runtime& runtime, List<ast::Stmt*> statements, const EnvRef& global) {
@@ -44,12 +57,12 @@ Result<ControlFlow> run_main_program(Runtime& runtime, List<ast::Stmt*> statemen
     // live until the statements are done, as the tree they were lowered
     // from does.
     std::optional<LoweredBody> nodes;
-    Frame frame(global);
     for (const ast::Stmt* statement : statements) {
-        const Stmt* lowered = nullptr;
+        TopLevelStatement lowered;
         if (holds_loop(statement))
             lowered = lower_top_level_statement(nodes ? *nodes : nodes.emplace(), statement);
-        ControlFlow flow = TRY(lowered ? lowered->run(*lowered, runtime, frame) : runtime.eval_statement(statement, global));
+        ControlFlow flow = TRY(lowered.statement ? run_lowered(runtime, lowered, global)
+                                                 : runtime.eval_statement(statement, global));
         if (!flow.is_normal())
             return flow;
         if (std::optional<Value> returned = TRY(runtime.at_statement_boundary()))

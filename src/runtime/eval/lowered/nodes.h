@@ -112,6 +112,62 @@ Result<ControlFlow> run_list(const StatementList& list, Runtime& runtime, Frame&
 // A lowered body run in a frame whose parameters are bound.
 Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, Frame& frame);
 
+// A loop that runs in a slot frame's scopes: made before it, given back
+// to the slots after it.
+class ScopesForLoop {
+public:
+    ScopesForLoop(const Stmt& loop, Frame& frame) : m_back(frame, loop.in_scopes) {
+        if (loop.in_scopes && frame.slots) [[unlikely]]
+            frame.environment();
+    }
+
+private:
+    BackToSlots m_back;
+};
+
+// Whether a text comparison node (other than the three-way ones) holds,
+// without making its Boolean (strings.cpp).
+Result<bool> text_comparison_holds(const Expr& node, Runtime& runtime, Frame& frame);
+
+// A value in the form a strong binding stores it: the storage policy
+// leaves a number as it is.
+inline Value stored(Value value) {
+    if (value.is_number()) [[likely]]
+        return value;
+    return Value::stored_with_weak_policy(std::move(value), false);
+}
+
+// The passes of a for loop, one per item `next` puts into its argument
+// until it answers false, each in a scope (or a level of slots) of its own
+// that binds the loop variable first: a break ends the loop, a return ends
+// it with the return.
+template <typename Next>
+Result<ControlFlow> run_passes(const Stmt& loop, Runtime& runtime, Frame& frame, Next next) {
+    const Block& body = *loop.block;
+    ScopesForLoop scopes(loop, frame);
+    Value item;
+    while (next(item)) {
+        auto pass = [&]() -> Result<ControlFlow> {
+            // The binding takes the item: nothing else here holds it.
+            if (!frame.slots) {
+                Frame iteration(Environment::make(frame.scope));
+                iteration.scope->define_with_storage(ast::as<ast::ForStatement>(loop.source)->variable,
+                                                     std::move(item), body.shape->is_mutable[0], false);
+                return runtime.leave_scope(iteration.scope, run_list(body.list, runtime, iteration));
+            }
+            frame.open(*body.shape);
+            frame.bind(0, stored(std::move(item)));
+            return frame.close(runtime, run_list(body.list, runtime, frame));
+        };
+        ControlFlow flow = TRY(pass());
+        if (flow.kind == ControlFlow::Kind::Break)
+            return ControlFlow::normal();
+        if (flow.kind == ControlFlow::Kind::Return)
+            return flow;
+    }
+    return ControlFlow::normal();
+}
+
 // The operations lowering puts into nodes (execution.cpp).
 namespace operations {
 Result<Value> local(const Expr&, Runtime&, Frame&);
@@ -135,6 +191,10 @@ Result<Value> assign_free(const Expr&, Runtime&, Frame&);
 Result<Value> update_free(const Expr&, Runtime&, Frame&);
 Result<Value> assign(const Expr&, Runtime&, Frame&);
 Result<Value> call(const Expr&, Runtime&, Frame&);
+// strings.cpp
+Result<Value> concat(const Expr&, Runtime&, Frame&);
+Result<Value> text_order(const Expr&, Runtime&, Frame&);
+Result<Value> append_local(const Expr&, Runtime&, Frame&);
 // method_calls.cpp
 Result<Value> method_call(const Expr&, Runtime&, Frame&);
 Result<Value> call_named(const Expr&, Runtime&, Frame&);
@@ -153,6 +213,8 @@ Result<ControlFlow> range_loop(const Stmt&, Runtime&, Frame&);
 Result<ControlFlow> return_value(const Stmt&, Runtime&, Frame&);
 Result<ControlFlow> loop_next(const Stmt&, Runtime&, Frame&);
 Result<ControlFlow> loop_last(const Stmt&, Runtime&, Frame&);
+// item_loops.cpp
+Result<ControlFlow> item_loop(const Stmt&, Runtime&, Frame&);
 } // namespace operations
 
 } // namespace tevo::lowered

@@ -1,0 +1,54 @@
+// Lowered operations on texts: concatenation, the text comparisons and
+// `_=` on a local kept in a slot, each as the tree walker does it.
+
+#include "runtime/eval/binary_operators.h"
+#include "runtime/eval/lowered/nodes.h"
+
+namespace tevo::lowered {
+
+using ast::as;
+
+namespace {
+
+Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
+    return node->run(*node, runtime, frame);
+}
+
+} // namespace
+
+// Both operands are evaluated before either is taken as text.
+Result<bool> text_comparison_holds(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value left = TRY(run(node.first, runtime, frame));
+    Value right = TRY(run(node.second, runtime, frame));
+    return runtime::text_order_holds(runtime, as<ast::Binary>(node.source)->op, left, right);
+}
+
+namespace operations {
+
+Result<Value> concat(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value left = TRY(run(node.first, runtime, frame));
+    Value right = TRY(run(node.second, runtime, frame));
+    return runtime.concat_values(left, right);
+}
+
+Result<Value> text_order(const Expr& node, Runtime& runtime, Frame& frame) {
+    return Value::boolean(TRY(text_comparison_holds(node, runtime, frame)));
+}
+
+// `name _= value` on a local in its slot: a String there that nothing else
+// holds grows where it is, as the general assignment grows a binding's;
+// every other case is the general assignment's, in the frame's scope.
+Result<Value> append_local(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    if (frame.slots && frame.slot_is_mutable(node)) [[likely]] {
+        Value& slot = frame.slots[node.slot];
+        if (TRY(runtime::append_in_place(slot, right)))
+            return slot;
+    }
+    BackToSlots back(frame);
+    return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
+}
+
+} // namespace operations
+
+} // namespace tevo::lowered
