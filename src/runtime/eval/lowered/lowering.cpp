@@ -288,20 +288,10 @@ private:
         case BinaryOp::NumericNotEqual:
             return with_operands(operations::equality, source, source->left, source->right);
         case BinaryOp::Concat: return with_operands(operations::concat, source, source->left, source->right);
-        case BinaryOp::TextEqual:
-        case BinaryOp::TextNotEqual:
-        case BinaryOp::TextGreater:
-        case BinaryOp::TextGreaterEqual:
-        case BinaryOp::TextLess:
-        case BinaryOp::TextLessEqual:
-        case BinaryOp::TextEqualFold:
-        case BinaryOp::TextNotEqualFold:
-        case BinaryOp::TextGreaterFold:
-        case BinaryOp::TextGreaterEqualFold:
-        case BinaryOp::TextLessFold:
-        case BinaryOp::TextLessEqualFold:
-            return with_operands(operations::text_order, source, source->left, source->right);
-        default: return tree_walked(source);
+        default:
+            if (runtime::is_text_test(source->op))
+                return with_operands(operations::text_order, source, source->left, source->right);
+            return tree_walked(source);
         }
     }
 
