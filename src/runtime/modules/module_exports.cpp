@@ -12,7 +12,11 @@ ExportTable Environment::export_public_aliases(const std::shared_ptr<ast::Progra
         std::string_view name = binding.name.view();
         if (name.starts_with("__"))
             continue;
-        if (!binding.is_mutable) {
+        // A name this module imported is passed on as the alias it is, not
+        // wrapped again: a chain of modules passing one name along is then
+        // read in one step rather than one per module. Writes reach the same
+        // variable either way, and nothing rebinds a finished module's names.
+        if (!binding.is_mutable || binding.value.is(Kind::AliasRef)) {
             exports.insert_or_assign(std::string(name), binding.value);
             continue;
         }
