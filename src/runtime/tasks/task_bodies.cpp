@@ -15,16 +15,28 @@ namespace tevo::tasks {
 
 namespace {
 
+Result<Value> run_call(Runtime& runtime, Ref<FunctionValue> function, CallArguments arguments) {
+    while (function->body->kind == FunctionBody::Kind::Forwarded)
+        function = function->body->forwarded;
+    if (function->body->kind == FunctionBody::Kind::Block)
+        return runtime.run_function_body(*function, function->env, function->method, std::move(arguments), false);
+    return runtime.run_async_function_body(function, std::move(arguments));
+}
+
 Result<Value> run_body(Runtime& runtime, TaskState& task) {
     if (task.kind == TaskKind::AsyncCall) {
-        Ref<FunctionValue> function = std::move(task.function);
-        CallArguments arguments = std::move(task.arguments);
-        while (function->body->kind == FunctionBody::Kind::Forwarded)
-            function = function->body->forwarded;
-        if (function->body->kind == FunctionBody::Kind::Block)
-            return runtime.run_function_body(*function, function->env, function->method,
-                                             std::move(arguments), false);
-        return runtime.run_async_function_body(function, std::move(arguments));
+        Ref<FunctionValue> invoked = std::move(task.function);
+        Result<Value> result = run_call(runtime, invoked, std::move(task.arguments));
+        // An async method's invocation has the method scope for its
+        // defining scope: once the body has run, the scope is left as a
+        // method call leaves it, so that a Ref or closure the body kept in
+        // a field of the receiver does not hold the two in a cycle forever.
+        if (invoked->method) {
+            EnvRef method_scope = invoked->env;
+            invoked = {};
+            runtime.release_left_scope(method_scope);
+        }
+        return result;
     }
     EnvRef scope = std::move(task.scope);
     Value value = TRY(runtime.eval_do_expression(task.block, scope));
