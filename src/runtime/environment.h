@@ -129,7 +129,8 @@ public:
     void defer_cleanup_to(Ref<OrphanSink> sink) { m_orphan_sink = std::move(sink); }
     bool cleanup_deferred() const { return static_cast<bool>(m_orphan_sink); }
     // Takes the binding values out (the scope keeps its names, bound to
-    // Null) and forgets a pending clean-up.
+    // Null) with those of the names still to be bound lazily (which are
+    // dropped), and forgets a pending clean-up.
     std::vector<Value> take_binding_values();
     // Whether the runtime watches the scope for when nothing reaches it.
     bool watched() const { return m_watched; }
