@@ -3,6 +3,7 @@
 
 #include "runtime/cleanup/cleanup_walk.h"
 #include "runtime/runtime_inner.h"
+#include "runtime/value/weak_holds.h"
 
 namespace tevo {
 
@@ -86,15 +87,7 @@ void DeferredCleanup::note_held_after_exit(Environment& scope) {
 }
 
 void DeferredCleanup::forget_dead_held_scopes() {
-    for (auto it = m_held_after_exit.begin(); it != m_held_after_exit.end();) {
-        Environment* scope = *it;
-        if (scope->is_alive()) {
-            ++it;
-            continue;
-        }
-        m_held_after_exit.erase(it++);
-        scope->release_weak();
-    }
+    forget_dead_records(m_held_after_exit);
     m_held_limit = std::max<size_t>(64, m_held_after_exit.size() * 2);
 }
 

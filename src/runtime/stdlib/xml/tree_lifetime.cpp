@@ -4,6 +4,7 @@
 #include "runtime/host/library_states.h"
 #include "runtime/stdlib/xml/nodes.h"
 #include "runtime/value/records.h"
+#include "runtime/value/weak_holds.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
@@ -232,7 +233,7 @@ public:
         TreeGraph graph = watched_graph();
         std::vector<bool> reached = graph.mark_reachable();
         size_t broken = graph.break_nodes(orphans, [&](uint32_t i) { return reached[i]; });
-        forget_dead();
+        forget_dead_records(m_watched);
         m_made = 0;
         bool freed_little = broken * 4 < graph.size();
         m_backoff = freed_little ? std::min(m_backoff * 2, kMaxBackoff) : 1;
@@ -290,7 +291,7 @@ private:
     }
 
     TreeGraph watched_graph() {
-        forget_dead();
+        forget_dead_records(m_watched);
         TreeGraph graph(m_last_graph_size);
         for (ObjectValue* object : m_watched)
             graph.add_root(object);
@@ -299,17 +300,6 @@ private:
         return graph;
     }
 
-    void forget_dead() {
-        for (auto it = m_watched.begin(); it != m_watched.end();) {
-            ObjectValue* object = *it;
-            if (object->is_alive()) {
-                ++it;
-                continue;
-            }
-            m_watched.erase(it++);
-            object->release_weak();
-        }
-    }
 
     absl::flat_hash_set<ObjectValue*> m_watched; // each with a weak hold
     size_t m_made = 0;
