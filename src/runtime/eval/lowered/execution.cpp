@@ -27,17 +27,6 @@ using ast::as;
 
 namespace {
 
-// A local read from its slot (not an alias, which reads its target) is
-// the commonest node: it is read here rather than through its operation.
-Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
-    if (node->run == operations::local && frame.slots) {
-        const Value& value = frame.slots[node->slot];
-        if (!value.is(Kind::AliasRef)) [[likely]]
-            return value;
-    }
-    return node->run(*node, runtime, frame);
-}
-
 // An alias Ref read through a name reads its target.
 [[gnu::always_inline]] inline Result<Value> followed(Runtime& runtime, const Value& value) {
     if (value.is(Kind::AliasRef)) [[unlikely]]

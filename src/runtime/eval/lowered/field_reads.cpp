@@ -9,7 +9,7 @@
 namespace tevo::lowered::operations {
 
 Result<Value> member(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value object = TRY(node.first->run(*node.first, runtime, frame));
+    Value object = TRY(run(node.first, runtime, frame));
     if (object.is(Kind::Object)) {
         // Each field name is in the table once: the one at the remembered
         // place is the one a search finds.

@@ -11,7 +11,7 @@ namespace tevo::lowered {
 namespace operations {
 
 Result<ControlFlow> item_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
-    Value iterable = TRY(node.expression->run(*node.expression, runtime, frame));
+    Value iterable = TRY(run(node.expression, runtime, frame));
     if (iterable.is_string() && !iterable.text().empty()) {
         // `iterable` holds the text unchanged while it is walked.
         std::string_view text = iterable.text();

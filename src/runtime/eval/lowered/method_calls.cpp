@@ -30,10 +30,6 @@ using ast::is;
 
 namespace {
 
-Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
-    return node->run(*node, runtime, frame);
-}
-
 // The argument list of a call whose arguments are positional or named by
 // a written name (lowering hands spreads and computed names to the tree
 // walker), each node in `node.arguments` standing for the source argument

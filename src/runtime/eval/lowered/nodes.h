@@ -217,4 +217,16 @@ Result<ControlFlow> loop_last(const Stmt&, Runtime&, Frame&);
 Result<ControlFlow> item_loop(const Stmt&, Runtime&, Frame&);
 } // namespace operations
 
+// A node evaluated. A local read from its slot (not an alias, which reads
+// its target) is the commonest node: it is read here rather than through
+// its operation.
+inline Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
+    if (node->run == operations::local && frame.slots) {
+        const Value& value = frame.slots[node->slot];
+        if (!value.is(Kind::AliasRef)) [[likely]]
+            return value;
+    }
+    return node->run(*node, runtime, frame);
+}
+
 } // namespace tevo::lowered

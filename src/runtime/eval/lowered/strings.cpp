@@ -8,14 +8,6 @@ namespace tevo::lowered {
 
 using ast::as;
 
-namespace {
-
-Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
-    return node->run(*node, runtime, frame);
-}
-
-} // namespace
-
 // Both operands are evaluated before either is taken as text.
 Result<bool> text_comparison_holds(const Expr& node, Runtime& runtime, Frame& frame) {
     Value left = TRY(run(node.first, runtime, frame));
