@@ -214,7 +214,7 @@ std::optional<Result<Value>> object_model::trivial_getter_answer(Runtime& runtim
 // scope binds may hold that closure or Ref back in a field: such a scope
 // is left like any other that is still held, so that the cycle goes once
 // nothing else reaches it. Most calls end holding it alone; an async
-// method's task holds it until the body has run.
+// method's task holds it until the body has run, and leaves it then.
 void object_model::release_method_scope(Runtime& runtime, const MethodValue& method, const EnvRef& method_scope) {
     if (method_scope->strong_count() > 1 && !method.is_async) [[unlikely]]
         runtime.release_left_scope(method_scope);
