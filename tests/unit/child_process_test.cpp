@@ -40,7 +40,7 @@ TEST(ChildProcess, FeedsAndDrainsEveryPipeAtOnce) {
         spawn_child(shell("head -c 3000000 /dev/zero; head -c 2000000 /dev/zero >&2; wc -c", Stdio::Pipe)).release_value();
     std::string output;
     std::string errors;
-    PipeTraffic::Ending ending = exchange_with(child, input, output, errors);
+    PipeTraffic::Ending ending = exchange_with(child, input, InputUse::AllOfIt, output, errors);
     EXPECT_EQ(ending.kind, PipeTraffic::Ending::Kind::Finished);
     EXPECT_TRUE(child.process.reaped());
     EXPECT_EQ(child.process.wait_status(), 0);
@@ -54,12 +54,23 @@ TEST(ChildProcess, RefusedInputEndsTheExchangeWithoutKillingThisProcess) {
     SpawnedChild child = spawn_child(shell("exec true", Stdio::Pipe)).release_value();
     std::string output;
     std::string errors;
-    PipeTraffic::Ending ending = exchange_with(child, std::string(1 << 20, 'x'), output, errors);
+    PipeTraffic::Ending ending = exchange_with(child, std::string(1 << 20, 'x'), InputUse::AllOfIt, output, errors);
     EXPECT_EQ(ending.kind, PipeTraffic::Ending::Kind::InputFailed);
     EXPECT_EQ(ending.os_error, EPIPE);
     pid_t pid = child.process.pid();
     reap_in_background(std::move(child.process));
     EXPECT_TRUE(gone(pid));
+}
+
+TEST(ChildProcess, InputAChildMayStopReadingEndsQuietly) {
+    SpawnedChild child = spawn_child(shell("exec head -c 1", Stdio::Pipe)).release_value();
+    std::string output;
+    std::string errors;
+    PipeTraffic::Ending ending =
+        exchange_with(child, std::string(1 << 22, 'x'), InputUse::MayStopEarly, output, errors);
+    EXPECT_EQ(ending.kind, PipeTraffic::Ending::Kind::Finished);
+    EXPECT_EQ(output, "x");
+    EXPECT_TRUE(child.process.reaped());
 }
 
 TEST(ChildProcess, ADroppedChildIsKilledAndReaped) {
@@ -70,7 +81,7 @@ TEST(ChildProcess, ADroppedChildIsKilledAndReaped) {
         std::string output;
         std::string errors;
         std::atomic<bool> cancel{true};
-        EXPECT_EQ(exchange_with(child, {}, output, errors, std::nullopt, &cancel).kind,
+        EXPECT_EQ(exchange_with(child, {}, InputUse::AllOfIt, output, errors, std::nullopt, &cancel).kind,
                   PipeTraffic::Ending::Kind::Cancelled);
     }
     EXPECT_EQ(::kill(pid, 0), -1);
@@ -82,7 +93,7 @@ TEST(ChildProcess, ADeadlineEndsTheWaitWhileAGrandchildHoldsThePipes) {
     std::string output;
     std::string errors;
     auto deadline = PipeTraffic::Clock::now() + std::chrono::milliseconds(100);
-    EXPECT_EQ(exchange_with(child, {}, output, errors, deadline).kind, PipeTraffic::Ending::Kind::TimedOut);
+    EXPECT_EQ(exchange_with(child, {}, InputUse::AllOfIt, output, errors, deadline).kind, PipeTraffic::Ending::Kind::TimedOut);
     child.process.kill_and_reap();
     EXPECT_TRUE(child.process.reaped());
     EXPECT_TRUE(WIFSIGNALED(child.process.wait_status()));

@@ -77,7 +77,7 @@ Result<MailOutcome> send_through_sendmail(MailSendSpec spec) {
     std::string unused_output;
     std::string errors;
     using Ending = proc::PipeTraffic::Ending;
-    Ending ending = proc::exchange_with(running, spec.message, unused_output, errors);
+    Ending ending = proc::exchange_with(running, spec.message, proc::InputUse::AllOfIt, unused_output, errors);
     if (ending.kind == Ending::Kind::InputFailed) {
         // The program may still end on its own; it is not ours to kill.
         proc::reap_in_background(std::move(running.process));

@@ -50,7 +50,7 @@ public:
         // Whatever ends the run but the child's own end leaves it to be
         // killed with `child`.
         PipeTraffic::Ending ending =
-            exchange_with(child, options.stdin_bytes, m_finished.output, m_finished.errors, deadline, &cancel);
+            exchange_with(child, options.stdin_bytes, InputUse::AllOfIt, m_finished.output, m_finished.errors, deadline, &cancel);
         switch (ending.kind) {
         case EndingKind::Finished:
             if (int error = child.process.wait_error())

@@ -26,7 +26,7 @@ StreamModes blocking_modes(const ProcOptions& options) {
             piped_if(options.capture_stderr || options.merge_stderr, Stdio::Inherit)};
 }
 
-Result<BlockingRun> run_to_end(const ProcRunSpec& spec) {
+Result<BlockingRun> run_to_end(const ProcRunSpec& spec, InputUse input_use) {
     const ProcOptions& options = spec.options;
     bool with_input = !options.stdin_bytes.empty();
     Result<SpawnedChild> started = launch(spec, blocking_modes(options));
@@ -36,7 +36,7 @@ Result<BlockingRun> run_to_end(const ProcRunSpec& spec) {
     }
     SpawnedChild child = started.release_value();
     FinishedChild finished;
-    PipeTraffic::Ending ending = exchange_with(child, options.stdin_bytes, finished.output, finished.errors);
+    PipeTraffic::Ending ending = exchange_with(child, options.stdin_bytes, input_use, finished.output, finished.errors);
     using Kind = PipeTraffic::Ending::Kind;
     if (ending.kind == Kind::InputFailed) {
         // The child may go on without its input: it ends on its own.
@@ -58,11 +58,12 @@ Result<Value> proc_run(NativeCall& call) {
     TRY(require_proc_capability(call));
     TRY(call.runtime.warn_blocking_operation("std/proc Proc.run"));
     ProcRunSpec spec = TRY(parse_run_spec(call.positional()));
-    return TRY(run_to_end(spec)).result;
+    return TRY(run_to_end(spec, InputUse::AllOfIt)).result;
 }
 
 // The stages run one after another; each is fed the bytes the previous
-// one's `stdout` shows.
+// one's `stdout` shows, and may stop reading them early as a stage of a
+// shell pipeline may.
 Result<Value> proc_pipeline(NativeCall& call) {
     TRY(require_proc_capability(call));
     Runtime& runtime = call.runtime;
@@ -87,7 +88,7 @@ Result<Value> proc_pipeline(NativeCall& call) {
         ProcRunSpec spec = TRY(parse_run_spec(run_arguments));
         if (stage > 0)
             spec.options.stdin_bytes = std::move(passed_on);
-        BlockingRun run = TRY(run_to_end(spec));
+        BlockingRun run = TRY(run_to_end(spec, InputUse::MayStopEarly));
         steps.push_back(std::move(run.result));
         passed_on = std::move(run.passed_on);
     }

@@ -221,11 +221,11 @@ PipeTraffic::Ending PipeTraffic::run(std::optional<Clock::time_point> deadline, 
     }
 }
 
-PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, std::string& output,
+PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, InputUse use, std::string& output,
                                   std::string& errors, std::optional<PipeTraffic::Clock::time_point> deadline,
                                   const std::atomic<bool>* cancel) {
     PipeTraffic traffic;
-    traffic.feed(std::move(child.input), input, true);
+    traffic.feed(std::move(child.input), input, use == InputUse::AllOfIt);
     if (child.output.is_open())
         traffic.collect(std::move(child.output), output);
     if (child.errors.is_open())

@@ -74,10 +74,15 @@ private:
     size_t m_buffer_size = 0;
 };
 
+// Whether a child must take all of its input, or may stop reading it: a
+// pipeline stage that has seen enough (`head`) is normal, not a failure.
+enum class InputUse : uint8_t { AllOfIt, MayStopEarly };
+
 // The whole traffic of one child: `input` fed to it (a write that fails
-// ends the run), its piped outputs collected into `output` and `errors`,
-// and its end. Its pipes are closed when this returns.
-PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, std::string& output,
+// ends the run unless the child may stop reading early), its piped
+// outputs collected into `output` and `errors`, and its end. Its pipes are
+// closed when this returns.
+PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, InputUse use, std::string& output,
                                   std::string& errors,
                                   std::optional<PipeTraffic::Clock::time_point> deadline = std::nullopt,
                                   const std::atomic<bool>* cancel = nullptr);
