@@ -54,7 +54,9 @@ Value parse_url(std::string_view text) {
     std::string_view path;
     std::string_view rest = text;
 
-    if (size_t separator = rest.find("://"); separator != std::string_view::npos) {
+    // A scheme ends at the first "://" only when no query, fragment or path
+    // begins before it: "/p?u=http://x" is a path with a query.
+    if (size_t separator = rest.find("://"); separator < rest.find_first_of("?#/")) {
         scheme = rest.substr(0, separator);
         rest = rest.substr(separator + 3);
     }
