@@ -102,27 +102,21 @@ bool field_is_truthy(const Value& object, Symbol name) {
     return field(object, name).is_truthy();
 }
 
-// Takes the once-listeners that fired at a node out of its registry as it
-// is now, so that what the handlers registered or removed meanwhile stays.
-void remove_fired(const Value& node, std::string_view name, const std::vector<double>& fired) {
-    if (fired.empty())
-        return;
+// Takes the listener numbered `id` out of a node's registry as it is now,
+// so that what handlers registered or removed meanwhile stays. Answers
+// whether it was still there.
+bool take_listener(const Value& node, std::string_view name, double id) {
     Value registry = field(node, names().listeners);
     if (!registry.is(Kind::Dict))
-        return;
+        return false;
     std::optional<std::vector<Value>> records = records_under(registry, name);
     if (!records)
-        return;
-    size_t before = records->size();
-    std::erase_if(*records, [&](const Value& record) {
-        return std::any_of(fired.begin(), fired.end(),
-                           [&](double id) { return has_number_id(record, id); });
-    });
-    if (records->size() == before)
-        return;
-    mutable_dict(registry).entries.insert_or_assign(std::string(name),
-                                                    new_array(std::move(*records)));
+        return false;
+    if (std::erase_if(*records, [&](const Value& record) { return has_number_id(record, id); }) == 0)
+        return false;
+    mutable_dict(registry).entries.insert_or_assign(std::string(name), new_array(std::move(*records)));
     set_field(node, names().listeners, std::move(registry));
+    return true;
 }
 
 Result<void> run_record(Runtime& runtime, const Value& record, const Value& event) {
@@ -152,24 +146,21 @@ Result<void> dispatch_at(Runtime& runtime, const Value& node, const Value& event
     set_weak_field(event, f.current_target, node);
     set_field(event, f.phase, Value::string(phase));
     bool capture_phase = phase == "capture";
-    std::vector<double> fired;
     for (const Value& record : *run_list) {
         if (capture_phase && !record_entry(record, f.capture).is_truthy())
             continue;
-        // A once-listener that ran is gone even when a later one fails.
-        if (Result<void> ran = run_record(runtime, record, event); ran.is_error()) {
-            remove_fired(node, name, fired);
-            return ran;
-        }
+        // A once-listener leaves the registry before its handler runs, so
+        // neither the handler's own emit nor any other nested dispatch runs
+        // it again; one a nested dispatch already took is skipped here.
         if (record_entry(record, f.once).is_truthy()) {
             Value id = unshared_value(record_entry(record, f.id));
-            if (id.is_number())
-                fired.push_back(id.as_number());
+            if (id.is_number() && !take_listener(node, name, id.as_number()))
+                continue;
         }
+        TRY(run_record(runtime, record, event));
         if (field_is_truthy(event, f.propagation_stopped))
             break;
     }
-    remove_fired(node, name, fired);
     return {};
 }
 
