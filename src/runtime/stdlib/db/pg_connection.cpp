@@ -90,7 +90,7 @@ Result<PgParam> pg_param(const Value& parameter, size_t position, std::string_vi
         if (!is_text_type(type) && type != "numeric")
             return refuse("does not fit");
         param.text = std::string(value.text());
-        return param;
+        break;
     case Kind::BinaryString:
         if (type != "bytea")
             return refuse("does not fit");
@@ -101,8 +101,13 @@ Result<PgParam> pg_param(const Value& parameter, size_t position, std::string_vi
         if (!is_text_type(type))
             return refuse("does not fit");
         param.text = value.render();
-        return param;
+        break;
     }
+    // libpq reads a text parameter up to its first NUL byte: the server
+    // would store less than was given.
+    if (param.text.find('\0') != std::string::npos)
+        return refuse("with a NUL byte does not fit");
+    return param;
 }
 
 bool parse_integer(std::string_view text, int64_t& out) {
