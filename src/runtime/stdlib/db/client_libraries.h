@@ -18,7 +18,8 @@ namespace tevo::stdlib::db {
     X(PQprepare) X(PQdescribePrepared) X(PQexecPrepared) X(PQexecParams) X(PQexec) X(PQresultStatus) \
     X(PQresultErrorMessage) X(PQresultErrorField) X(PQclear) X(PQntuples) X(PQnfields) X(PQfname)    \
     X(PQftype) X(PQnparams) X(PQparamtype) X(PQgetvalue) X(PQgetlength) X(PQgetisnull)               \
-    X(PQunescapeBytea) X(PQfreemem) X(PQescapeStringConn) X(PQtransactionStatus)
+    X(PQunescapeBytea) X(PQfreemem) X(PQescapeStringConn) X(PQtransactionStatus)                     \
+    X(PQconninfoParse) X(PQconninfoFree)
 
 #define TEVO_MYSQL_FUNCTIONS(X)                                                                  \
     X(mysql_server_init) X(mysql_init) X(mysql_options) X(mysql_real_connect) X(mysql_error)     \

@@ -14,6 +14,7 @@
 #include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
@@ -345,9 +346,39 @@ private:
     bool m_stale_plan = false;
 };
 
+// Keywords that make libpq open a file of the client's (sslkey may also
+// name a crypto engine to load). A URL can set any keyword, so these are
+// refused while "fs" is denied; servicefile and sslkeylogfile come with
+// later libpq versions.
+constexpr std::string_view kFileKeywords[] = {"passfile", "service",   "servicefile",
+                                              "sslcert",  "sslkey",    "sslrootcert",
+                                              "sslcrl",   "sslcrldir", "sslkeylogfile"};
+
+Result<void> refuse_named_files(Runtime& runtime, const PqApi& pq, const std::string& url) {
+    if (!runtime.is_denied("fs"))
+        return {};
+    char* error = nullptr;
+    PQconninfoOption* options = pq.PQconninfoParse(url.c_str(), &error);
+    // A text libpq cannot read fails the connection before any file is opened.
+    if (!options) {
+        pq.PQfreemem(error);
+        return {};
+    }
+    std::string named;
+    for (const PQconninfoOption* option = options; option->keyword && named.empty(); ++option)
+        if (option->val && std::ranges::find(kFileKeywords, std::string_view(option->keyword)) !=
+                               std::end(kFileKeywords))
+            named = option->keyword;
+    pq.PQconninfoFree(options);
+    if (named.empty())
+        return {};
+    return runtime.assert_capability(
+        "fs", fmt::format("DB.connect {} is denied by runtime policy", named));
+}
+
 } // namespace
 
-Result<std::unique_ptr<Connection>> open_postgres(const DbTarget& target) {
+Result<std::unique_ptr<Connection>> open_postgres(Runtime& runtime, const DbTarget& target) {
     std::string shown_dsn = masked_dsn(fmt::format("dbi:Pg:{}", target.rest));
     auto failed = [&](std::string_view why) {
         return TevoCoreError::thrown(
@@ -361,6 +392,7 @@ Result<std::unique_ptr<Connection>> open_postgres(const DbTarget& target) {
     std::vector<std::pair<std::string, std::string>> settings;
     bool url = target.rest.starts_with("postgres://") || target.rest.starts_with("postgresql://");
     if (url) {
+        TRY(refuse_named_files(runtime, *pq, target.rest));
         settings.emplace_back("dbname", target.rest);
     } else {
         static constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
