@@ -28,7 +28,8 @@ namespace tevo::stdlib::db {
     X(mysql_stmt_close) X(mysql_stmt_result_metadata) X(mysql_stmt_field_count)                  \
     X(mysql_stmt_bind_result) X(mysql_stmt_store_result) X(mysql_stmt_fetch)                     \
     X(mysql_stmt_fetch_column) X(mysql_stmt_free_result) X(mysql_stmt_next_result)               \
-    X(mysql_stmt_reset) X(mysql_free_result) X(mysql_fetch_fields) X(mysql_num_fields)
+    X(mysql_stmt_reset) X(mysql_free_result) X(mysql_fetch_fields) X(mysql_num_fields)           \
+    X(mysql_set_local_infile_handler) X(mysql_set_local_infile_default)
 // clang-format on
 
 #define TEVO_CLIENT_FUNCTION_MEMBER(name) decltype(&::name) name = nullptr;
