@@ -18,7 +18,8 @@ namespace tevo::stdlib::db {
     X(PQprepare) X(PQdescribePrepared) X(PQexecPrepared) X(PQexecParams) X(PQexec) X(PQresultStatus) \
     X(PQresultErrorMessage) X(PQresultErrorField) X(PQclear) X(PQntuples) X(PQnfields) X(PQfname)    \
     X(PQftype) X(PQnparams) X(PQparamtype) X(PQgetvalue) X(PQgetlength) X(PQgetisnull)               \
-    X(PQunescapeBytea) X(PQfreemem) X(PQescapeStringConn) X(PQtransactionStatus)
+    X(PQunescapeBytea) X(PQfreemem) X(PQescapeStringConn) X(PQtransactionStatus)                     \
+    X(PQconninfoParse) X(PQconninfoFree)
 
 #define TEVO_MYSQL_FUNCTIONS(X)                                                                  \
     X(mysql_server_init) X(mysql_init) X(mysql_options) X(mysql_real_connect) X(mysql_error)     \
@@ -27,7 +28,8 @@ namespace tevo::stdlib::db {
     X(mysql_stmt_close) X(mysql_stmt_result_metadata) X(mysql_stmt_field_count)                  \
     X(mysql_stmt_bind_result) X(mysql_stmt_store_result) X(mysql_stmt_fetch)                     \
     X(mysql_stmt_fetch_column) X(mysql_stmt_free_result) X(mysql_stmt_next_result)               \
-    X(mysql_stmt_reset) X(mysql_free_result) X(mysql_fetch_fields) X(mysql_num_fields)
+    X(mysql_stmt_reset) X(mysql_free_result) X(mysql_fetch_fields) X(mysql_num_fields)           \
+    X(mysql_set_local_infile_handler) X(mysql_set_local_infile_default)
 // clang-format on
 
 #define TEVO_CLIENT_FUNCTION_MEMBER(name) decltype(&::name) name = nullptr;

@@ -138,7 +138,7 @@ Result<Value> db_connect(Runtime& runtime, const Positional& arguments) {
         connection = TRY(open_sqlite_for_connect(io::resolve_fs_path(*name)));
         break;
     }
-    case DbDriver::PostgreSQL: connection = TRY(open_postgres(*target)); break;
+    case DbDriver::PostgreSQL: connection = TRY(open_postgres(runtime, *target)); break;
     case DbDriver::MySQL: connection = TRY(open_mysql(*target)); break;
     }
     return register_handle(runtime, std::move(connection), std::move(settings));

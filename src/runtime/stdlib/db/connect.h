@@ -29,8 +29,10 @@ Result<Value> db_open(Runtime& runtime, const Positional& arguments);
 Result<Value> db_temp(Runtime& runtime, const Positional& arguments);
 
 // The driver connections beyond SQLite; failures are thrown "connect
-// failed for DSN '{}': {}" texts with the password masked.
-Result<std::unique_ptr<Connection>> open_postgres(const DbTarget& target);
+// failed for DSN '{}': {}" texts with the password masked. A PostgreSQL
+// URL that names a file for the client fails "DB.connect {keyword} is
+// denied by runtime policy" while "fs" is denied.
+Result<std::unique_ptr<Connection>> open_postgres(Runtime& runtime, const DbTarget& target);
 Result<std::unique_ptr<Connection>> open_mysql(const DbTarget& target);
 
 } // namespace tevo::stdlib::db

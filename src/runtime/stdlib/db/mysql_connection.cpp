@@ -12,6 +12,7 @@
 #include "runtime/value/records.h"
 
 #include <charconv>
+#include <errmsg.h>
 #include <fmt/format.h>
 
 namespace tevo::stdlib::db {
@@ -125,6 +126,23 @@ private:
     MYSQL_STMT* m_statement;
 };
 
+// The reader of LOAD DATA LOCAL files while "fs" is denied: it opens
+// nothing and names the reason.
+namespace refused_local_file {
+int open(void**, const char*, void*) {
+    return 1;
+}
+int read(void*, char*, unsigned int) {
+    return -1;
+}
+void close(void*) {}
+int error(void*, char* message, unsigned int size) {
+    fmt::format_to_n(message, size - 1, "LOAD DATA LOCAL INFILE is denied by runtime policy")
+        .out[0] = '\0';
+    return CR_UNKNOWN_ERROR;
+}
+} // namespace refused_local_file
+
 class MysqlConnection final : public Connection {
 public:
     MysqlConnection(const MysqlApi& api, MYSQL* connection)
@@ -146,8 +164,9 @@ public:
         return fmt::format("'{}'", escaped);
     }
 
-    Result<QueryResult> execute(Runtime&, std::string_view sql,
+    Result<QueryResult> execute(Runtime& runtime, std::string_view sql,
                                 const std::vector<Value>& parameters) override {
+        allow_local_files(!runtime.is_denied("fs"));
         MYSQL_STMT* statement = TRY(prepared(sql));
         unsigned long expected = m_api.mysql_stmt_param_count(statement);
         if (parameters.size() != expected)
@@ -167,6 +186,20 @@ public:
     }
 
 private:
+    // LOAD DATA LOCAL has the client read a file and send it to the
+    // server, so it reads one only while "fs" is not denied.
+    void allow_local_files(bool allowed) {
+        if (allowed == m_local_files)
+            return;
+        if (allowed)
+            m_api.mysql_set_local_infile_default(m_connection);
+        else
+            m_api.mysql_set_local_infile_handler(
+                m_connection, refused_local_file::open, refused_local_file::read,
+                refused_local_file::close, refused_local_file::error, nullptr);
+        m_local_files = allowed;
+    }
+
     TevoCoreError statement_error(MYSQL_STMT* statement, std::string_view word) {
         std::string text = m_api.mysql_stmt_error(statement);
         // A failed statement may be in no state to run again.
@@ -341,6 +374,7 @@ private:
     const MysqlApi& m_api;
     MYSQL* m_connection;
     StatementCache<MysqlStatement> m_cache;
+    bool m_local_files = true;
 };
 
 // The port of a key=value connection string: an optional "+", then only

@@ -14,6 +14,7 @@
 #include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
@@ -90,7 +91,7 @@ Result<PgParam> pg_param(const Value& parameter, size_t position, std::string_vi
         if (!is_text_type(type) && type != "numeric")
             return refuse("does not fit");
         param.text = std::string(value.text());
-        return param;
+        break;
     case Kind::BinaryString:
         if (type != "bytea")
             return refuse("does not fit");
@@ -101,8 +102,13 @@ Result<PgParam> pg_param(const Value& parameter, size_t position, std::string_vi
         if (!is_text_type(type))
             return refuse("does not fit");
         param.text = value.render();
-        return param;
+        break;
     }
+    // libpq reads a text parameter up to its first NUL byte: the server
+    // would store less than was given.
+    if (param.text.find('\0') != std::string::npos)
+        return refuse("with a NUL byte does not fit");
+    return param;
 }
 
 bool parse_integer(std::string_view text, int64_t& out) {
@@ -340,9 +346,39 @@ private:
     bool m_stale_plan = false;
 };
 
+// Keywords that make libpq open a file of the client's (sslkey may also
+// name a crypto engine to load). A URL can set any keyword, so these are
+// refused while "fs" is denied; servicefile and sslkeylogfile come with
+// later libpq versions.
+constexpr std::string_view kFileKeywords[] = {"passfile", "service",   "servicefile",
+                                              "sslcert",  "sslkey",    "sslrootcert",
+                                              "sslcrl",   "sslcrldir", "sslkeylogfile"};
+
+Result<void> refuse_named_files(Runtime& runtime, const PqApi& pq, const std::string& url) {
+    if (!runtime.is_denied("fs"))
+        return {};
+    char* error = nullptr;
+    PQconninfoOption* options = pq.PQconninfoParse(url.c_str(), &error);
+    // A text libpq cannot read fails the connection before any file is opened.
+    if (!options) {
+        pq.PQfreemem(error);
+        return {};
+    }
+    std::string named;
+    for (const PQconninfoOption* option = options; option->keyword && named.empty(); ++option)
+        if (option->val && std::ranges::find(kFileKeywords, std::string_view(option->keyword)) !=
+                               std::end(kFileKeywords))
+            named = option->keyword;
+    pq.PQconninfoFree(options);
+    if (named.empty())
+        return {};
+    return runtime.assert_capability(
+        "fs", fmt::format("DB.connect {} is denied by runtime policy", named));
+}
+
 } // namespace
 
-Result<std::unique_ptr<Connection>> open_postgres(const DbTarget& target) {
+Result<std::unique_ptr<Connection>> open_postgres(Runtime& runtime, const DbTarget& target) {
     std::string shown_dsn = masked_dsn(fmt::format("dbi:Pg:{}", target.rest));
     auto failed = [&](std::string_view why) {
         return TevoCoreError::thrown(
@@ -356,6 +392,7 @@ Result<std::unique_ptr<Connection>> open_postgres(const DbTarget& target) {
     std::vector<std::pair<std::string, std::string>> settings;
     bool url = target.rest.starts_with("postgres://") || target.rest.starts_with("postgresql://");
     if (url) {
+        TRY(refuse_named_files(runtime, *pq, target.rest));
         settings.emplace_back("dbname", target.rest);
     } else {
         static constexpr std::pair<std::string_view, std::string_view> kKeys[] = {

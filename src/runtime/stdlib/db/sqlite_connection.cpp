@@ -159,9 +159,14 @@ public:
 private:
     // SQL that would open a file (ATTACH, VACUUM INTO) is refused while
     // "fs" is denied; statements that name a file are never kept.
-    static int authorize(void* self, int action, const char*, const char*, const char*,
+    // fts3_tokenizer is refused outright: it reads and writes the code
+    // addresses of tokenizers, and the connection's setting that turns its
+    // setter off still lets a bound argument through.
+    static int authorize(void* self, int action, const char*, const char* name, const char*,
                          const char*) {
         auto* connection = static_cast<SqliteConnection*>(self);
+        if (action == SQLITE_FUNCTION)
+            return sqlite3_stricmp(name, "fts3_tokenizer") == 0 ? SQLITE_DENY : SQLITE_OK;
         if (action != SQLITE_ATTACH)
             return SQLITE_OK;
         connection->m_saw_file = true;
@@ -219,6 +224,13 @@ Result<std::unique_ptr<Connection>> open_sqlite(const std::string& filename) {
         return TevoCoreError::thrown(std::move(error));
     }
     sqlite3_extended_result_codes(db, 1);
+    // Scripts run SQL of their own: SQLite takes no tokenizer address from
+    // SQL, and SQL cannot write the schema or shadow tables directly.
+    if (sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return TevoCoreError::thrown("the database's safe settings could not be applied");
+    }
     return std::unique_ptr<Connection>(std::make_unique<SqliteConnection>(db));
 }
 

@@ -82,6 +82,9 @@ Value text_value(std::string_view bytes) {
 }
 
 Value coerce_db_value(const Value& value, std::string_view type_name) {
+    // A missing value stays missing: counting it as 0 would make it a value.
+    if (value.is(Kind::Null))
+        return value;
     std::string type = ascii_lowered(type_name);
     if (is_text_type(type))
         return value;

@@ -35,7 +35,7 @@ const Value& unshared(const Value& value);
 Value text_value(std::string_view bytes);
 
 // The typed fetch: integer-like and float-like column types turn values
-// into Numbers; text types and others leave them alone.
+// into Numbers; text types and others leave them alone. Null stays Null.
 Value coerce_db_value(const Value& value, std::string_view type_name);
 
 } // namespace tevo::stdlib::db
