@@ -11,18 +11,27 @@ THREADS_DIR := build/threads
 FUZZ_SECONDS ?= 600
 T ?= examples
 
-.PHONY: check check-threads run deps configure-check configure-release release bench fuzz format clean
+.PHONY: check check-threads run deps deps-run deps-bench configure-check configure-release release bench fuzz format clean
+
+# What building and running need; the tests add their peers and tools, the
+# benchmarks their twins in other languages.
+deps-run:
+	@scripts/install-deps
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps check
+
+deps-bench:
+	@scripts/install-deps bench
 
 configure-check: deps
 	@cmake -S . -B $(CHECK_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTEVO_SANITIZE=ON >/dev/null
 
-configure-release: deps
-	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	    -DTEVO_BENCHMARKS=ON -DTEVO_STATIC_LIBS=ON -DTEVO_MIMALLOC=ON >/dev/null
+# The programs only; `make bench` adds the micro benchmarks.
+configure-release: deps-run
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEVO_TESTS=OFF \
+	    -DTEVO_BENCHMARKS=OFF -DTEVO_STATIC_LIBS=ON -DTEVO_MIMALLOC=ON >/dev/null
 
 check: configure-check
 	@cmake --build $(CHECK_DIR) -j $(JOBS)
@@ -49,7 +58,9 @@ run: release
 	fi
 	@$(RELEASE_DIR)/src/bin/tevo-core-run-tests $(T)
 
-bench: release
+bench: deps-bench configure-release
+	@cmake -S . -B $(RELEASE_DIR) -DTEVO_BENCHMARKS=ON >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@bench/run
 
 # Builds every entry point under tests/fuzz with libFuzzer, ASan and UBSan
