@@ -18,9 +18,7 @@ namespace tevo::stdlib::io {
 namespace {
 
 Result<void> check_capabilities(NativeCall& call) {
-    std::string message = fmt::format("{} is denied by runtime policy", call.name);
-    TRY(call.runtime.assert_capability("fs", message));
-    return call.runtime.assert_capability("net", message);
+    return check_socket_capabilities(call.runtime, call.name);
 }
 
 void set_no_delay(int fd) {
@@ -182,6 +180,12 @@ Result<Value> connect_unix(NativeCall& call) {
 }
 
 } // namespace
+
+Result<void> check_socket_capabilities(Runtime& runtime, std::string_view what) {
+    std::string message = fmt::format("{} is denied by runtime policy", what);
+    TRY(runtime.assert_capability("fs", message));
+    return runtime.assert_capability("net", message);
+}
 
 const NativeFunctionRow kSocketFunctions[6] = {
     {"listen_tcp", listen_tcp}, {"connect_tcp", connect_tcp}, {"bind_udp", bind_udp},

@@ -12,6 +12,7 @@
 #include "runtime/value/records.h"
 
 #include <cmath>
+#include <fmt/format.h>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -306,27 +307,42 @@ Result<Value> udp_send(NativeCall& call) {
 
 // ---- The method tables ----
 
+// A socket opened before a denial came into force (a `deny_` property set
+// later) still reaches scripts: every call that takes a connection or
+// moves data asks again, as opening one does. Closing a socket and asking
+// for its addresses stay allowed.
+template <NativeEntry Method>
+Result<Value> guarded(NativeCall& call) {
+    TRY(check_socket_capabilities(call.runtime, fmt::format("{}.{}", call.class_name, call.name)));
+    return Method(call);
+}
+
 const NativeFunctionRow kServerMethods[] = {
-    {"accept", server_accept}, {"host", socket_host}, {"port", socket_port},
-    {"close", socket_close},   {"is_open", socket_is_open},
+    {"accept", guarded<server_accept>}, {"host", socket_host}, {"port", socket_port},
+    {"close", socket_close},            {"is_open", socket_is_open},
 };
 const NativeFunctionRow kTcpSocketMethods[] = {
-    {"read", stream_read},         {"next_line", stream_next_line}, {"each_line", stream_each_line},
-    {"write", stream_write},       {"print", stream_print},         {"say", stream_say},
-    {"close", socket_close},       {"is_open", socket_is_open},     {"peer_host", stream_peer_host},
+    {"read", guarded<stream_read>},   {"next_line", guarded<stream_next_line>},
+    {"each_line", guarded<stream_each_line>},
+    {"write", guarded<stream_write>}, {"print", guarded<stream_print>},
+    {"say", guarded<stream_say>},     {"close", socket_close},
+    {"is_open", socket_is_open},      {"peer_host", stream_peer_host},
     {"peer_port", stream_peer_port},
 };
 const NativeFunctionRow kUdpSocketMethods[] = {
-    {"send", udp_send},       {"recv", udp_recv},          {"host", socket_host},
-    {"port", socket_port},    {"close", socket_close},     {"is_open", socket_is_open},
+    {"send", guarded<udp_send>}, {"recv", guarded<udp_recv>}, {"host", socket_host},
+    {"port", socket_port},       {"close", socket_close},     {"is_open", socket_is_open},
 };
 const NativeFunctionRow kUnixServerMethods[] = {
-    {"accept", server_accept}, {"path", unix_server_path}, {"close", socket_close}, {"is_open", socket_is_open},
+    {"accept", guarded<server_accept>}, {"path", unix_server_path}, {"close", socket_close},
+    {"is_open", socket_is_open},
 };
 const NativeFunctionRow kUnixSocketMethods[] = {
-    {"read", stream_read},   {"next_line", stream_next_line}, {"each_line", stream_each_line},
-    {"write", stream_write}, {"print", stream_print},         {"say", stream_say},
-    {"close", socket_close}, {"is_open", socket_is_open},
+    {"read", guarded<stream_read>},   {"next_line", guarded<stream_next_line>},
+    {"each_line", guarded<stream_each_line>},
+    {"write", guarded<stream_write>}, {"print", guarded<stream_print>},
+    {"say", guarded<stream_say>},     {"close", socket_close},
+    {"is_open", socket_is_open},
 };
 
 } // namespace
