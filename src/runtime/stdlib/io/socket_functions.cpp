@@ -35,7 +35,7 @@ Value addressed_object(Runtime& runtime, SocketClass klass, FileDescriptor fd) {
     Ref<SocketLease> lease = socket_registry(runtime).add(klass, std::move(fd));
     std::string id = lease->id();
     const SocketFieldNames& names = socket_field_names();
-    return socket_object(klass, std::move(id), std::move(lease),
+    return socket_object(runtime, klass, std::move(id), std::move(lease),
                          {{names.host, Value::string(local->host)},
                           {names.port, Value::number(local->port)}});
 }
@@ -43,7 +43,7 @@ Value addressed_object(Runtime& runtime, SocketClass klass, FileDescriptor fd) {
 Value stream_object(Runtime& runtime, SocketClass klass, FileDescriptor fd) {
     Ref<SocketLease> lease = socket_registry(runtime).add(klass, std::move(fd));
     std::string id = lease->id();
-    return socket_object(klass, std::move(id), std::move(lease));
+    return socket_object(runtime, klass, std::move(id), std::move(lease));
 }
 
 FileDescriptor bound_socket(const sockaddr* address, socklen_t length, int type) {
@@ -159,7 +159,7 @@ Result<Value> listen_unix(NativeCall& call) {
         return Value();
     Ref<SocketLease> lease = socket_registry(call.runtime).add(SocketClass::unix_server, std::move(fd), std::move(file));
     std::string id = lease->id();
-    return socket_object(SocketClass::unix_server, std::move(id), std::move(lease),
+    return socket_object(call.runtime, SocketClass::unix_server, std::move(id), std::move(lease),
                          {{socket_field_names().path, Value::string(std::move(path))}});
 }
 

@@ -100,6 +100,15 @@ Result<Value> socket_is_open(NativeCall& call) {
     return Value::boolean(find_entry(call) != nullptr);
 }
 
+// Scope clean-up demolishes an object that dies with its scope, also one
+// that a cycle of collections keeps: it lets go of its share of the
+// socket, which closes once no object reaches it.
+Result<Value> socket_demolish(NativeCall& call) {
+    if (call.receiver && call.receiver->is(Kind::Object))
+        call.receiver->as<ObjectValue>()->native_resource = {};
+    return Value();
+}
+
 // The receiver's own address, or its peer's, when the system tells it.
 std::optional<AddressText> receiver_address(NativeCall& call, bool of_peer) {
     SocketEntry* entry = find_entry(call);
@@ -141,7 +150,7 @@ Result<Value> server_accept(NativeCall& call) {
     }
     Ref<SocketLease> lease = socket_registry(call.runtime).add(klass, std::move(fd));
     std::string id = lease->id();
-    return socket_object(klass, std::move(id), std::move(lease));
+    return socket_object(call.runtime, klass, std::move(id), std::move(lease));
 }
 
 Result<Value> unix_server_path(NativeCall& call) {
@@ -206,7 +215,8 @@ Result<Value> stream_each_line(NativeCall& call) {
         TRY(call.runtime.call_value(callback, std::move(line_argument)));
     }
     const ObjectValue* object = receiver_object(call);
-    return socket_object(call_class(call), call_id(call), object ? object->native_resource : Ref<HeapObject>());
+    return socket_object(call.runtime, call_class(call), call_id(call),
+                         object ? object->native_resource : Ref<HeapObject>());
 }
 
 // Sends the text of every argument (with a line feed for `say`): the
@@ -319,7 +329,7 @@ Result<Value> guarded(NativeCall& call) {
 
 const NativeFunctionRow kServerMethods[] = {
     {"accept", guarded<server_accept>}, {"host", socket_host}, {"port", socket_port},
-    {"close", socket_close},            {"is_open", socket_is_open},
+    {"close", socket_close},            {"is_open", socket_is_open}, {"__demolish__", socket_demolish},
 };
 const NativeFunctionRow kTcpSocketMethods[] = {
     {"read", guarded<stream_read>},   {"next_line", guarded<stream_next_line>},
@@ -327,22 +337,23 @@ const NativeFunctionRow kTcpSocketMethods[] = {
     {"write", guarded<stream_write>}, {"print", guarded<stream_print>},
     {"say", guarded<stream_say>},     {"close", socket_close},
     {"is_open", socket_is_open},      {"peer_host", stream_peer_host},
-    {"peer_port", stream_peer_port},
+    {"peer_port", stream_peer_port},  {"__demolish__", socket_demolish},
 };
 const NativeFunctionRow kUdpSocketMethods[] = {
     {"send", guarded<udp_send>}, {"recv", guarded<udp_recv>}, {"host", socket_host},
     {"port", socket_port},       {"close", socket_close},     {"is_open", socket_is_open},
+    {"__demolish__", socket_demolish},
 };
 const NativeFunctionRow kUnixServerMethods[] = {
     {"accept", guarded<server_accept>}, {"path", unix_server_path}, {"close", socket_close},
-    {"is_open", socket_is_open},
+    {"is_open", socket_is_open},        {"__demolish__", socket_demolish},
 };
 const NativeFunctionRow kUnixSocketMethods[] = {
     {"read", guarded<stream_read>},   {"next_line", guarded<stream_next_line>},
     {"each_line", guarded<stream_each_line>},
     {"write", guarded<stream_write>}, {"print", guarded<stream_print>},
     {"say", guarded<stream_say>},     {"close", socket_close},
-    {"is_open", socket_is_open},
+    {"is_open", socket_is_open},      {"__demolish__", socket_demolish},
 };
 
 } // namespace
