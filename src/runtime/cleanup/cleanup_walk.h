@@ -18,6 +18,9 @@ namespace tevo::cleanup {
 std::vector<ObjectValue*> demolish_candidates(const std::vector<const Value*>& values,
                                               std::span<const Value> preserved);
 
+// Whether a binding of `scope` is a collection or shared cell.
+bool binds_collection(const Environment& scope);
+
 // Whether a binding of `scope` may hold the scope in a cycle: a closure,
 // class or trait that captured it or a scope below it, or a value that can
 // hold one (a collection, object, cell, Ref, bound method or iterator).

@@ -47,7 +47,7 @@ Result<void> Runtime::demolish_at_run_end(const EnvRef& scope) {
 
 Result<void> Runtime::cleanup_scope_preserving(const EnvRef& scope,
                                                std::span<const Value> preserved) {
-    if (object_model::live_demolishable_objects(*this) == 0)
+    if (!object_model::may_demolish(*demolishable_count(), [&] { return cleanup::binds_collection(*scope); }))
         return {};
     // Most scopes hold no object or collection at all.
     bool may_hold_objects = false;
@@ -77,6 +77,17 @@ Result<void> Runtime::cleanup_scope_preserving(const EnvRef& scope,
     }
     return demolish_all(*this, found);
 }
+
+namespace cleanup {
+
+bool binds_collection(const Environment& scope) {
+    for (const Binding& binding : scope.bindings())
+        if (object_model::holds_collection(binding.value.kind()))
+            return true;
+    return false;
+}
+
+} // namespace cleanup
 
 namespace object_model {
 

@@ -2,6 +2,7 @@
 // switch case and call does it: what dies with the scope is demolished,
 // keeping what the scope hands on, then the scope is let go.
 
+#include "runtime/cleanup/cleanup_walk.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
 
@@ -12,9 +13,11 @@ namespace {
 template <typename T>
 Result<T> leave(Runtime& runtime, const EnvRef& scope, Result<T> outcome, const Value* handed_on) {
     // Most scopes end held by their caller alone while no object anywhere
-    // answers `__demolish__`: nothing can need clean-up, nor a cycle
-    // through the scope a release.
-    if (scope->strong_count() == 1 && object_model::live_demolishable_objects(runtime) == 0)
+    // answers `__demolish__` (or only handles, and the scope binds no
+    // collection): nothing can need clean-up, nor a cycle through the scope
+    // a release.
+    if (scope->strong_count() == 1 &&
+        !object_model::may_demolish(*runtime.demolishable_count(), [&] { return cleanup::binds_collection(*scope); }))
         return outcome;
     std::optional<Value> thrown;
     if (outcome.is_error() && (thrown = runtime.lookup_thrown_value(outcome.error())))

@@ -4,6 +4,11 @@
 // property set at a level lives until that layer closes. Almost no layer
 // ever holds anything, so a layer is only counted when it opens, and a
 // table is made for it when a property is first set in it.
+//
+// A denial (a "deny_" property holding true) restricts everything that
+// runs while its layer is open, and that code must not be able to lift
+// it: while one is in force, nothing but true is stored under its name,
+// in any layer, and the policy asks whether any open layer holds it.
 
 #include <absl/container/flat_hash_map.h>
 #include <memory>
@@ -45,8 +50,16 @@ public:
     // The property of the layer `level` layers out from the innermost.
     Value get_at_level(size_t level, std::string_view name) const;
     // Sets the property in that layer (nothing when there is no such
-    // layer); gives the value.
+    // layer, nor when the value would lift a denial in force); gives the
+    // value.
     Value set_at_level(size_t level, std::string_view name, Value value);
+
+    // Whether any open layer holds the Boolean true under the name.
+    bool holds_true(std::string_view name) const;
+    // The denials in force, as one layer to put under a task's own: a task
+    // started here stays under them wherever it is resumed. No layer when
+    // there is none.
+    Saved denials_in_force() const;
 
     // Takes the layers opened since `base` out into `saved`, and puts saved
     // layers back on top; both give the count of layers before.

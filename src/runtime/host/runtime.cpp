@@ -59,8 +59,9 @@ bool Runtime::is_denied(std::string_view capability) {
         return true;
     if (m_inner->policy.denied_capabilities.count(std::string(capability)))
         return true;
-    Value denial = get_special_prop(fmt::format("deny_{}", capability));
-    return denial.is(Kind::Boolean) && denial.as_boolean();
+    // A denial set in any open dynamic scope holds, whatever inner scopes
+    // set under the same name.
+    return m_inner->special_props.holds_true(fmt::format("deny_{}", capability));
 }
 
 LibraryStates& Runtime::library_states() { return m_inner->library_states; }

@@ -9,6 +9,8 @@
 #include "runtime/runtime.h"
 #include "runtime/stdlib/dispatch.h"
 
+#include <utility>
+
 namespace tevo {
 
 namespace {
@@ -102,9 +104,21 @@ void track_new_object(Runtime& runtime, ObjectValue& object) {
     }
 }
 
+void track_new_handle(Runtime& runtime, ObjectValue& object) {
+    track_new_object(runtime, object);
+    if (object.demolishable() && !object.demolished_only_in_collections) {
+        object.demolished_only_in_collections = true;
+        ++object.demolish_count->only_in_collections;
+    }
+}
+
 void untrack_object(ObjectValue& object) {
-    if (Ref<DemolishableCount> count = std::move(object.demolish_count))
-        --count->live;
+    Ref<DemolishableCount> count = std::move(object.demolish_count);
+    if (!count)
+        return;
+    --count->live;
+    if (std::exchange(object.demolished_only_in_collections, false))
+        --count->only_in_collections;
 }
 
 size_t live_demolishable_objects(Runtime& runtime) {

@@ -171,6 +171,10 @@ protected:
 // walk. Each counted object holds it, so it may outlive its runtime.
 struct DemolishableCount final : HeapObject {
     size_t live = 0;
+    // Of those, the handles whose resource reference counting gives back
+    // (sockets): only a cycle of collections keeps one past its scope, so
+    // leaving a scope that binds no collection has nothing to do for them.
+    size_t only_in_collections = 0;
 };
 
 struct ObjectValue : HeapObject {
@@ -191,6 +195,8 @@ struct ObjectValue : HeapObject {
     // State that only native code sets and reads, for marks a script must
     // never forge (a Path made for a temporary carries its kind here).
     uint8_t native_mark = 0;
+    // Counted among the handles demolished only inside collections.
+    bool demolished_only_in_collections = false;
     // The live aliases that method scopes bind for mutable fields, made
     // once per field: they hold the object weakly and never change.
     std::vector<std::pair<Symbol, Value>> field_aliases;
@@ -275,8 +281,27 @@ void track_new_object(Runtime& runtime, ObjectValue& object);
 // Takes an object out of the count when its `__demolish__` is called:
 // clean-up demolishes an object once.
 void untrack_object(ObjectValue& object);
+// A native handle whose resource goes back when its last object does is
+// announced here: clean-up demolishes it only when it dies inside
+// collections, where a cycle would keep it.
+void track_new_handle(Runtime& runtime, ObjectValue& object);
 // The number of the runtime's live objects that still answer `__demolish__`.
 size_t live_demolishable_objects(Runtime& runtime);
+
+// Whether a value of this kind is a collection or shared cell, of which a
+// cycle can keep a handle alive.
+constexpr bool holds_collection(Kind kind) {
+    return kind == Kind::Cell || is_composite_kind(kind) || kind == Kind::ReadOnlyArray ||
+           kind == Kind::ReadOnlyDict;
+}
+// Whether leaving a scope may find an object to demolish; `binds_collection`
+// tells, when asked, whether the scope binds a collection or shared cell.
+template <typename BindsCollection>
+bool may_demolish(const DemolishableCount& count, BindsCollection&& binds_collection) {
+    if (count.live == 0) [[likely]]
+        return false;
+    return count.live > count.only_in_collections || binds_collection();
+}
 
 } // namespace object_model
 

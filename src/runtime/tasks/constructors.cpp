@@ -109,6 +109,7 @@ Value Runtime::make_async_call_task(Ref<FunctionValue> function, CallArguments a
     auto task = new_task(TaskKind::AsyncCall, "pending");
     task->function = std::move(function);
     task->arguments = std::move(arguments);
+    task->denials = inner().special_props.denials_in_force();
     return task_value(std::move(task));
 }
 
@@ -117,6 +118,7 @@ Value Runtime::spawn_block(const ast::BlockStatement* block, const EnvRef& scope
     task->scope = scope;
     task->block = block;
     task->program = current_program();
+    task->denials = inner().special_props.denials_in_force();
     tasks::TaskScheduler& scheduler = task_scheduler();
     scheduler.register_task(task);
     tasks::start_scheduled_driver(scheduler, task);

@@ -32,8 +32,10 @@ namespace tasks {
 class ExecutionSegment {
 public:
     // A body starts in its own tree, with no function around it and no
-    // return pending.
-    explicit ExecutionSegment(ProgramRef program) : m_current_program(std::move(program)) {
+    // return pending, under the denials in force where its task was made
+    // (a layer of its own, or none).
+    ExecutionSegment(ProgramRef program, DynamicScope::Saved denials)
+        : m_special_props(std::move(denials)), m_current_program(std::move(program)) {
         m_functions.depth = 1; // the body is a function level of its own
     }
     // Puts the body's entries on top of the runtime's stacks and makes its

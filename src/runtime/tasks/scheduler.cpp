@@ -34,6 +34,7 @@ void TaskState::release_kind_payload() {
     arguments = {};
     scope = {};
     program.reset();
+    denials = {};
     awaited = {};
     channel = {};
 }

@@ -24,7 +24,7 @@ struct TaskScheduler;
 // own. The scheduler owns it from its start until its fiber ends.
 struct TaskBody {
     TaskBody(RuntimeInner& runtime, TaskState& of, ProgramRef program)
-        : owner(&runtime), task(&of), segment(std::move(program)) {}
+        : owner(&runtime), task(&of), segment(std::move(program), std::move(of.denials)) {}
 
     RuntimeInner* owner;
     TaskState* task; // null once the task is gone

@@ -6,6 +6,7 @@
 // the state's address is the task's identity.
 
 #include "runtime/environment.h"
+#include "runtime/eval/dynamic_scope.h"
 #include "runtime/runtime.h"
 
 #include <atomic>
@@ -131,6 +132,7 @@ struct TaskState final : HeapObject {
     EnvRef scope;                     // SpawnBlock
     const ast::BlockStatement* block = nullptr;
     ProgramRef program;              // owns `block`
+    DynamicScope::Saved denials;     // AsyncCall, SpawnBlock: in force where it was made
     Ref<TaskState> awaited;          // AwaitInCall, AwaitInBlock
     Ref<ChannelState> channel;       // ChannelRecv
     CancelRequest cancel_request;    // Native

@@ -320,10 +320,11 @@ private:
 
 // Leaves a call's frame as the call scope is left. A frame that made no
 // scope is left as a scope held by nothing else: with no object alive that
-// answers `__demolish__` nothing is to be done (the slots are released
-// with the frame); otherwise the scope is made now and left as any.
+// it could demolish nothing is to be done (the slots are released with the
+// frame); otherwise the scope is made now and left as any.
 [[gnu::always_inline]] inline void leave_frame(Runtime& runtime, Frame& frame, Result<ControlFlow>& outcome) {
-    if (frame.slots && runtime.inner().demolishable_objects->live == 0) [[likely]]
+    if (frame.slots && !object_model::may_demolish(*runtime.inner().demolishable_objects,
+                                                   [&] { return frame.slots_bind_collection(); })) [[likely]]
         return;
     outcome = runtime.leave_scope(frame.environment(), std::move(outcome));
 }

@@ -4,6 +4,7 @@
 
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/object/method_scope.h"
+#include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
 
 namespace tevo::lowered {
@@ -59,12 +60,21 @@ void Frame::return_to_slots() {
     scope = EnvRef();
 }
 
+bool Frame::slots_bind_collection() const {
+    for (uint32_t at = 0; at < depth; ++at)
+        for (uint32_t i = 0; i < levels[at].bound; ++i)
+            if (object_model::holds_collection(slots[levels[at].shape->base + i].kind()))
+                return true;
+    return false;
+}
+
 Result<ControlFlow> Frame::close(Runtime& runtime, Result<ControlFlow> outcome) {
     if (slots) {
         // Left as a scope held by nothing else: with no object alive that
-        // answers `__demolish__` there is nothing to do but release its
-        // names, last bound first.
-        if (runtime.inner().demolishable_objects->live == 0) [[likely]] {
+        // it could demolish there is nothing to do but release its names,
+        // last bound first.
+        if (!object_model::may_demolish(*runtime.inner().demolishable_objects,
+                                        [&] { return slots_bind_collection(); })) [[likely]] {
             Level& level = levels[depth - 1];
             for (uint32_t i = level.bound; i-- > 0;)
                 slots[level.shape->base + i] = Value();

@@ -110,6 +110,9 @@ struct Frame {
     uint32_t depth = 0;
     Level levels[kMaxDepth];
 
+    // Whether a slot of an open scope holds a collection or shared cell.
+    bool slots_bind_collection() const;
+
     // Whether the method scope is still to be made: names read in it are
     // then answered by `pending`.
     bool method_scope_pending() const { return pending && !*parent; }

@@ -120,8 +120,14 @@ Result<Value> eval(NativeCall& call) {
         CurrentProgramScope running(runtime, program);
         return run_statements(runtime, *program, scope);
     }();
-    if (!denials.empty())
+    if (!denials.empty()) {
+        // The `__demolish__` of what dies with the text's scope is the
+        // text's own code: the scope is left as a block is, while the
+        // denials still hold.
+        result = runtime.leave_scope(scope, std::move(result));
         runtime.pop_special_props_scope();
+        return result;
+    }
     // Functions, classes and traits the text declared hold its scope (a
     // class and a trait through their methods too) and the scope holds
     // them: it is left like a block, so that all of it goes once nothing

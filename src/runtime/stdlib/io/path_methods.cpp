@@ -92,7 +92,7 @@ constexpr NativeFunctionRow kPathMethods[] = {
 };
 
 constexpr NativeFunctionRow kPathClassMethods[] = {
-    {"cwd", class_entry<path_cwd, N>},
+    {"cwd", class_entry<path_cwd, F>},
     {"rootdir", class_entry<path_rootdir, N>},
     {"join", class_entry<path_join, N>},
     {"glob", class_entry<path_glob, F>},

@@ -18,9 +18,7 @@ namespace tevo::stdlib::io {
 namespace {
 
 Result<void> check_capabilities(NativeCall& call) {
-    std::string message = fmt::format("{} is denied by runtime policy", call.name);
-    TRY(call.runtime.assert_capability("fs", message));
-    return call.runtime.assert_capability("net", message);
+    return check_socket_capabilities(call.runtime, call.name);
 }
 
 void set_no_delay(int fd) {
@@ -37,7 +35,7 @@ Value addressed_object(Runtime& runtime, SocketClass klass, FileDescriptor fd) {
     Ref<SocketLease> lease = socket_registry(runtime).add(klass, std::move(fd));
     std::string id = lease->id();
     const SocketFieldNames& names = socket_field_names();
-    return socket_object(klass, std::move(id), std::move(lease),
+    return socket_object(runtime, klass, std::move(id), std::move(lease),
                          {{names.host, Value::string(local->host)},
                           {names.port, Value::number(local->port)}});
 }
@@ -45,7 +43,7 @@ Value addressed_object(Runtime& runtime, SocketClass klass, FileDescriptor fd) {
 Value stream_object(Runtime& runtime, SocketClass klass, FileDescriptor fd) {
     Ref<SocketLease> lease = socket_registry(runtime).add(klass, std::move(fd));
     std::string id = lease->id();
-    return socket_object(klass, std::move(id), std::move(lease));
+    return socket_object(runtime, klass, std::move(id), std::move(lease));
 }
 
 FileDescriptor bound_socket(const sockaddr* address, socklen_t length, int type) {
@@ -161,7 +159,7 @@ Result<Value> listen_unix(NativeCall& call) {
         return Value();
     Ref<SocketLease> lease = socket_registry(call.runtime).add(SocketClass::unix_server, std::move(fd), std::move(file));
     std::string id = lease->id();
-    return socket_object(SocketClass::unix_server, std::move(id), std::move(lease),
+    return socket_object(call.runtime, SocketClass::unix_server, std::move(id), std::move(lease),
                          {{socket_field_names().path, Value::string(std::move(path))}});
 }
 
@@ -182,6 +180,12 @@ Result<Value> connect_unix(NativeCall& call) {
 }
 
 } // namespace
+
+Result<void> check_socket_capabilities(Runtime& runtime, std::string_view what) {
+    std::string message = fmt::format("{} is denied by runtime policy", what);
+    TRY(runtime.assert_capability("fs", message));
+    return runtime.assert_capability("net", message);
+}
 
 const NativeFunctionRow kSocketFunctions[6] = {
     {"listen_tcp", listen_tcp}, {"connect_tcp", connect_tcp}, {"bind_udp", bind_udp},

@@ -12,6 +12,7 @@
 #include "runtime/value/records.h"
 
 #include <cmath>
+#include <fmt/format.h>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -99,6 +100,15 @@ Result<Value> socket_is_open(NativeCall& call) {
     return Value::boolean(find_entry(call) != nullptr);
 }
 
+// Scope clean-up demolishes an object that dies with its scope, also one
+// that a cycle of collections keeps: it lets go of its share of the
+// socket, which closes once no object reaches it.
+Result<Value> socket_demolish(NativeCall& call) {
+    if (call.receiver && call.receiver->is(Kind::Object))
+        call.receiver->as<ObjectValue>()->native_resource = {};
+    return Value();
+}
+
 // The receiver's own address, or its peer's, when the system tells it.
 std::optional<AddressText> receiver_address(NativeCall& call, bool of_peer) {
     SocketEntry* entry = find_entry(call);
@@ -140,7 +150,7 @@ Result<Value> server_accept(NativeCall& call) {
     }
     Ref<SocketLease> lease = socket_registry(call.runtime).add(klass, std::move(fd));
     std::string id = lease->id();
-    return socket_object(klass, std::move(id), std::move(lease));
+    return socket_object(call.runtime, klass, std::move(id), std::move(lease));
 }
 
 Result<Value> unix_server_path(NativeCall& call) {
@@ -205,7 +215,8 @@ Result<Value> stream_each_line(NativeCall& call) {
         TRY(call.runtime.call_value(callback, std::move(line_argument)));
     }
     const ObjectValue* object = receiver_object(call);
-    return socket_object(call_class(call), call_id(call), object ? object->native_resource : Ref<HeapObject>());
+    return socket_object(call.runtime, call_class(call), call_id(call),
+                         object ? object->native_resource : Ref<HeapObject>());
 }
 
 // Sends the text of every argument (with a line feed for `say`): the
@@ -306,27 +317,43 @@ Result<Value> udp_send(NativeCall& call) {
 
 // ---- The method tables ----
 
+// A socket opened before a denial came into force (a `deny_` property set
+// later) still reaches scripts: every call that takes a connection or
+// moves data asks again, as opening one does. Closing a socket and asking
+// for its addresses stay allowed.
+template <NativeEntry Method>
+Result<Value> guarded(NativeCall& call) {
+    TRY(check_socket_capabilities(call.runtime, fmt::format("{}.{}", call.class_name, call.name)));
+    return Method(call);
+}
+
 const NativeFunctionRow kServerMethods[] = {
-    {"accept", server_accept}, {"host", socket_host}, {"port", socket_port},
-    {"close", socket_close},   {"is_open", socket_is_open},
+    {"accept", guarded<server_accept>}, {"host", socket_host}, {"port", socket_port},
+    {"close", socket_close},            {"is_open", socket_is_open}, {"__demolish__", socket_demolish},
 };
 const NativeFunctionRow kTcpSocketMethods[] = {
-    {"read", stream_read},         {"next_line", stream_next_line}, {"each_line", stream_each_line},
-    {"write", stream_write},       {"print", stream_print},         {"say", stream_say},
-    {"close", socket_close},       {"is_open", socket_is_open},     {"peer_host", stream_peer_host},
-    {"peer_port", stream_peer_port},
+    {"read", guarded<stream_read>},   {"next_line", guarded<stream_next_line>},
+    {"each_line", guarded<stream_each_line>},
+    {"write", guarded<stream_write>}, {"print", guarded<stream_print>},
+    {"say", guarded<stream_say>},     {"close", socket_close},
+    {"is_open", socket_is_open},      {"peer_host", stream_peer_host},
+    {"peer_port", stream_peer_port},  {"__demolish__", socket_demolish},
 };
 const NativeFunctionRow kUdpSocketMethods[] = {
-    {"send", udp_send},       {"recv", udp_recv},          {"host", socket_host},
-    {"port", socket_port},    {"close", socket_close},     {"is_open", socket_is_open},
+    {"send", guarded<udp_send>}, {"recv", guarded<udp_recv>}, {"host", socket_host},
+    {"port", socket_port},       {"close", socket_close},     {"is_open", socket_is_open},
+    {"__demolish__", socket_demolish},
 };
 const NativeFunctionRow kUnixServerMethods[] = {
-    {"accept", server_accept}, {"path", unix_server_path}, {"close", socket_close}, {"is_open", socket_is_open},
+    {"accept", guarded<server_accept>}, {"path", unix_server_path}, {"close", socket_close},
+    {"is_open", socket_is_open},        {"__demolish__", socket_demolish},
 };
 const NativeFunctionRow kUnixSocketMethods[] = {
-    {"read", stream_read},   {"next_line", stream_next_line}, {"each_line", stream_each_line},
-    {"write", stream_write}, {"print", stream_print},         {"say", stream_say},
-    {"close", socket_close}, {"is_open", socket_is_open},
+    {"read", guarded<stream_read>},   {"next_line", guarded<stream_next_line>},
+    {"each_line", guarded<stream_each_line>},
+    {"write", guarded<stream_write>}, {"print", guarded<stream_print>},
+    {"say", guarded<stream_say>},     {"close", socket_close},
+    {"is_open", socket_is_open},      {"__demolish__", socket_demolish},
 };
 
 } // namespace

@@ -34,12 +34,17 @@ const SocketFieldNames& socket_field_names() {
     return names;
 }
 
-Value socket_object(SocketClass klass, std::string id, Ref<HeapObject> lease, NativeFieldTable fields) {
+Value socket_object(Runtime& runtime, SocketClass klass, std::string id, Ref<HeapObject> lease,
+                    NativeFieldTable fields) {
     fields.insert(fields.begin(), {socket_field_names().id, Value::string(id)});
     auto* state = new DictBuffer();
     state->entries.emplace("id", Value::string(std::move(id)));
     Value object = make_native_object(shape_of(klass), std::move(fields), make_dict(Kind::Dict, state));
-    object.as<ObjectValue>()->native_resource = std::move(lease);
+    auto& record = *object.as<ObjectValue>();
+    if (lease) {
+        record.native_resource = std::move(lease);
+        object_model::track_new_handle(runtime, record);
+    }
     return object;
 }
 

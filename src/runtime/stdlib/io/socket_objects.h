@@ -26,8 +26,11 @@ struct SocketFieldNames {
 const SocketFieldNames& socket_field_names();
 
 // A new object of `klass` for the socket `id`, holding `lease` (none for
-// an object of a socket already closed), with `fields` after `id`.
-Value socket_object(SocketClass klass, std::string id, Ref<HeapObject> lease,
+// an object of a socket already closed), with `fields` after `id`. One that
+// holds a lease is announced to scope clean-up, which demolishes it when it
+// dies inside collections (a cycle of them would keep it, and its socket,
+// open until the run ends).
+Value socket_object(Runtime& runtime, SocketClass klass, std::string id, Ref<HeapObject> lease,
                     NativeFieldTable fields = {});
 
 // The text of a state Dict's `id` entry; empty text (no socket's id) for

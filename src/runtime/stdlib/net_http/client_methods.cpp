@@ -18,7 +18,11 @@ const Value* argument(NativeCall& call, size_t index) {
     return index < call.positional().size() ? &call.positional()[index] : nullptr;
 }
 
+// "net" is asked at every send, blocking or not: a denial can come into
+// force after the import.
 Result<Value> dispatch_send(NativeCall& call, const Value& agent, const Value& request, bool async) {
+    TRY(call.runtime.assert_capability("net",
+                                       fmt::format("{}.{} is denied by runtime policy", call.class_name, call.name)));
     if (async)
         return task_http_request_async(call.runtime, agent, request);
     return execute_http_task(call.runtime, agent, request);
