@@ -1,5 +1,7 @@
 #include "runtime/stdlib/proc/pipe_traffic.h"
 
+#include "common/system_wait.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -50,9 +52,7 @@ private:
 };
 
 int milliseconds_until(PipeTraffic::Clock::time_point when) {
-    auto left = when - PipeTraffic::Clock::now();
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 24 * 3600 * 1000));
+    return system_wait::poll_milliseconds(when - PipeTraffic::Clock::now());
 }
 
 } // namespace
