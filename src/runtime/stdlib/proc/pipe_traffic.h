@@ -2,16 +2,18 @@
 
 // What flows between this process and its running children: input fed to
 // them, output collected from them, output relayed from one child to the
-// next, and their ends. One poll loop serves it all at once, so no child
-// can stall on a full pipe while another pipe or another child is waited
-// for, whatever the amounts.
+// next, and their ends. One poll serves it all at once, so no child can
+// stall on a full pipe while another pipe or another child is waited for,
+// whatever the amounts. The traffic moves in turns that never block: a
+// blocking run waits between them in a poll of its own, a task in the
+// executor's poll.
 
 #include "runtime/stdlib/proc/child_process.h"
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +27,16 @@ public:
     // How a run of the traffic ended. Only Finished lets the children end
     // on their own; after any other ending the caller kills them.
     struct Ending {
-        enum class Kind : uint8_t { Finished, TimedOut, Cancelled, InputFailed, ReadFailed };
+        enum class Kind : uint8_t { Finished, TimedOut, InputFailed, ReadFailed };
         Kind kind = Kind::Finished;
         int os_error = 0; // InputFailed, ReadFailed
+    };
+    // What a turn that did not end the traffic waits for before the next:
+    // descriptors, and a moment (the deadline, or the next look at a child
+    // the kernel gave no pidfd for).
+    struct Waits {
+        std::vector<pollfd> descriptors;
+        std::optional<Clock::time_point> until;
     };
 
     // Writes all of `bytes` to `fd`, then closes it. When a write fails
@@ -43,11 +52,13 @@ public:
     // The run also waits for the child to end, and reaps it.
     void watch(Child& child);
 
-    // Moves the data until every stream has ended and every watched child
-    // is reaped, or until the deadline passes or `cancel` turns true (seen
-    // within one 5 ms slice).
-    Ending run(std::optional<Clock::time_point> deadline = std::nullopt,
-               const std::atomic<bool>* cancel = nullptr);
+    // One turn: moves what can move without waiting. The ending once every
+    // stream has ended and every watched child is reaped, or once the
+    // deadline has passed; else nothing, and `waits` tells what the next
+    // turn waits for.
+    std::optional<Ending> advance(std::optional<Clock::time_point> deadline, Waits& waits);
+    // Turns until the traffic ends, waiting in between.
+    Ending run(std::optional<Clock::time_point> deadline = std::nullopt);
 
 private:
     enum class StreamKind : uint8_t { Feed, Collect, Relay };
@@ -63,6 +74,9 @@ private:
         bool done() const { return !from.is_open() && !to.is_open(); }
     };
 
+    // The descriptors still open and the children not reaped yet; a child
+    // without a pidfd is looked at here.
+    void list_waits(Waits& waits, bool& unwatched_child);
     std::optional<Ending> serve(Stream& stream, short events);
     std::optional<Ending> write_out(Stream& stream);
     std::optional<Ending> read_in(Stream& stream);
@@ -70,16 +84,20 @@ private:
 
     std::vector<Stream> m_streams;
     std::vector<Child*> m_children;
+    // Whose each entry of the waits is: a stream's index, or the bitwise
+    // complement of a child's.
+    std::vector<long> m_owners;
     std::unique_ptr<char[]> m_buffer; // what a read takes, before it joins a sink
     size_t m_buffer_size = 0;
 };
 
 // The whole traffic of one child: `input` fed to it (a write that fails
 // ends the run), its piped outputs collected into `output` and `errors`,
-// and its end. Its pipes are closed when this returns.
+// and its end. The traffic takes the child's pipes; the child, the input
+// and the sinks must outlive it.
+PipeTraffic traffic_with(SpawnedChild& child, std::string_view input, std::string& output, std::string& errors);
+// Runs that traffic to its end; the pipes are closed when this returns.
 PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, std::string& output,
-                                  std::string& errors,
-                                  std::optional<PipeTraffic::Clock::time_point> deadline = std::nullopt,
-                                  const std::atomic<bool>* cancel = nullptr);
+                                  std::string& errors);
 
 } // namespace tevo::stdlib::proc
