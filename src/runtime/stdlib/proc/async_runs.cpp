@@ -34,22 +34,37 @@ std::optional<Clock::time_point> deadline_after(Clock::time_point start, const P
 
 Step settled_with(Value value) { return std::optional<TaskOutcome>(TaskOutcome::fulfilled(std::move(value))); }
 
-// The operation's traffic, one turn: its ending, or nothing once what it
-// waits for is handed to the executor.
-std::optional<PipeTraffic::Ending> turn(PipeTraffic& traffic, std::optional<Clock::time_point> deadline,
-                                        PollWaits& waits) {
-    PipeTraffic::Waits pending;
-    std::optional<PipeTraffic::Ending> ending = traffic.advance(deadline, pending);
-    if (ending)
+// What both operations share: their children's traffic, one turn a poll,
+// its waits handed to the executor.
+class TrafficOperation : public PolledOperation {
+protected:
+    // The traffic's ending once it has one; whatever ends it but the
+    // children's own ends kills them. Nothing while it waits (or once it
+    // has ended).
+    std::optional<PipeTraffic::Ending> take_turn(PollWaits& waits) {
+        if (!m_traffic)
+            return std::nullopt;
+        PipeTraffic::Waits pending;
+        std::optional<PipeTraffic::Ending> ending = m_traffic->advance(m_deadline, pending);
+        if (!ending) {
+            for (const pollfd& descriptor : pending.descriptors)
+                waits.watch(descriptor.fd, descriptor.events);
+            if (pending.until)
+                waits.wake_at(*pending.until);
+            return std::nullopt;
+        }
+        if (ending->kind == EndingKind::Finished)
+            m_traffic.reset();
+        else
+            let_go();
         return ending;
-    for (const pollfd& descriptor : pending.descriptors)
-        waits.watch(descriptor.fd, descriptor.events);
-    if (pending.until)
-        waits.wake_at(*pending.until);
-    return std::nullopt;
-}
+    }
 
-class RunOperation final : public PolledOperation {
+    std::optional<Clock::time_point> m_deadline;
+    std::optional<PipeTraffic> m_traffic;
+};
+
+class RunOperation final : public TrafficOperation {
 public:
     explicit RunOperation(ProcRunSpec spec) : m_spec(std::move(spec)) {}
 
@@ -69,16 +84,9 @@ public:
             m_deadline = deadline_after(Clock::now(), options);
             m_traffic.emplace(traffic_with(m_child, options.stdin_bytes, m_finished.output, m_finished.errors));
         }
-        if (!m_traffic)
-            return std::optional<TaskOutcome>(); // ended already
-        std::optional<PipeTraffic::Ending> ending = turn(*m_traffic, m_deadline, waits);
+        std::optional<PipeTraffic::Ending> ending = take_turn(waits);
         if (!ending)
             return std::optional<TaskOutcome>();
-        // Whatever ends the run but the child's own end kills it.
-        if (ending->kind == EndingKind::Finished)
-            m_traffic.reset();
-        else
-            let_go();
         switch (ending->kind) {
         case EndingKind::Finished:
             if (int error = m_child.process.wait_error())
@@ -105,13 +113,10 @@ private:
     ProcRunSpec m_spec;
     bool m_started = false;
     FinishedChild m_finished;
-    // Declared after what the traffic points into, so that it goes first.
     SpawnedChild m_child;
-    std::optional<Clock::time_point> m_deadline;
-    std::optional<PipeTraffic> m_traffic;
 };
 
-class PipelineOperation final : public PolledOperation {
+class PipelineOperation final : public TrafficOperation {
 public:
     explicit PipelineOperation(std::vector<ProcRunSpec> stages) : m_stages(std::move(stages)) {}
 
@@ -124,16 +129,9 @@ public:
             if (std::optional<Value> failed = start())
                 return settled_with(std::move(*failed));
         }
-        if (!m_traffic)
-            return std::optional<TaskOutcome>(); // ended already
-        std::optional<PipeTraffic::Ending> ending = turn(*m_traffic, m_deadline, waits);
+        std::optional<PipeTraffic::Ending> ending = take_turn(waits);
         if (!ending)
             return std::optional<TaskOutcome>();
-        // Whatever ends the pipeline but the children's own ends kills them.
-        if (ending->kind == EndingKind::Finished)
-            m_traffic.reset();
-        else
-            let_go();
         std::vector<Value> steps;
         switch (ending->kind) {
         case EndingKind::Finished: break;
@@ -206,10 +204,7 @@ private:
     std::vector<ProcRunSpec> m_stages;
     bool m_started = false;
     std::vector<FinishedChild> m_finished;
-    // Declared after what the traffic points into, so that it goes first.
     std::vector<SpawnedChild> m_children;
-    std::optional<Clock::time_point> m_deadline;
-    std::optional<PipeTraffic> m_traffic;
 };
 
 // Every stage shares the pipeline's options and directory; each captures
