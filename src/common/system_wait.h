@@ -11,7 +11,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <poll.h>
 #include <sys/time.h>
+#include <vector>
 
 namespace tevo::system_wait {
 
@@ -67,5 +70,19 @@ timeval socket_limit(std::chrono::duration<Rep, Period> limit) {
     time.tv_usec = static_cast<suseconds_t>(units.count() % 1'000'000);
     return time;
 }
+
+// What a piece of work that moves in turns without blocking waits for
+// before its next turn: descriptors, and a moment to look again at the
+// latest.
+struct DescriptorWaits {
+    std::vector<pollfd> descriptors;
+    std::optional<std::chrono::steady_clock::time_point> until;
+
+    // Waits for them here, blocking the thread: poll's result.
+    int block() {
+        int timeout = until ? poll_milliseconds(*until - std::chrono::steady_clock::now()) : -1;
+        return poll(descriptors.data(), descriptors.size(), timeout);
+    }
+};
 
 } // namespace tevo::system_wait

@@ -57,7 +57,7 @@ private:
     // A poll in progress: a step it causes (script code that cancels the
     // task) leaves the operation to it.
     bool m_polling = false;
-    bool m_let_go = false;
+    bool m_let_go = false; // the operation was told to let go, at a cancel
 };
 
 // Starts a driver for the task on the runtime's executor.

@@ -8,6 +8,7 @@
 // interpreter thread and waits in between in the executor's own poll, so
 // that a long wait (a child, a socket) holds no pool thread.
 
+#include "common/system_wait.h"
 #include "runtime/tasks/task_state.h"
 #include "runtime/tasks/wake_bell.h"
 
@@ -38,7 +39,8 @@ public:
     // (another thread) to ring once a poll may find something new.
     virtual const WakeBellRef& bell() = 0;
     // A descriptor reporting one of `events` (or an error or hang-up). It
-    // must stay open until the next poll.
+    // must stay open until the next poll, or until a cancel's let_go,
+    // after which the executor no longer looks at it.
     virtual void watch(int fd, short events) = 0;
     // A moment to be polled at; the earliest one given counts.
     virtual void wake_at(TaskClock::time_point when) = 0;
@@ -47,6 +49,14 @@ public:
     // runtime state, and owns whatever it uses: the operation may go
     // before it has returned.
     virtual void run_blocking(std::function<void()> work) = 0;
+
+    // The descriptors and the moment of work that moves in turns.
+    void watch_all(const system_wait::DescriptorWaits& waits) {
+        for (const pollfd& descriptor : waits.descriptors)
+            watch(descriptor.fd, descriptor.events);
+        if (waits.until)
+            wake_at(*waits.until);
+    }
 };
 
 // A native operation that waits without holding a pool thread for the

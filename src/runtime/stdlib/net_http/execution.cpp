@@ -111,10 +111,7 @@ public:
                 m_transfer.emplace(*prepared.curl, transfer);
             Transfer::Waits pending;
             if (!m_transfer->advance(pending)) {
-                for (const pollfd& descriptor : pending.descriptors)
-                    waits.watch(descriptor.fd, descriptor.events);
-                if (pending.until)
-                    waits.wake_at(*pending.until);
+                waits.watch_all(pending);
                 return std::optional<TaskOutcome>();
             }
             m_outcome = m_transfer->take_outcome();

@@ -567,10 +567,8 @@ TransferOutcome Transfer::take_outcome() { return m_exchange->take_outcome(); }
 TransferOutcome run_transfer(const CurlApi& curl, const TransferRequest& request) {
     Transfer transfer(curl, request);
     Transfer::Waits waits;
-    while (!transfer.advance(waits)) {
-        int timeout = waits.until ? system_wait::poll_milliseconds(*waits.until - Clock::now()) : -1;
-        poll(waits.descriptors.data(), waits.descriptors.size(), timeout);
-    }
+    while (!transfer.advance(waits))
+        waits.block();
     return transfer.take_outcome();
 }
 

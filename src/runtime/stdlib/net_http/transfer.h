@@ -5,11 +5,12 @@
 // a blocking request waits between them in a poll of its own, an
 // asynchronous one in the executor's poll.
 
+#include "common/system_wait.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,10 +68,7 @@ class Transfer {
 public:
     using Clock = std::chrono::steady_clock;
     // What a turn that did not end the exchange waits for before the next.
-    struct Waits {
-        std::vector<pollfd> descriptors;
-        std::optional<Clock::time_point> until;
-    };
+    using Waits = system_wait::DescriptorWaits;
 
     Transfer(const CurlApi& curl, const TransferRequest& request);
     ~Transfer();

@@ -47,10 +47,7 @@ protected:
         PipeTraffic::Waits pending;
         std::optional<PipeTraffic::Ending> ending = m_traffic->advance(m_deadline, pending);
         if (!ending) {
-            for (const pollfd& descriptor : pending.descriptors)
-                waits.watch(descriptor.fd, descriptor.events);
-            if (pending.until)
-                waits.wake_at(*pending.until);
+            waits.watch_all(pending);
             return std::nullopt;
         }
         if (ending->kind == EndingKind::Finished)

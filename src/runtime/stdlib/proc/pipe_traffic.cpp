@@ -1,7 +1,5 @@
 #include "runtime/stdlib/proc/pipe_traffic.h"
 
-#include "common/system_wait.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -228,8 +226,7 @@ PipeTraffic::Ending PipeTraffic::run(std::optional<Clock::time_point> deadline) 
     for (;;) {
         if (std::optional<Ending> ending = advance(deadline, waits))
             return *ending;
-        int timeout = waits.until ? system_wait::poll_milliseconds(*waits.until - Clock::now()) : -1;
-        if (poll(waits.descriptors.data(), waits.descriptors.size(), timeout) < 0 && errno != EINTR)
+        if (waits.block() < 0 && errno != EINTR)
             return {Ending::Kind::ReadFailed, errno};
     }
 }

@@ -8,12 +8,12 @@
 // blocking run waits between them in a poll of its own, a task in the
 // executor's poll.
 
+#include "common/system_wait.h"
 #include "runtime/stdlib/proc/child_process.h"
 
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +34,7 @@ public:
     // What a turn that did not end the traffic waits for before the next:
     // descriptors, and a moment (the deadline, or the next look at a child
     // the kernel gave no pidfd for).
-    struct Waits {
-        std::vector<pollfd> descriptors;
-        std::optional<Clock::time_point> until;
-    };
+    using Waits = system_wait::DescriptorWaits;
 
     // Writes all of `bytes` to `fd`, then closes it. When a write fails
     // the run ends with InputFailed if `must_arrive`, else the rest is
