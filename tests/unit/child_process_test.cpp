@@ -80,9 +80,10 @@ TEST(ChildProcess, ADroppedChildIsKilledAndReaped) {
         pid = child.process.pid();
         std::string output;
         std::string errors;
-        std::atomic<bool> cancel{true};
-        EXPECT_EQ(exchange_with(child, {}, InputUse::AllOfIt, output, errors, std::nullopt, &cancel).kind,
-                  PipeTraffic::Ending::Kind::Cancelled);
+        PipeTraffic traffic = traffic_with(child, {}, InputUse::AllOfIt, output, errors);
+        PipeTraffic::Waits waits;
+        EXPECT_FALSE(traffic.advance(std::nullopt, waits));
+        EXPECT_FALSE(waits.descriptors.empty());
     }
     EXPECT_EQ(::kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
@@ -93,7 +94,7 @@ TEST(ChildProcess, ADeadlineEndsTheWaitWhileAGrandchildHoldsThePipes) {
     std::string output;
     std::string errors;
     auto deadline = PipeTraffic::Clock::now() + std::chrono::milliseconds(100);
-    EXPECT_EQ(exchange_with(child, {}, InputUse::AllOfIt, output, errors, deadline).kind, PipeTraffic::Ending::Kind::TimedOut);
+    EXPECT_EQ(traffic_with(child, {}, InputUse::AllOfIt, output, errors).run(deadline).kind, PipeTraffic::Ending::Kind::TimedOut);
     child.process.kill_and_reap();
     EXPECT_TRUE(child.process.reaped());
     EXPECT_TRUE(WIFSIGNALED(child.process.wait_status()));

@@ -171,11 +171,11 @@ class SlotOperation final : public PolledOperation {
 public:
     SlotOperation(FilledSlot& slot, int& polls, int& cancelled_polls)
         : m_slot(slot), m_polls(polls), m_cancelled_polls(cancelled_polls) {}
-    Result<std::optional<TaskOutcome>> poll(Runtime&, const WakeBellRef& bell, const std::atomic<bool>& cancel) override {
+    Result<std::optional<TaskOutcome>> poll(Runtime&, PollWaits& waits, const std::atomic<bool>& cancel) override {
         ++(cancel.load() ? m_cancelled_polls : m_polls);
         std::lock_guard lock(m_slot.mutex);
         if (!m_slot.answer) {
-            m_slot.waiting = bell;
+            m_slot.waiting = waits.bell();
             return std::optional<TaskOutcome>();
         }
         return std::optional<TaskOutcome>(TaskOutcome::fulfilled(Value::number(*m_slot.answer)));

@@ -1,6 +1,7 @@
 // Every way a Task comes to be, and the Channel and CancellationSource
 // records.
 
+#include "common/system_wait.h"
 #include "runtime/value/function.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/tasks/drivers.h"
@@ -27,11 +28,12 @@ double clamp_seconds(double seconds) {
 // of wrapping round.
 TaskClock::time_point deadline_after(double seconds) {
     TaskClock::time_point now = TaskClock::now();
-    double room = std::chrono::duration<double>(TaskClock::time_point::max() - now).count();
-    if (seconds >= room)
+    if (seconds <= 0)
+        return now;
+    TaskClock::duration wait = system_wait::positive<TaskClock::duration>(seconds);
+    if (wait >= TaskClock::time_point::max() - now)
         return TaskClock::time_point::max();
-    return now +
-           std::chrono::duration_cast<TaskClock::duration>(std::chrono::duration<double>(seconds));
+    return now + wait;
 }
 
 } // namespace

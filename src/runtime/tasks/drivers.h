@@ -54,6 +54,10 @@ private:
     Ref<TaskState> m_task;
     std::unique_ptr<PolledOperation> m_operation;
     CancelRequest m_cancel;
+    // A poll in progress: a step it causes (script code that cancels the
+    // task) leaves the operation to it.
+    bool m_polling = false;
+    bool m_let_go = false; // the operation was told to let go, at a cancel
 };
 
 // Starts a driver for the task on the runtime's executor.

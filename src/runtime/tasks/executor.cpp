@@ -139,6 +139,10 @@ void Executor::fire_timers(TaskClock::time_point now) {
 void Executor::step(Runtime& runtime, Ref<Driver> driver) {
     driver->m_queued = false;
     driver->m_timer = 0;
+    // A driver may watch several descriptors: its watches all end when it
+    // steps, and it watches again what it still waits for.
+    if (!m_watches.empty())
+        std::erase_if(m_watches, [&](const FdWatch& watch) { return watch.driver == driver; });
     Waiter* outer = m_current_waiter;
     m_current_waiter = driver.get();
     driver->step(runtime);
@@ -198,7 +202,8 @@ bool Executor::end_unwanted_waits() {
         ended = true;
         return true;
     };
-    std::erase_if(m_watches, [&](const FdWatch& watch) { return end_unwanted(*watch.driver); });
+    for (const FdWatch& watch : m_watches)
+        end_unwanted(*watch.driver);
     std::erase_if(m_bell_waiters, [&](const Ref<Driver>& driver) { return end_unwanted(*driver); });
     return ended;
 }
@@ -234,18 +239,14 @@ void Executor::wait_for_events(TaskDeadline until) {
             make_ready(*driver);
         }
     }
-    // Ready watches are one-shot: their drivers step with what was reported.
-    std::vector<FdWatch> still_waiting;
+    // The driver of a ready descriptor steps with what it reported; its
+    // watches end then.
     for (size_t i = 0; i < m_watches.size(); ++i) {
-        short reported = descriptors[i + 1].revents;
-        if (reported == 0) {
-            still_waiting.push_back(std::move(m_watches[i]));
-            continue;
+        if (short reported = descriptors[i + 1].revents) {
+            m_watches[i].driver->m_fd_events = reported;
+            make_ready(*m_watches[i].driver);
         }
-        m_watches[i].driver->m_fd_events = reported;
-        make_ready(*m_watches[i].driver);
     }
-    m_watches = std::move(still_waiting);
 }
 
 } // namespace tevo::tasks

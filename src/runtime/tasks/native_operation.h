@@ -1,14 +1,19 @@
 #pragma once
 
-// The contract between a library module's asynchronous operation and the
-// task that stands for it: the blocking part runs on a thread of the
-// executor's pool and touches no Value and no runtime state; the result is
-// made on the interpreter thread once that part has returned.
+// The contracts between a library module's asynchronous operation and the
+// task that stands for it. A native operation has a blocking part that
+// runs on a thread of the executor's pool and touches no Value and no
+// runtime state; the result is made on the interpreter thread once that
+// part has returned. A polled operation makes its progress in steps on the
+// interpreter thread and waits in between in the executor's own poll, so
+// that a long wait (a child, a socket) holds no pool thread.
 
+#include "common/system_wait.h"
 #include "runtime/tasks/task_state.h"
 #include "runtime/tasks/wake_bell.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,21 +30,55 @@ public:
     virtual Result<TaskOutcome> finish(Runtime& runtime) = 0;
 };
 
-// A native operation that waits on something another thread fills (a
-// worker's channel) without holding a pool thread: each step is one
-// non-blocking attempt on the interpreter thread, and the next comes when
-// the executor's bell rings.
+// What a pending poll of a polled operation waits for: the next poll
+// comes once any of it has happened (or the task is cancelled).
+class PollWaits {
+public:
+    virtual ~PollWaits() = default;
+    // The executor's bell, for whoever fills what the operation waits on
+    // (another thread) to ring once a poll may find something new.
+    virtual const WakeBellRef& bell() = 0;
+    // A descriptor reporting one of `events` (or an error or hang-up). It
+    // must stay open until the next poll, or until a cancel's let_go,
+    // after which the executor no longer looks at it.
+    virtual void watch(int fd, short events) = 0;
+    // A moment to be polled at; the earliest one given counts.
+    virtual void wake_at(TaskClock::time_point when) = 0;
+    // Runs `work` on a thread of the executor's pool; the operation is
+    // polled again once it has returned. The work touches no Value and no
+    // runtime state, and owns whatever it uses: the operation may go
+    // before it has returned.
+    virtual void run_blocking(std::function<void()> work) = 0;
+
+    // The descriptors and the moment of work that moves in turns.
+    void watch_all(const system_wait::DescriptorWaits& waits) {
+        for (const pollfd& descriptor : waits.descriptors)
+            watch(descriptor.fd, descriptor.events);
+        if (waits.until)
+            wake_at(*waits.until);
+    }
+};
+
+// A native operation that waits without holding a pool thread for the
+// length of the wait: each step is one non-blocking attempt on the
+// interpreter thread, and the next comes when what it waits for (a
+// descriptor, a moment, another thread's ring, a short piece of blocking
+// work) is there.
 class PolledOperation {
 public:
     virtual ~PolledOperation() = default;
     // The task's outcome once there is one (an error rejects it), nothing
-    // while the operation must be polled again. Before it gives nothing it
-    // hands `bell` to whoever fills what it waits on, who rings it once a
-    // poll may find something new. A cancelled task's operation is polled
-    // once more, `cancel` set, the next time the executor runs, so that it
-    // can pass the cancellation on; what that poll gives is dropped.
-    virtual Result<std::optional<TaskOutcome>> poll(Runtime& runtime, const WakeBellRef& bell,
+    // while the operation must be polled again; before it gives nothing it
+    // tells `waits` what it waits for (nothing told: the bell). A
+    // cancelled task's operation is polled once more, `cancel` set, the
+    // next time the executor runs, so that it can pass the cancellation on
+    // or let go of what it holds; what that poll gives is dropped.
+    virtual Result<std::optional<TaskOutcome>> poll(Runtime& runtime, PollWaits& waits,
                                                     const std::atomic<bool>& cancel) = 0;
+    // At once when the task is cancelled, before that last poll: lets go
+    // of what must not outlive the cancellation (a child is killed, a
+    // connection closed).
+    virtual void let_go() {}
 };
 
 // The Task of a polled operation: pending, then running from its first poll,

@@ -49,6 +49,10 @@ void Runtime::cancel_task(TaskState& task, const Value& reason) {
     }
     std::string text = reason.render();
     tasks::settle(task_scheduler(), task, TaskOutcome::cancelled(text));
+    // A native task's driver steps at once: a polled operation lets go of
+    // what it holds (a child is killed) rather than at the next wait.
+    if (task.kind == TaskKind::Native && task.driver)
+        task.driver->step(*this);
     for (const Ref<TaskState>& other : along)
         cancel_task(*other, Value::string(text));
     // A suspended body leaves by its error paths, cleaning up its scopes.

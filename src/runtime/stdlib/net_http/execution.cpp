@@ -80,43 +80,77 @@ Value response_value(const ReceivedResponse& response, std::string_view body) {
                            headers_dict(response.headers));
 }
 
-// The request on a pool thread: only the prepared spec goes there, and
-// the Response is made on the interpreter thread once the exchange is
-// over. A cancelled request stores no cookie and writes no file.
-class HttpOperation final : public NativeOperation {
+// A file to write a body to, on a pool thread: the job owns what it
+// writes, so that a cancelled request may go before it has returned.
+struct DownloadJob {
+    std::string path;
+    std::string body;
+    std::optional<std::string> error;
+    std::atomic<bool> done{false};
+};
+
+// The request in turns on the interpreter thread, its sockets and curl's
+// timer waited for in the executor's poll; only a download file is written
+// on the pool. The Response is made once the exchange is over. A cancelled
+// request stores no cookie and writes no file.
+class HttpOperation final : public PolledOperation {
 public:
     explicit HttpOperation(Result<Prepared> prepared) : m_prepared(std::move(prepared)) {}
 
-    void run_blocking(const std::atomic<bool>& cancel) override {
-        if (m_prepared.is_error())
-            return;
-        const Prepared& prepared = m_prepared.value();
-        const TransferRequest& transfer = prepared.spec.transfer;
-        m_outcome = run_transfer(*prepared.curl, transfer, &cancel);
-        const std::optional<ReceivedResponse>& response = m_outcome->response;
-        if (response && transfer.download_to && !cancel.load())
-            m_download_error = write_download(*transfer.download_to, response->body_error ? "" : response->body);
-    }
-
-    Result<TaskOutcome> finish(Runtime&) override {
+    Result<std::optional<TaskOutcome>> poll(Runtime&, PollWaits& waits, const std::atomic<bool>& cancel) override {
         if (m_prepared.is_error())
             return m_prepared.release_error();
-        if (!m_outcome || m_outcome->cancelled)
+        if (cancel.load()) {
+            m_transfer.reset();
             return TevoCoreError::runtime("HTTP request cancelled");
+        }
+        const Prepared& prepared = m_prepared.value();
+        const TransferRequest& transfer = prepared.spec.transfer;
+        if (!m_outcome) {
+            if (!m_transfer)
+                m_transfer.emplace(*prepared.curl, transfer);
+            Transfer::Waits pending;
+            if (!m_transfer->advance(pending)) {
+                waits.watch_all(pending);
+                return std::optional<TaskOutcome>();
+            }
+            m_outcome = m_transfer->take_outcome();
+            m_transfer.reset();
+            const std::optional<ReceivedResponse>& response = m_outcome->response;
+            if (response && transfer.download_to) {
+                m_download = std::make_shared<DownloadJob>();
+                m_download->path = *transfer.download_to;
+                m_download->body = response->body_error ? "" : response->body;
+                waits.run_blocking([job = m_download] {
+                    job->error = write_download(job->path, job->body);
+                    job->done.store(true, std::memory_order_release);
+                });
+                return std::optional<TaskOutcome>();
+            }
+        }
+        if (m_download && !m_download->done.load(std::memory_order_acquire))
+            return std::optional<TaskOutcome>(); // polled again once the write has returned
+        return std::optional<TaskOutcome>(TRY(finish()));
+    }
+
+    void let_go() override { m_transfer.reset(); }
+
+private:
+    Result<TaskOutcome> finish() {
         const HttpRequestSpec& spec = m_prepared.value().spec;
         const std::optional<ReceivedResponse>& response = m_outcome->response;
         if (!response)
             return TaskOutcome::fulfilled(failure_response(spec, m_outcome->send_error));
         capture_cookie(spec, *response);
-        if (m_download_error)
-            return TevoCoreError::runtime(*m_download_error);
+        if (m_download && m_download->error)
+            return TevoCoreError::runtime(*m_download->error);
         return TaskOutcome::fulfilled(response_value(*response, response->body_error ? "" : response->body));
     }
 
-private:
     Result<Prepared> m_prepared;
+    std::optional<Transfer> m_transfer;
     std::optional<TransferOutcome> m_outcome;
-    std::optional<std::string> m_download_error;
+    std::shared_ptr<DownloadJob> m_download;
 };
 
 } // namespace
@@ -127,7 +161,7 @@ Result<Value> execute_http_task(Runtime& runtime, const Value& agent, const Valu
     TransferRequest& transfer = prepared.spec.transfer;
     if (!transfer.timeout_ms)
         transfer.timeout_ms = kBlockingTimeoutMs;
-    TransferOutcome outcome = run_transfer(*prepared.curl, transfer, nullptr);
+    TransferOutcome outcome = run_transfer(*prepared.curl, transfer);
     if (!outcome.response)
         return failure_response(prepared.spec, outcome.send_error);
     const ReceivedResponse& response = *outcome.response;
@@ -141,8 +175,7 @@ Result<Value> execute_http_task(Runtime& runtime, const Value& agent, const Valu
 }
 
 Value task_http_request_async(Runtime& runtime, const Value& agent, const Value& request) {
-    return runtime.task_native_async(std::make_unique<HttpOperation>(prepare(runtime, agent, request)),
-                                     std::make_shared<std::atomic<bool>>(false));
+    return task_native_polled(runtime, std::make_unique<HttpOperation>(prepare(runtime, agent, request)), nullptr);
 }
 
 } // namespace tevo::stdlib::net_http

@@ -1,6 +1,7 @@
 #include "runtime/stdlib/net_http/request_spec.h"
 
 #include "common/error.h"
+#include "common/system_wait.h"
 #include "runtime/collection/common.h"
 #include "runtime/stdlib/io/file_io.h"
 #include "runtime/stdlib/io/paths.h"
@@ -45,10 +46,11 @@ std::optional<long> timeout_of(const Value& value) {
     std::optional<double> seconds = number_of(value);
     if (!seconds || !std::isfinite(*seconds) || *seconds <= 0)
         return std::nullopt;
-    double milliseconds = std::ceil(*seconds * 1000.0);
-    if (milliseconds >= static_cast<double>(LONG_MAX / 2))
+    auto milliseconds = system_wait::rounded_up<std::chrono::milliseconds>(
+        system_wait::positive<std::chrono::nanoseconds>(*seconds));
+    if (milliseconds.count() >= LONG_MAX / 2)
         return std::nullopt;
-    return static_cast<long>(milliseconds);
+    return static_cast<long>(milliseconds.count());
 }
 
 uint64_t max_redirect_of(const Value& value) {

@@ -8,6 +8,7 @@
 #include "runtime/stdlib/net_http/transfer.h"
 
 #include "common/error.h"
+#include "common/system_wait.h"
 #include "runtime/stdlib/io/file_io.h"
 #include "runtime/stdlib/net_http/curl_library.h"
 
@@ -16,6 +17,7 @@
 #include <fmt/format.h>
 #include <memory>
 #include <openssl/crypto.h>
+#include <poll.h>
 
 namespace tevo::stdlib::net_http {
 
@@ -34,10 +36,13 @@ bool is_http_token(std::string_view text) {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Transfer::Clock;
 
-constexpr long kCancelPollMs = 5;
-constexpr long kBlockingPollMs = 1000;
+// The longest wait between two turns: curl is looked at again then even
+// when it asked for nothing.
+constexpr std::chrono::seconds kLongestWait{1};
+// How many times one turn lets curl go on at once.
+constexpr int kActionsPerTurn = 16;
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -60,7 +65,6 @@ std::string shown_header_value(std::string_view value) {
 
 // What one hop received, filled by curl's callbacks.
 struct HopState {
-    const std::atomic<bool>* cancel = nullptr;
     long status = 0;
     HeaderList headers;
     bool headers_complete = false;
@@ -95,8 +99,6 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* hop = static_cast<HopState*>(user);
-    if (hop->cancel && hop->cancel->load())
-        return 0;
     hop->body.append(data, size * count);
     return size * count;
 }
@@ -175,66 +177,149 @@ void erase_header(HeaderList& headers, std::string_view name) {
     std::erase_if(headers, [&](const auto& header) { return header.first == name; });
 }
 
+} // namespace
+
+// The exchange behind a Transfer, on curl's multi interface: curl tells
+// through its callbacks which sockets it waits on and when it wants to be
+// looked at again, and each turn hands it what is ready.
 class Exchange {
 public:
-    Exchange(const CurlApi& curl, const TransferRequest& request, const std::atomic<bool>* cancel)
-        : m_curl(curl), m_request(request), m_cancel(cancel), m_roots{&curl, &request.ca_pem} {
-        m_hop_state.cancel = cancel;
-    }
+    Exchange(const CurlApi& curl, const TransferRequest& request)
+        : m_curl(curl), m_request(request), m_roots{&curl, &request.ca_pem} {}
     ~Exchange() {
+        if (m_in_flight)
+            m_curl.curl_multi_remove_handle(m_multi, m_easy);
         if (m_easy)
             m_curl.curl_easy_cleanup(m_easy);
         if (m_multi)
             m_curl.curl_multi_cleanup(m_multi);
     }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
 
-    TransferOutcome run() {
-        TransferOutcome outcome;
-        if (std::optional<std::string> refused = refused_header()) {
-            outcome.send_error = std::move(*refused);
-            return outcome;
+    bool advance(Transfer::Waits& waits) {
+        if (!m_started) {
+            m_started = true;
+            start();
         }
-        m_easy = m_curl.curl_easy_init();
-        m_multi = m_curl.curl_multi_init();
-        if (!m_easy || !m_multi) {
-            outcome.send_error = "libcurl could not make a transfer";
-            return outcome;
+        for (int actions = 0; !m_done && actions < kActionsPerTurn; ++actions) {
+            if (!act_on_ready())
+                break;
+            take_finished_hop();
         }
-        set_fixed_options();
-        for (uint64_t attempt = 0;; ++attempt) {
-            if (cancelled()) {
-                outcome.cancelled = true;
-                return outcome;
-            }
-            // A new attempt never goes over a connection the last answer
-            // left open: curl would send it again, unseen, when the server
-            // has closed that connection.
-            m_curl.curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, attempt > 0 ? 1L : 0L);
-            AttemptResult result = attempt_once();
-            if (result.cancelled) {
-                outcome.cancelled = true;
-                return outcome;
-            }
-            if (!result.response) {
-                if (!outcome.response)
-                    outcome.send_error = std::move(result.error);
-                return outcome;
-            }
-            outcome.response = std::move(result.response);
-            long status = outcome.response->status;
-            if (status < 500 || status > 599 || attempt >= m_request.retries)
-                return outcome;
-        }
+        if (m_done)
+            return true;
+        waits.descriptors = m_sockets;
+        Clock::time_point latest = Clock::now() + kLongestWait;
+        waits.until = m_timer && *m_timer < latest ? *m_timer : latest;
+        return false;
     }
+
+    TransferOutcome take_outcome() { return std::move(m_outcome); }
 
 private:
     struct AttemptResult {
         std::optional<ReceivedResponse> response;
         std::string error;
-        bool cancelled = false;
     };
 
-    bool cancelled() const { return m_cancel && m_cancel->load(); }
+    void start() {
+        if (std::optional<std::string> refused = refused_header())
+            return finish_with_error(std::move(*refused));
+        m_easy = m_curl.curl_easy_init();
+        m_multi = m_curl.curl_multi_init();
+        if (!m_easy || !m_multi)
+            return finish_with_error("libcurl could not make a transfer");
+        set_fixed_options();
+        m_curl.curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, on_socket);
+        m_curl.curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        m_curl.curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, on_timer);
+        m_curl.curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+        start_attempt();
+    }
+
+    void finish_with_error(std::string error) {
+        m_outcome.send_error = std::move(error);
+        m_done = true;
+    }
+
+    // curl's wishes: the sockets it waits on, and when to look again.
+    static int on_socket(CURL*, curl_socket_t socket, int what, void* user, void*) {
+        auto* exchange = static_cast<Exchange*>(user);
+        std::vector<pollfd>& sockets = exchange->m_sockets;
+        std::erase_if(sockets, [&](const pollfd& entry) { return entry.fd == socket; });
+        short events = 0;
+        if (what == CURL_POLL_IN || what == CURL_POLL_INOUT)
+            events |= POLLIN;
+        if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT)
+            events |= POLLOUT;
+        if (events != 0)
+            sockets.push_back({socket, events, 0});
+        return 0;
+    }
+
+    static int on_timer(CURLM*, long timeout_ms, void* user) {
+        auto* exchange = static_cast<Exchange*>(user);
+        if (timeout_ms < 0)
+            exchange->m_timer.reset();
+        else
+            exchange->m_timer = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        return 0;
+    }
+
+    // Hands curl the sockets that are ready and the timer that is due;
+    // false when nothing was.
+    bool act_on_ready() {
+        std::vector<pollfd> polled = m_sockets;
+        int ready = polled.empty() ? 0 : poll(polled.data(), polled.size(), 0);
+        bool acted = false;
+        for (int i = 0; ready > 0 && i < static_cast<int>(polled.size()); ++i) {
+            const pollfd& socket = polled[static_cast<size_t>(i)];
+            // Gone meanwhile: curl let go of it while acting on another.
+            bool still_watched = std::any_of(m_sockets.begin(), m_sockets.end(),
+                                             [&](const pollfd& entry) { return entry.fd == socket.fd; });
+            if (socket.revents == 0 || !still_watched)
+                continue;
+            int bits = 0;
+            if (socket.revents & (POLLIN | POLLHUP))
+                bits |= CURL_CSELECT_IN;
+            if (socket.revents & POLLOUT)
+                bits |= CURL_CSELECT_OUT;
+            if (socket.revents & (POLLERR | POLLNVAL))
+                bits |= CURL_CSELECT_ERR;
+            act(socket.fd, bits);
+            acted = true;
+        }
+        if (m_timer && Clock::now() >= *m_timer) {
+            m_timer.reset();
+            act(CURL_SOCKET_TIMEOUT, 0);
+            acted = true;
+        }
+        return acted;
+    }
+
+    void act(curl_socket_t socket, int bits) {
+        int running = 0;
+        if (m_curl.curl_multi_socket_action(m_multi, socket, bits, &running) != CURLM_OK)
+            m_failed = true;
+    }
+
+    // The hop's end, when curl has reported it (or the multi handle broke).
+    void take_finished_hop() {
+        if (!m_in_flight)
+            return;
+        std::optional<CURLcode> code;
+        int queued = 0;
+        while (CURLMsg* message = m_curl.curl_multi_info_read(m_multi, &queued))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
+                code = message->data.result;
+        if (!code && m_failed)
+            code = CURLE_FAILED_INIT;
+        if (!code)
+            return;
+        end_hop();
+        hop_ended(*code);
+    }
 
     std::optional<std::string> refused_header() const {
         for (const auto& [name, value] : m_request.headers) {
@@ -283,37 +368,52 @@ private:
         }
     }
 
-    // One attempt: the first URL, then each redirect up to the limit.
-    AttemptResult attempt_once() {
-        AttemptResult result;
-        Hop hop{m_request.url, m_request.method, m_request.body ? &*m_request.body : nullptr, m_request.headers};
-        const std::string first_origin = origin_of(m_curl, hop.url);
-        std::optional<Clock::time_point> deadline;
+    // A new attempt: the first URL again, with the whole time-out.
+    void start_attempt() {
+        // A new attempt never goes over a connection the last answer left
+        // open: curl would send it again, unseen, when the server has
+        // closed that connection.
+        m_curl.curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, m_attempt > 0 ? 1L : 0L);
+        m_hop = Hop{m_request.url, m_request.method, m_request.body ? &*m_request.body : nullptr, m_request.headers};
+        m_first_origin = origin_of(m_curl, m_hop.url);
+        m_deadline.reset();
         if (m_request.timeout_ms)
-            deadline = Clock::now() + std::chrono::milliseconds(*m_request.timeout_ms);
-        for (uint64_t followed = 0;; ++followed) {
-            CURLcode code = perform(hop, deadline);
-            if (cancelled()) {
-                result.cancelled = true;
-                return result;
-            }
-            if (code != CURLE_OK && !m_hop_state.headers_complete) {
-                result.error = error_text(code);
-                return result;
-            }
-            char* location = nullptr;
-            if (code == CURLE_OK && is_followed_status(m_hop_state.status) && m_request.max_redirect > 0)
-                m_curl.curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location);
-            if (!location) {
-                result.response = received(code, followed > 0);
-                return result;
-            }
-            if (followed >= m_request.max_redirect) {
-                result.error = m_curl.curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS);
-                return result;
-            }
-            redirect(hop, location, first_origin);
+            m_deadline = Clock::now() + std::chrono::milliseconds(*m_request.timeout_ms);
+        m_followed = 0;
+        start_hop();
+    }
+
+    // An attempt's hop has ended: the answer, a failure, or the next hop.
+    void hop_ended(CURLcode code) {
+        if (code != CURLE_OK && !m_hop_state.headers_complete)
+            return attempt_ended({std::nullopt, error_text(code)});
+        char* location = nullptr;
+        if (code == CURLE_OK && is_followed_status(m_hop_state.status) && m_request.max_redirect > 0)
+            m_curl.curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location);
+        if (!location)
+            return attempt_ended({received(code, m_followed > 0), {}});
+        if (m_followed >= m_request.max_redirect)
+            return attempt_ended({std::nullopt, m_curl.curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS)});
+        redirect(m_hop, location, m_first_origin);
+        ++m_followed;
+        start_hop();
+    }
+
+    void attempt_ended(AttemptResult result) {
+        if (!result.response) {
+            if (!m_outcome.response)
+                m_outcome.send_error = std::move(result.error);
+            m_done = true;
+            return;
         }
+        m_outcome.response = std::move(result.response);
+        long status = m_outcome.response->status;
+        if (status < 500 || status > 599 || m_attempt >= m_request.retries) {
+            m_done = true;
+            return;
+        }
+        ++m_attempt;
+        start_attempt();
     }
 
     static bool is_followed_status(long status) {
@@ -397,69 +497,79 @@ private:
         return list;
     }
 
-    CURLcode perform(const Hop& hop, std::optional<Clock::time_point> deadline) {
+    // Sends the hop; curl's timer then asks for the first turn. A hop that
+    // cannot be started ends at once.
+    void start_hop() {
         const CurlApi& c = m_curl;
         m_hop_state.status = 0;
         m_hop_state.headers.clear();
         m_hop_state.headers_complete = false;
         m_hop_state.body.clear();
         m_error_buffer[0] = '\0';
-        c.curl_easy_setopt(m_easy, CURLOPT_URL, hop.url.c_str());
-        set_method(hop);
-        Slist lines = header_lines(hop);
-        c.curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, lines.get());
-        if (deadline) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-            c.curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(left, 1)));
+        c.curl_easy_setopt(m_easy, CURLOPT_URL, m_hop.url.c_str());
+        set_method(m_hop);
+        m_lines = header_lines(m_hop);
+        c.curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_lines.get());
+        if (m_deadline)
+            c.curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS,
+                               static_cast<long>(system_wait::limit_in<std::chrono::milliseconds>(
+                                                     *m_deadline - Clock::now())
+                                                     .count()));
+        if (c.curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+            c.curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+            return hop_ended(CURLE_FAILED_INIT);
         }
-        CURLcode code = drive();
-        c.curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-        return code;
+        m_in_flight = true;
     }
 
-    // Runs the transfer to its end, looking at the cancel request at
-    // least every 5 ms when there is one.
-    CURLcode drive() {
-        const CurlApi& c = m_curl;
-        if (c.curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
-            return CURLE_FAILED_INIT;
-        CURLcode code = CURLE_OK;
-        for (;;) {
-            int running = 0;
-            if (c.curl_multi_perform(m_multi, &running) != CURLM_OK) {
-                code = CURLE_FAILED_INIT;
-                break;
-            }
-            if (running == 0) {
-                int queued = 0;
-                while (CURLMsg* message = c.curl_multi_info_read(m_multi, &queued))
-                    if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
-                        code = message->data.result;
-                break;
-            }
-            if (cancelled())
-                break;
-            c.curl_multi_poll(m_multi, nullptr, 0, m_cancel ? kCancelPollMs : kBlockingPollMs, nullptr);
-        }
-        c.curl_multi_remove_handle(m_multi, m_easy);
-        return code;
+    void end_hop() {
+        m_curl.curl_multi_remove_handle(m_multi, m_easy);
+        m_in_flight = false;
+        m_failed = false;
+        m_curl.curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        m_lines.reset();
     }
 
     const CurlApi& m_curl;
     const TransferRequest& m_request;
-    const std::atomic<bool>* m_cancel;
     ExtraRoots m_roots;
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
+    bool m_started = false;
+    bool m_done = false;
+    TransferOutcome m_outcome;
+    // The attempt and hop under way.
+    uint64_t m_attempt = 0;
+    uint64_t m_followed = 0;
+    Hop m_hop;
+    std::string m_first_origin;
+    std::optional<Clock::time_point> m_deadline;
+    Slist m_lines{nullptr, SlistDeleter{&m_curl}};
+    bool m_in_flight = false;
+    bool m_failed = false; // curl's multi handle refused to go on
     HopState m_hop_state;
     char m_error_buffer[CURL_ERROR_SIZE] = {};
+    // What curl waits for.
+    std::vector<pollfd> m_sockets;
+    std::optional<Clock::time_point> m_timer;
 };
 
-} // namespace
+Transfer::Transfer(const CurlApi& curl, const TransferRequest& request)
+    : m_exchange(std::make_unique<Exchange>(curl, request)) {}
+Transfer::~Transfer() = default;
+Transfer::Transfer(Transfer&&) noexcept = default;
+Transfer& Transfer::operator=(Transfer&&) noexcept = default;
 
-TransferOutcome run_transfer(const CurlApi& curl, const TransferRequest& request,
-                             const std::atomic<bool>* cancel) {
-    return Exchange(curl, request, cancel).run();
+bool Transfer::advance(Waits& waits) { return m_exchange->advance(waits); }
+
+TransferOutcome Transfer::take_outcome() { return m_exchange->take_outcome(); }
+
+TransferOutcome run_transfer(const CurlApi& curl, const TransferRequest& request) {
+    Transfer transfer(curl, request);
+    Transfer::Waits waits;
+    while (!transfer.advance(waits))
+        waits.block();
+    return transfer.take_outcome();
 }
 
 std::optional<std::string> write_download(const std::string& path, std::string_view body) {

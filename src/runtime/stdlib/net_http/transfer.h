@@ -1,11 +1,15 @@
 #pragma once
 
 // One HTTP request on the wire, from the first attempt to the last answer.
-// Plain data only, no Value: an asynchronous request runs this on a pool
-// thread.
+// Plain data only, no Value. The exchange moves in turns that never block:
+// a blocking request waits between them in a poll of its own, an
+// asynchronous one in the executor's poll.
 
-#include <atomic>
+#include "common/system_wait.h"
+
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,14 +56,37 @@ struct ReceivedResponse {
 struct TransferOutcome {
     std::optional<ReceivedResponse> response; // the last answer
     std::string send_error;                   // why there is none
-    bool cancelled = false;
 };
 
-// The attempts: redirects followed up to the limit, answers of 500 to 599
-// tried again up to `retries` times, the first failed send ending them.
-// With `cancel`, the exchange is abandoned within 5 ms of its turning true.
-TransferOutcome run_transfer(const CurlApi& curl, const TransferRequest& request,
-                             const std::atomic<bool>* cancel);
+class Exchange;
+
+// The attempts of one request: redirects followed up to the limit, answers
+// of 500 to 599 tried again up to `retries` times, the first failed send
+// ending them. The request must outlive the transfer; dropping the
+// transfer abandons the exchange.
+class Transfer {
+public:
+    using Clock = std::chrono::steady_clock;
+    // What a turn that did not end the exchange waits for before the next.
+    using Waits = system_wait::DescriptorWaits;
+
+    Transfer(const CurlApi& curl, const TransferRequest& request);
+    ~Transfer();
+    Transfer(Transfer&&) noexcept;
+    Transfer& operator=(Transfer&&) noexcept;
+
+    // One turn: moves what can move without waiting; true once the exchange
+    // is over, else `waits` tells what the next turn waits for.
+    bool advance(Waits& waits);
+    // Once advance has given true.
+    TransferOutcome take_outcome();
+
+private:
+    std::unique_ptr<Exchange> m_exchange;
+};
+
+// The whole transfer, waiting between its turns.
+TransferOutcome run_transfer(const CurlApi& curl, const TransferRequest& request);
 
 // Writes the body to the path (created or replaced); the reason on failure.
 std::optional<std::string> write_download(const std::string& path, std::string_view body);

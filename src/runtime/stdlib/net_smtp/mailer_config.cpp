@@ -1,4 +1,5 @@
 #include "runtime/stdlib/net_smtp/mailer_config.h"
+#include "common/system_wait.h"
 
 #include "runtime/stdlib/net_smtp/mail_error.h"
 #include "runtime/value/records.h"
@@ -60,12 +61,17 @@ bool reads_recipients_from_headers(std::string_view argument) {
     return has_t;
 }
 
-// Durations of 2^64 seconds or more are kept at the largest one.
+// Durations of 2^64 seconds or more are kept at the largest one; a
+// positive one never rounds down to nothing.
 MailTimeout timeout_of_seconds(double seconds) {
     constexpr double kTwoToThe64 = 18446744073709551616.0;
     constexpr uint32_t kNanosPerSecond = 1'000'000'000;
     if (seconds >= kTwoToThe64)
         return {std::numeric_limits<uint64_t>::max(), kNanosPerSecond - 1};
+    if (seconds < 1) {
+        auto nanoseconds = system_wait::positive<std::chrono::nanoseconds>(seconds).count();
+        return nanoseconds < kNanosPerSecond ? MailTimeout{0, static_cast<uint32_t>(nanoseconds)} : MailTimeout{1, 0};
+    }
     double whole = std::floor(seconds);
     auto whole_seconds = static_cast<uint64_t>(whole);
     auto nanoseconds = static_cast<uint64_t>(std::llround((seconds - whole) * 1e9));

@@ -22,7 +22,6 @@ using OptionTable = absl::flat_hash_map<std::string, Value>;
 struct MailTimeout {
     uint64_t seconds = 30;
     uint32_t nanoseconds = 0;
-    bool is_zero() const { return seconds == 0 && nanoseconds == 0; }
 };
 
 struct MailerConfig {

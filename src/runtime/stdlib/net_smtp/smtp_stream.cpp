@@ -1,5 +1,6 @@
 #include "runtime/stdlib/net_smtp/smtp_stream.h"
 
+#include "common/system_wait.h"
 #include "common/utf8.h"
 #include "runtime/stdlib/net_smtp/mail_error.h"
 
@@ -38,28 +39,16 @@ TevoCoreError write_failed(std::string_view reason) {
     return mail_error(mail_kind::connection, fmt::format("SMTP write failed: {}", reason));
 }
 
-int poll_milliseconds(const MailTimeout& timeout) {
-    uint64_t whole = timeout.seconds < INT_MAX / 1000 ? timeout.seconds * 1000 : INT_MAX;
-    uint64_t milliseconds = whole + (timeout.nanoseconds + 999'999) / 1'000'000;
-    return milliseconds < INT_MAX ? static_cast<int>(milliseconds) : INT_MAX;
-}
-
-// Rounded up to whole microseconds: a time-out of a few nanoseconds must
-// not become the zero that means "wait for ever".
-timeval socket_time(const MailTimeout& timeout) {
+// As much of the time-out as a socket's time-outs can hold (2^31 KiB
+// seconds, over 60,000 years).
+std::chrono::microseconds limit_of(const MailTimeout& timeout) {
     constexpr uint64_t kLargest = static_cast<uint64_t>(INT_MAX) * 1024;
-    timeval time{};
-    time.tv_sec = static_cast<time_t>(timeout.seconds < kLargest ? timeout.seconds : kLargest);
-    time.tv_usec = static_cast<suseconds_t>((timeout.nanoseconds + 999) / 1000);
-    if (time.tv_usec >= 1'000'000) {
-        time.tv_sec += 1;
-        time.tv_usec = 0;
-    }
-    return time;
+    std::chrono::seconds whole(timeout.seconds < kLargest ? timeout.seconds : kLargest);
+    return whole + system_wait::rounded_up<std::chrono::microseconds>(std::chrono::nanoseconds(timeout.nanoseconds));
 }
 
 Result<void> set_time_outs(int socket, const MailTimeout& timeout) {
-    timeval time = socket_time(timeout);
+    timeval time = system_wait::socket_limit(limit_of(timeout));
     if (setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &time, sizeof time) != 0 ||
         setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &time, sizeof time) != 0)
         return mail_error(mail_kind::connection, fmt::format("set timeout failed: {}", os_error_text(errno)));
@@ -106,7 +95,7 @@ Result<io::FileDescriptor> connect_socket(const MailerConfig& config) {
     if (status != 0)
         return connect_failed(status == EAI_SYSTEM ? os_error_text(errno) : std::string(gai_strerror(status)));
     std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
-    int wait = poll_milliseconds(config.timeout);
+    int wait = system_wait::poll_milliseconds(limit_of(config.timeout), std::chrono::milliseconds(INT_MAX));
     int last_error = 0;
     for (const addrinfo* address = found; address; address = address->ai_next) {
         auto attempt = connect_one(*address, wait);
@@ -139,9 +128,6 @@ Result<void> expect_code(std::string_view kind, const SmtpResponse& reply, uint1
 }
 
 Result<SmtpStream> SmtpStream::connect(const MailerConfig& config) {
-    // Handed to the system, a zero time-out would mean "wait for ever".
-    if (config.timeout.is_zero())
-        return mail_error(mail_kind::connection, "set timeout failed: a zero time-out is not allowed");
     SmtpStream stream(TRY(connect_socket(config)));
     TRY(set_time_outs(stream.m_socket.get(), config.timeout));
     if (config.tls)

@@ -1,10 +1,10 @@
 // Proc.run_async and Proc.pipeline_async: the arguments are read at once;
-// the children then run under an operation on the executor's pool, which
-// moves every byte of every stage in one poll loop, watches the time
-// limit from the start of the first child and sees cancellation within one
-// slice. Children that do not end on their own are killed and reaped
-// before the operation lets go of them; the result is made on the
-// interpreter thread.
+// the children start at the operation's first turn on the executor, which
+// moves every byte of every stage in one traffic and waits for their
+// descriptors and pidfds in the executor's own poll, watching the time
+// limit from the start of the first child. Children that do not end on
+// their own (time-out, cancellation, a failure) are killed and reaped when
+// the operation lets go of them.
 
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/launch.h"
@@ -22,173 +22,198 @@ namespace {
 
 using Clock = PipeTraffic::Clock;
 using EndingKind = PipeTraffic::Ending::Kind;
+using Step = Result<std::optional<TaskOutcome>>;
 
 constexpr std::string_view kCancelled = "process task cancelled";
 
-std::optional<Clock::time_point> deadline_after(Clock::time_point start, const ProcOptions& options) {
+std::optional<Clock::time_point> deadline_after(Clock::time_point start,
+                                                const ProcOptions& options) {
     if (!options.timeout || *options.timeout >= Clock::time_point::max() - start)
         return std::nullopt;
     return start + std::chrono::duration_cast<Clock::duration>(*options.timeout);
 }
 
-class RunOperation final : public NativeOperation {
+Step settled_with(Value value) {
+    return std::optional<TaskOutcome>(TaskOutcome::fulfilled(std::move(value)));
+}
+
+// What both operations share: their children's traffic, one turn a poll,
+// its waits handed to the executor.
+class TrafficOperation : public PolledOperation {
+protected:
+    // The traffic's ending once it has one; whatever ends it but the
+    // children's own ends kills them. Nothing while it waits (or once it
+    // has ended).
+    std::optional<PipeTraffic::Ending> take_turn(PollWaits& waits) {
+        if (!m_traffic)
+            return std::nullopt;
+        PipeTraffic::Waits pending;
+        std::optional<PipeTraffic::Ending> ending = m_traffic->advance(m_deadline, pending);
+        if (!ending) {
+            waits.watch_all(pending);
+            return std::nullopt;
+        }
+        if (ending->kind == EndingKind::Finished)
+            m_traffic.reset();
+        else
+            let_go();
+        return ending;
+    }
+
+    std::optional<Clock::time_point> m_deadline;
+    std::optional<PipeTraffic> m_traffic;
+};
+
+class RunOperation final : public TrafficOperation {
 public:
     explicit RunOperation(ProcRunSpec spec) : m_spec(std::move(spec)) {}
 
-    void run_blocking(const std::atomic<bool>& cancel) override {
+    Step poll(Runtime&, PollWaits& waits, const std::atomic<bool>& cancel) override {
         if (cancel.load())
-            return fail(std::string(kCancelled));
+            return TevoCoreError::runtime(std::string(kCancelled));
         const ProcOptions& options = m_spec.options;
-        StreamModes modes{piped_if(!options.stdin_bytes.empty(), Stdio::Inherit),
-                          piped_if(options.capture_stdout || options.merge_stderr, Stdio::Inherit),
-                          piped_if(options.capture_stderr || options.merge_stderr, Stdio::Inherit)};
-        Result<SpawnedChild> started = launch(m_spec, modes);
-        if (started.is_error())
-            return error_result(process_spawn_error("Proc.run failed", m_spec.cwd, started.error()));
-        SpawnedChild child = started.release_value();
-        std::optional<Clock::time_point> deadline = deadline_after(Clock::now(), options);
-        // Whatever ends the run but the child's own end leaves it to be
-        // killed with `child`.
-        PipeTraffic::Ending ending =
-            exchange_with(child, options.stdin_bytes, InputUse::AllOfIt, m_finished.output, m_finished.errors, deadline, &cancel);
-        switch (ending.kind) {
-        case EndingKind::Finished:
-            if (int error = child.process.wait_error())
-                return error_result(fmt::format("Proc.run failed: {}", os_error_text(error)));
-            m_finished.wait_status = child.process.wait_status();
-            m_ending = Ending::Output;
-            return;
-        case EndingKind::TimedOut: m_ending = Ending::TimedOut; return;
-        case EndingKind::Cancelled: return fail(std::string(kCancelled));
-        case EndingKind::InputFailed:
-            return fail(fmt::format("Proc.run stdin failed: {}", os_error_text(ending.os_error)));
-        case EndingKind::ReadFailed:
-            return error_result(fmt::format("Proc.run failed: {}", os_error_text(ending.os_error)));
+        if (!std::exchange(m_started, true)) {
+            StreamModes modes{
+                piped_if(!options.stdin_bytes.empty(), Stdio::Inherit),
+                piped_if(options.capture_stdout || options.merge_stderr, Stdio::Inherit),
+                piped_if(options.capture_stderr || options.merge_stderr, Stdio::Inherit)};
+            Result<SpawnedChild> started = launch(m_spec, modes);
+            if (started.is_error())
+                return settled_with(process_error_result(
+                    m_spec.parts,
+                    process_spawn_error("Proc.run failed", m_spec.cwd, started.error())));
+            m_child = started.release_value();
+            m_deadline = deadline_after(Clock::now(), options);
+            m_traffic.emplace(traffic_with(m_child, options.stdin_bytes, InputUse::AllOfIt,
+                                           m_finished.output, m_finished.errors));
         }
+        std::optional<PipeTraffic::Ending> ending = take_turn(waits);
+        if (!ending)
+            return std::optional<TaskOutcome>();
+        switch (ending->kind) {
+        case EndingKind::Finished:
+            if (int error = m_child.process.wait_error())
+                return settled_with(process_error_result(
+                    m_spec.parts, fmt::format("Proc.run failed: {}", os_error_text(error))));
+            m_finished.wait_status = m_child.process.wait_status();
+            return settled_with(
+                process_output_result(m_spec.parts, options, std::move(m_finished)));
+        case EndingKind::TimedOut:
+            return settled_with(process_timeout_result(m_spec.parts, options));
+        case EndingKind::InputFailed:
+            return TevoCoreError::runtime(
+                fmt::format("Proc.run stdin failed: {}", os_error_text(ending->os_error)));
+        case EndingKind::ReadFailed:
+            return settled_with(process_error_result(
+                m_spec.parts, fmt::format("Proc.run failed: {}", os_error_text(ending->os_error))));
+        }
+        return std::optional<TaskOutcome>();
     }
 
-    Result<TaskOutcome> finish(Runtime&) override {
-        switch (m_ending) {
-        case Ending::Output:
-            return TaskOutcome::fulfilled(process_output_result(m_spec.parts, m_spec.options, std::move(m_finished)));
-        case Ending::ErrorResult: return TaskOutcome::fulfilled(process_error_result(m_spec.parts, m_text));
-        case Ending::TimedOut: return TaskOutcome::fulfilled(process_timeout_result(m_spec.parts, m_spec.options));
-        case Ending::Failed: break;
-        }
-        return TevoCoreError::runtime(m_text);
+    void let_go() override {
+        m_traffic.reset();
+        m_child = SpawnedChild(); // killed, if it still runs
     }
 
 private:
-    enum class Ending : uint8_t { Output, ErrorResult, TimedOut, Failed };
-
-    void error_result(std::string text) {
-        m_ending = Ending::ErrorResult;
-        m_text = std::move(text);
-    }
-    void fail(std::string text) {
-        m_ending = Ending::Failed;
-        m_text = std::move(text);
-    }
-
     ProcRunSpec m_spec;
-    Ending m_ending = Ending::Failed;
+    bool m_started = false;
     FinishedChild m_finished;
-    std::string m_text; // the error of ErrorResult, the rejection of Failed
+    SpawnedChild m_child;
 };
 
-class PipelineOperation final : public NativeOperation {
+class PipelineOperation final : public TrafficOperation {
 public:
     explicit PipelineOperation(std::vector<ProcRunSpec> stages) : m_stages(std::move(stages)) {}
 
-    void run_blocking(const std::atomic<bool>& cancel) override {
+    Step poll(Runtime&, PollWaits& waits, const std::atomic<bool>& cancel) override {
+        if (cancel.load())
+            return TevoCoreError::runtime(std::string(kCancelled));
         if (m_stages.empty())
-            return;
-        std::optional<Clock::time_point> deadline = deadline_after(Clock::now(), m_stages.front().options);
-        std::vector<SpawnedChild> children;
-        children.reserve(m_stages.size());
-        for (size_t stage = 0; stage < m_stages.size(); ++stage) {
-            if (cancel.load())
-                return fail(std::string(kCancelled));
-            const ProcRunSpec& spec = m_stages[stage];
-            Stdio first_input = piped_if(!spec.options.stdin_bytes.empty(), Stdio::Null);
-            StreamModes modes{stage == 0 ? first_input : Stdio::Pipe, Stdio::Pipe,
-                              piped_if(spec.options.capture_stderr || spec.options.merge_stderr, Stdio::Null)};
-            Result<SpawnedChild> started = launch(spec, modes);
-            if (started.is_error()) {
-                m_ending = Ending::StartFailed;
-                m_failed_stage = stage;
-                m_text = process_spawn_error("Proc.pipeline failed", spec.cwd, started.error());
-                return;
-            }
-            children.push_back(started.release_value());
+            return settled_with(pipeline_result_from_steps({}));
+        if (!std::exchange(m_started, true)) {
+            if (std::optional<Value> failed = start())
+                return settled_with(std::move(*failed));
         }
-
-        m_finished.resize(m_stages.size());
-        PipeTraffic traffic;
-        // A first stage that does not take all of its input still runs.
-        traffic.feed(std::move(children.front().input), m_stages.front().options.stdin_bytes, false);
-        for (size_t stage = 1; stage < children.size(); ++stage)
-            traffic.relay(std::move(children[stage - 1].output), std::move(children[stage].input),
-                          m_finished[stage - 1].output);
-        traffic.collect(std::move(children.back().output), m_finished.back().output);
-        for (size_t stage = 0; stage < children.size(); ++stage) {
-            if (children[stage].errors.is_open())
-                traffic.collect(std::move(children[stage].errors), m_finished[stage].errors);
-            traffic.watch(children[stage].process);
-        }
-        PipeTraffic::Ending ending = traffic.run(deadline, &cancel);
-        switch (ending.kind) {
+        std::optional<PipeTraffic::Ending> ending = take_turn(waits);
+        if (!ending)
+            return std::optional<TaskOutcome>();
+        std::vector<Value> steps;
+        switch (ending->kind) {
         case EndingKind::Finished: break;
-        case EndingKind::TimedOut: m_ending = Ending::TimedOut; return;
-        case EndingKind::Cancelled: return fail(std::string(kCancelled));
+        case EndingKind::TimedOut:
+            for (const ProcRunSpec& stage : m_stages)
+                steps.push_back(process_timeout_result(stage.parts, stage.options));
+            return settled_with(pipeline_result_from_steps(std::move(steps)));
         case EndingKind::InputFailed:
         case EndingKind::ReadFailed:
-            return fail(fmt::format("Proc.pipeline read failed: {}", os_error_text(ending.os_error)));
+            return TevoCoreError::runtime(
+                fmt::format("Proc.pipeline read failed: {}", os_error_text(ending->os_error)));
         }
-        for (size_t stage = 0; stage < children.size(); ++stage) {
-            const Child& process = children[stage].process;
+        for (size_t stage = 0; stage < m_stages.size(); ++stage) {
+            const Child& process = m_children[stage].process;
             FinishedChild& finished = m_finished[stage];
             finished.wait_status = process.wait_status();
             if (int error = process.wait_error()) {
                 finished.wait_status = W_EXITCODE(1, 0);
                 finished.errors = fmt::format("Proc.pipeline failed: {}", os_error_text(error));
             }
+            steps.push_back(process_output_result(m_stages[stage].parts, m_stages[stage].options,
+                                                  std::move(finished)));
         }
+        return settled_with(pipeline_result_from_steps(std::move(steps)));
     }
 
-    Result<TaskOutcome> finish(Runtime&) override {
-        std::vector<Value> steps;
-        switch (m_ending) {
-        case Ending::Steps:
-            for (size_t stage = 0; stage < m_stages.size(); ++stage)
-                steps.push_back(process_output_result(m_stages[stage].parts, m_stages[stage].options,
-                                                      std::move(m_finished[stage])));
-            break;
-        case Ending::StartFailed:
-            steps.push_back(process_error_result(m_stages[m_failed_stage].parts, m_text));
-            break;
-        case Ending::TimedOut:
-            for (const ProcRunSpec& stage : m_stages)
-                steps.push_back(process_timeout_result(stage.parts, stage.options));
-            break;
-        case Ending::Failed: return TevoCoreError::runtime(m_text);
-        }
-        return TaskOutcome::fulfilled(pipeline_result_from_steps(std::move(steps)));
+    void let_go() override {
+        m_traffic.reset();
+        m_children.clear(); // those still running are killed
     }
 
 private:
-    enum class Ending : uint8_t { Steps, StartFailed, TimedOut, Failed };
+    // Starts every stage and joins them in one traffic; the result of a
+    // stage that could not start, when one could not.
+    std::optional<Value> start() {
+        m_deadline = deadline_after(Clock::now(), m_stages.front().options);
+        m_children.reserve(m_stages.size());
+        for (size_t stage = 0; stage < m_stages.size(); ++stage) {
+            const ProcRunSpec& spec = m_stages[stage];
+            Stdio first_input = piped_if(!spec.options.stdin_bytes.empty(), Stdio::Null);
+            StreamModes modes{
+                stage == 0 ? first_input : Stdio::Pipe, Stdio::Pipe,
+                piped_if(spec.options.capture_stderr || spec.options.merge_stderr, Stdio::Null)};
+            Result<SpawnedChild> started = launch(spec, modes);
+            if (started.is_error()) {
+                std::vector<Value> steps;
+                steps.push_back(process_error_result(
+                    spec.parts,
+                    process_spawn_error("Proc.pipeline failed", spec.cwd, started.error())));
+                m_children.clear(); // those started are killed
+                return pipeline_result_from_steps(std::move(steps));
+            }
+            m_children.push_back(started.release_value());
+        }
 
-    void fail(std::string text) {
-        m_ending = Ending::Failed;
-        m_text = std::move(text);
+        m_finished.resize(m_stages.size());
+        PipeTraffic& traffic = m_traffic.emplace();
+        // A first stage that does not take all of its input still runs.
+        traffic.feed(std::move(m_children.front().input), m_stages.front().options.stdin_bytes,
+                     false);
+        for (size_t stage = 1; stage < m_children.size(); ++stage)
+            traffic.relay(std::move(m_children[stage - 1].output),
+                          std::move(m_children[stage].input), m_finished[stage - 1].output);
+        traffic.collect(std::move(m_children.back().output), m_finished.back().output);
+        for (size_t stage = 0; stage < m_children.size(); ++stage) {
+            if (m_children[stage].errors.is_open())
+                traffic.collect(std::move(m_children[stage].errors), m_finished[stage].errors);
+            traffic.watch(m_children[stage].process);
+        }
+        return std::nullopt;
     }
 
     std::vector<ProcRunSpec> m_stages;
-    Ending m_ending = Ending::Steps;
+    bool m_started = false;
     std::vector<FinishedChild> m_finished;
-    size_t m_failed_stage = 0;
-    std::string m_text;
+    std::vector<SpawnedChild> m_children;
 };
 
 // Every stage shares the pipeline's options and directory; each captures
@@ -217,13 +242,15 @@ Result<std::vector<ProcRunSpec>> pipeline_stages(const Positional& arguments) {
 Result<Value> proc_run_async(NativeCall& call) {
     TRY(require_proc_capability(call));
     ProcRunSpec spec = TRY(parse_run_spec(call.positional()));
-    return call.runtime.task_native_async(std::make_unique<RunOperation>(std::move(spec)), nullptr);
+    return task_native_polled(call.runtime, std::make_unique<RunOperation>(std::move(spec)),
+                              nullptr);
 }
 
 Result<Value> proc_pipeline_async(NativeCall& call) {
     TRY(require_proc_capability(call));
     std::vector<ProcRunSpec> stages = TRY(pipeline_stages(call.positional()));
-    return call.runtime.task_native_async(std::make_unique<PipelineOperation>(std::move(stages)), nullptr);
+    return task_native_polled(call.runtime, std::make_unique<PipelineOperation>(std::move(stages)),
+                              nullptr);
 }
 
 } // namespace tevo::stdlib::proc

@@ -32,24 +32,28 @@ Result<BlockingRun> run_to_end(const ProcRunSpec& spec, InputUse input_use) {
     Result<SpawnedChild> started = launch(spec, blocking_modes(options));
     if (started.is_error()) {
         std::string_view prefix = with_input ? "Proc.run failed" : "";
-        return BlockingRun{process_error_result(spec.parts, process_spawn_error(prefix, spec.cwd, started.error()))};
+        return BlockingRun{process_error_result(
+            spec.parts, process_spawn_error(prefix, spec.cwd, started.error()))};
     }
     SpawnedChild child = started.release_value();
     FinishedChild finished;
-    PipeTraffic::Ending ending = exchange_with(child, options.stdin_bytes, input_use, finished.output, finished.errors);
+    PipeTraffic::Ending ending =
+        exchange_with(child, options.stdin_bytes, input_use, finished.output, finished.errors);
     using Kind = PipeTraffic::Ending::Kind;
     if (ending.kind == Kind::InputFailed) {
         // The child may go on without its input: it ends on its own.
         reap_in_background(std::move(child.process));
-        return TevoCoreError::runtime(fmt::format("Proc.run stdin failed: {}", os_error_text(ending.os_error)));
+        return TevoCoreError::runtime(
+            fmt::format("Proc.run stdin failed: {}", os_error_text(ending.os_error)));
     }
     int wait_error = ending.kind == Kind::ReadFailed ? ending.os_error : child.process.wait_error();
     if (wait_error != 0)
-        return BlockingRun{
-            process_error_result(spec.parts, process_spawn_error("", spec.cwd, TevoCoreError::io(wait_error)))};
+        return BlockingRun{process_error_result(
+            spec.parts, process_spawn_error("", spec.cwd, TevoCoreError::io(wait_error)))};
     finished.wait_status = child.process.wait_status();
     std::string passed_on = passed_on_bytes(options, finished);
-    return BlockingRun{process_output_result(spec.parts, options, std::move(finished)), std::move(passed_on)};
+    return BlockingRun{process_output_result(spec.parts, options, std::move(finished)),
+                       std::move(passed_on)};
 }
 
 } // namespace
@@ -82,7 +86,8 @@ Result<Value> proc_pipeline(NativeCall& call) {
         if (command.is(Kind::Array) && !array_items(command).empty()) {
             const std::vector<Value>& items = array_items(command);
             run_arguments[0] = items.front();
-            run_arguments[1] = make_array(Kind::Array, std::vector<Value>(items.begin() + 1, items.end()));
+            run_arguments[1] =
+                make_array(Kind::Array, std::vector<Value>(items.begin() + 1, items.end()));
         }
         TRY(runtime.warn_blocking_operation("std/proc Proc.run"));
         ProcRunSpec spec = TRY(parse_run_spec(run_arguments));

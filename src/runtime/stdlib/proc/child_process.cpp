@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <spawn.h>
@@ -17,15 +18,23 @@ namespace tevo::stdlib::proc {
 namespace {
 
 // The children not reaped yet, by pidfd where there is one, so that the
-// process can kill them all when it ends at once. Never destroyed: threads
-// may reap while the process ends.
+// process can kill them all when it ends. Never destroyed: threads may
+// reap while the process ends.
 struct LiveChildren {
     std::mutex mutex;
     std::vector<std::pair<pid_t, int>> entries;
 };
 
+// Made with the first child of any kind, which is when the end of the
+// process starts to take the children still running with it: by exit, or
+// by quick_exit when it ends while a worker thread runs.
 LiveChildren& live_children() {
-    static auto* children = new LiveChildren;
+    static auto* children = [] {
+        auto* made = new LiveChildren;
+        std::atexit(kill_all_children);
+        std::at_quick_exit(kill_all_children);
+        return made;
+    }();
     return *children;
 }
 

@@ -88,8 +88,9 @@ struct SpawnedChild {
 // byte".
 Result<SpawnedChild> spawn_child(const ChildSpec& spec);
 
-// Kills (SIGKILL) every child started here that is not reaped yet: for a
-// process that ends at once, so that none of them is left behind.
+// Kills (SIGKILL) every child started here that is not reaped yet, so
+// that none is left behind: it runs by itself when the process ends by
+// exit or quick_exit, and a process that ends at once calls it first.
 void kill_all_children();
 
 // Hands over a child that nobody will wait for: it runs on to its end and

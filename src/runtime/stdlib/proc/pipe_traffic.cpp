@@ -16,11 +16,15 @@ namespace {
 // and is widened so that each read and write moves more.
 constexpr size_t kNarrowPipe = 65536;
 constexpr size_t kWidePipe = 1 << 20;
-// The longest wait between two looks at a cancel request, and between two
-// looks at a child the kernel gave no pidfd for.
-constexpr int kSliceMs = 5;
+// The longest wait between two looks at a child the kernel gave no pidfd
+// for.
+constexpr std::chrono::milliseconds kSlice{5};
+// The reads and writes of one turn at most.
+constexpr int kServesPerTurn = 16;
 
-bool is_transient(int error) { return error == EAGAIN || error == EINTR; }
+bool is_transient(int error) {
+    return error == EAGAIN || error == EINTR;
+}
 
 // SIGPIPE blocked in this thread while it writes into pipes, whatever this
 // process does with the signal: a reader that went away is a failed write,
@@ -48,12 +52,6 @@ private:
     sigset_t m_pipe;
     sigset_t m_old;
 };
-
-int milliseconds_until(PipeTraffic::Clock::time_point when) {
-    auto left = when - PipeTraffic::Clock::now();
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 24 * 3600 * 1000));
-}
 
 } // namespace
 
@@ -85,11 +83,14 @@ void PipeTraffic::relay(FileDescriptor from, FileDescriptor to, std::string& cap
     m_streams.push_back(std::move(stream));
 }
 
-void PipeTraffic::watch(Child& child) { m_children.push_back(&child); }
+void PipeTraffic::watch(Child& child) {
+    m_children.push_back(&child);
+}
 
 std::optional<PipeTraffic::Ending> PipeTraffic::write_out(Stream& stream) {
-    std::string_view pending =
-        stream.kind == StreamKind::Feed ? stream.input : std::string_view(*stream.sink).substr(stream.relayed);
+    std::string_view pending = stream.kind == StreamKind::Feed
+                                   ? stream.input
+                                   : std::string_view(*stream.sink).substr(stream.relayed);
     ssize_t written = ::write(stream.to.get(), pending.data(), std::min(pending.size(), kWidePipe));
     if (written < 0 && is_transient(errno))
         return std::nullopt;
@@ -158,72 +159,86 @@ std::optional<PipeTraffic::Ending> PipeTraffic::serve(Stream& stream, short even
     return std::nullopt;
 }
 
-PipeTraffic::Ending PipeTraffic::run(std::optional<Clock::time_point> deadline, const std::atomic<bool>* cancel) {
-    std::optional<SigpipeHeld> held;
-    if (std::any_of(m_streams.begin(), m_streams.end(), [](const Stream& s) { return s.kind != StreamKind::Collect; }))
-        held.emplace();
-
-    // One entry per polled descriptor: a stream's index, or the bitwise
-    // complement of a child's.
-    std::vector<pollfd> polled;
-    std::vector<long> owners;
-    for (;;) {
-        polled.clear();
-        owners.clear();
-        bool unwatched_child = false; // one without a pidfd, not reaped yet
-        for (size_t i = 0; i < m_streams.size(); ++i) {
-            Stream& stream = m_streams[i];
-            if (stream.done())
-                continue;
-            bool writing = stream.kind == StreamKind::Feed ||
-                           (stream.kind == StreamKind::Relay && stream.relayed < stream.sink->size());
-            polled.push_back({writing ? stream.to.get() : stream.from.get(), writing ? short(POLLOUT) : short(POLLIN), 0});
-            owners.push_back(static_cast<long>(i));
-        }
-        for (size_t j = 0; j < m_children.size(); ++j) {
-            Child& child = *m_children[j];
-            if (child.reaped())
-                continue;
-            if (child.pidfd() < 0) {
-                unwatched_child = unwatched_child || !child.try_reap();
-                continue;
-            }
-            polled.push_back({child.pidfd(), POLLIN, 0});
-            owners.push_back(~static_cast<long>(j));
-        }
-        if (polled.empty() && !unwatched_child)
-            return {};
-        if (cancel && cancel->load())
-            return {Ending::Kind::Cancelled};
-        if (deadline && Clock::now() >= *deadline)
-            return {Ending::Kind::TimedOut};
-
-        int timeout = cancel || unwatched_child ? kSliceMs : -1;
-        if (deadline) {
-            int left = milliseconds_until(*deadline);
-            timeout = timeout < 0 ? left : std::min(timeout, left);
-        }
-        int ready = poll(polled.data(), polled.size(), timeout);
-        if (ready < 0 && errno != EINTR)
-            return {Ending::Kind::ReadFailed, errno};
-        if (ready <= 0)
+void PipeTraffic::list_waits(Waits& waits, bool& unwatched_child) {
+    waits.descriptors.clear();
+    m_owners.clear();
+    unwatched_child = false;
+    for (size_t i = 0; i < m_streams.size(); ++i) {
+        Stream& stream = m_streams[i];
+        if (stream.done())
             continue;
-        for (size_t k = 0; k < polled.size(); ++k) {
-            if (polled[k].revents == 0)
+        bool writing = stream.kind == StreamKind::Feed ||
+                       (stream.kind == StreamKind::Relay && stream.relayed < stream.sink->size());
+        waits.descriptors.push_back({writing ? stream.to.get() : stream.from.get(),
+                                     writing ? short(POLLOUT) : short(POLLIN), 0});
+        m_owners.push_back(static_cast<long>(i));
+    }
+    for (size_t j = 0; j < m_children.size(); ++j) {
+        Child& child = *m_children[j];
+        if (child.reaped())
+            continue;
+        if (child.pidfd() < 0) {
+            unwatched_child = unwatched_child || !child.try_reap();
+            continue;
+        }
+        waits.descriptors.push_back({child.pidfd(), POLLIN, 0});
+        m_owners.push_back(~static_cast<long>(j));
+    }
+}
+
+std::optional<PipeTraffic::Ending> PipeTraffic::advance(std::optional<Clock::time_point> deadline,
+                                                        Waits& waits) {
+    std::optional<SigpipeHeld> held;
+    if (std::any_of(m_streams.begin(), m_streams.end(),
+                    [](const Stream& s) { return s.kind != StreamKind::Collect && !s.done(); }))
+        held.emplace();
+    for (int turn = 0;; ++turn) {
+        bool unwatched_child = false;
+        list_waits(waits, unwatched_child);
+        if (waits.descriptors.empty() && !unwatched_child)
+            return Ending{};
+        Clock::time_point now = Clock::now();
+        if (deadline && now >= *deadline)
+            return Ending{Ending::Kind::TimedOut};
+        waits.until = deadline;
+        if (unwatched_child && (!deadline || now + kSlice < *deadline))
+            waits.until = now + kSlice;
+        // What is still ready after these many reads and writes is served
+        // in the next turn, so that one busy child cannot hold the caller.
+        if (turn == kServesPerTurn)
+            return std::nullopt;
+        int ready = poll(waits.descriptors.data(), waits.descriptors.size(), 0);
+        if (ready < 0 && errno != EINTR)
+            return Ending{Ending::Kind::ReadFailed, errno};
+        if (ready <= 0)
+            return std::nullopt;
+        for (size_t k = 0; k < waits.descriptors.size(); ++k) {
+            short reported = waits.descriptors[k].revents;
+            if (reported == 0)
                 continue;
-            if (owners[k] < 0) {
-                m_children[static_cast<size_t>(~owners[k])]->try_reap();
+            if (m_owners[k] < 0) {
+                m_children[static_cast<size_t>(~m_owners[k])]->try_reap();
                 continue;
             }
-            if (std::optional<Ending> ending = serve(m_streams[static_cast<size_t>(owners[k])], polled[k].revents))
-                return *ending;
+            if (std::optional<Ending> ending =
+                    serve(m_streams[static_cast<size_t>(m_owners[k])], reported))
+                return ending;
         }
     }
 }
 
-PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, InputUse use, std::string& output,
-                                  std::string& errors, std::optional<PipeTraffic::Clock::time_point> deadline,
-                                  const std::atomic<bool>* cancel) {
+PipeTraffic::Ending PipeTraffic::run(std::optional<Clock::time_point> deadline) {
+    Waits waits;
+    for (;;) {
+        if (std::optional<Ending> ending = advance(deadline, waits))
+            return *ending;
+        if (waits.block() < 0 && errno != EINTR)
+            return {Ending::Kind::ReadFailed, errno};
+    }
+}
+
+PipeTraffic traffic_with(SpawnedChild& child, std::string_view input, InputUse use,
+                         std::string& output, std::string& errors) {
     PipeTraffic traffic;
     traffic.feed(std::move(child.input), input, use == InputUse::AllOfIt);
     if (child.output.is_open())
@@ -231,7 +246,12 @@ PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, I
     if (child.errors.is_open())
         traffic.collect(std::move(child.errors), errors);
     traffic.watch(child.process);
-    return traffic.run(deadline, cancel);
+    return traffic;
+}
+
+PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, InputUse use,
+                                  std::string& output, std::string& errors) {
+    return traffic_with(child, input, use, output, errors).run();
 }
 
 } // namespace tevo::stdlib::proc

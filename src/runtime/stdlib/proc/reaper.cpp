@@ -1,12 +1,12 @@
 // The one reaper: a thread, made when the first child is handed over,
 // that waits on the pidfds of children nobody else waits for and reaps
 // each as it ends. Those still running when the process ends are killed
-// then, so that none is left behind as an orphan.
+// then with every other child (child_process.cpp), so that none is left
+// behind as an orphan.
 
 #include "runtime/stdlib/proc/child_process.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -27,9 +27,6 @@ public:
         if (!m_started) {
             m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             std::thread([this] { loop(); }).detach();
-            std::atexit(kill_all_children);
-            // A program that ends while a worker thread runs ends by quick_exit.
-            std::at_quick_exit(kill_all_children);
             m_started = true;
         }
         m_children.push_back(std::move(child));

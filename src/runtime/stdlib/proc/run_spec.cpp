@@ -1,6 +1,7 @@
 #include "runtime/stdlib/proc/run_spec.h"
 
 #include "common/number_text.h"
+#include "common/system_wait.h"
 #include "common/utf8.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/value/records.h"
@@ -87,13 +88,6 @@ std::optional<std::string> dict_get_string(const Value* options, std::string_vie
     return render_string(*entry);
 }
 
-std::chrono::nanoseconds whole_nanoseconds(double seconds) {
-    double nanoseconds = seconds * 1e9;
-    if (nanoseconds >= 9.2e18)
-        return std::chrono::nanoseconds::max();
-    return std::chrono::nanoseconds(static_cast<int64_t>(nanoseconds));
-}
-
 std::optional<double> seconds_of(const Value& value) {
     switch (value.kind()) {
     case Kind::Number: return value.as_number();
@@ -124,7 +118,7 @@ ProcOptions proc_options(const Value* options) {
     if (const Value* timeout = dict_entry(options, "timeout")) {
         std::optional<double> seconds = seconds_of(*timeout);
         if (seconds && std::isfinite(*seconds) && *seconds > 0)
-            read.timeout = whole_nanoseconds(*seconds);
+            read.timeout = system_wait::positive<std::chrono::nanoseconds>(*seconds);
     }
     if (const Value* env = dict_entry(options, "env")) {
         if (const Value* table = dict_through_cell(*env)) {

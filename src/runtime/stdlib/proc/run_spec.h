@@ -55,10 +55,6 @@ std::optional<double> dict_get_number(const Value* options, std::string_view key
 // 0, Strings read as floats; nothing for anything else.
 std::optional<double> seconds_of(const Value& value);
 
-// A positive number of seconds in whole nanoseconds; a span longer than
-// the clock can count is as long as it can count.
-std::chrono::nanoseconds whole_nanoseconds(double seconds);
-
 ProcOptions proc_options(const Value* options);
 
 // The parts of a command value: an Array's elements, a shared cell's

@@ -1,5 +1,6 @@
 // This interpreter process: its id, its end, and sleeping.
 
+#include "common/system_wait.h"
 #include "runtime/stdlib/proc/child_process.h"
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/run_spec.h"
@@ -74,7 +75,7 @@ Result<Value> sleep(NativeCall& call) {
     TRY(call.runtime.warn_blocking_operation("std/proc sleep"));
     double seconds = sleep_seconds(call.positional());
     if (std::isfinite(seconds) && seconds > 0)
-        std::this_thread::sleep_for(whole_nanoseconds(seconds));
+        std::this_thread::sleep_for(system_wait::positive<std::chrono::nanoseconds>(seconds));
     return Value();
 }
 

@@ -23,14 +23,14 @@ public:
     ReplyOperation(Receiver<WorkerReply> reply, CancelRequest cancel_flag)
         : m_reply(std::move(reply)), m_cancel_flag(std::move(cancel_flag)) {}
 
-    Result<std::optional<TaskOutcome>> poll(Runtime& runtime, const WakeBellRef& bell,
+    Result<std::optional<TaskOutcome>> poll(Runtime& runtime, PollWaits& waits,
                                             const std::atomic<bool>& cancel) override {
         if (cancel.load()) {
             m_cancel_flag->store(true);
             return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, "worker cancelled");
         }
         WorkerReply reply;
-        switch (m_reply.try_receive(reply, bell)) {
+        switch (m_reply.try_receive(reply, waits.bell())) {
         case Receipt::Empty: return std::optional<TaskOutcome>();
         case Receipt::Disconnected: return TevoCoreError::runtime("worker thread disconnected");
         case Receipt::Received: break;
