@@ -6,6 +6,7 @@
 #include "common/utf8.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/io/file_io.h"
+#include "runtime/stdlib/io/file_replacement.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/xml/node_methods.h"
 #include "runtime/stdlib/xml/parse.h"
@@ -70,7 +71,7 @@ Result<Value> dump(NativeCall& call) {
         return TevoCoreError::runtime("XML.dump() expects a Path and an XML document/node");
     std::string path = TRY(path_argument(arguments, "dump"));
     std::string text = serialize_value(arguments[1]);
-    if (int error = io::write_whole_file(path, text, false))
+    if (int error = io::replace_file(path, text))
         return TevoCoreError::thrown(fmt::format("XML.dump failed: {}", os_error_text(error)));
     return arguments[0];
 }
