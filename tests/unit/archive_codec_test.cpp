@@ -5,6 +5,7 @@
 #include "runtime/stdlib/archive/byte_order.h"
 #include "runtime/stdlib/archive/codec.h"
 
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,74 @@ TEST(ArchiveLimits, OneBudgetCoversEveryMemberAndLayer) {
                   "Archive decode failed: decompressed data exceeds the limit of 1572864 bytes");
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+int __sanitizer_install_malloc_and_free_hooks(void (*on_malloc)(const volatile void*, size_t),
+                                              void (*on_free)(const volatile void*));
+}
+
+namespace {
+
+// The heap the test holds, through the sanitizer's allocator hooks: what
+// was allocated since the watch started and the most that ever was.
+class HeapWatch {
+public:
+    HeapWatch() {
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) > 0;
+        EXPECT_TRUE(installed);
+        s_peak = s_live.load();
+        m_start = s_live.load();
+    }
+    int64_t peak_growth() const { return s_peak.load() - m_start; }
+
+private:
+    static void on_malloc(const volatile void*, size_t size) {
+        int64_t now = s_live += static_cast<int64_t>(size);
+        int64_t seen = s_peak.load();
+        while (now > seen && !s_peak.compare_exchange_weak(seen, now)) {
+        }
+    }
+    static void on_free(const volatile void* pointer) {
+        s_live -= static_cast<int64_t>(__sanitizer_get_allocated_size(pointer));
+    }
+
+    static inline std::atomic<int64_t> s_live{0};
+    static inline std::atomic<int64_t> s_peak{0};
+    int64_t m_start = 0;
+};
+
+} // namespace
+
+TEST(ArchiveLimits, ABombNeverHoldsMoreThanTheBudget) {
+    // 64 MiB of zeros, a few kilobytes compressed, against a budget of
+    // 16 MiB: every decompressor fails at the budget, and the heap it took
+    // on the way stays within the budget and the decompressor's own state
+    // (libbz2 takes some 3.7 MB for its 900 kB blocks).
+    constexpr uint64_t kBudget = 16 << 20;
+    constexpr int64_t kWorkingState = 5 << 20;
+    std::string zeros(64 << 20, '\0');
+    auto one = entries_of({{"zeros", zeros}});
+    zeros = std::string();
+    struct Bomb {
+        ArchiveFormat format;
+        std::string bytes;
+    };
+    std::vector<Bomb> bombs;
+    for (ArchiveFormat format : {ArchiveFormat::gz, ArchiveFormat::bz2, ArchiveFormat::tar_gz,
+                                 ArchiveFormat::tar_bz2, ArchiveFormat::zip})
+        bombs.push_back({format, value_of(encode_archive(format, one))});
+    one.clear();
+    for (const Bomb& bomb : bombs) {
+        HeapWatch watch;
+        EXPECT_EQ(error_text(decode_archive(bomb.bytes, bomb.format, std::nullopt, DecodeBudget(kBudget))),
+                  "Archive decode failed: decompressed data exceeds the limit of 16777216 bytes")
+            << format_name(bomb.format);
+        EXPECT_LE(watch.peak_growth(), static_cast<int64_t>(kBudget) + kWorkingState) << format_name(bomb.format);
+    }
+}
+#endif
 
 TEST(ArchiveStreams, ConcatenatedMembersDecodeWhole) {
     std::string gz = value_of(gzip_bytes("one ", std::string_view("first.txt"))) +

@@ -91,8 +91,15 @@ void DeferredCleanup::forget_dead_held_scopes() {
     m_held_limit = std::max<size_t>(64, m_held_after_exit.size() * 2);
 }
 
+void DeferredCleanup::run_release_work(Runtime& runtime) {
+    while (!m_release_work.empty())
+        for (ReleaseWork& work : std::exchange(m_release_work, {}))
+            work(runtime);
+}
+
 void DeferredCleanup::close() {
     m_closed = true;
+    m_release_work.clear();
     for (Environment* scope : std::exchange(m_held_after_exit, {}))
         scope->release_weak();
     std::vector<Value> orphans = std::exchange(m_orphans, {});
@@ -138,12 +145,15 @@ bool Runtime::deferred_cleanup_due() {
 
 Result<void> Runtime::run_deferred_cleanup() {
     Ref<DeferredCleanup> queue = deferred_cleanup();
-    if (!queue->has_orphans())
-        collect_unreachable_scopes(*queue, false);
-    for (int round = 0; round < kRoundsPerBoundary && queue->has_orphans(); ++round) {
-        std::vector<Value> orphans = queue->take_orphans();
-        TRY(object_model::demolish_orphans(*this, orphans));
+    if (queue->has_orphans() || queue->scope_check_due()) {
+        if (!queue->has_orphans())
+            collect_unreachable_scopes(*queue, false);
+        for (int round = 0; round < kRoundsPerBoundary && queue->has_orphans(); ++round) {
+            std::vector<Value> orphans = queue->take_orphans();
+            TRY(object_model::demolish_orphans(*this, orphans));
+        }
     }
+    queue->run_release_work(*this);
     return {};
 }
 
@@ -160,6 +170,7 @@ Result<void> Runtime::finish_deferred_cleanup() {
         if (done.is_error() && !first_error.is_error())
             first_error = std::move(done);
     }
+    queue->run_release_work(*this);
     return first_error;
 }
 

@@ -6,14 +6,18 @@
 // let go hands its binding values here (never running script code inside
 // a release); a scope kept alive only by a cycle through its own bindings
 // is found by a periodic reachability check; the end of a run takes the
-// rest. The runtime runs the work at statement boundaries.
+// rest. The runtime runs the work at statement boundaries, with what
+// released native resources leave to do.
 
 #include "runtime/environment.h"
 
 #include <absl/container/flat_hash_set.h>
+#include <functional>
 #include <vector>
 
 namespace tevo {
+
+class Runtime;
 
 class DeferredCleanup final : public OrphanSink {
 public:
@@ -30,10 +34,13 @@ public:
 
     // Cheap enough for every statement boundary.
     bool has_work() {
-        if (!m_orphans.empty())
+        if (!m_orphans.empty() || !m_release_work.empty())
             return true;
         return !m_scopes.empty() && ++m_ticks >= m_next_check;
     }
+    // Whether the boundary that has_work counted is due a look at the
+    // pending scopes.
+    bool scope_check_due() const { return !m_scopes.empty() && m_ticks >= m_next_check; }
     bool has_orphans() const { return !m_orphans.empty(); }
     std::vector<Value> take_orphans() { return std::exchange(m_orphans, {}); }
 
@@ -56,6 +63,17 @@ public:
     // the scope is noted as one for the scopes that will lie under it.
     void note_held_after_exit(Environment& scope);
 
+    // What a native resource leaves to do once its last holder is gone
+    // and the runtime can look at its policy again (a temporary file to
+    // remove unless files are denied then). It runs no script code; it is
+    // dropped once the runtime is gone.
+    using ReleaseWork = std::function<void(Runtime&)>;
+    void defer_release_work(ReleaseWork work) {
+        if (!m_closed)
+            m_release_work.push_back(std::move(work));
+    }
+    void run_release_work(Runtime& runtime);
+
     void close();
     ~DeferredCleanup() override;
 
@@ -64,6 +82,7 @@ private:
     void forget_dead_held_scopes();
 
     std::vector<Value> m_orphans;
+    std::vector<ReleaseWork> m_release_work;
     std::vector<Environment*> m_scopes; // each with a weak hold
     size_t m_ticks = 0;
     size_t m_next_check = 1;

@@ -77,6 +77,8 @@ Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inn
     global->clear();
     // Bodies of tasks that nothing holds any more leave now.
     unwind_abandoned_task_bodies();
+    // What the globals and those bodies alone held has been released.
+    deferred_cleanup()->run_release_work(*this);
     set_current_program(previous);
     if (run.is_error())
         return run.release_error();

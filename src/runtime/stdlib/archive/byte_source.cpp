@@ -33,16 +33,41 @@ Result<void> BufferSource::expect(uint64_t count) {
     return {};
 }
 
-Result<std::string> read_all(ByteSource& source, size_t hint) {
-    std::string out;
+Result<std::string> read_all(ByteSource& source, const DecodeBudget& budget, size_t hint) {
+    // The bytes gather in blocks, each as large as all before it but never
+    // larger than what the budget still allows, and are joined once at the
+    // end. A single growing buffer would copy itself at every doubling and
+    // could reserve twice the budget before the budget stops it; this way
+    // a source that runs over holds no more than the budget when it fails.
+    std::vector<std::string> full;
+    std::string block;
     // Reserved room is only address space until it is written.
-    out.reserve(hint);
+    block.reserve(std::min<uint64_t>(hint, budget.remaining()));
+    uint64_t total = 0;
     for (;;) {
-        std::string_view chunk = TRY(source.next(kChunk));
+        if (block.size() == block.capacity()) {
+            full.push_back(std::move(block));
+            block = std::string();
+            block.reserve(std::min<uint64_t>(std::max<uint64_t>(total, kChunk),
+                                             std::max<uint64_t>(budget.remaining(), 1)));
+        }
+        std::string_view chunk =
+            TRY(source.next(std::min(block.capacity() - block.size(), kChunk)));
         if (chunk.empty())
-            return out;
-        out.append(chunk);
+            break;
+        block.append(chunk);
+        total += chunk.size();
     }
+    if (full.empty())
+        return block;
+    std::string out;
+    out.reserve(total);
+    for (std::string& piece : full) {
+        out.append(piece);
+        std::string().swap(piece);
+    }
+    out.append(block);
+    return out;
 }
 
 Result<std::string> read_prefix(ByteSource& source, size_t count) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tevo::stdlib::archive {
 
@@ -56,7 +57,8 @@ std::unique_ptr<ByteSource> gunzip_source(std::string_view bytes, DecodeBudget& 
 std::unique_ptr<ByteSource> bunzip2_source(std::string_view bytes, DecodeBudget& budget);
 
 // Everything a source gives, in one buffer; `hint` is a guess at its size.
-Result<std::string> read_all(ByteSource& source, size_t hint);
+// Never more room is held than the budget the source takes from allows.
+Result<std::string> read_all(ByteSource& source, const DecodeBudget& budget, size_t hint);
 // At most the first `count` bytes.
 Result<std::string> read_prefix(ByteSource& source, size_t count);
 

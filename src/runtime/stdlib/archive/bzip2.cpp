@@ -137,7 +137,7 @@ std::unique_ptr<ByteSource> bunzip2_source(std::string_view bytes, DecodeBudget&
 
 Result<std::string> bunzip2_bytes(std::string_view bytes, DecodeBudget& budget) {
     DecompressedSource<Bzip2Decoder> source(bytes, budget);
-    return read_all(source, std::min<uint64_t>(bytes.size() * 5, budget.remaining()));
+    return read_all(source, budget, bytes.size() * 5);
 }
 
 Result<std::string> bunzip2_prefix(std::string_view bytes, size_t count) {

@@ -115,7 +115,7 @@ std::unique_ptr<ByteSource> gunzip_source(std::string_view bytes, DecodeBudget& 
 
 Result<Gunzipped> gunzip_bytes(std::string_view bytes, DecodeBudget& budget) {
     DecompressedSource<GzipDecoder> source(bytes, budget);
-    std::string data = TRY(read_all(source, std::min<uint64_t>(bytes.size() * 4, budget.remaining())));
+    std::string data = TRY(read_all(source, budget, bytes.size() * 4));
     return Gunzipped{std::move(data), header_name(bytes)};
 }
 

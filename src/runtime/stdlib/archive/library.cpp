@@ -3,7 +3,7 @@
 #include "runtime/stdlib/archive/archive_dict.h"
 #include "runtime/stdlib/archive/archive_library.h"
 #include "runtime/stdlib/archive/paths.h"
-#include "runtime/stdlib/io/file_io.h"
+#include "runtime/stdlib/io/file_replacement.h"
 #include "runtime/stdlib/io/paths.h"
 
 #include <fmt/format.h>
@@ -78,7 +78,7 @@ Result<Value> dump(NativeCall& call) {
     if (format == ArchiveFormat::auto_detect)
         return TevoCoreError::thrown("Archive format is required when it cannot be inferred from path");
     std::string bytes = TRY(encode_archive(format, contents.entries));
-    if (int error = io::write_whole_file(path, bytes, false))
+    if (int error = io::replace_file(path, bytes))
         return TevoCoreError::thrown(fmt::format("dump failed: {}", os_error_text(error)));
     return arguments[0];
 }

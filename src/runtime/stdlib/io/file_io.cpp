@@ -1,5 +1,7 @@
 #include "runtime/stdlib/io/file_io.h"
 
+#include "runtime/stdlib/io/file_replacement.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -90,8 +92,6 @@ int LineReader::next(std::string_view& line) {
     }
 }
 
-namespace {
-
 int write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t count = write(fd, bytes.data(), bytes.size());
@@ -105,11 +105,10 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
-} // namespace
-
 int write_whole_file(const std::string& path, std::string_view bytes, bool append) {
-    int mode = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    FileDescriptor file(open(path.c_str(), mode, 0666));
+    if (!append)
+        return replace_file(path, bytes);
+    FileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
     if (!file.is_open())
         return errno;
     if (int error = write_all(file.get(), bytes))

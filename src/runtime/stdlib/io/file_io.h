@@ -39,9 +39,12 @@ private:
 // The whole file.
 int read_whole_file(const std::string& path, std::string& bytes);
 
-// Creates or truncates the file (or, with `append`, creates it or adds at
-// its end; new files get 0666 less the umask) and writes every byte.
+// Replaces the file's content by `bytes` (replace_file), or with `append`
+// creates it (0666 less the umask) or adds them at its end.
 int write_whole_file(const std::string& path, std::string_view bytes, bool append);
+
+// Writes every byte, retrying interrupted and short writes.
+int write_all(int fd, std::string_view bytes);
 
 // Opens the file for appending, creating it when missing, and closes it.
 int touch_file(const std::string& path);

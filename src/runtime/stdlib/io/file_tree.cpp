@@ -1,6 +1,7 @@
 #include "runtime/stdlib/io/file_tree.h"
 
 #include "runtime/stdlib/io/file_io.h"
+#include "runtime/stdlib/io/file_replacement.h"
 
 #include <cerrno>
 #include <cstring>
@@ -206,28 +207,18 @@ int copy_file(const std::string& source, const std::string& destination) {
         return errno;
     if (!S_ISREG(source_status.st_mode))
         return -1;
-    mode_t permissions = source_status.st_mode & 07777;
-    // Opened without truncating, so that copying a file onto itself is
-    // found before it would empty it.
-    FileDescriptor to(open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, permissions));
-    if (!to.is_open())
-        return errno;
+    // Copying a file onto itself is found before anything is written.
     struct stat destination_status {};
-    if (fstat(to.get(), &destination_status) != 0)
-        return errno;
-    if (destination_status.st_dev == source_status.st_dev &&
+    if (stat(destination.c_str(), &destination_status) == 0 &&
+        destination_status.st_dev == source_status.st_dev &&
         destination_status.st_ino == source_status.st_ino)
         return -2;
-    // Only a regular destination is emptied and given the permissions: a
-    // device such as /dev/null is written to as it is.
-    if (S_ISREG(destination_status.st_mode) &&
-        (ftruncate(to.get(), 0) != 0 || fchmod(to.get(), permissions) != 0))
-        return errno;
-    if (int error = copy_bytes(from.get(), to.get()))
+    FileReplacement to;
+    if (int error = to.open(destination, source_status.st_mode & 07777))
         return error;
-    if (close(to.release()) != 0 && errno != EINTR)
-        return errno;
-    return 0;
+    if (int error = copy_bytes(from.get(), to.fd()))
+        return error;
+    return to.commit();
 }
 
 } // namespace tevo::stdlib::io

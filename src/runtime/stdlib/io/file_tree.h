@@ -25,7 +25,7 @@ int make_directories(const std::string& path);
 int remove_tree(const std::string& path);
 
 // Copies a regular file's contents (links followed) onto `destination`,
-// created or truncated, with the source's permission bits. 0, an error
+// created or replaced (replace_file), with the source's permission bits. 0, an error
 // number, or -1 when the source is no regular file and -2 when both name
 // one file.
 int copy_file(const std::string& source, const std::string& destination);

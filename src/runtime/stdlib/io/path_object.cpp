@@ -38,6 +38,10 @@ std::string exact_path(ObjectValue& object, std::string_view shown) {
 Value path_object_with_cleanup(Runtime& runtime, std::string path,
                                std::optional<std::string_view> cleanup) {
     static const NativeClassShape shape("Path", {{"path", "String"}});
+    std::optional<TemporaryKind> temporary;
+    if (cleanup == "file" || cleanup == "dir")
+        temporary = cleanup == "dir" ? TemporaryKind::dir : TemporaryKind::file;
+    std::string temporary_path = temporary ? resolve_fs_path(path) : std::string();
     bool exact = utf8::is_valid(path);
     std::string text = exact ? path : display_path(path);
     NativeFieldTable fields;
@@ -47,10 +51,9 @@ Value path_object_with_cleanup(Runtime& runtime, std::string path,
         fields.emplace_back(kBytesField, Value::binary(std::move(path)));
     Value object = make_native_object(shape, std::move(fields), Value::string(std::move(text)));
     // Only a temporary has anything to do when demolished.
-    if (cleanup == "file" || cleanup == "dir") {
+    if (temporary) {
         auto& record = *object.as<ObjectValue>();
-        record.native_mark = static_cast<uint8_t>(cleanup == "dir" ? TemporaryKind::dir
-                                                                   : TemporaryKind::file);
+        mark_temporary(runtime, record, *temporary, std::move(temporary_path));
         object_model::track_new_object(runtime, record);
     }
     return object;

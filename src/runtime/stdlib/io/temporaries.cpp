@@ -1,6 +1,7 @@
 #include "runtime/stdlib/io/temporaries.h"
 
 #include "common/process_environment.h"
+#include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/io/file_io.h"
 #include "runtime/stdlib/io/file_tree.h"
@@ -42,7 +43,47 @@ int create(TemporaryKind kind, const std::string& path) {
     return file.is_open() ? 0 : errno;
 }
 
+void remove_temporary(TemporaryKind kind, const std::string& path) {
+    if (kind == TemporaryKind::file)
+        unlink(path.c_str());
+    else
+        remove_tree(path);
+}
+
+// What a marked Path object holds of its temporary. Released with the
+// object before anything demolished it, it hands the removal to the
+// runtime, which can ask then whether files are denied.
+class TemporaryHold final : public HeapObject {
+public:
+    TemporaryHold(TemporaryKind kind, std::string path, Ref<DeferredCleanup> runtime_queue)
+        : m_kind(kind), m_path(std::move(path)), m_runtime_queue(std::move(runtime_queue)) {}
+
+    const std::string& path() const { return m_path; }
+    // Demolishing removed the temporary: nothing is left to do.
+    void disarm() { m_runtime_queue = {}; }
+
+protected:
+    void drop_payload() override {
+        if (Ref<DeferredCleanup> queue = std::move(m_runtime_queue))
+            queue->defer_release_work([kind = m_kind, path = std::move(m_path)](Runtime& runtime) {
+                if (!runtime.is_denied("fs"))
+                    remove_temporary(kind, path);
+            });
+    }
+
+private:
+    TemporaryKind m_kind;
+    std::string m_path;
+    Ref<DeferredCleanup> m_runtime_queue;
+};
+
 } // namespace
+
+void mark_temporary(Runtime& runtime, ObjectValue& object, TemporaryKind kind, std::string path) {
+    object.native_mark = static_cast<uint8_t>(kind);
+    object.native_resource =
+        Ref<TemporaryHold>::make(kind, std::move(path), runtime.deferred_cleanup());
+}
 
 std::string temp_path(std::string_view suffix, uint32_t attempt) {
     return join_paths(temporary_directory(), fmt::format("tevo-core-{}-{}-{}{}", getpid(),
@@ -65,14 +106,13 @@ Result<Value> make_temporary(Runtime& runtime, TemporaryKind kind) {
 
 void remove_marked_temporary(Runtime& runtime, const Value& object) {
     auto& record = *object.as<ObjectValue>();
-    if (record.native_mark == 0 || runtime.is_denied("fs"))
+    auto* hold = dynamic_cast<TemporaryHold*>(record.native_resource.get());
+    if (record.native_mark == 0 || !hold || runtime.is_denied("fs"))
         return;
     auto kind = static_cast<TemporaryKind>(std::exchange(record.native_mark, 0));
-    std::string path = resolve_fs_path(stored_path(object, record.base));
-    if (kind == TemporaryKind::file)
-        unlink(path.c_str());
-    else
-        remove_tree(path);
+    hold->disarm();
+    // The temporary made for the object, whatever its path says now.
+    remove_temporary(kind, hold->path());
 }
 
 } // namespace tevo::stdlib::io

@@ -2,7 +2,7 @@
 
 // Temporary files and directories: private (files 0600, directories
 // 0700), created exclusively under TMPDIR or /tmp, and removed when the
-// Path object marked for them is demolished.
+// Path object marked for them is demolished or released.
 
 #include "runtime/runtime.h"
 
@@ -21,6 +21,12 @@ std::string temp_path(std::string_view suffix, uint32_t attempt);
 
 // A new empty temporary as a Path object marked for removal.
 Result<Value> make_temporary(Runtime& runtime, TemporaryKind kind);
+
+// Marks a new Path object for the temporary at `path` (absolute). The
+// temporary goes when the object is demolished, or else once the object
+// is released: at the runtime's next statement boundary, at the latest
+// when the run ends, unless files are denied then.
+void mark_temporary(Runtime& runtime, ObjectValue& object, TemporaryKind kind, std::string path);
 
 // Removes what a Path object is marked for, once: the mark goes first.
 // Nothing is removed while files are denied (the mark stays). Errors are

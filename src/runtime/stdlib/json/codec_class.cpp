@@ -3,6 +3,8 @@
 #include "common/text_limits.h"
 #include "common/utf8.h"
 #include "runtime/object/object.h"
+#include "runtime/stdlib/io/file_io.h"
+#include "runtime/stdlib/io/file_replacement.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/value/records.h"
 
@@ -28,24 +30,6 @@ TevoCoreError too_large() {
     return TevoCoreError::thrown(
         fmt::format("load failed: file is too large: more than {} bytes", kMaxBuiltTextBytes));
 }
-
-// Closes the descriptor when the scope ends.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    // Closes now, reporting what closing reports.
-    int close() { return ::close(std::exchange(m_fd, -1)); }
-
-private:
-    int m_fd;
-};
 
 bool is_path_object(const Value& value) {
     static const Symbol kPath = Symbol::intern("Path");
@@ -95,7 +79,7 @@ Result<std::string_view> binarystring_to_text(const Positional& arguments, std::
 }
 
 Result<std::string> load_text_file(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    io::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         return load_error(errno);
     struct stat status {};
@@ -133,20 +117,8 @@ Result<std::string> load_text_file(const std::string& path) {
 }
 
 Result<void> dump_text_file(const std::string& path, std::string_view text) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0)
-        return dump_error(errno);
-    while (!text.empty()) {
-        ssize_t written = ::write(file.get(), text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return dump_error(errno);
-        }
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-    if (file.close() != 0)
-        return dump_error(errno);
+    if (int error = io::replace_file(path, text))
+        return dump_error(error);
     return {};
 }
 

@@ -74,6 +74,10 @@ void capture_cookie(const HttpRequestSpec& spec, const ReceivedResponse& respons
                                                         Value::string(*cookie));
 }
 
+TevoCoreError body_read_failed(const std::string& reason) {
+    return TevoCoreError::runtime(fmt::format("HTTP response read failed: {}", reason));
+}
+
 Value response_value(const ReceivedResponse& response, std::string_view body) {
     return response_object(std::string(reason_phrase(response.status)), response.final_url,
                            utf8::encode(utf8::decode_lossy(body)), static_cast<double>(response.status),
@@ -117,10 +121,10 @@ public:
             m_outcome = m_transfer->take_outcome();
             m_transfer.reset();
             const std::optional<ReceivedResponse>& response = m_outcome->response;
-            if (response && transfer.download_to) {
+            if (response && transfer.download_to && !response->body_error) {
                 m_download = std::make_shared<DownloadJob>();
                 m_download->path = *transfer.download_to;
-                m_download->body = response->body_error ? "" : response->body;
+                m_download->body = response->body;
                 waits.run_blocking([job = m_download] {
                     job->error = write_download(job->path, job->body);
                     job->done.store(true, std::memory_order_release);
@@ -142,6 +146,10 @@ private:
         if (!response)
             return TaskOutcome::fulfilled(failure_response(spec, m_outcome->send_error));
         capture_cookie(spec, *response);
+        // A body cut short counts as empty, except where it was to become a
+        // file: that fails as the blocking form does, and writes nothing.
+        if (response->body_error && spec.transfer.download_to)
+            return body_read_failed(*response->body_error);
         if (m_download && m_download->error)
             return TevoCoreError::runtime(*m_download->error);
         return TaskOutcome::fulfilled(response_value(*response, response->body_error ? "" : response->body));
@@ -167,7 +175,7 @@ Result<Value> execute_http_task(Runtime& runtime, const Value& agent, const Valu
     const ReceivedResponse& response = *outcome.response;
     capture_cookie(prepared.spec, response);
     if (response.body_error)
-        return TevoCoreError::runtime(fmt::format("HTTP response read failed: {}", *response.body_error));
+        return body_read_failed(*response.body_error);
     if (transfer.download_to)
         if (std::optional<std::string> error = write_download(*transfer.download_to, response.body))
             return TevoCoreError::runtime(*error);

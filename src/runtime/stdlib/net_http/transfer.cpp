@@ -9,7 +9,7 @@
 
 #include "common/error.h"
 #include "common/system_wait.h"
-#include "runtime/stdlib/io/file_io.h"
+#include "runtime/stdlib/io/file_replacement.h"
 #include "runtime/stdlib/net_http/curl_library.h"
 
 #include <algorithm>
@@ -573,7 +573,7 @@ TransferOutcome run_transfer(const CurlApi& curl, const TransferRequest& request
 }
 
 std::optional<std::string> write_download(const std::string& path, std::string_view body) {
-    int error = io::write_whole_file(path, body, false);
+    int error = io::replace_file(path, body);
     if (error == 0)
         return std::nullopt;
     return fmt::format("HTTP request download_to open failed for '{}': {}", path, os_error_text(error));

@@ -6,6 +6,7 @@
 #include "common/utf8.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/io/file_io.h"
+#include "runtime/stdlib/io/file_replacement.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/xml/node_methods.h"
 #include "runtime/stdlib/xml/parse.h"
@@ -69,8 +70,14 @@ Result<Value> dump(NativeCall& call) {
     if (arguments.size() < 2)
         return TevoCoreError::runtime("XML.dump() expects a Path and an XML document/node");
     std::string path = TRY(path_argument(arguments, "dump"));
-    std::string text = serialize_value(arguments[1]);
-    if (int error = io::write_whole_file(path, text, false))
+    // A node whose tree cannot be written fails and leaves the file alone;
+    // a value that is no node at all writes the empty text.
+    SerializedXml serialized = serialize_with_fault(arguments[1]);
+    if (serialized.fault != ProjectionFault::none &&
+        serialized.fault != ProjectionFault::not_a_node)
+        return TevoCoreError::thrown(
+            fmt::format("XML.dump failed: {}", projection_fault_text(serialized.fault)));
+    if (int error = io::replace_file(path, serialized.text))
         return TevoCoreError::thrown(fmt::format("XML.dump failed: {}", os_error_text(error)));
     return arguments[0];
 }

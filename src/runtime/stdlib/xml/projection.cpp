@@ -8,6 +8,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <fmt/format.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
@@ -53,22 +54,29 @@ std::optional<std::string> c_text_of_field(const Value& node, Symbol name) {
     return c_text(field_or_null(node, name));
 }
 
+// Notes why the projection fails; the null node for the caller to return.
+xmlNode* failed(ProjectionFault& fault, ProjectionFault why) {
+    fault = why;
+    return nullptr;
+}
+
 // An element with its attributes (each once, in order, the last value
 // winning) and the attribute objects mapped onto them; not its children.
-xmlNode* build_element(xmlDoc* document, const Value& value, NodeMap& map) {
+xmlNode* build_element(xmlDoc* document, const Value& value, NodeMap& map, ProjectionFault& fault) {
     std::optional<std::string> name = c_text_of_field(value, node_fields().name);
     if (!name)
-        return nullptr;
+        return failed(fault, ProjectionFault::nul_character);
     std::unique_ptr<xmlNode, NodeDeleter> element(
         xmlNewDocRawNode(document, nullptr, library_text(*name), nullptr));
     if (!element)
-        return nullptr;
+        return failed(fault, ProjectionFault::library);
     if (const Value* store = field(value, node_fields().attrs); store && store->is(Kind::PairList)) {
         for (const auto& [key, attribute_value] : pair_list_items(*store)) {
             std::optional<std::string> text = c_text(attribute_value);
-            if (key.find('\0') != std::string::npos || !text ||
-                !xmlSetProp(element.get(), library_text(key), library_text(*text)))
-                return nullptr;
+            if (key.find('\0') != std::string::npos || !text)
+                return failed(fault, ProjectionFault::nul_character);
+            if (!xmlSetProp(element.get(), library_text(key), library_text(*text)))
+                return failed(fault, ProjectionFault::library);
         }
     }
     map.insert_or_assign(element.get(), value);
@@ -89,19 +97,21 @@ xmlNode* build_element(xmlDoc* document, const Value& value, NodeMap& map) {
 
 // One node without its children: a text (an attribute object stands as
 // a text holding its value), a comment or an element.
-xmlNode* build_one(xmlDoc* document, const Value& value, NodeKind kind, NodeMap& map) {
+xmlNode* build_one(xmlDoc* document, const Value& value, NodeKind kind, NodeMap& map,
+                   ProjectionFault& fault) {
     switch (kind) {
     case NodeKind::text:
-    case NodeKind::attr: {
-        std::optional<std::string> text = c_text_of_field(value, node_fields().text);
-        return text ? xmlNewDocText(document, library_text(*text)) : nullptr;
-    }
+    case NodeKind::attr:
     case NodeKind::comment: {
         std::optional<std::string> text = c_text_of_field(value, node_fields().text);
-        return text ? xmlNewDocComment(document, library_text(*text)) : nullptr;
+        if (!text)
+            return failed(fault, ProjectionFault::nul_character);
+        xmlNode* node = kind == NodeKind::comment ? xmlNewDocComment(document, library_text(*text))
+                                                  : xmlNewDocText(document, library_text(*text));
+        return node ? node : failed(fault, ProjectionFault::library);
     }
-    case NodeKind::element: return build_element(document, value, map);
-    default: return nullptr;
+    case NodeKind::element: return build_element(document, value, map, fault);
+    default: return failed(fault, ProjectionFault::foreign_child);
     }
 }
 
@@ -134,11 +144,12 @@ bool too_deep(const Value& element) {
 // The libxml2 copy of a node and everything below it, detached, or null
 // when some part cannot be copied (a value that is no node, a document
 // inside the tree, a node met twice, a tree too deep).
-xmlNode* build_libxml_node(xmlDoc* document, const Value& value, NodeMap& map) {
+xmlNode* build_libxml_node(xmlDoc* document, const Value& value, NodeMap& map,
+                           ProjectionFault& fault) {
     NodeKind kind = node_kind(value);
     if (kind == NodeKind::element && too_deep(value))
-        return nullptr;
-    std::unique_ptr<xmlNode, NodeDeleter> root(build_one(document, value, kind, map));
+        return failed(fault, ProjectionFault::too_deep);
+    std::unique_ptr<xmlNode, NodeDeleter> root(build_one(document, value, kind, map, fault));
     if (!root)
         return nullptr;
     if (kind != NodeKind::element) {
@@ -160,16 +171,17 @@ xmlNode* build_libxml_node(xmlDoc* document, const Value& value, NodeMap& map) {
         }
         const Value& child = (*top.children)[top.next++];
         NodeKind child_kind = node_kind(child);
-        if (child_kind == NodeKind::element &&
-            (!entered.insert(child.record()).second || stack.size() >= kMaxProjectedDepth))
-            return nullptr;
-        xmlNode* built = build_one(document, child, child_kind, map);
+        if (child_kind == NodeKind::element && !entered.insert(child.record()).second)
+            return failed(fault, ProjectionFault::repeated_node);
+        if (child_kind == NodeKind::element && stack.size() >= kMaxProjectedDepth)
+            return failed(fault, ProjectionFault::too_deep);
+        xmlNode* built = build_one(document, child, child_kind, map, fault);
         if (!built)
             return nullptr;
         xmlNode* appended = xmlAddChild(top.element, built);
         if (!appended) {
             xmlFreeNode(built);
-            return nullptr;
+            return failed(fault, ProjectionFault::library);
         }
         // A text appended after a text is merged into it (and freed): the
         // earlier node stands for both, so the later object has no entry.
@@ -185,20 +197,26 @@ xmlNode* build_libxml_node(xmlDoc* document, const Value& value, NodeMap& map) {
 // node objects.
 class LibxmlProjection {
 public:
-    static std::optional<LibxmlProjection> from_value(const Value& value) {
-        if (!value.is(Kind::Object))
+    // The projection, or none with `fault` saying why.
+    static std::optional<LibxmlProjection> from_value(const Value& value, ProjectionFault& fault) {
+        NodeKind kind = value.is(Kind::Object) ? node_kind(value) : NodeKind::other;
+        if (kind == NodeKind::other) {
+            fault = ProjectionFault::not_a_node;
             return std::nullopt;
+        }
         prepare_libxml();
         LibxmlProjection projection;
         projection.m_document.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
-        if (!projection.m_document)
+        if (!projection.m_document) {
+            fault = ProjectionFault::library;
             return std::nullopt;
+        }
         xmlDoc* document = projection.m_document.get();
-        switch (node_kind(value)) {
+        switch (kind) {
         case NodeKind::text:
         case NodeKind::attr:
         case NodeKind::comment: {
-            xmlNode* node = build_libxml_node(document, value, projection.m_map);
+            xmlNode* node = build_libxml_node(document, value, projection.m_map, fault);
             if (!node)
                 return std::nullopt;
             projection.m_detached.reset(node);
@@ -206,7 +224,7 @@ public:
             return projection;
         }
         case NodeKind::element: {
-            xmlNode* node = build_libxml_node(document, value, projection.m_map);
+            xmlNode* node = build_libxml_node(document, value, projection.m_map, fault);
             if (!node)
                 return std::nullopt;
             xmlDocSetRootElement(document, node);
@@ -217,15 +235,16 @@ public:
             for (const Value& child : children_of(value)) {
                 if (!is_element_value(child))
                     continue;
-                xmlNode* node = build_libxml_node(document, child, projection.m_map);
+                xmlNode* node = build_libxml_node(document, child, projection.m_map, fault);
                 if (!node)
                     return std::nullopt;
                 xmlDocSetRootElement(document, node);
                 break;
             }
             return projection;
-        default: return std::nullopt;
+        case NodeKind::other: break;
         }
+        return std::nullopt;
     }
 
     xmlDoc* document() const { return m_document.get(); }
@@ -262,7 +281,8 @@ void evaluate(const Value& value, std::string_view expression, Use use) {
     std::string_view trimmed = trim_white_space(expression);
     if (trimmed.empty() || trimmed.find('\0') != std::string_view::npos)
         return;
-    std::optional<LibxmlProjection> projection = LibxmlProjection::from_value(value);
+    ProjectionFault fault = ProjectionFault::none;
+    std::optional<LibxmlProjection> projection = LibxmlProjection::from_value(value, fault);
     if (!projection)
         return;
     std::unique_ptr<xmlXPathContext, ContextDeleter> context(xmlXPathNewContext(projection->document()));
@@ -279,23 +299,45 @@ void evaluate(const Value& value, std::string_view expression, Use use) {
 
 } // namespace
 
-std::string serialize_value(const Value& value) {
-    std::optional<LibxmlProjection> projection = LibxmlProjection::from_value(value);
+SerializedXml serialize_with_fault(const Value& value) {
+    ProjectionFault fault = ProjectionFault::none;
+    std::optional<LibxmlProjection> projection = LibxmlProjection::from_value(value, fault);
     if (!projection)
-        return std::string();
+        return {std::string(), fault};
     std::unique_ptr<xmlBuffer, BufferDeleter> buffer(xmlBufferCreate());
     if (!buffer)
-        return std::string();
+        return {std::string(), ProjectionFault::library};
     if (!projection->context() || projection->context()->type == XML_ELEMENT_NODE) {
         xmlSaveCtxt* save = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY);
         if (!save)
-            return std::string();
+            return {std::string(), ProjectionFault::library};
         xmlSaveDoc(save, projection->document());
-        xmlSaveClose(save);
-    } else {
-        xmlNodeDump(buffer.get(), projection->document(), projection->context(), 1, 0);
+        if (xmlSaveClose(save) < 0)
+            return {std::string(), ProjectionFault::library};
+    } else if (xmlNodeDump(buffer.get(), projection->document(), projection->context(), 1, 0) < 0) {
+        return {std::string(), ProjectionFault::library};
     }
-    return buffer_text(buffer.get());
+    return {buffer_text(buffer.get()), ProjectionFault::none};
+}
+
+std::string serialize_value(const Value& value) {
+    return serialize_with_fault(value).text;
+}
+
+std::string projection_fault_text(ProjectionFault fault) {
+    switch (fault) {
+    case ProjectionFault::none: return "";
+    case ProjectionFault::not_a_node: return "the value is not an XML node";
+    case ProjectionFault::foreign_child:
+        return "the tree holds a child that is not an element, text or comment";
+    case ProjectionFault::repeated_node: return "the tree holds one element in two places";
+    case ProjectionFault::too_deep:
+        return fmt::format("the tree nests deeper than {} elements", kMaxProjectedDepth);
+    case ProjectionFault::nul_character:
+        return "the tree holds a name or text with a NUL character";
+    case ProjectionFault::library: return "libxml2 could not write the tree";
+    }
+    return "";
 }
 
 std::vector<Value> findnodes_from_value(const Value& value, std::string_view expression) {

@@ -4,10 +4,11 @@
 // libxml2 document (a projection), does its work there, maps what libxml2
 // answers back onto the very node objects it was built from, and frees
 // the copy. None of these calls fails: whatever cannot be projected or
-// evaluated gives the empty result.
+// evaluated gives the empty result (serialize_with_fault also says why).
 
 #include "runtime/value/value.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,32 @@ namespace tevo::stdlib::xml {
 // tree deeper than 256 levels.
 inline constexpr size_t kMaxProjectedDepth = 100000;
 
+// Why a value has no projection.
+enum class ProjectionFault : uint8_t {
+    none,
+    not_a_node,    // the value itself is no node object
+    foreign_child, // a child that is no element, text or comment (a document, say)
+    repeated_node, // an element met twice (a loop, or one element in two places)
+    too_deep,      // deeper than kMaxProjectedDepth
+    nul_character, // a name or text libxml2 cannot take
+    library,       // libxml2 failed
+};
+
+// The reason in words, for error texts.
+std::string projection_fault_text(ProjectionFault fault);
+
 // The XML text of a document or node: an element or document as the whole
 // projected document (no declaration, empty elements with both tags), any
 // other node alone.
 std::string serialize_value(const Value& value);
+
+// The same text with the reason when there is none, for callers that
+// must not take the empty text for the tree (a file would lose it).
+struct SerializedXml {
+    std::string text;
+    ProjectionFault fault;
+};
+SerializedXml serialize_with_fault(const Value& value);
 
 // The node objects an XPath expression selects with the node as context.
 std::vector<Value> findnodes_from_value(const Value& value, std::string_view expression);
