@@ -5,6 +5,7 @@
 #include "runtime/stdlib/gui/objects.h"
 
 #include "runtime/collection/element_index.h"
+#include "runtime/stdlib/gui/backend.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/parent_chain.h"
 #include "runtime/value/records.h"
@@ -22,18 +23,26 @@ bool contains_object(const std::vector<Value>& list, const Value& object) {
                        [&](const Value& item) { return same_object(item, object); });
 }
 
-// The widget's child list out of its `children` field, which holds Null
-// until the list is written back: a list that nothing else holds is then
-// changed in place, so that adopting a child costs the same however many
-// children there are. A field a script shares, or that holds no Array in
-// a shared cell, gives a copy of its elements (no elements for a value
-// that is not an Array).
-Value take_children(const Value& widget) {
-    Value* stored = widget.is(Kind::Object) ? widget.as<ObjectValue>()->find_field(names().children) : nullptr;
+// Changes the widget's child list with `change(ArrayBuffer&)` and writes
+// it back. A list in a shared cell that nothing but the field holds is
+// changed in place, in its cell: adopting a child then costs the same
+// however many children there are. Any other field (one a script shares,
+// or one holding no Array) gives a copy of its elements (none for a value
+// that is not an Array), written back as a new list.
+template <typename Change>
+void change_children(const Value& widget, Change change) {
+    const FieldNames& f = names();
+    Value* stored = widget.is(Kind::Object) ? widget.as<ObjectValue>()->find_field(f.children) : nullptr;
     if (stored && stored->is(Kind::Cell) && stored->record()->strong_count() == 1 &&
-        cell_content(*stored).is(Kind::Array))
-        return std::exchange(cell_content(*stored), Value());
-    return new_array(array_elements(field(widget, names().children)));
+        cell_content(*stored).is(Kind::Array)) {
+        // `change` runs no script code: the field stays where it is.
+        change(mutable_array_buffer(cell_content(*stored)));
+        backend().sync_property(widget, f.children);
+        return;
+    }
+    Value list = new_array(array_elements(field(widget, f.children)));
+    change(mutable_array_buffer(list));
+    set_field(widget, f.children, std::move(list));
 }
 
 // Whether the list holds the widget itself: an index over the list's
@@ -113,11 +122,10 @@ Result<void> adopt_child(const Value& parent, const Value& child) {
     Value old_parent = field(child, f.parent);
     if (is_widget(old_parent) && !same_object(old_parent, parent))
         remove_child(old_parent, child);
-    Value children = take_children(parent);
-    ArrayBuffer& list = mutable_array_buffer(children);
-    if (!holds_object(list, child))
-        collection::append_element(list, child);
-    set_field(parent, f.children, std::move(children));
+    change_children(parent, [&](ArrayBuffer& list) {
+        if (!holds_object(list, child))
+            collection::append_element(list, child);
+    });
     set_weak_field(child, f.parent, parent);
     return {};
 }
@@ -126,11 +134,13 @@ void remove_child(const Value& parent, const Value& child) {
     const FieldNames& f = names();
     if (!is_widget(child))
         return;
-    Value children = take_children(parent);
-    // Erasing drops the list's index: only when there is something to erase.
-    if (holds_object(*children.as<ArrayBuffer>(), child))
-        std::erase_if(mutable_array_items(children), [&](const Value& item) { return same_object(item, child); });
-    set_field(parent, f.children, std::move(children));
+    change_children(parent, [&](ArrayBuffer& list) {
+        // Erasing drops the list's index: only when there is something to erase.
+        if (holds_object(list, child)) {
+            std::erase_if(list.items, [&](const Value& item) { return same_object(item, child); });
+            list.index.reset();
+        }
+    });
     if (same_object(field(child, f.parent), parent))
         set_weak_field(child, f.parent, Value());
 }
