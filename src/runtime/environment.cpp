@@ -23,6 +23,16 @@ TevoCoreError unassignable(Symbol name) {
     return TevoCoreError::runtime(fmt::format("assignment to undeclared identifier '{}'", name.view()));
 }
 
+// Writes the binding a name was found at, if it was found and may change.
+Result<void> assign_found(Binding* binding, Symbol name, Value value, bool weak_write) {
+    if (!binding)
+        return unassignable(name);
+    if (!binding->is_mutable)
+        return immutable(name);
+    Environment::store(*binding, std::move(value), weak_write);
+    return {};
+}
+
 
 // Freed scopes of this thread, ready for reuse. Bounded, so a burst of deep
 // recursion does not pin its memory forever.
@@ -72,6 +82,7 @@ void Environment::drop_payload() {
     m_far_index.clear();
     m_indexed = false;
     m_parent = {};
+    m_free_names.reset();
     m_lazy = {};
 }
 
@@ -93,7 +104,13 @@ std::vector<Value> Environment::take_binding_values() {
 void Environment::release_if_only_self_held() {
     uint32_t members = self_held_members();
     if (members > 0 && strong_count() == members + 1)
-        drop_payload();
+        empty_in_place();
+}
+
+void Environment::empty_in_place() {
+    if (m_passed_over)
+        note_every_name_changed();
+    drop_payload();
 }
 
 uint32_t Environment::self_held_members() const {
@@ -114,6 +131,8 @@ uint32_t Environment::self_held_members() const {
 }
 
 Binding& Environment::append_binding(Symbol name, Value stored, bool is_mutable, bool is_weak) {
+    if (m_passed_over) [[unlikely]]
+        note_binding_added(name);
     m_bindings.push_back({name, std::move(stored), is_mutable, is_weak});
     if (m_indexed) {
         index_binding(name, static_cast<uint32_t>(m_bindings.size() - 1));
@@ -150,10 +169,33 @@ Binding* Environment::find_bound_here(Symbol name) {
 }
 
 Binding* Environment::find(Symbol name) {
-    for (Environment* scope = this; scope; scope = scope->parent())
+    Environment* scope = this;
+    while (scope) {
         if (Binding* binding = scope->find_here(name))
             return binding;
+        scope = scope->m_free_names ? scope->free_name_scope(name) : scope->parent();
+    }
     return nullptr;
+}
+
+Environment* Environment::free_name_scope(Symbol name) {
+    if (std::optional<Environment*> known = m_free_names->lookup(name))
+        return *known;
+    // A scope that binds names lazily is asked each time, so the search
+    // stops before it as before a binding.
+    Environment* scope = parent();
+    while (scope && !scope->m_lazy && !scope->find_bound_here(name)) {
+        scope->m_passed_over = true;
+        if (scope->m_free_names) {
+            if (std::optional<Environment*> known = scope->m_free_names->lookup(name)) {
+                scope = *known;
+                break;
+            }
+        }
+        scope = scope->parent();
+    }
+    m_free_names->remember(name, scope);
+    return scope;
 }
 
 void Environment::define_with_storage(Symbol name, Value value, bool is_mutable, bool is_weak) {
@@ -222,15 +264,7 @@ Result<Value> Environment::get_resolved(std::optional<uint32_t> depth, Symbol na
 }
 
 Result<void> Environment::assign_with_weak_write(Symbol name, Value value, bool weak_write) {
-    for (Environment* scope = this; scope; scope = scope->parent()) {
-        if (Binding* binding = scope->find_here(name)) {
-            if (!binding->is_mutable)
-                return immutable(name);
-            Environment::store(*binding, std::move(value), weak_write);
-            return {};
-        }
-    }
-    return unassignable(name);
+    return assign_found(find(name), name, std::move(value), weak_write);
 }
 
 Result<void> Environment::assign_at_with_weak_write(uint32_t depth, Symbol name, Value value, bool weak_write) {
@@ -240,13 +274,7 @@ Result<void> Environment::assign_at_with_weak_write(uint32_t depth, Symbol name,
             return scope->assign_with_weak_write(name, std::move(value), weak_write);
         scope = scope->parent();
     }
-    Binding* binding = scope->find_here(name);
-    if (!binding)
-        return unassignable(name);
-    if (!binding->is_mutable)
-        return immutable(name);
-    Environment::store(*binding, std::move(value), weak_write);
-    return {};
+    return assign_found(scope->find_here(name), name, std::move(value), weak_write);
 }
 
 Result<void> Environment::assign_resolved_with_weak_write(std::optional<uint32_t> depth, Symbol name, Value value,

@@ -14,6 +14,7 @@
 #include "common/function_ref.h"
 #include "common/result.h"
 #include "common/symbol.h"
+#include "runtime/free_names.h"
 #include "runtime/value/heap.h"
 #include "runtime/value/value.h"
 
@@ -89,6 +90,10 @@ public:
     const Binding* find_here(Symbol name) const { return const_cast<Environment*>(this)->find_here(name); }
     // The nearest binding of the name through the chain.
     Binding* find(Symbol name);
+    // Makes the scope remember where the names it does not bind were found
+    // further out (see free_names.h): for a scope whose chain of enclosing
+    // scopes can be as long as a nesting the script chose.
+    void remember_free_names() { m_free_names = std::make_unique<FreeNameCache>(); }
     // The binding a name resolved to `depth` scopes up refers to; the name
     // walk answers when there is no depth or nothing bound there.
     Binding* find_resolved(std::optional<uint32_t> depth, Symbol name);
@@ -113,7 +118,7 @@ public:
     // cycle is garbage: the bindings are dropped so that all of it goes.
     void release_if_only_self_held();
     // Drops every binding (the end of a run releases its global scope).
-    void clear() { drop_payload(); }
+    void clear() { empty_in_place(); }
     // How many of the bindings hold a closure, class or trait that captured
     // this scope and that nothing but this scope holds.
     uint32_t self_held_members() const;
@@ -121,7 +126,11 @@ public:
     // Appends a binding without looking for an existing one (lazy bindings
     // and scopes that are being filled for the first time).
     Binding& append_binding(Symbol name, Value stored, bool is_mutable, bool is_weak);
-    void set_lazy_bindings(Ref<LazyBindings> lazy) { m_lazy = std::move(lazy); }
+    void set_lazy_bindings(Ref<LazyBindings> lazy) {
+        if (m_passed_over)
+            note_every_name_changed(); // remembered searches did not ask it
+        m_lazy = std::move(lazy);
+    }
     LazyBindings* lazy_bindings() const { return m_lazy.get(); }
 
     // Marks the scope's clean-up as pending: when the scope is let go, its
@@ -143,12 +152,21 @@ private:
     static constexpr size_t kIndexThreshold = 12;
 
     Binding* find_bound_here(Symbol name);
+    // The scope the search for a name this scope does not bind goes on at,
+    // for a scope that remembers its free names.
+    Environment* free_name_scope(Symbol name);
+    // Drops the payload of a scope that is still referred to.
+    void empty_in_place();
 
     Ref<Environment> m_parent;
+    std::unique_ptr<FreeNameCache> m_free_names;
     Bindings m_bindings;
     Ref<LazyBindings> m_lazy;
     Ref<OrphanSink> m_orphan_sink;
     bool m_watched = false;
+    // A remembered search went past this scope, relying on its not binding
+    // the name: a binding added here may change what the search finds.
+    bool m_passed_over = false;
     // Built once a scope has many bindings (module and global scopes): the
     // binding's position plus one, by the name's symbol id, so a lookup is
     // one array read. Names with very large ids fall back to a hash table.

@@ -95,6 +95,11 @@ bool insert_unique(Value& set, Value stored) {
     ArrayBuffer& buffer = mutable_array_buffer(set);
     if (find_element(buffer, stored))
         return false;
+    append_element(buffer, std::move(stored));
+    return true;
+}
+
+void append_element(ArrayBuffer& buffer, Value stored) {
     buffer.items.push_back(std::move(stored));
     if (buffer.index) {
         if (indexable(buffer.items.size()))
@@ -102,7 +107,6 @@ bool insert_unique(Value& set, Value stored) {
         else
             buffer.index.reset();
     }
-    return true;
 }
 
 } // namespace tevo::collection

@@ -27,4 +27,7 @@ std::optional<size_t> find_element(const ArrayBuffer& buffer, const Value& candi
 // keeping the index; answers whether it appended.
 bool insert_unique(Value& set, Value stored);
 
+// Appends `stored` to the buffer, keeping its index.
+void append_element(ArrayBuffer& buffer, Value stored);
+
 } // namespace tevo::collection

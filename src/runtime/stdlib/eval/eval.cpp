@@ -94,6 +94,9 @@ Result<Value> eval(NativeCall& call) {
     if (!caller)
         return TevoCoreError::runtime("eval requires an active caller scope");
     EnvRef scope = Environment::make(caller);
+    // Nested evals nest their scopes: the names of the text must not be
+    // looked for through the whole chain at every level.
+    scope->remember_free_names();
     if (stack_lacks_room(kCompileStackBytes))
         return TevoCoreError::stack_exhausted();
 

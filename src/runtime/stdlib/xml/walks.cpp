@@ -1,5 +1,7 @@
 #include "runtime/stdlib/xml/walks.h"
 
+#include "runtime/stdlib/parent_chain.h"
+
 namespace tevo::stdlib::xml {
 
 std::vector<Value> descendants(const Value& root) {
@@ -26,43 +28,13 @@ bool is_descendant_or_self(const Value& root, const Value& other) {
 
 namespace {
 
-// The parent links from a node upwards, one step at a time. A chain of
-// parent links that comes back on itself (a script can write one) ends
-// the walk: Brent's checkpoints find the loop without remembering the way.
-class AncestorCursor {
-public:
-    explicit AncestorCursor(const Value& start) : m_current(start), m_checkpoint(start) {}
-
-    // The next ancestor, or nothing at the top or on a loop.
-    const Value* next() {
-        if (m_done)
-            return nullptr;
-        const Value* parent = field(m_current, node_fields().parent);
-        if (!parent || !parent->is(Kind::Object)) {
-            m_done = true;
-            return nullptr;
-        }
-        if (same_object(*parent, m_checkpoint)) {
-            m_done = m_looped = true;
-            return nullptr;
-        }
-        m_current = *parent;
-        if (++m_steps == m_next_checkpoint) {
-            m_checkpoint = m_current;
-            m_next_checkpoint *= 2;
-        }
-        return &m_current;
-    }
-    bool looped() const { return m_looped; }
-
-private:
-    Value m_current;
-    Value m_checkpoint;
-    size_t m_steps = 0;
-    size_t m_next_checkpoint = 1;
-    bool m_done = false;
-    bool m_looped = false;
-};
+// The parent links from a node upwards (see parent_chain.h).
+auto ancestors_of(const Value& node) {
+    return ParentChainCursor(node, [](const Value& current) {
+        const Value* parent = field(current, node_fields().parent);
+        return parent ? *parent : Value();
+    });
+}
 
 // Pre-order over a subtree, one node at a time (the same order and the
 // same guard as walk_descendants).
@@ -111,22 +83,10 @@ bool insertion_makes_cycle(const Value& target, const Value& node) {
     // whichever ends first: a chain built from either end costs one step
     // per insertion. The DOM methods keep parent links and child lists in
     // step, so reaching the top settles it.
-    AncestorCursor up(target);
+    auto up = ancestors_of(target);
     DescendantCursor down(node);
-    for (;;) {
-        const Value* ancestor = up.next();
-        if (!ancestor)
-            break;
-        if (same_object(*ancestor, node))
-            return true;
-        const Value* below = down.next();
-        if (!below)
-            return false;
-        if (same_object(*below, target))
-            return true;
-    }
-    if (!up.looped())
-        return false;
+    if (std::optional<bool> met = meets_in_turn(up, down, target, node))
+        return *met;
     // Parent links that a script bent into a loop: the child lists decide.
     for (const Value* below = down.next(); below; below = down.next())
         if (same_object(*below, target))
