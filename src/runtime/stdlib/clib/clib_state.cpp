@@ -70,6 +70,15 @@ Result<void*> lookup_symbol(void* handle, std::string_view name) {
     return TevoCoreError::runtime(fmt::format("Could not bind C symbol '{}': {}", name, dl_error_message()));
 }
 
+Result<void*> lookup_release(void* handle, std::string_view name) {
+    void* own = TRY(lookup_symbol(handle, name));
+    // Bound as the process binds the name where the process defines it,
+    // as the library's own calls are: the allocator the process runs on
+    // may have taken malloc and free over from the C library.
+    void* bound = symbol_address(RTLD_DEFAULT, name);
+    return bound ? bound : own;
+}
+
 bool find_symbol(void* handle, std::string_view name) {
     return symbol_address(handle, name) != nullptr;
 }

@@ -62,6 +62,8 @@ private:
 
 // The address of a symbol, or "Could not bind C symbol '{}': {}".
 Result<void*> lookup_symbol(void* handle, std::string_view name);
+// A release function the library has, as the process binds its name.
+Result<void*> lookup_release(void* handle, std::string_view name);
 // Whether the library has the symbol.
 bool find_symbol(void* handle, std::string_view name);
 // What the loader says went wrong last.

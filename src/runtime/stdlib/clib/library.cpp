@@ -102,7 +102,7 @@ Result<Value> library_func(NativeCall& call) {
     ClibLibrary* library = TRY(state.open_library(library_id));
     function.address = TRY(lookup_symbol(library->handle, name));
     if (function.result.free)
-        function.release = TRY(lookup_symbol(library->handle, *function.result.free));
+        function.release = TRY(lookup_release(library->handle, *function.result.free));
     for (const ClibDescriptor& param : function.params)
         function.parameter_codes.push_back(parameter_code(param));
     function.return_code = return_code(function.result);
