@@ -139,6 +139,7 @@ TevoCoreError shim_failure(std::string_view function, const char* text) {
 }
 
 Result<Value> function_call(NativeCall& call) {
+    TRY(call.runtime.assert_capability("clib", "CFunction.call is denied by runtime policy"));
     std::string_view id = TRY(object_id(call));
     ClibState& state = state_of(call.runtime);
     const ClibFunctionState* function = state.find_function(id);
