@@ -1,5 +1,6 @@
 # The two commands of a fresh checkout:
-#   make check   install dependencies, build with sanitizers, run every test
+#   make check   install dependencies, build with sanitizers, run every test;
+#                then the std/clib scripts and examples/ on the release build
 #   make run     install dependencies, release build, run the test runner on
 #                examples/ (or on T=path)
 
@@ -11,7 +12,7 @@ THREADS_DIR := build/threads
 FUZZ_SECONDS ?= 600
 T ?= examples
 
-.PHONY: check check-threads run deps deps-run deps-bench configure-check configure-release release bench fuzz format clean
+.PHONY: check check-release check-threads run deps deps-run deps-bench configure-check configure-release release bench fuzz format clean
 
 # What building and running need; the tests add their peers and tools, the
 # benchmarks their twins in other languages.
@@ -36,6 +37,17 @@ configure-release: deps-run
 check: configure-check
 	@cmake --build $(CHECK_DIR) -j $(JOBS)
 	@cd $(CHECK_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600
+	@$(MAKE) --no-print-directory check-release
+
+# The programs as `make run` builds them, whose allocator (mimalloc) is not
+# the sanitizers': the std/clib scripts, where C code hands memory back and
+# forth, and examples/. The tests are configured so that ctest knows the
+# clib scripts, but only the programs and the scripts' C library are built.
+check-release: deps configure-release
+	@cmake -S . -B $(RELEASE_DIR) -DTEVO_TESTS=ON >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target tevo-core tevo-core-run-tests tevo_clib_fixture
+	@cd $(RELEASE_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600 -R '^scripts/clib'
+	@$(RELEASE_DIR)/src/bin/tevo-core-run-tests examples
 
 # Worker threads under ThreadSanitizer: a build folder of its own with only
 # the library, the programs and the worker tests, then the worker scripts,

@@ -45,6 +45,8 @@ public:
         m_tables.clear();
     }
 
+    // Whether no layer holds a property.
+    bool empty() const { return m_tables.empty(); }
     // The property in the innermost layer that holds it; Null when none.
     Value get(std::string_view name) const;
     // The property of the layer `level` layers out from the innermost.

@@ -57,10 +57,15 @@ void Runtime::set_current_program(ProgramRef program) { m_inner->current_program
 bool Runtime::is_denied(std::string_view capability) {
     if (capability == "js")
         return true;
-    if (m_inner->policy.denied_capabilities.count(std::string(capability)))
+    const auto& denied = m_inner->policy.denied_capabilities;
+    if (!denied.empty() && denied.count(std::string(capability)))
         return true;
-    // A denial set in any open dynamic scope holds, whatever inner scopes
-    // set under the same name.
+    // Asked at every call of a guarded operation, while hardly any run sets
+    // a property: the property's name is only made when one is set. A
+    // denial set in any open dynamic scope holds, whatever inner scopes set
+    // under the same name.
+    if (m_inner->special_props.empty())
+        return false;
     return m_inner->special_props.holds_true(fmt::format("deny_{}", capability));
 }
 

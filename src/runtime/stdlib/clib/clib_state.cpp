@@ -34,11 +34,22 @@ std::string ClibState::alloc_id(std::string_view kind) {
     return fmt::format("{}-{}", kind, m_last_id);
 }
 
-void ClibState::add_library(std::string id, void* handle) {
+Ref<ClibLease> ClibState::add_library(std::string id, void* handle) {
+    auto lease = Ref<ClibLease>::make(weak_from_this(), id);
     auto [place, inserted] = m_libraries.try_emplace(std::move(id));
     if (!inserted)
         ::dlclose(place->second.handle);
-    place->second = ClibLibrary{handle, false};
+    place->second = ClibLibrary{handle, false, lease.get()};
+    return lease;
+}
+
+Ref<ClibLease> ClibState::add_function(std::string id, ClibFunctionState function) {
+    ClibLibrary* library = find_library(function.library_id);
+    auto lease = Ref<ClibLease>::make(weak_from_this(), id,
+                                      Ref<ClibLease>::retained(library ? library->lease : nullptr));
+    function.lease = lease.get();
+    m_functions.insert_or_assign(std::move(id), std::move(function));
+    return lease;
 }
 
 Result<ClibLibrary*> ClibState::open_library(std::string_view id) {
@@ -55,19 +66,47 @@ ClibLibrary* ClibState::find_library(std::string_view id) {
     return found == m_libraries.end() ? nullptr : &found->second;
 }
 
-void ClibState::add_function(std::string id, ClibFunctionState function) {
-    m_functions.insert_or_assign(std::move(id), std::move(function));
-}
-
 const ClibFunctionState* ClibState::find_function(std::string_view id) const {
     auto found = m_functions.find(key(id));
     return found == m_functions.end() ? nullptr : &found->second;
+}
+
+void ClibState::release(const ClibLease& lease) {
+    // An entry that took the id over, once the counter stood still, keeps
+    // its place.
+    if (auto found = m_functions.find(lease.id()); found != m_functions.end()) {
+        if (found->second.lease == &lease)
+            m_functions.erase(found);
+        return;
+    }
+    auto found = m_libraries.find(lease.id());
+    if (found == m_libraries.end() || found->second.lease != &lease)
+        return;
+    void* handle = found->second.handle;
+    m_libraries.erase(found);
+    ::dlclose(handle);
+}
+
+void ClibLease::drop_payload() {
+    if (std::shared_ptr<ClibState> state = m_state.lock())
+        state->release(*this);
+    m_state.reset();
+    m_library = {};
 }
 
 Result<void*> lookup_symbol(void* handle, std::string_view name) {
     if (void* address = symbol_address(handle, name))
         return address;
     return TevoCoreError::runtime(fmt::format("Could not bind C symbol '{}': {}", name, dl_error_message()));
+}
+
+Result<void*> lookup_release(void* handle, std::string_view name) {
+    void* own = TRY(lookup_symbol(handle, name));
+    // Bound as the process binds the name where the process defines it,
+    // as the library's own calls are: the allocator the process runs on
+    // may have taken malloc and free over from the C library.
+    void* bound = symbol_address(RTLD_DEFAULT, name);
+    return bound ? bound : own;
 }
 
 bool find_symbol(void* handle, std::string_view name) {

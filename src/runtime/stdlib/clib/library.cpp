@@ -1,6 +1,6 @@
 // The classes of std/clib: `CLib` opens a library, a `CLibrary` binds its
-// functions, a `CFunction` calls one. The objects carry only their id;
-// the runtime's ClibState holds the rest.
+// functions, a `CFunction` calls one. The objects carry their id and
+// keep their entry alive; the runtime's ClibState holds the rest.
 
 #include "runtime/stdlib/clib/clib_library.h"
 
@@ -29,12 +29,16 @@ ClibState& state_of(Runtime& runtime) {
     return runtime.library_states().get<ClibState>();
 }
 
-Value clib_object(const NativeClassShape& shape, std::string id) {
+// The object holds its entry's lease: the entry goes with the last such
+// object.
+Value clib_object(const NativeClassShape& shape, std::string id, Ref<ClibLease> lease) {
     auto* table = new DictBuffer();
     table->entries.emplace("id", Value::string(id));
     Value object = make_native_object(shape, {{Symbol::intern("id"), Value::string(std::move(id))}},
                                       make_dict(Kind::Dict, table));
-    object.as<ObjectValue>()->native_mark = kClibHandle;
+    auto* made = object.as<ObjectValue>();
+    made->native_mark = kClibHandle;
+    made->native_resource = std::move(lease);
     return object;
 }
 
@@ -78,8 +82,8 @@ Result<Value> clib_open(NativeCall& call) {
             fmt::format("Could not load C library '{}': {}", given, dl_error_message()));
     ClibState& state = state_of(call.runtime);
     std::string id = state.alloc_id("lib");
-    state.add_library(id, handle);
-    return clib_object(kLibraryShape, std::move(id));
+    Ref<ClibLease> lease = state.add_library(id, handle);
+    return clib_object(kLibraryShape, std::move(id), std::move(lease));
 }
 
 // ---- CLibrary ----
@@ -102,7 +106,7 @@ Result<Value> library_func(NativeCall& call) {
     ClibLibrary* library = TRY(state.open_library(library_id));
     function.address = TRY(lookup_symbol(library->handle, name));
     if (function.result.free)
-        function.release = TRY(lookup_symbol(library->handle, *function.result.free));
+        function.release = TRY(lookup_release(library->handle, *function.result.free));
     for (const ClibDescriptor& param : function.params)
         function.parameter_codes.push_back(parameter_code(param));
     function.return_code = return_code(function.result);
@@ -110,8 +114,8 @@ Result<Value> library_func(NativeCall& call) {
     function.name = std::move(name);
 
     std::string id = state.alloc_id("fn");
-    state.add_function(id, std::move(function));
-    return clib_object(kFunctionShape, std::move(id));
+    Ref<ClibLease> lease = state.add_function(id, std::move(function));
+    return clib_object(kFunctionShape, std::move(id), std::move(lease));
 }
 
 Result<Value> library_has_symbol(NativeCall& call) {
@@ -139,6 +143,7 @@ TevoCoreError shim_failure(std::string_view function, const char* text) {
 }
 
 Result<Value> function_call(NativeCall& call) {
+    TRY(call.runtime.assert_capability("clib", "CFunction.call is denied by runtime policy"));
     std::string_view id = TRY(object_id(call));
     ClibState& state = state_of(call.runtime);
     const ClibFunctionState* function = state.find_function(id);
