@@ -4,6 +4,7 @@
 
 #include "runtime/runtime.h"
 #include "runtime/stdlib/dispatch.h"
+#include "runtime/stdlib/module_index.h"
 #include "runtime/stdlib/registry.h"
 #include "runtime/value/records.h"
 
@@ -61,6 +62,42 @@ TEST(NativeRegistry, BuildsTablesOnlyForBuiltLibraries) {
     // Each call makes a table of its own.
     auto again = stdlib::load_runtime_supported_module("std/internals");
     EXPECT_NE(again->at("classof").record(), internals->at("classof").record());
+}
+
+TEST(ModuleIndex, EveryDescribedModuleFitsBesideTheOthers) {
+    std::string clash;
+    EXPECT_TRUE(stdlib::ModuleIndex::build(stdlib::described_modules(), clash)) << clash;
+}
+
+Result<Value> no_entry(stdlib::NativeCall&) { return Value(); }
+
+TEST(ModuleIndex, RefusesTwoModulesClaimingOneName) {
+    using namespace stdlib;
+    constexpr FunctionRow kOne[] = {{"shared_name", no_entry}};
+    constexpr FunctionRow kUnserved[] = {{"nobody_serves_this"}};
+    constexpr ClassRows kClass[] = {{.name = "SharedClass"}};
+    constexpr FunctionRow kTwice[] = {{"a", no_entry}, {.name = "b", .entry = no_entry, .exported_as = "a"}};
+    const ImportPath first[] = {{.path = "x/one", .functions = kOne, .classes = kClass}};
+    const ImportPath same_function[] = {{.path = "x/two", .functions = kOne}};
+    const ImportPath same_class[] = {{.path = "x/three", .classes = kClass}};
+    const ImportPath unserved[] = {{.path = "x/four", .functions = kUnserved}};
+    const ImportPath bound_twice[] = {{.path = "x/five", .functions = kTwice}};
+    const struct {
+        std::span<const ImportPath> other;
+        std::string_view clash;
+    } cases[] = {
+        {same_function, "the native function shared_name is served twice"},
+        {same_class, "the class SharedClass is described twice"},
+        {first, "the import path x/one is described twice"},
+        {unserved, "x/four binds the native function nobody_serves_this, which no module serves"},
+        {bound_twice, "x/five binds a twice"},
+    };
+    for (const auto& [other, expected] : cases) {
+        const std::span<const ImportPath> modules[] = {first, other};
+        std::string clash;
+        EXPECT_FALSE(ModuleIndex::build(modules, clash));
+        EXPECT_EQ(clash, expected);
+    }
 }
 
 std::string error_text(Result<Value> result) {

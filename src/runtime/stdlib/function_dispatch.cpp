@@ -1,6 +1,7 @@
 // Native functions and native class constructors, reached by name.
 
 #include "runtime/stdlib/dispatch.h"
+#include "runtime/stdlib/module_index.h"
 #include "runtime/stdlib/registry.h"
 #include "runtime/stdlib/route_cache.h"
 
@@ -57,6 +58,12 @@ TevoCoreError named_not_implemented() {
 } // namespace
 
 Result<Value> call_native_function(Runtime& runtime, Symbol name, CallArguments arguments) {
+    if (const EntryRoute* described = ModuleIndex::get().function(name)) {
+        if (described->named == NamedArguments::Refused && !arguments.named.empty())
+            return named_not_implemented();
+        NativeCall call{runtime, name.view(), {}, nullptr, nullptr, arguments};
+        return described->entry(call);
+    }
     thread_local SymbolRoutes routes;
     Route route = routes.get(name, [&] { return resolve_function(name.view()); });
     bool named = !arguments.named.empty();
@@ -70,9 +77,15 @@ Result<Value> call_native_function(Runtime& runtime, Symbol name, CallArguments 
 
 NativeAnswer construct_builtin_object(Runtime& runtime, std::string_view class_name,
                                       CallArguments& arguments) {
+    Symbol name = Symbol::find(class_name);
+    if (const ClassRoutes* described = ModuleIndex::get().class_routes(name)) {
+        if (!described->constructor)
+            return std::nullopt;
+        NativeCall call{runtime, {}, class_name, nullptr, nullptr, arguments};
+        return described->constructor(call);
+    }
     thread_local SymbolRoutes routes;
     auto resolve = [&] { return resolve_constructor(class_name); };
-    Symbol name = Symbol::find(class_name);
     Route route = name ? routes.get(name, resolve) : resolve();
     if (!route.entry)
         return std::nullopt;

@@ -2,6 +2,8 @@
 // by class name and method name.
 
 #include "runtime/stdlib/dispatch.h"
+#include "runtime/collection/common.h"
+#include "runtime/stdlib/module_index.h"
 #include "runtime/stdlib/registry.h"
 #include "runtime/stdlib/route_cache.h"
 
@@ -79,10 +81,28 @@ bool ask_through(PairRoutes<bool>& routes, const LibraryId (&chain)[N], Predicat
     });
 }
 
+const ClassRoutes* described_class(Symbol class_name) {
+    return ModuleIndex::get().class_routes(class_name);
+}
+
+const EntryRoute* described_method(const absl::flat_hash_map<Symbol, EntryRoute>& routes, MethodName method) {
+    if (!method.symbol)
+        return nullptr;
+    auto found = routes.find(method.symbol);
+    return found == routes.end() ? nullptr : &found->second;
+}
+
 } // namespace
 
 NativeAnswer call_builtin_class_method_named(Runtime& runtime, Symbol class_name, MethodName method,
                                              CallArguments& arguments) {
+    if (const ClassRoutes* described = described_class(class_name)) {
+        const EntryRoute* route = described_method(described->static_methods, method);
+        if (!route || route->named != NamedArguments::Passed)
+            return std::nullopt;
+        NativeCall call{runtime, method.text, class_name.view(), nullptr, nullptr, arguments};
+        return route->entry(call);
+    }
     thread_local PairRoutes<NativeEntry> routes;
     return call_through(
         routes, kClassMethodNamedChain, &NativeLibrary::find_class_method_named, class_name, method,
@@ -91,6 +111,13 @@ NativeAnswer call_builtin_class_method_named(Runtime& runtime, Symbol class_name
 
 NativeAnswer call_builtin_class_method(Runtime& runtime, Symbol class_name, MethodName method,
                                        CallArguments& arguments) {
+    if (const ClassRoutes* described = described_class(class_name)) {
+        const EntryRoute* route = described_method(described->static_methods, method);
+        if (!route)
+            return std::nullopt;
+        NativeCall call{runtime, method.text, class_name.view(), nullptr, nullptr, arguments};
+        return route->entry(call);
+    }
     thread_local PairRoutes<NativeEntry> routes;
     return call_through(
         routes, kClassMethodChain, &NativeLibrary::find_class_method, class_name, method,
@@ -98,6 +125,8 @@ NativeAnswer call_builtin_class_method(Runtime& runtime, Symbol class_name, Meth
 }
 
 bool has_builtin_class_method(Symbol class_name, MethodName method) {
+    if (const ClassRoutes* described = described_class(class_name))
+        return described_method(described->static_methods, method) != nullptr;
     thread_local PairRoutes<bool> routes;
     return ask_through(routes, kHasClassMethodChain, &NativeLibrary::has_class_method, class_name,
                        method);
@@ -106,6 +135,19 @@ bool has_builtin_class_method(Symbol class_name, MethodName method) {
 NativeAnswer call_builtin_object_method(Runtime& runtime, const Value& object, Symbol class_name,
                                         const Value& state, MethodName method,
                                         CallArguments& arguments) {
+    if (const ClassRoutes* described = described_class(class_name)) {
+        NativeCall call{runtime, method.text, class_name.view(), &object, &state, arguments};
+        if (const EntryRoute* route = described_method(described->methods, method)) {
+            if (route->named == NamedArguments::Refused)
+                if (Result<void> refused = collection::common::refuse_named(method.text, arguments.named);
+                    refused.is_error())
+                    return refused.release_error();
+            return route->entry(call);
+        }
+        if (described->other_methods)
+            return described->other_methods(call);
+        return std::nullopt;
+    }
     thread_local PairRoutes<NativeEntry> routes;
     return call_through(
         routes, kObjectMethodChain, &NativeLibrary::find_object_method, class_name, method,
@@ -113,6 +155,8 @@ NativeAnswer call_builtin_object_method(Runtime& runtime, const Value& object, S
 }
 
 bool has_builtin_object_method(Symbol class_name, MethodName method) {
+    if (const ClassRoutes* described = described_class(class_name))
+        return described_method(described->methods, method) != nullptr;
     thread_local PairRoutes<bool> routes;
     return ask_through(routes, kHasObjectMethodChain, &NativeLibrary::has_object_method, class_name,
                        method);

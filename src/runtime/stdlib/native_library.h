@@ -14,33 +14,13 @@
 // order, and keeps the entry that answered.
 
 #include "runtime/runtime.h"
+#include "runtime/stdlib/sdk/module.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <string>
 #include <string_view>
 
 namespace tevo::stdlib {
-
-// One call a library has taken. For a native function `name` is the
-// native name and `class_name` is empty; for a constructor `name` is
-// empty; for static and object methods `name` is the method name. An
-// object method also gets the native object and its state (the object's
-// base value). Of native functions, only std/internals, std/eval and
-// std/tui ever see named arguments (the chain refuses them before the
-// others); of object methods, only std/time reads them.
-struct NativeCall {
-    Runtime& runtime;
-    std::string_view name;
-    std::string_view class_name;
-    const Value* receiver = nullptr;
-    const Value* state = nullptr;
-    CallArguments& arguments;
-
-    Positional& positional() { return arguments.positional; }
-    Named& named() { return arguments.named; }
-};
-
-using NativeEntry = Result<Value> (*)(NativeCall& call);
 
 // Finders: the entry serving a name, or nullptr when the name is not the
 // library's. Every member may stay null: the library has nothing of that

@@ -2,6 +2,7 @@
 // Adding a library means giving its descriptor on its line below.
 
 #include "runtime/stdlib/registry.h"
+#include "runtime/stdlib/module_index.h"
 
 #include "runtime/stdlib/archive/archive_library.h"
 #include "runtime/stdlib/base64/base64_library.h"
@@ -81,16 +82,16 @@ constexpr PathRow kPaths[] = {
 
 const NativeLibrary* native_library(LibraryId id) {
     switch (id) {
-    case LibraryId::internals: return &internals::library;
-    case LibraryId::eval: return &eval::library;
+    case LibraryId::internals: return nullptr; // described by rows
+    case LibraryId::eval: return nullptr; // described by rows
     case LibraryId::task: return &task::library;
     case LibraryId::string: return &string::library;
     case LibraryId::string_encode: return &string_encode::library;
     case LibraryId::base64: return &base64::library;
     case LibraryId::math: return &math::library;
     case LibraryId::bignum: return &bignum::library;
-    case LibraryId::json: return &json::library;
-    case LibraryId::yaml: return &yaml::library;
+    case LibraryId::json: return nullptr; // described by rows
+    case LibraryId::yaml: return nullptr; // described by rows
     case LibraryId::time: return &time::library;
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return &proc::library;
@@ -113,6 +114,16 @@ const NativeLibrary* native_library(LibraryId id) {
     return nullptr;
 }
 
+std::span<const std::span<const ImportPath>> described_modules() {
+    static const std::span<const ImportPath> modules[] = {
+        internals::import_paths(),
+        eval::import_paths(),
+        json::import_paths(),
+        yaml::import_paths(),
+    };
+    return modules;
+}
+
 std::optional<LibraryId> library_of_path(std::string_view path) {
     for (const PathRow& row : kPaths)
         if (row.path == path)
@@ -121,6 +132,8 @@ std::optional<LibraryId> library_of_path(std::string_view path) {
 }
 
 std::optional<ExportTable> load_runtime_supported_module(std::string_view path) {
+    if (const ImportPath* described = ModuleIndex::get().import_path(path))
+        return exports_of(*described);
     std::optional<LibraryId> id = library_of_path(path);
     if (!id)
         return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace tevo::stdlib {
@@ -52,5 +53,8 @@ std::optional<LibraryId> library_of_path(std::string_view path);
 // A new export table for a native import path; nothing for any other
 // path, and nothing for a path whose library is not built yet.
 std::optional<ExportTable> load_runtime_supported_module(std::string_view path);
+
+// The modules described by rows (sdk/module.h), each as its import paths.
+std::span<const std::span<const ImportPath>> described_modules();
 
 } // namespace tevo::stdlib

@@ -139,21 +139,12 @@ Result<Value> eval(NativeCall& call) {
     return result;
 }
 
-NativeEntry find_function(std::string_view name) {
-    return name == "eval" ? eval : nullptr;
-}
-
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    export_function(table, "eval", "eval");
-    return table;
-}
+// The text's capability denials come as named arguments.
+constexpr FunctionRow kFunctions[] = {{"eval", eval, NamedArguments::Passed}};
+constexpr ImportPath kPaths[] = {{.path = "std/eval", .functions = kFunctions}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_function,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::eval

@@ -3,10 +3,12 @@
 // std/eval: compiles a source text at run time and runs it in a new scope
 // inside the caller's, optionally with capabilities denied while it runs.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::eval {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::eval

@@ -2,15 +2,16 @@
 
 // std/internals: class and slot inspection, identity texts, dynamic-scope
 // properties, instances without `__build__`, module exports as data, and
-// the conversions behind the language's conversion protocol. It is the
-// first library asked for a native function, so it also answers the
-// global `to_binary` and `to_string`.
+// the conversions behind the language's conversion protocol. It also
+// serves the global `to_binary` and `to_string`.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::internals {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 // The functions, each given arguments of a count its row allows.
 Result<Value> class_name(Runtime& runtime, Positional& arguments);

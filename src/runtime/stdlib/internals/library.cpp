@@ -1,6 +1,5 @@
-// The export table of std/internals and the checks every one of its
-// functions makes before it runs: no named arguments, and a count of
-// positional arguments its row allows.
+// The rows of std/internals and the check every one of its functions
+// makes before it runs: a count of positional arguments its row allows.
 
 #include "runtime/collection/common.h"
 #include "runtime/stdlib/internals/internals.h"
@@ -13,9 +12,6 @@ using Function = Result<Value> (*)(Runtime&, Positional&);
 
 template <Function F, size_t Minimum, size_t Maximum = Minimum>
 Result<Value> checked(NativeCall& call) {
-    if (!call.named().empty())
-        return TevoCoreError::runtime(
-            "named call arguments are not implemented for native functions");
     if constexpr (Minimum == Maximum)
         TRY(collection::common::require_arity(call.name, call.positional(), Minimum));
     else
@@ -27,7 +23,7 @@ Result<Value> checked(NativeCall& call) {
 // Native names; the converters carry the module path before their export
 // name, and "to_string" is reached only through the global builtin and
 // std/string.
-constexpr NativeFunctionRow kFunctions[] = {
+constexpr FunctionRow kFunctions[] = {
     {"class_name", checked<class_name, 1>},
     {"classof", checked<classof, 1>},
     {"object_slots", checked<object_slots, 1>},
@@ -40,38 +36,20 @@ constexpr NativeFunctionRow kFunctions[] = {
     {"make_instance", checked<make_instance, 1, 2>},
     {"load_module", checked<load_module, 1, 2>},
     {"to_binary", checked<to_binary, 1>},
-    {"to_string", checked<to_string, 1>},
-    {"std/internals.to_String", checked<to_String, 1>},
-    {"std/internals.to_Number", checked<to_Number, 1>},
-    {"std/internals.to_Boolean", checked<to_Boolean, 1>},
-    {"std/internals.to_Regexp", checked<to_Regexp, 1>},
-    {"std/internals.to_Regexp_with_flags", checked<to_Regexp_with_flags, 2>},
+    {.name = "to_string", .entry = checked<to_string, 1>, .exported = false},
+    {.name = "std/internals.to_String", .entry = checked<to_String, 1>, .exported_as = "to_String"},
+    {.name = "std/internals.to_Number", .entry = checked<to_Number, 1>, .exported_as = "to_Number"},
+    {.name = "std/internals.to_Boolean", .entry = checked<to_Boolean, 1>, .exported_as = "to_Boolean"},
+    {.name = "std/internals.to_Regexp", .entry = checked<to_Regexp, 1>, .exported_as = "to_Regexp"},
+    {.name = "std/internals.to_Regexp_with_flags",
+     .entry = checked<to_Regexp_with_flags, 2>,
+     .exported_as = "to_Regexp_with_flags"},
 };
 
-constexpr std::string_view kConverterPrefix = "std/internals.";
-
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    for (const NativeFunctionRow& row : kFunctions) {
-        if (row.name == "to_string")
-            continue;
-        std::string_view export_name = row.name;
-        if (export_name.starts_with(kConverterPrefix))
-            export_name.remove_prefix(kConverterPrefix.size());
-        export_function(table, export_name, row.name);
-    }
-    return table;
-}
-
-NativeEntry find_function(std::string_view name) {
-    return find_row(kFunctions, name);
-}
+constexpr ImportPath kPaths[] = {{.path = "std/internals", .functions = kFunctions}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_function,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::internals

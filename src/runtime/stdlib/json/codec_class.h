@@ -18,8 +18,8 @@
 
 #include "common/result.h"
 #include "runtime/runtime.h"
-#include "runtime/stdlib/native_library.h"
 #include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk/module.h"
 #include "runtime/value/value.h"
 
 #include <string>
@@ -61,12 +61,9 @@ inline Value argument_or_null(const Positional& arguments, size_t index) {
 template <typename Codec>
 class CodecClass {
 public:
-    static constexpr NativeLibrary library() {
-        return {
-            .exports = exports,
-            .find_constructor = find_constructor,
-            .find_object_method = find_object_method,
-        };
+    // The class at the import path `path`.
+    static constexpr ImportPath import_path(std::string_view path) {
+        return {.path = path, .classes = kClasses};
     }
 
 private:
@@ -126,12 +123,6 @@ private:
         return arguments[0];
     }
 
-    static constexpr NativeFunctionRow kMethods[] = {
-        {"encode", encode}, {"encode_binarystring", encode_binarystring},
-        {"decode", decode}, {"decode_binarystring", decode_binarystring},
-        {"load", load},     {"dump", dump},
-    };
-
     // The declared options start false; every named argument is stored,
     // replacing a default; positional arguments are ignored.
     static Result<Value> construct(NativeCall& call) {
@@ -144,19 +135,16 @@ private:
         return make_native_object_from_state(shape, std::move(state), Kind::Dict);
     }
 
-    static ExportTable exports(std::string_view) {
-        ExportTable table;
-        table.insert_or_assign(std::string(Codec::kName), Value::builtin_class(Codec::kName));
-        return table;
-    }
-
-    static NativeEntry find_constructor(std::string_view class_name) {
-        return class_name == Codec::kName ? construct : nullptr;
-    }
-
-    static NativeEntry find_object_method(std::string_view class_name, std::string_view method) {
-        return class_name == Codec::kName ? find_row(kMethods, method) : nullptr;
-    }
+    // Named arguments are ignored, as positional ones beyond what a method
+    // reads are.
+    static constexpr NamedArguments kIgnored = NamedArguments::Passed;
+    static constexpr MethodRow kMethods[] = {
+        {"encode", encode, kIgnored}, {"encode_binarystring", encode_binarystring, kIgnored},
+        {"decode", decode, kIgnored}, {"decode_binarystring", decode_binarystring, kIgnored},
+        {"load", load, kIgnored},     {"dump", dump, kIgnored},
+    };
+    static constexpr ClassRows kClasses[] = {
+        {.name = Codec::kName, .constructor = construct, .methods = kMethods}};
 };
 
 } // namespace tevo::stdlib::json

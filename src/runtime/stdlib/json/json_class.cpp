@@ -32,6 +32,8 @@ struct JsonCodec {
 
 } // namespace
 
-const NativeLibrary library = CodecClass<JsonCodec>::library();
+constexpr ImportPath kPaths[] = {CodecClass<JsonCodec>::import_path("std/data/json")};
+
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::json

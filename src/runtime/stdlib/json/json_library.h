@@ -4,10 +4,12 @@
 // canonical, pairlists) and turns values into JSON text and back, in
 // memory, as byte strings and through files.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::json {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::json

@@ -27,6 +27,8 @@ struct YamlCodec {
 
 } // namespace
 
-const NativeLibrary library = json::CodecClass<YamlCodec>::library();
+constexpr ImportPath kPaths[] = {json::CodecClass<YamlCodec>::import_path("std/data/yaml")};
+
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::yaml

@@ -4,10 +4,12 @@
 // the same six methods over YAML text, with one option that counts
 // (pretty: keep the final line feed).
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::yaml {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::yaml
