@@ -1,5 +1,7 @@
 #include "common/text_case.h"
 
+#include "common/ascii.h"
+
 #include <climits>
 #include <unicode/ucasemap.h>
 
@@ -54,21 +56,14 @@ std::string map_case(std::string_view text, Mapper mapper, char (*ascii)(char)) 
     return std::string(text);
 }
 
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
 } // namespace
 
 std::string upper_case(std::string_view text) {
-    return map_case(text, ucasemap_utf8ToUpper, ascii_upper);
+    return map_case(text, ucasemap_utf8ToUpper, ascii::to_upper);
 }
 
 std::string lower_case(std::string_view text) {
-    return map_case(text, ucasemap_utf8ToLower, ascii_lower);
+    return map_case(text, ucasemap_utf8ToLower, ascii::to_lower);
 }
 
 } // namespace tevo

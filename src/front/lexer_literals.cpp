@@ -1,6 +1,7 @@
 // Scanners for string, binary-string, template and regular-expression
 // literals, called by the lexer's main loop.
 
+#include "common/ascii.h"
 #include "common/utf8.h"
 #include "front/limits.h"
 #include "front/scanner.h"
@@ -10,14 +11,6 @@
 namespace tevo::lexing {
 
 namespace {
-
-int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-        return (c | 0x20) - 'a' + 10;
-    return -1;
-}
 
 bool is_ascii_letter(unsigned char c) {
     return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
@@ -50,7 +43,7 @@ Result<char32_t> Scanner::read_hex_escape(Cursor& c, int digits, std::string_vie
                                           uint32_t line, uint32_t column) const {
     char32_t value = 0;
     for (int i = 0; i < digits; ++i) {
-        int digit = at_end(c, i) ? -1 : hex_value(byte(c, i));
+        int digit = at_end(c, i) ? -1 : ascii::hex_digit_value(static_cast<char>(byte(c, i)));
         if (digit < 0)
             return error_at(fmt::format("invalid {} escape", escape_name), line, column);
         value = value * 16 + static_cast<char32_t>(digit);

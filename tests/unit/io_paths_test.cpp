@@ -124,14 +124,14 @@ TEST(PathHelpers, JoinAndResolve) {
         {"a//", "b", "a//b"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(stdlib::io::join_paths(c.left, c.right), c.joined) << c.left << " + " << c.right;
+        EXPECT_EQ(platform::join_paths(c.left, c.right), c.joined) << c.left << " + " << c.right;
 
     std::string cwd = std::filesystem::current_path().string();
-    EXPECT_EQ(stdlib::io::cwd_path(), cwd);
-    EXPECT_EQ(stdlib::io::resolve_fs_path("/abs/../x"), "/abs/../x");
-    EXPECT_EQ(stdlib::io::resolve_fs_path(""), cwd + "/");
-    EXPECT_EQ(stdlib::io::resolve_fs_path("a/../b"), cwd + "/a/../b");
-    EXPECT_EQ(stdlib::io::resolve_fs_path("~/x"), cwd + "/~/x");
+    EXPECT_EQ(platform::cwd_path(), cwd);
+    EXPECT_EQ(platform::resolve_fs_path("/abs/../x"), "/abs/../x");
+    EXPECT_EQ(platform::resolve_fs_path(""), cwd + "/");
+    EXPECT_EQ(platform::resolve_fs_path("a/../b"), cwd + "/a/../b");
+    EXPECT_EQ(platform::resolve_fs_path("~/x"), cwd + "/~/x");
 }
 
 TEST(PathHelpers, RemovedCurrentDirectoryResolvesToDot) {
@@ -140,8 +140,8 @@ TEST(PathHelpers, RemovedCurrentDirectoryResolvesToDot) {
     ASSERT_TRUE(mkdtemp(pattern));
     ASSERT_EQ(chdir(pattern), 0);
     ASSERT_EQ(rmdir(pattern), 0);
-    EXPECT_EQ(stdlib::io::cwd_path(), ".");
-    EXPECT_EQ(stdlib::io::resolve_fs_path("f"), "./f");
+    EXPECT_EQ(platform::cwd_path(), ".");
+    EXPECT_EQ(platform::resolve_fs_path("f"), "./f");
     ASSERT_EQ(chdir(saved.c_str()), 0);
 }
 

@@ -1,14 +1,13 @@
 // The names every global scope starts with, and the system table.
 
-#include <unistd.h>
-
 #include "common/names.h"
 #include "common/utf8.h"
 #include "passes/global_names.h"
 #include "runtime/host/capabilities.h"
 #include "runtime/object/object.h"
+#include "runtime/platform/paths.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/stdlib/dispatch.h"
 #include "runtime/value/records.h"
 
 namespace tevo {
@@ -25,17 +24,6 @@ Value exception_class() {
         klass->fields.push_back(spec);
     }
     return Value::from(Kind::UserClass, std::move(klass));
-}
-
-std::string current_directory() {
-    std::string buffer(4096, '\0');
-    while (!getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE)
-            return ".";
-        buffer.resize(buffer.size() * 2);
-    }
-    buffer.resize(std::strlen(buffer.c_str()));
-    return buffer;
 }
 
 } // namespace
@@ -81,8 +69,8 @@ void Runtime::define_file_const(const EnvRef& scope, std::optional<std::string_v
     if (source_file && !source_file->empty() && !is_denied("fs") && !source_file->starts_with("<")) {
         std::string path(*source_file);
         if (absolute && !path.starts_with("/"))
-            path = current_directory() + "/" + path;
-        file = stdlib::io::path_object_with_cleanup(*this, std::move(path), std::nullopt);
+            path = platform::cwd_path() + "/" + path;
+        file = stdlib::make_path_object(*this, std::move(path));
     }
     scope->define_with_storage(names().file, std::move(file), false, false);
 }

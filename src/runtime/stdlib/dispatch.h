@@ -10,6 +10,7 @@
 #include "runtime/runtime.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tevo::stdlib {
@@ -40,5 +41,8 @@ NativeAnswer call_builtin_class_method_named(Runtime& runtime, Symbol class_name
 NativeAnswer call_builtin_class_method(Runtime& runtime, Symbol class_name, MethodName method,
                                        CallArguments& arguments);
 bool has_builtin_class_method(Symbol class_name, MethodName method);
+
+// A Path object naming a file of the system (the value of `__FILE__`).
+Value make_path_object(Runtime& runtime, std::string path);
 
 } // namespace tevo::stdlib

@@ -2,7 +2,7 @@
 
 #include "common/number_text.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/io/file_io.h"
+#include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/value/records.h"
 
@@ -89,7 +89,7 @@ Result<ArchiveFormat> format_of(const Value* value) {
 Result<std::string> expect_path(const Value& value, std::string_view operation) {
     if (!is_path_object(value))
         return type_error(fmt::format("{} expects Path as first argument", operation));
-    return io::resolve_fs_path(io::path_buf_from_value(value));
+    return platform::resolve_fs_path(io::path_buf_from_value(value));
 }
 
 Result<void> require_file_access(Runtime& runtime, std::string_view operation) {
@@ -100,7 +100,7 @@ Result<void> require_file_access(Runtime& runtime, std::string_view operation) {
 
 Result<std::string> read_file(const std::string& path, std::string_view what) {
     std::string bytes;
-    if (int error = io::read_whole_file(path, bytes))
+    if (int error = platform::read_whole_file(path, bytes))
         return TevoCoreError::thrown(fmt::format("{} failed: {}", what, os_error_text(error)));
     return bytes;
 }

@@ -1,5 +1,6 @@
 #include "runtime/stdlib/archive/formats.h"
 
+#include "common/ascii.h"
 #include "common/white_space.h"
 #include "runtime/stdlib/archive/codec.h"
 
@@ -38,14 +39,6 @@ constexpr NameRow kSuffixes[] = {
 constexpr size_t kTarBlock = 512;
 constexpr size_t kUstarMagicAt = 257;
 
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 bool has_ustar_magic(std::string_view bytes) {
     return bytes.size() >= kTarBlock && bytes.substr(kUstarMagicAt, 5) == "ustar";
 }
@@ -71,7 +64,7 @@ Result<ArchiveFormat> normalize_format(std::optional<std::string_view> text) {
     std::string_view trimmed = trim_white_space(*text);
     while (!trimmed.empty() && trimmed.front() == '.')
         trimmed.remove_prefix(1);
-    std::string lower = ascii_lower(trimmed);
+    std::string lower = ascii::lowered(trimmed);
     for (const NameRow& row : kNames)
         if (row.name == lower)
             return row.format;
@@ -81,7 +74,7 @@ Result<ArchiveFormat> normalize_format(std::optional<std::string_view> text) {
 std::optional<ArchiveFormat> infer_format_from_path(std::string_view path) {
     // The suffixes are ASCII, so testing the raw bytes gives what testing
     // the text with invalid sequences replaced would.
-    std::string lower = ascii_lower(path);
+    std::string lower = ascii::lowered(path);
     std::string_view name = lower;
     for (const NameRow& row : kSuffixes)
         if (name.ends_with(row.name))

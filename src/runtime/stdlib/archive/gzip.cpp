@@ -38,7 +38,7 @@ std::optional<std::string> header_name(std::string_view bytes) {
     size_t end = bytes.find('\0', at);
     if (end == std::string_view::npos || end == at)
         return std::nullopt;
-    return io::display_path(bytes.substr(at, end - at));
+    return platform::display_path(bytes.substr(at, end - at));
 }
 
 // gzip members through zlib's own gzip framing, which checks each

@@ -1,9 +1,9 @@
 // The Archive class methods: load, dump, encode and decode.
 
+#include "runtime/platform/file_replacement.h"
 #include "runtime/stdlib/archive/archive_dict.h"
 #include "runtime/stdlib/archive/archive_library.h"
 #include "runtime/stdlib/archive/paths.h"
-#include "runtime/stdlib/io/file_replacement.h"
 #include "runtime/stdlib/io/paths.h"
 
 #include <fmt/format.h>
@@ -24,7 +24,7 @@ std::optional<std::string> default_entry_name(std::string_view path, ArchiveForm
     std::optional<std::string_view> last = final_component(path);
     if (!last)
         return std::nullopt;
-    std::string name = io::display_path(*last);
+    std::string name = platform::display_path(*last);
     auto drop_suffix = [&](std::string_view suffix) {
         if (name.size() < suffix.size())
             return false;
@@ -78,7 +78,7 @@ Result<Value> dump(NativeCall& call) {
     if (format == ArchiveFormat::auto_detect)
         return TevoCoreError::thrown("Archive format is required when it cannot be inferred from path");
     std::string bytes = TRY(encode_archive(format, contents.entries));
-    if (int error = io::replace_file(path, bytes))
+    if (int error = platform::replace_file(path, bytes))
         return TevoCoreError::thrown(fmt::format("dump failed: {}", os_error_text(error)));
     return arguments[0];
 }

@@ -139,7 +139,7 @@ Result<std::vector<ArchiveEntry>> decode_tar_from(ByteSource& source) {
                 std::string path = pending.pax_path     ? std::move(*pending.pax_path)
                                    : pending.long_name ? std::move(*pending.long_name)
                                                        : header_path(header);
-                entries.push_back(ArchiveEntry{io::display_path(path), std::move(data)});
+                entries.push_back(ArchiveEntry{platform::display_path(path), std::move(data)});
             }
             pending = Pending();
         }

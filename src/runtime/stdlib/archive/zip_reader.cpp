@@ -142,7 +142,8 @@ Result<std::vector<Member>> read_members(std::string_view bytes, const Directory
         member.size = read_u32(rest, 24);
         member.offset = read_u32(rest, 42);
         std::string_view name = rest.substr(kCentralHeaderSize, name_length);
-        member.name = (member.flags & kFlagUtf8Name) ? io::display_path(name) : cp437_to_utf8(name);
+        member.name =
+            (member.flags & kFlagUtf8Name) ? platform::display_path(name) : cp437_to_utf8(name);
         TRY(apply_zip64_extra(rest.substr(kCentralHeaderSize + name_length, extra_length), member));
         members.push_back(std::move(member));
         rest.remove_prefix(record_size);

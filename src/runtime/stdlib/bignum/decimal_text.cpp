@@ -1,5 +1,6 @@
 // Decimals from text and to text.
 
+#include "common/ascii.h"
 #include "runtime/stdlib/bignum/decimal_detail.h"
 
 namespace tevo::stdlib::bignum {
@@ -10,8 +11,6 @@ using detail::Wide;
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Reads a run of digits from `at`, where "_" may stand between two of
 // them, appending each digit's character to `digits`; false when the run
@@ -111,8 +110,7 @@ Result<std::optional<Decimal>> read_hex_integer(std::string_view text) {
     size_t at = 0;
     bool negative = read_sign(text, at);
     std::string digits;
-    if (!read_digit_run(text, at, digits, is_hex_digit) ||
-        at != text.size())
+    if (!read_digit_run(text, at, digits, ascii::is_hex_digit) || at != text.size())
         return std::optional<Decimal>();
     size_t first = digits.find_first_not_of('0');
     if (first == std::string::npos)

@@ -117,7 +117,7 @@ std::string dl_error_message() {
     const char* message = ::dlerror();
     if (!message)
         return "unknown dynamic loader error";
-    return io::display_path(message);
+    return platform::display_path(message);
 }
 
 } // namespace tevo::stdlib::clib

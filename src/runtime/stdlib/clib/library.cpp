@@ -73,7 +73,7 @@ Result<Value> clib_open(NativeCall& call) {
     std::string given = TRY(call.runtime.render_value(call.positional()[0]));
     // Never the loader's search: a bare name is a file in the current
     // directory.
-    std::string path = io::display_path(io::resolve_fs_path(given));
+    std::string path = platform::display_path(platform::resolve_fs_path(given));
     if (path.find('\0') != std::string::npos)
         return TevoCoreError::runtime("CLib.open path contains NUL byte");
     void* handle = ::dlopen(path.c_str(), RTLD_NOW);
@@ -139,7 +139,8 @@ Result<Value> library_close(NativeCall& call) {
 // ---- CFunction ----
 
 TevoCoreError shim_failure(std::string_view function, const char* text) {
-    return TevoCoreError::runtime(fmt::format("C function '{}' failed: {}", function, io::display_path(text)));
+    return TevoCoreError::runtime(
+        fmt::format("C function '{}' failed: {}", function, platform::display_path(text)));
 }
 
 Result<Value> function_call(NativeCall& call) {

@@ -1,5 +1,6 @@
 #include "runtime/stdlib/csv/csv_decode.h"
 
+#include "common/ascii.h"
 #include "common/number_text.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
@@ -15,22 +16,11 @@ namespace tevo::stdlib::csv {
 
 namespace {
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string ascii_lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = ascii_lower(c);
-    return out;
-}
-
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size())
         return false;
     for (size_t i = 0; i < text.size(); ++i)
-        if (ascii_lower(text[i]) != lower[i])
+        if (ascii::to_lower(text[i]) != lower[i])
             return false;
     return true;
 }
@@ -80,7 +70,7 @@ std::optional<double> read_float(std::string_view text) {
 }
 
 std::optional<bool> read_boolean(std::string_view field) {
-    std::string word = ascii_lowered(trim_white_space(field));
+    std::string word = ascii::lowered(trim_white_space(field));
     if (word == "1" || word == "true" || word == "yes")
         return true;
     if (word == "0" || word == "false" || word == "no")
@@ -97,7 +87,7 @@ std::vector<std::string> normalise_headers(const CsvConfig& config,
     for (std::string_view field : fields) {
         std::string name(config.trim_headers ? trim_white_space(field) : field);
         if (config.lowercase_headers)
-            name = ascii_lowered(name);
+            name = ascii::lowered(name);
         if (auto renamed = config.rename_headers.find(name); renamed != config.rename_headers.end())
             name = renamed->second;
         if (suffix) {

@@ -3,7 +3,7 @@
 #include "common/text_limits.h"
 #include "common/utf8.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/io/file_io.h"
+#include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/paths.h"
 
 #include <fmt/format.h>
@@ -26,7 +26,7 @@ Result<std::string> expect_path(const Positional& arguments, std::string_view la
     if (arguments.empty() || !is_path_object(arguments[0]))
         return TevoCoreError::thrown(
             fmt::format("TypeException: {} expects Path as first argument", label));
-    return io::resolve_fs_path(io::path_buf_from_value(arguments[0]));
+    return platform::resolve_fs_path(io::path_buf_from_value(arguments[0]));
 }
 
 Result<std::string> expect_binary_text(const Positional& arguments, std::string_view label) {
@@ -45,7 +45,7 @@ Result<std::string> expect_binary_text(const Positional& arguments, std::string_
 
 Result<std::string> read_utf8_file(const std::string& path, std::string_view word) {
     std::string text;
-    if (int error = io::read_whole_file(path, text))
+    if (int error = platform::read_whole_file(path, text))
         return TevoCoreError::thrown(fmt::format("{} failed: {}", word, os_error_text(error)));
     if (text.size() > kMaxBuiltTextBytes)
         return TevoCoreError::thrown(fmt::format("{} failed: file is too large: more than {} bytes",
@@ -58,7 +58,7 @@ Result<std::string> read_utf8_file(const std::string& path, std::string_view wor
 
 Result<void> write_text_file(const std::string& path, std::string_view text, bool append,
                              std::string_view word) {
-    if (int error = io::write_whole_file(path, text, append))
+    if (int error = platform::write_whole_file(path, text, append))
         return TevoCoreError::thrown(fmt::format("{} failed: {}", word, os_error_text(error)));
     return {};
 }

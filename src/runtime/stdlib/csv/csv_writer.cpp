@@ -99,7 +99,7 @@ Value new_csv_writer(std::string_view path, const CsvConfig& config) {
     settings->entries.emplace("sep_char", Value::string(utf8::encode(config.sep_char)));
     settings->entries.emplace("append", Value::boolean(config.append));
     NativeFieldTable fields = {
-        {kPath, Value::string(io::display_path(path))},
+        {kPath, Value::string(platform::display_path(path))},
         {kConfig, make_dict(Kind::Dict, settings)},
         {kColumns, strings_array(config.columns)},
         {kRowNumber, Value::number(0)},

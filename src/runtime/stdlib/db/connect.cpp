@@ -1,8 +1,8 @@
 #include "runtime/stdlib/db/connect.h"
 
+#include "common/ascii.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
-#include "runtime/stdlib/db/ascii_case.h"
 #include "runtime/stdlib/db/db_state.h"
 #include "runtime/stdlib/db/dsn_mask.h"
 #include "runtime/stdlib/db/handles.h"
@@ -59,7 +59,7 @@ Result<std::unique_ptr<Connection>> open_sqlite_for_connect(const std::string& f
 }
 
 bool is_memory_name(const std::string* name) {
-    return !name || name->empty() || ascii_lowered(*name) == ":memory:";
+    return !name || name->empty() || ascii::lowered(*name) == ":memory:";
 }
 
 const Value* argument_at(const Positional& arguments, size_t index) {
@@ -69,18 +69,18 @@ const Value* argument_at(const Positional& arguments, size_t index) {
 } // namespace
 
 const std::string* DbTarget::param(std::string_view name) const {
-    auto found = params.find(ascii_lowered(name));
+    auto found = params.find(ascii::lowered(name));
     return found == params.end() ? nullptr : &found->second;
 }
 
 std::optional<DbTarget> parse_dsn(std::string_view dsn) {
     std::string_view text = trim_white_space(dsn);
-    if (text.size() < 4 || ascii_lowered(text.substr(0, 4)) != "dbi:")
+    if (text.size() < 4 || ascii::lowered(text.substr(0, 4)) != "dbi:")
         return std::nullopt;
     text.remove_prefix(4);
     size_t colon = text.find(':');
     std::string_view name = text.substr(0, colon);
-    std::optional<DbDriver> driver = driver_named(ascii_lowered(name));
+    std::optional<DbDriver> driver = driver_named(ascii::lowered(name));
     if (!driver)
         return std::nullopt;
     DbTarget target;
@@ -95,8 +95,9 @@ std::optional<DbTarget> parse_dsn(std::string_view dsn) {
         std::string_view piece = rest.substr(start, end - start);
         size_t equals = piece.find('=');
         if (equals != std::string_view::npos)
-            target.params.insert_or_assign(ascii_lowered(trim_white_space(piece.substr(0, equals))),
-                                           std::string(trim_white_space(piece.substr(equals + 1))));
+            target.params.insert_or_assign(
+                ascii::lowered(trim_white_space(piece.substr(0, equals))),
+                std::string(trim_white_space(piece.substr(equals + 1))));
         start = end + 1;
     }
     return target;
@@ -110,7 +111,7 @@ ConnectSettings parse_connect_settings(const Value* settings) {
     if (auto found = entries.find("auto_commit"); found != entries.end())
         parsed.auto_commit = found->second.is_truthy();
     if (auto found = entries.find("isolation_level"); found != entries.end()) {
-        std::string level = ascii_lowered(render_string(found->second));
+        std::string level = ascii::lowered(render_string(found->second));
         if (level == "deferred" || level == "immediate" || level == "exclusive")
             parsed.isolation_level = std::move(level);
     }
@@ -135,7 +136,7 @@ Result<Value> db_connect(Runtime& runtime, const Positional& arguments) {
             break;
         }
         TRY(runtime.assert_capability("fs", "DB.connect is denied by runtime policy"));
-        connection = TRY(open_sqlite_for_connect(io::resolve_fs_path(*name)));
+        connection = TRY(open_sqlite_for_connect(platform::resolve_fs_path(*name)));
         break;
     }
     case DbDriver::PostgreSQL: connection = TRY(open_postgres(runtime, *target)); break;
@@ -147,9 +148,9 @@ Result<Value> db_connect(Runtime& runtime, const Positional& arguments) {
 Result<Value> db_open(Runtime& runtime, const Positional& arguments) {
     TRY(require_db(runtime, "DB.open"));
     TRY(runtime.assert_capability("fs", "DB.open is denied by runtime policy"));
-    std::string path = io::resolve_fs_path(
+    std::string path = platform::resolve_fs_path(
         arguments.empty() ? std::string() : io::path_buf_from_value(arguments[0]));
-    std::string name = io::display_path(path);
+    std::string name = platform::display_path(path);
     std::replace(name.begin(), name.end(), '\\', '/');
     ConnectSettings settings = parse_connect_settings(argument_at(arguments, 1));
     Result<std::unique_ptr<Connection>> connection = open_sqlite(name);

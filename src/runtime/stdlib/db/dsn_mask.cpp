@@ -1,6 +1,6 @@
 #include "runtime/stdlib/db/dsn_mask.h"
 
-#include "runtime/stdlib/db/ascii_case.h"
+#include "common/ascii.h"
 #include "runtime/stdlib/db/mysql_url.h"
 
 namespace tevo::stdlib::db {
@@ -36,7 +36,7 @@ void replace_all(std::string& text, std::string_view secret) {
 
 std::string masked_dsn(std::string_view dsn) {
     std::string out(dsn);
-    std::string lower = ascii_lowered(dsn);
+    std::string lower = ascii::lowered(dsn);
     // A URL's password: scheme://user:password@host
     for (size_t scheme = lower.find("://"); scheme != std::string::npos;
          scheme = lower.find("://", scheme + 3)) {

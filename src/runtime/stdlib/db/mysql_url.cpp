@@ -1,6 +1,6 @@
 #include "runtime/stdlib/db/mysql_url.h"
 
-#include "runtime/stdlib/db/ascii_case.h"
+#include "common/ascii.h"
 
 #include <charconv>
 #include <fmt/format.h>
@@ -9,15 +9,6 @@ namespace tevo::stdlib::db {
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -29,8 +20,8 @@ std::optional<std::string> percent_decoded(std::string_view text) {
             out += text[i];
             continue;
         }
-        int high = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
-        int low = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
+        int high = i + 1 < text.size() ? ascii::hex_digit_value(text[i + 1]) : -1;
+        int low = i + 2 < text.size() ? ascii::hex_digit_value(text[i + 2]) : -1;
         if (high < 0 || low < 0)
             return std::nullopt;
         out += static_cast<char>(high * 16 + low);
@@ -126,7 +117,7 @@ std::variant<MysqlUrl, std::string> parse_mysql_url(std::string_view url) {
         if (key == "socket") {
             parsed.socket = std::move(value);
         } else if (key == "ssl-mode") {
-            std::string mode = ascii_lowered(value);
+            std::string mode = ascii::lowered(value);
             if (mode != "disabled" && mode != "preferred" && mode != "required" &&
                 mode != "verify_ca" && mode != "verify_identity")
                 return fmt::format("unknown ssl-mode '{}'", value);

@@ -1,8 +1,8 @@
 #include "runtime/stdlib/db/value_mapping.h"
 
+#include "common/ascii.h"
 #include "common/number_text.h"
 #include "common/utf8.h"
-#include "runtime/stdlib/db/ascii_case.h"
 #include "runtime/value/records.h"
 
 #include <cmath>
@@ -85,7 +85,7 @@ Value coerce_db_value(const Value& value, std::string_view type_name) {
     // A missing value stays missing: counting it as 0 would make it a value.
     if (value.is(Kind::Null))
         return value;
-    std::string type = ascii_lowered(type_name);
+    std::string type = ascii::lowered(type_name);
     if (is_text_type(type))
         return value;
     if (is_integer_type(type)) {

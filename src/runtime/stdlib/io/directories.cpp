@@ -27,7 +27,8 @@ Result<std::vector<Value>> listing(PathCall& call) {
     if (std::optional<std::vector<std::string>> names = list_directory(call.resolved())) {
         children.reserve(names->size());
         for (const std::string& name : *names)
-            children.push_back(path_value(call.runtime(), join_paths(call.stored(), name)));
+            children.push_back(
+                path_value(call.runtime(), platform::join_paths(call.stored(), name)));
     }
     return children;
 }
@@ -37,7 +38,7 @@ Result<std::string> destination_of(PathCall& call, std::string& stored) {
     TRY(call.require_arity(1));
     stored = path_buf_from_value(call.arguments()[0]);
     TRY(call.warn());
-    return resolve_fs_path(stored);
+    return platform::resolve_fs_path(stored);
 }
 
 } // namespace
@@ -66,7 +67,8 @@ Result<Value> path_mkdir_exclusive(PathCall& call) {
     if (errno == EEXIST)
         return Value::boolean(false);
     return TevoCoreError::runtime(fmt::format("IOError: mkdir_exclusive failed for {}: {}",
-                                              display_path(call.stored()), os_error_text(errno)));
+                                              platform::display_path(call.stored()),
+                                              os_error_text(errno)));
 }
 
 Result<Value> path_remove(PathCall& call) {

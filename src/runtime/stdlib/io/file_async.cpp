@@ -3,9 +3,10 @@
 // when the work is done. A cancelled task does no file work that has not
 // started, and drops what finished work made.
 
-#include "common/utf8.h"
 #include "runtime/stdlib/io/file_async.h"
-#include "runtime/stdlib/io/file_io.h"
+
+#include "common/utf8.h"
+#include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/tasks/native_operation.h"
 
@@ -27,8 +28,8 @@ public:
             m_state = State::cancelled;
             return;
         }
-        m_error = m_work == FileWork::write ? write_whole_file(m_path, m_bytes, m_append)
-                                            : read_whole_file(m_path, m_bytes);
+        m_error = m_work == FileWork::write ? platform::write_whole_file(m_path, m_bytes, m_append)
+                                            : platform::read_whole_file(m_path, m_bytes);
         if (m_error == 0 && m_work == FileWork::read_text && !utf8::is_valid(m_bytes))
             m_state = State::invalid_text;
         else

@@ -1,11 +1,12 @@
 // Path methods that read files: whole files as bytes or text, line lists,
 // the line reader whose position the runtime keeps, and the line loop.
 
+#include "runtime/stdlib/io/file_reads.h"
+
 #include "common/utf8.h"
 #include "runtime/host/library_states.h"
+#include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/file_async.h"
-#include "runtime/stdlib/io/file_io.h"
-#include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/path_call.h"
 #include "runtime/value/records.h"
 
@@ -28,7 +29,7 @@ Value line_value(std::string&& line, bool raw) {
         return Value::binary(std::move(line));
     if (utf8::is_valid(line))
         return Value::string(std::move(line));
-    return Value::string(display_path(line));
+    return Value::string(platform::display_path(line));
 }
 
 Value line_value(std::string_view line, bool raw) {
@@ -37,7 +38,8 @@ Value line_value(std::string_view line, bool raw) {
 
 Value line_array(std::string_view bytes, bool raw) {
     std::vector<Value> lines;
-    for_each_line(bytes, [&](std::string_view line) { lines.push_back(line_value(line, raw)); });
+    platform::for_each_line(bytes,
+                            [&](std::string_view line) { lines.push_back(line_value(line, raw)); });
     return make_array(Kind::Array, std::move(lines));
 }
 
@@ -53,13 +55,13 @@ Result<std::string> read_resolved(PathCall& call) {
     TRY(call.require_arity(0));
     TRY(call.warn());
     std::string bytes;
-    if (int error = read_whole_file(call.resolved(), bytes))
+    if (int error = platform::read_whole_file(call.resolved(), bytes))
         return io_error(error);
     return bytes;
 }
 
-Result<FileDescriptor> open_resolved(PathCall& call) {
-    FileDescriptor file(open(call.resolved().c_str(), O_RDONLY | O_CLOEXEC));
+Result<platform::FileDescriptor> open_resolved(PathCall& call) {
+    platform::FileDescriptor file(open(call.resolved().c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.is_open())
         return io_error(errno);
     return file;
@@ -69,8 +71,8 @@ Result<FileDescriptor> open_resolved(PathCall& call) {
 // false or fails.
 template <typename Each>
 Result<void> read_lines(PathCall& call, Each each) {
-    FileDescriptor file = TRY(open_resolved(call));
-    LineReader reader(file.get());
+    platform::FileDescriptor file = TRY(open_resolved(call));
+    platform::LineReader reader(file.get());
     std::string_view line;
     while (int got = reader.next(line)) {
         if (got != 1)

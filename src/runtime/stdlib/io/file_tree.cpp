@@ -1,7 +1,7 @@
 #include "runtime/stdlib/io/file_tree.h"
 
-#include "runtime/stdlib/io/file_io.h"
-#include "runtime/stdlib/io/file_replacement.h"
+#include "runtime/platform/file_io.h"
+#include "runtime/platform/file_replacement.h"
 
 #include <cerrno>
 #include <cstring>
@@ -175,9 +175,9 @@ int copy_bytes(int from, int to) {
             return errno;
         break;
     }
-    std::string buffer(kIoBlockSize, '\0');
+    std::string buffer(platform::kIoBlockSize, '\0');
     while (true) {
-        long count = read_some(from, buffer.data(), buffer.size());
+        long count = platform::read_some(from, buffer.data(), buffer.size());
         if (count < 0)
             return errno;
         if (count == 0)
@@ -199,7 +199,7 @@ int copy_bytes(int from, int to) {
 } // namespace
 
 int copy_file(const std::string& source, const std::string& destination) {
-    FileDescriptor from(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::FileDescriptor from(open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!from.is_open())
         return errno;
     struct stat source_status {};
@@ -213,7 +213,7 @@ int copy_file(const std::string& source, const std::string& destination) {
         destination_status.st_dev == source_status.st_dev &&
         destination_status.st_ino == source_status.st_ino)
         return -2;
-    FileReplacement to;
+    platform::FileReplacement to;
     if (int error = to.open(destination, source_status.st_mode & 07777))
         return error;
     if (int error = copy_bytes(from.get(), to.fd()))

@@ -1,8 +1,8 @@
 // Path methods that write files: whole-file writes and appends of bytes
 // or text, their asynchronous forms, and the creation of empty files.
 
+#include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/file_async.h"
-#include "runtime/stdlib/io/file_io.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/file_tree.h"
 #include "runtime/stdlib/io/path_call.h"
@@ -48,7 +48,7 @@ Result<Value> write_now(PathCall& call, Write which) {
     const WriteForm& form = kForms[static_cast<size_t>(which)];
     std::string_view bytes = TRY(checked_bytes(call, form));
     TRY(call.warn());
-    if (int error = write_whole_file(call.resolved(), bytes, form.append))
+    if (int error = platform::write_whole_file(call.resolved(), bytes, form.append))
         return form.path_in_error ? io_path_error(call.resolved(), error) : io_error(error);
     return Value();
 }
@@ -96,7 +96,7 @@ Result<Value> path_append_utf8_async(PathCall& call) {
 Result<Value> path_touch(PathCall& call) {
     TRY(call.require_arity(0));
     TRY(call.warn());
-    if (int error = touch_file(call.resolved()))
+    if (int error = platform::touch_file(call.resolved()))
         return io_path_error(call.resolved(), error);
     return path_value(call.runtime(), call.stored());
 }
@@ -108,7 +108,7 @@ Result<Value> path_touchpath(PathCall& call) {
     std::string parent = path_parent(call.resolved());
     if (int error = parent.empty() ? 0 : make_directories(parent))
         return io_path_error(call.resolved(), error);
-    if (int error = touch_file(call.resolved()))
+    if (int error = platform::touch_file(call.resolved()))
         return io_path_error(call.resolved(), error);
     return Value();
 }

@@ -10,49 +10,13 @@
 
 namespace tevo::stdlib::io {
 
-std::string cwd_path() {
-    std::string buffer(256, '\0');
-    while (true) {
-        if (getcwd(buffer.data(), buffer.size())) {
-            buffer.resize(std::char_traits<char>::length(buffer.data()));
-            return buffer;
-        }
-        if (errno != ERANGE)
-            return ".";
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-std::string join_paths(std::string_view left, std::string_view right) {
-    if (right.starts_with('/'))
-        return std::string(right);
-    std::string joined;
-    joined.reserve(left.size() + 1 + right.size());
-    joined.append(left);
-    if (!left.empty() && !left.ends_with('/'))
-        joined.push_back('/');
-    joined.append(right);
-    return joined;
-}
-
-std::string resolve_fs_path(std::string_view path) {
-    if (path.starts_with('/'))
-        return std::string(path);
-    return join_paths(cwd_path(), path);
-}
-
-std::string display_path(std::string_view path) {
-    if (utf8::is_valid(path))
-        return std::string(path);
-    return utf8::encode(utf8::decode_lossy(path));
-}
-
 TevoCoreError io_path_error(std::string_view path, int os_error_number) {
     return io_path_error(path, os_error_text(os_error_number));
 }
 
 TevoCoreError io_path_error(std::string_view path, std::string_view description) {
-    return TevoCoreError::runtime(fmt::format("IOError: {}: {}", display_path(path), description));
+    return TevoCoreError::runtime(
+        fmt::format("IOError: {}: {}", platform::display_path(path), description));
 }
 
 Result<void> warn_blocking_path_operation(Runtime& runtime, std::string_view method) {
@@ -83,7 +47,7 @@ Value stat_dict(const struct stat& status) {
 }
 
 std::string path_cursor_key(std::string_view path, bool raw) {
-    return fmt::format("{}:{}", display_path(path), raw ? "raw" : "text");
+    return fmt::format("{}:{}", platform::display_path(path), raw ? "raw" : "text");
 }
 
 } // namespace tevo::stdlib::io

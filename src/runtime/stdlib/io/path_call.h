@@ -24,7 +24,7 @@ public:
     const std::string& stored() const { return m_stored; }
     const std::string& resolved() {
         if (!m_resolved)
-            m_resolved = resolve_fs_path(m_stored);
+            m_resolved = platform::resolve_fs_path(m_stored);
         return *m_resolved;
     }
 

@@ -26,7 +26,7 @@ Result<Value> construct_path(NativeCall& call) {
 }
 
 Result<Value> path_cwd(NativeCall& call) {
-    return path_value(call.runtime, cwd_path());
+    return path_value(call.runtime, platform::cwd_path());
 }
 
 Result<Value> path_rootdir(NativeCall& call) {
@@ -41,7 +41,7 @@ Result<Value> path_join(NativeCall& call) {
         // A copy: rendering may run script code that changes the Array.
         std::vector<Value> items = array_items(parts);
         for (const Value& item : items)
-            path = join_paths(path, TRY(call.runtime.render_value(item)));
+            path = platform::join_paths(path, TRY(call.runtime.render_value(item)));
     }
     return path_value(call.runtime, std::move(path));
 }
@@ -68,10 +68,11 @@ Result<Value> path_glob(NativeCall& call) {
                name.ends_with(name_pattern.substr(star + 1));
     };
     std::vector<Value> found;
-    if (std::optional<std::vector<std::string>> names = list_directory(resolve_fs_path(directory)))
+    if (std::optional<std::vector<std::string>> names =
+            list_directory(platform::resolve_fs_path(directory)))
         for (const std::string& name : *names)
-            if (matches(display_path(name)))
-                found.push_back(path_value(call.runtime, join_paths(directory, name)));
+            if (matches(platform::display_path(name)))
+                found.push_back(path_value(call.runtime, platform::join_paths(directory, name)));
     return make_array(Kind::Array, std::move(found));
 }
 
@@ -80,7 +81,7 @@ Result<Value> path_split(NativeCall& call) {
     std::string path = path_buf_from_value(call.positional()[0]);
     std::vector<Value> parts;
     for (std::string_view component : path_components(path))
-        parts.push_back(Value::string(display_path(component)));
+        parts.push_back(Value::string(platform::display_path(component)));
     return make_array(Kind::Array, std::move(parts));
 }
 

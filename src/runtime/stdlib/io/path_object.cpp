@@ -1,8 +1,8 @@
-#include "runtime/stdlib/io/paths.h"
-#include "runtime/stdlib/io/temporaries.h"
-
 #include "common/utf8.h"
 #include "runtime/object/object.h"
+#include "runtime/stdlib/dispatch.h"
+#include "runtime/stdlib/io/paths.h"
+#include "runtime/stdlib/io/temporaries.h"
 #include "runtime/stdlib/native_object.h"
 #include "runtime/value/records.h"
 
@@ -28,7 +28,7 @@ const Value& followed(const Value& value, Value& holder) {
 // The exact bytes behind `shown`, when the object keeps them.
 std::string exact_path(ObjectValue& object, std::string_view shown) {
     if (Value* bytes = object.find_field(kBytesField))
-        if (bytes->is(Kind::BinaryString) && display_path(bytes->text()) == shown)
+        if (bytes->is(Kind::BinaryString) && platform::display_path(bytes->text()) == shown)
             return std::string(bytes->text());
     return std::string(shown);
 }
@@ -41,9 +41,9 @@ Value path_object_with_cleanup(Runtime& runtime, std::string path,
     std::optional<TemporaryKind> temporary;
     if (cleanup == "file" || cleanup == "dir")
         temporary = cleanup == "dir" ? TemporaryKind::dir : TemporaryKind::file;
-    std::string temporary_path = temporary ? resolve_fs_path(path) : std::string();
+    std::string temporary_path = temporary ? platform::resolve_fs_path(path) : std::string();
     bool exact = utf8::is_valid(path);
-    std::string text = exact ? path : display_path(path);
+    std::string text = exact ? path : platform::display_path(path);
     NativeFieldTable fields;
     fields.reserve(2);
     fields.emplace_back(kPathField, Value::string(text));
@@ -81,3 +81,11 @@ std::string stored_path(const Value& object, const Value& state) {
 }
 
 } // namespace tevo::stdlib::io
+
+namespace tevo::stdlib {
+
+Value make_path_object(Runtime& runtime, std::string path) {
+    return io::path_object_with_cleanup(runtime, std::move(path), std::nullopt);
+}
+
+} // namespace tevo::stdlib

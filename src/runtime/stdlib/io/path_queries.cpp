@@ -22,7 +22,7 @@ Result<void> PathCall::require_arity(size_t count) {
 namespace {
 
 Value text_value(std::string_view bytes) {
-    return Value::string(display_path(bytes));
+    return Value::string(platform::display_path(bytes));
 }
 
 // The resolved path's canonical form, or nothing when the system cannot
@@ -52,7 +52,7 @@ Result<std::optional<struct stat>> queried_status(PathCall& call) {
 Result<Value> joined_onto(PathCall& call, std::string base) {
     TRY(call.require_arity(1));
     std::string name = TRY(call.runtime().render_value(call.arguments()[0]));
-    return path_value(call.runtime(), join_paths(base, name));
+    return path_value(call.runtime(), platform::join_paths(base, name));
 }
 
 std::string size_text(uint64_t size) {
@@ -138,7 +138,7 @@ Result<Value> path_realpath(PathCall& call) {
 
 Result<Value> path_subsumes(PathCall& call) {
     TRY(call.require_arity(1));
-    std::string other = resolve_fs_path(path_buf_from_value(call.arguments()[0]));
+    std::string other = platform::resolve_fs_path(path_buf_from_value(call.arguments()[0]));
     std::string self = canonical_path(call.resolved()).value_or(call.resolved());
     other = canonical_path(other).value_or(other);
     std::vector<std::string_view> outer = path_components(self);

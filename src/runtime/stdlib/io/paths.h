@@ -1,12 +1,13 @@
 #pragma once
 
 // Path objects and the path helpers that every module taking a file
-// argument shares: reading a path out of a Path object or a String,
-// making it absolute against the current directory, and the error and
-// status forms of file-system calls. None of them touches the file named.
+// argument shares: reading a path out of a Path object or a String, and
+// the error and status forms of file-system calls. None of them touches
+// the file named.
 
 #include "common/error.h"
 #include "common/result.h"
+#include "runtime/platform/paths.h"
 #include "runtime/runtime.h"
 
 #include <optional>
@@ -39,21 +40,6 @@ std::string path_buf_from_value(const Value& value);
 // The path a Path object's own methods work on: the text of its state
 // (its base value), or its exact bytes while the state shows them.
 std::string stored_path(const Value& object, const Value& state);
-
-// The current directory as the system reports it now, or "." when it
-// cannot be had.
-std::string cwd_path();
-
-// `right` joined onto `left`: an absolute `right` alone, else `left`, one
-// "/" unless `left` is empty or ends with one, then `right`.
-std::string join_paths(std::string_view left, std::string_view right);
-
-// An absolute path unchanged; any other joined onto the current directory.
-std::string resolve_fs_path(std::string_view path);
-
-// A path's text (or any text from outside) for messages, keys and
-// Strings: each invalid UTF-8 sequence replaced by U+FFFD.
-std::string display_path(std::string_view path);
 
 // "IOError: {path}: {error}" of the Runtime kind; the error is an
 // operating-system error number or a description of its own.

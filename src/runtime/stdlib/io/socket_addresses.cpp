@@ -59,10 +59,11 @@ Result<HostPort> host_port_arguments(Runtime& runtime, const Positional& argumen
     return where;
 }
 
-FileDescriptor on_first_address(const HostPort& where, int type,
-                                FunctionRef<FileDescriptor(const sockaddr*, socklen_t)> attempt) {
+platform::FileDescriptor
+on_first_address(const HostPort& where, int type,
+                 FunctionRef<platform::FileDescriptor(const sockaddr*, socklen_t)> attempt) {
     if (where.host.find('\0') != std::string::npos)
-        return FileDescriptor();
+        return platform::FileDescriptor();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = type;
@@ -70,16 +71,16 @@ FileDescriptor on_first_address(const HostPort& where, int type,
     addrinfo* found = nullptr;
     std::string service = fmt::format("{}", where.port);
     if (::getaddrinfo(where.host.c_str(), service.c_str(), &hints, &found) != 0)
-        return FileDescriptor();
-    FileDescriptor opened;
+        return platform::FileDescriptor();
+    platform::FileDescriptor opened;
     for (addrinfo* address = found; address && !opened.is_open(); address = address->ai_next)
         opened = attempt(address->ai_addr, address->ai_addrlen);
     ::freeaddrinfo(found);
     return opened;
 }
 
-FileDescriptor new_socket(int family, int type) {
-    return FileDescriptor(::socket(family, type | SOCK_CLOEXEC, 0));
+platform::FileDescriptor new_socket(int family, int type) {
+    return platform::FileDescriptor(::socket(family, type | SOCK_CLOEXEC, 0));
 }
 
 int connect_socket(int fd, const sockaddr* address, socklen_t length) {

@@ -5,8 +5,8 @@
 // peer's address back as text.
 
 #include "common/function_ref.h"
+#include "runtime/platform/file_io.h"
 #include "runtime/runtime.h"
-#include "runtime/stdlib/io/file_io.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,12 +29,13 @@ Result<HostPort> host_port_arguments(Runtime& runtime, const Positional& argumen
 // Calls `attempt` with each address `where` stands for (an address literal
 // as it is, any other host through the system resolver, in its order)
 // until one gives an open socket; that socket, or a closed descriptor.
-FileDescriptor on_first_address(const HostPort& where, int type,
-                                 FunctionRef<FileDescriptor(const sockaddr*, socklen_t)> attempt);
+platform::FileDescriptor
+on_first_address(const HostPort& where, int type,
+                 FunctionRef<platform::FileDescriptor(const sockaddr*, socklen_t)> attempt);
 
 // A new close-on-exec socket of the address's family, or a closed
 // descriptor.
-FileDescriptor new_socket(int family, int type);
+platform::FileDescriptor new_socket(int family, int type);
 
 // Connects a blocking socket, waiting as long as it takes: 0 or the
 // operating-system error number.

@@ -28,7 +28,7 @@ void set_no_delay(int fd) {
 
 // The object of a socket that knows its own address: `id`, `host` and
 // `port`.
-Value addressed_object(Runtime& runtime, SocketClass klass, FileDescriptor fd) {
+Value addressed_object(Runtime& runtime, SocketClass klass, platform::FileDescriptor fd) {
     std::optional<AddressText> local = local_address(fd.get());
     if (!local)
         return Value();
@@ -40,14 +40,14 @@ Value addressed_object(Runtime& runtime, SocketClass klass, FileDescriptor fd) {
                           {names.port, Value::number(local->port)}});
 }
 
-Value stream_object(Runtime& runtime, SocketClass klass, FileDescriptor fd) {
+Value stream_object(Runtime& runtime, SocketClass klass, platform::FileDescriptor fd) {
     Ref<SocketLease> lease = socket_registry(runtime).add(klass, std::move(fd));
     std::string id = lease->id();
     return socket_object(runtime, klass, std::move(id), std::move(lease));
 }
 
-FileDescriptor bound_socket(const sockaddr* address, socklen_t length, int type) {
-    FileDescriptor fd = new_socket(address->sa_family, type);
+platform::FileDescriptor bound_socket(const sockaddr* address, socklen_t length, int type) {
+    platform::FileDescriptor fd = new_socket(address->sa_family, type);
     if (!fd.is_open())
         return fd;
     if (type == SOCK_STREAM) {
@@ -55,9 +55,9 @@ FileDescriptor bound_socket(const sockaddr* address, socklen_t length, int type)
         ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     }
     if (::bind(fd.get(), address, length) != 0)
-        return FileDescriptor();
+        return platform::FileDescriptor();
     if (type == SOCK_STREAM && ::listen(fd.get(), 128) != 0)
-        return FileDescriptor();
+        return platform::FileDescriptor();
     return fd;
 }
 
@@ -66,9 +66,10 @@ FileDescriptor bound_socket(const sockaddr* address, socklen_t length, int type)
 Result<Value> bound_object(NativeCall& call, int type, SocketClass klass) {
     TRY(check_capabilities(call));
     HostPort where = TRY(host_port_arguments(call.runtime, call.positional()));
-    FileDescriptor fd = on_first_address(where, type, [type](const sockaddr* address, socklen_t length) {
-        return bound_socket(address, length, type);
-    });
+    platform::FileDescriptor fd =
+        on_first_address(where, type, [type](const sockaddr* address, socklen_t length) {
+            return bound_socket(address, length, type);
+        });
     if (!fd.is_open())
         return Value();
     return addressed_object(call.runtime, klass, std::move(fd));
@@ -81,12 +82,13 @@ Result<Value> listen_tcp(NativeCall& call) {
 Result<Value> connect_tcp(NativeCall& call) {
     TRY(check_capabilities(call));
     HostPort where = TRY(host_port_arguments(call.runtime, call.positional()));
-    FileDescriptor fd = on_first_address(where, SOCK_STREAM, [](const sockaddr* address, socklen_t length) {
-        FileDescriptor fd = new_socket(address->sa_family, SOCK_STREAM);
-        if (fd.is_open() && connect_socket(fd.get(), address, length) != 0)
-            return FileDescriptor();
-        return fd;
-    });
+    platform::FileDescriptor fd =
+        on_first_address(where, SOCK_STREAM, [](const sockaddr* address, socklen_t length) {
+            platform::FileDescriptor fd = new_socket(address->sa_family, SOCK_STREAM);
+            if (fd.is_open() && connect_socket(fd.get(), address, length) != 0)
+                return platform::FileDescriptor();
+            return fd;
+        });
     if (!fd.is_open())
         return Value();
     set_no_delay(fd.get());
@@ -110,15 +112,17 @@ Result<Value> connect_udp(NativeCall& call) {
         wildcard.ss_family = AF_INET;
         wildcard_length = sizeof(sockaddr_in);
     }
-    FileDescriptor fd = bound_socket(reinterpret_cast<const sockaddr*>(&wildcard), wildcard_length, SOCK_DGRAM);
+    platform::FileDescriptor fd =
+        bound_socket(reinterpret_cast<const sockaddr*>(&wildcard), wildcard_length, SOCK_DGRAM);
     if (!fd.is_open())
         return Value();
     int socket = fd.get();
-    FileDescriptor connected = on_first_address(where, SOCK_DGRAM, [&](const sockaddr* address, socklen_t length) {
-        if (connect_socket(socket, address, length) != 0)
-            return FileDescriptor();
-        return std::move(fd);
-    });
+    platform::FileDescriptor connected =
+        on_first_address(where, SOCK_DGRAM, [&](const sockaddr* address, socklen_t length) {
+            if (connect_socket(socket, address, length) != 0)
+                return platform::FileDescriptor();
+            return std::move(fd);
+        });
     if (!connected.is_open())
         return Value();
     return addressed_object(call.runtime, SocketClass::udp_socket, std::move(connected));
@@ -149,7 +153,7 @@ Result<Value> listen_unix(NativeCall& call) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
         ::unlink(path.c_str());
-    FileDescriptor fd = new_socket(AF_UNIX, SOCK_STREAM);
+    platform::FileDescriptor fd = new_socket(AF_UNIX, SOCK_STREAM);
     if (!fd.is_open() || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
         return Value();
     if (::lstat(path.c_str(), &status) != 0)
@@ -172,7 +176,7 @@ Result<Value> connect_unix(NativeCall& call) {
     std::optional<sockaddr_un> address = unix_address(path);
     if (!address)
         return Value();
-    FileDescriptor fd = new_socket(AF_UNIX, SOCK_STREAM);
+    platform::FileDescriptor fd = new_socket(AF_UNIX, SOCK_STREAM);
     if (!fd.is_open() ||
         connect_socket(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
         return Value();

@@ -139,7 +139,8 @@ Result<Value> server_accept(NativeCall& call) {
     SocketEntry* server = find_entry(call);
     if (!server)
         return Value();
-    FileDescriptor fd(retry_interrupted([&] { return ::accept4(server->fd.get(), nullptr, nullptr, SOCK_CLOEXEC); }));
+    platform::FileDescriptor fd(retry_interrupted(
+        [&] { return ::accept4(server->fd.get(), nullptr, nullptr, SOCK_CLOEXEC); }));
     if (!fd.is_open())
         return Value();
     SocketClass klass = SocketClass::unix_socket;

@@ -46,7 +46,8 @@ SocketEntry::~SocketEntry() {
         ::shutdown(fd.get(), SHUT_RDWR);
 }
 
-Ref<SocketLease> SocketRegistry::add(SocketClass kind, FileDescriptor fd, std::optional<UnixSocketFile> file) {
+Ref<SocketLease> SocketRegistry::add(SocketClass kind, platform::FileDescriptor fd,
+                                     std::optional<UnixSocketFile> file) {
     if (m_last_id != UINT64_MAX)
         ++m_last_id;
     std::string id = fmt::format("{}-{}", kind_word(kind), m_last_id);

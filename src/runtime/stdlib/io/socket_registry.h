@@ -6,7 +6,7 @@
 // them goes, the socket is closed as `close` closes it. Replacing the
 // registry at the start of a run closes every socket of the run before.
 
-#include "runtime/stdlib/io/file_io.h"
+#include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/socket_streams.h"
 #include "runtime/value/heap.h"
 
@@ -54,7 +54,7 @@ class SocketLease;
 
 struct SocketEntry {
     SocketClass kind;
-    FileDescriptor fd;
+    platform::FileDescriptor fd;
     // Unix servers only. Declared after the descriptor, so that it goes
     // first: the file is removed before the listener closes.
     std::optional<UnixSocketFile> file;
@@ -74,7 +74,8 @@ public:
 
     // Stores an open socket under a new id and returns the lease that its
     // objects hold.
-    Ref<SocketLease> add(SocketClass kind, FileDescriptor fd, std::optional<UnixSocketFile> file = {});
+    Ref<SocketLease> add(SocketClass kind, platform::FileDescriptor fd,
+                         std::optional<UnixSocketFile> file = {});
 
     // The open socket of that id and kind, when `object` holds its lease.
     SocketEntry* find(std::string_view id, SocketClass kind, const ObjectValue* object);

@@ -3,17 +3,17 @@
 #include "common/process_environment.h"
 #include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/io/file_io.h"
+#include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/file_tree.h"
 #include "runtime/stdlib/io/paths.h"
 
-#include <utility>
 #include <cerrno>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tevo::stdlib::io {
 
@@ -38,7 +38,7 @@ uint64_t nanoseconds_since_epoch() {
 int create(TemporaryKind kind, const std::string& path) {
     if (kind == TemporaryKind::dir)
         return mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
-    FileDescriptor file(
+    platform::FileDescriptor file(
         open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     return file.is_open() ? 0 : errno;
 }
@@ -86,8 +86,9 @@ void mark_temporary(Runtime& runtime, ObjectValue& object, TemporaryKind kind, s
 }
 
 std::string temp_path(std::string_view suffix, uint32_t attempt) {
-    return join_paths(temporary_directory(), fmt::format("tevo-core-{}-{}-{}{}", getpid(),
-                                                         nanoseconds_since_epoch(), attempt, suffix));
+    return platform::join_paths(
+        temporary_directory(),
+        fmt::format("tevo-core-{}-{}-{}{}", getpid(), nanoseconds_since_epoch(), attempt, suffix));
 }
 
 Result<Value> make_temporary(Runtime& runtime, TemporaryKind kind) {

@@ -3,8 +3,8 @@
 #include "common/text_limits.h"
 #include "common/utf8.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/io/file_io.h"
-#include "runtime/stdlib/io/file_replacement.h"
+#include "runtime/platform/file_io.h"
+#include "runtime/platform/file_replacement.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/value/records.h"
 
@@ -60,7 +60,7 @@ Result<std::string> extract_path(const Positional& arguments, std::string_view c
     if (arguments.empty() || !is_path_object(arguments[0]))
         return TevoCoreError::thrown(
             fmt::format("TypeException: {}.{} expects Path as first argument", class_name, method));
-    return io::resolve_fs_path(io::path_buf_from_value(arguments[0]));
+    return platform::resolve_fs_path(io::path_buf_from_value(arguments[0]));
 }
 
 Result<std::string_view> binarystring_to_text(const Positional& arguments, std::string_view class_name) {
@@ -79,7 +79,7 @@ Result<std::string_view> binarystring_to_text(const Positional& arguments, std::
 }
 
 Result<std::string> load_text_file(const std::string& path) {
-    io::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         return load_error(errno);
     struct stat status {};
@@ -117,7 +117,7 @@ Result<std::string> load_text_file(const std::string& path) {
 }
 
 Result<void> dump_text_file(const std::string& path, std::string_view text) {
-    if (int error = io::replace_file(path, text))
+    if (int error = platform::replace_file(path, text))
         return dump_error(error);
     return {};
 }

@@ -4,6 +4,7 @@
 // strings, and every number as a 64-bit float (too large becomes an
 // infinity, too small zero, never an error).
 
+#include "common/ascii.h"
 #include "common/number_text.h"
 #include "common/utf8.h"
 #include "runtime/stdlib/json/json_text.h"
@@ -22,16 +23,6 @@ namespace {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The byte length of the white-space character of more than one byte at
 // `p`, or 0: U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029,
@@ -158,7 +149,7 @@ public:
             return decode_error("bad unicode escape");
         uint32_t unit = 0;
         for (const unsigned char* p = start; p != m_position; ++p) {
-            int digit = hex_digit_value(static_cast<char>(*p));
+            int digit = ascii::hex_digit_value(static_cast<char>(*p));
             if (digit < 0)
                 return decode_error("bad unicode escape");
             unit = unit << 4 | static_cast<uint32_t>(digit);

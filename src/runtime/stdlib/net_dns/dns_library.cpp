@@ -1,6 +1,6 @@
 #include "runtime/stdlib/net_dns/dns_library.h"
 
-#include "runtime/stdlib/net_dns/ascii_case.h"
+#include "common/ascii.h"
 #include "runtime/stdlib/net_dns/dns_operations.h"
 #include "runtime/stdlib/net_dns/resolver_config.h"
 
@@ -37,7 +37,7 @@ Result<Value> lookup(Runtime& runtime, const Positional& arguments) {
     RecordType type = RecordType::A;
     if (arguments.size() > 1) {
         std::string mnemonic = TRY(runtime.render_value(arguments[1]));
-        ascii_upper(mnemonic);
+        mnemonic = ascii::uppered(mnemonic);
         std::optional<RecordType> named = record_type_named(mnemonic);
         if (!named)
             return dns_error(fmt::format("unsupported DNS record type '{}'", mnemonic));
@@ -53,7 +53,7 @@ Result<Value> addresses(Runtime& runtime, const Positional& arguments) {
     AddressFamily family = AddressFamily::any;
     if (arguments.size() > 1) {
         std::string text = TRY(runtime.render_value(arguments[1]));
-        ascii_lower(text);
+        text = ascii::lowered(text);
         if (text == "ipv4")
             family = AddressFamily::ipv4;
         else if (text == "ipv6")

@@ -1,20 +1,19 @@
 #include "runtime/stdlib/net_dns/dns_operations.h"
 
+#include "common/ascii.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
-#include "runtime/stdlib/net_dns/ascii_case.h"
 #include "runtime/stdlib/net_dns/hosts_file.h"
 #include "runtime/stdlib/net_dns/idna.h"
 #include "runtime/stdlib/net_dns/ip_text.h"
 #include "runtime/stdlib/net_dns/resolver.h"
 #include "runtime/value/records.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fmt/format.h>
 #include <netdb.h>
 #include <sys/socket.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace tevo::stdlib::net_dns {
 
@@ -89,8 +88,7 @@ TevoCoreError dns_error(std::string_view text) {
 }
 
 bool is_no_data_error(std::string_view text) {
-    std::string lower(text);
-    ascii_lower(lower);
+    std::string lower = ascii::lowered(text);
     for (std::string_view phrase : kNoDataPhrases)
         if (lower.find(phrase) != std::string::npos)
             return true;

@@ -1,12 +1,11 @@
 #include "runtime/stdlib/net_dns/hosts_file.h"
 
-#include "runtime/stdlib/net_dns/ascii_case.h"
+#include "common/ascii.h"
 #include "runtime/stdlib/net_dns/config_text.h"
 #include "runtime/stdlib/net_dns/ip_text.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 
 namespace tevo::stdlib::net_dns {
 
@@ -22,7 +21,7 @@ bool same_name(std::string_view a, std::string_view b) {
     a = without_trailing_dot(a);
     b = without_trailing_dot(b);
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return ascii_lower(x) == ascii_lower(y);
+               return ascii::to_lower(x) == ascii::to_lower(y);
            });
 }
 

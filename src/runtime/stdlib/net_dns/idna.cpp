@@ -1,11 +1,10 @@
 #include "runtime/stdlib/net_dns/idna.h"
 
+#include "common/ascii.h"
 #include "common/utf8.h"
-#include "runtime/stdlib/net_dns/ascii_case.h"
-
-#include <idn2.h>
 
 #include <cstdlib>
+#include <idn2.h>
 #include <memory>
 
 namespace tevo::stdlib::net_dns {
@@ -25,8 +24,8 @@ bool is_ascii(std::string_view text) {
 }
 
 bool is_a_label(std::string_view label) {
-    return label.size() > 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
-           label[2] == '-' && label[3] == '-';
+    return label.size() > 4 && ascii::to_lower(label[0]) == 'x' &&
+           ascii::to_lower(label[1]) == 'n' && label[2] == '-' && label[3] == '-';
 }
 
 // The Unicode form of an A-label, or nothing when it does not decode to a

@@ -1,6 +1,7 @@
 // UserAgent, Request and CookieJar: the constructors, the verbs that send,
 // the Request builders and the jar's own methods.
 
+#include "common/ascii.h"
 #include "runtime/stdlib/net_http/execution.h"
 #include "runtime/stdlib/net_http/http_methods.h"
 #include "runtime/stdlib/net_http/http_objects.h"
@@ -34,7 +35,8 @@ bool ends_async(std::string_view name) { return name.ends_with("_async"); }
 // body, headers); each also as _async.
 Result<Value> agent_verb(NativeCall& call) {
     bool async = ends_async(call.name);
-    std::string method = ascii_upper(async ? call.name.substr(0, call.name.size() - 6) : call.name);
+    std::string method =
+        ascii::uppered(async ? call.name.substr(0, call.name.size() - 6) : call.name);
     std::string url;
     if (const Value* given = argument(call, 0))
         url = TRY(call.runtime.render_value(*given));
@@ -112,7 +114,7 @@ void store_headers(const Value& request, Value headers) { set_state_field(reques
 Result<Value> request_header(NativeCall& call) {
     if (call.positional().size() != 2)
         return TevoCoreError::runtime("Request.header expects name and value");
-    std::string name = ascii_lower(TRY(call.runtime.render_value(call.positional()[0])));
+    std::string name = ascii::lowered(TRY(call.runtime.render_value(call.positional()[0])));
     std::string value = TRY(call.runtime.render_value(call.positional()[1]));
     Value headers = headers_copy(*call.receiver);
     mutable_dict(headers).entries.insert_or_assign(std::move(name), Value::string(std::move(value)));
@@ -128,7 +130,7 @@ Result<Value> request_headers(NativeCall& call) {
     Value headers = headers_copy(*call.receiver);
     auto& entries = mutable_dict(headers).entries;
     for (const auto& [name, value] : dict_buffer(*dict).entries)
-        entries.insert_or_assign(ascii_lower(name), Value::string(render_string(value)));
+        entries.insert_or_assign(ascii::lowered(name), Value::string(render_string(value)));
     store_headers(*call.receiver, std::move(headers));
     return *call.receiver;
 }

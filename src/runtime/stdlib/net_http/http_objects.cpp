@@ -1,5 +1,6 @@
 #include "runtime/stdlib/net_http/http_objects.h"
 
+#include "common/ascii.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/native_object.h"
 #include "runtime/value/records.h"
@@ -48,7 +49,7 @@ Value object(std::string_view class_name, const StateTable& state) {
 }
 
 Value request_object(std::string_view method, std::string_view url) {
-    return object("Request", {{"method", Value::string(ascii_upper(method))},
+    return object("Request", {{"method", Value::string(ascii::uppered(method))},
                               {"url", Value::string(url)},
                               {"headers", empty_dict()},
                               {"query", empty_dict()},
@@ -132,22 +133,6 @@ Result<std::string> string_field(const Value& dict, std::string_view key, std::s
             return std::string(through_cell(found->second).text());
     }
     return TevoCoreError::runtime(fmt::format("{} internal state missing", class_name));
-}
-
-std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - ('a' - 'A'));
-    return out;
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    return out;
 }
 
 } // namespace tevo::stdlib::net_http

@@ -53,7 +53,4 @@ const Value& through_cell(const Value& value);
 // Dict; null for any other kind.
 const Value* as_dict(const Value& value);
 
-std::string ascii_upper(std::string_view text);
-std::string ascii_lower(std::string_view text);
-
 } // namespace tevo::stdlib::net_http

@@ -1,9 +1,10 @@
 #include "runtime/stdlib/net_http/request_spec.h"
 
+#include "common/ascii.h"
 #include "common/error.h"
 #include "common/system_wait.h"
 #include "runtime/collection/common.h"
-#include "runtime/stdlib/io/file_io.h"
+#include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/net_http/curl_library.h"
 #include "runtime/stdlib/net_http/http_objects.h"
@@ -65,7 +66,7 @@ void add_headers(std::map<std::string, std::string>& headers, const Value* table
     if (!dict)
         return;
     for (const auto& [name, value] : dict_buffer(*dict).entries)
-        headers.insert_or_assign(ascii_lower(name), render_string(value));
+        headers.insert_or_assign(ascii::lowered(name), render_string(value));
 }
 
 std::string query_text(const Value& dict) {
@@ -106,7 +107,7 @@ public:
         if (const Value* timeout = request_first("timeout"))
             out.timeout_ms = timeout_of(*timeout);
         const Value* method = from_request("method");
-        out.method = method ? ascii_upper(render_string(*method)) : "GET";
+        out.method = method ? ascii::uppered(render_string(*method)) : "GET";
         out.headers = headers();
         out.body = TRY(body());
         if (const Value* retries = from_request("retries")) {
@@ -176,7 +177,7 @@ private:
         if (const Value* upload = from_request("upload_from")) {
             std::string path = TRY(file_option(m_runtime, *upload, "upload_from"));
             std::string bytes;
-            if (int error = io::read_whole_file(path, bytes); error != 0)
+            if (int error = platform::read_whole_file(path, bytes); error != 0)
                 return TevoCoreError::runtime(fmt::format("HTTP request upload_from open failed for '{}': {}",
                                                           path, os_error_text(error)));
             return std::optional(std::move(bytes));

@@ -1,6 +1,7 @@
 // The methods of a Response: each reads one field as it is now, with a
 // fallback when it is missing.
 
+#include "common/ascii.h"
 #include "runtime/stdlib/json/json_text.h"
 #include "runtime/stdlib/net_http/http_methods.h"
 #include "runtime/stdlib/net_http/http_objects.h"
@@ -34,7 +35,7 @@ Result<Value> response_success(NativeCall& call) { return Value::boolean(succeed
 Result<Value> response_header(NativeCall& call) {
     std::string name;
     if (!call.positional().empty())
-        name = ascii_lower(render_string(call.positional()[0]));
+        name = ascii::lowered(render_string(call.positional()[0]));
     const Value* headers = state_field(*call.receiver, "headers");
     if (!headers || !as_dict(*headers))
         return Value();

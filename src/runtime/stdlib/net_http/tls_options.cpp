@@ -1,5 +1,6 @@
 #include "runtime/stdlib/net_http/tls_options.h"
 
+#include "common/ascii.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/net_http/http_objects.h"
 #include "runtime/stdlib/secure/state_tables.h"
@@ -113,7 +114,7 @@ Result<std::string> tls_ca_pem(const Value& value, std::string_view option) {
 Result<std::optional<TlsVersion>> read_tls_min_version(const Value& value) {
     if (value.is_null())
         return std::optional<TlsVersion>();
-    std::string text = ascii_lower(render_string(value));
+    std::string text = ascii::lowered(render_string(value));
     if (text == "tls1.2")
         return std::optional(TlsVersion::tls1_2);
     if (text == "tls1.3")

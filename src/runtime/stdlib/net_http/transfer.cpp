@@ -7,9 +7,10 @@
 
 #include "runtime/stdlib/net_http/transfer.h"
 
+#include "common/ascii.h"
 #include "common/error.h"
 #include "common/system_wait.h"
-#include "runtime/stdlib/io/file_replacement.h"
+#include "runtime/platform/file_replacement.h"
 #include "runtime/stdlib/net_http/curl_library.h"
 
 #include <algorithm>
@@ -43,8 +44,6 @@ using Clock = Transfer::Clock;
 constexpr std::chrono::seconds kLongestWait{1};
 // How many times one turn lets curl go on at once.
 constexpr int kActionsPerTurn = 16;
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 std::string_view trim_blanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -90,7 +89,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         if (colon != std::string_view::npos) {
             std::string name(line.substr(0, colon));
             for (char& c : name)
-                c = ascii_lower(c);
+                c = ascii::to_lower(c);
             hop->headers.emplace_back(std::move(name), shown_header_value(trim_blanks(line.substr(colon + 1))));
         }
     }
@@ -134,7 +133,7 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 std::string lower_text(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        c = ascii_lower(c);
+        c = ascii::to_lower(c);
     return out;
 }
 
@@ -573,7 +572,7 @@ TransferOutcome run_transfer(const CurlApi& curl, const TransferRequest& request
 }
 
 std::optional<std::string> write_download(const std::string& path, std::string_view body) {
-    int error = io::replace_file(path, body);
+    int error = platform::replace_file(path, body);
     if (error == 0)
         return std::nullopt;
     return fmt::format("HTTP request download_to open failed for '{}': {}", path, os_error_text(error));

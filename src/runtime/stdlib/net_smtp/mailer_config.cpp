@@ -1,6 +1,7 @@
 #include "runtime/stdlib/net_smtp/mailer_config.h"
-#include "common/system_wait.h"
 
+#include "common/ascii.h"
+#include "common/system_wait.h"
 #include "runtime/stdlib/net_smtp/mail_error.h"
 #include "runtime/value/records.h"
 
@@ -35,13 +36,6 @@ public:
 private:
     const OptionTable& m_options;
 };
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -95,7 +89,7 @@ Result<std::string> read_transport(const OptionReader& options) {
     const Value* value = options.find("transport");
     if (!value)
         return std::string("smtp");
-    std::string transport = ascii_lower(value->render());
+    std::string transport = ascii::lowered(value->render());
     if (transport != "smtp" && transport != "sendmail")
         return mail_error(mail_kind::unsupported, "transport must be 'smtp' or 'sendmail'");
     return transport;

@@ -56,8 +56,10 @@ Result<void> set_time_outs(int socket, const MailTimeout& timeout) {
 }
 
 // A connected, blocking socket, or the system's error number.
-std::variant<io::FileDescriptor, int> connect_one(const addrinfo& address, int wait_milliseconds) {
-    io::FileDescriptor socket(::socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+std::variant<platform::FileDescriptor, int> connect_one(const addrinfo& address,
+                                                        int wait_milliseconds) {
+    platform::FileDescriptor socket(
+        ::socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket.is_open())
         return errno;
     if (::connect(socket.get(), address.ai_addr, address.ai_addrlen) != 0) {
@@ -85,7 +87,7 @@ std::variant<io::FileDescriptor, int> connect_one(const addrinfo& address, int w
     return socket;
 }
 
-Result<io::FileDescriptor> connect_socket(const MailerConfig& config) {
+Result<platform::FileDescriptor> connect_socket(const MailerConfig& config) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -99,7 +101,7 @@ Result<io::FileDescriptor> connect_socket(const MailerConfig& config) {
     int last_error = 0;
     for (const addrinfo* address = found; address; address = address->ai_next) {
         auto attempt = connect_one(*address, wait);
-        if (auto* socket = std::get_if<io::FileDescriptor>(&attempt))
+        if (auto* socket = std::get_if<platform::FileDescriptor>(&attempt))
             return std::move(*socket);
         last_error = std::get<int>(attempt);
     }

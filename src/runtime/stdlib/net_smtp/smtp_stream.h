@@ -6,7 +6,7 @@
 // bytes after a STARTTLS reply belong to the handshake.
 
 #include "common/result.h"
-#include "runtime/stdlib/io/file_io.h"
+#include "runtime/platform/file_io.h"
 #include "runtime/stdlib/net_smtp/mailer_config.h"
 #include "runtime/stdlib/net_smtp/tls_client.h"
 
@@ -46,11 +46,11 @@ public:
     Result<void> write_all(std::string_view bytes);
 
 private:
-    explicit SmtpStream(io::FileDescriptor socket) : m_socket(std::move(socket)) {}
+    explicit SmtpStream(platform::FileDescriptor socket) : m_socket(std::move(socket)) {}
     Result<bool> read_byte(char& byte);
     Result<void> read_line(std::string& line);
 
-    io::FileDescriptor m_socket;
+    platform::FileDescriptor m_socket;
     std::optional<TlsClient> m_tls; // destroyed before the socket closes
 };
 

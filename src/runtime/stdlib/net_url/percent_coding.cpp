@@ -1,5 +1,6 @@
 #include "runtime/stdlib/net_url/percent_coding.h"
 
+#include "common/ascii.h"
 #include "common/utf8.h"
 
 namespace tevo::stdlib::net_url {
@@ -13,16 +14,6 @@ constexpr ByteSet byte_set(std::string_view extra) {
     for (char c : extra)
         set[static_cast<unsigned char>(c)] = true;
     return set;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -44,8 +35,8 @@ void percent_encode_into(std::string& out, std::string_view bytes, const ByteSet
 }
 
 bool is_percent_triplet(std::string_view bytes, size_t at) {
-    return at + 2 < bytes.size() && bytes[at] == '%' && hex_value(bytes[at + 1]) >= 0 &&
-           hex_value(bytes[at + 2]) >= 0;
+    return at + 2 < bytes.size() && bytes[at] == '%' &&
+           ascii::hex_digit_value(bytes[at + 1]) >= 0 && ascii::hex_digit_value(bytes[at + 2]) >= 0;
 }
 
 std::string percent_decode(std::string_view text) {
@@ -53,7 +44,8 @@ std::string percent_decode(std::string_view text) {
     bytes.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (is_percent_triplet(text, i)) {
-            bytes.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+            bytes.push_back(static_cast<char>(ascii::hex_digit_value(text[i + 1]) * 16 +
+                                              ascii::hex_digit_value(text[i + 2])));
             i += 2;
         } else {
             bytes.push_back(text[i]);

@@ -7,7 +7,7 @@
 // mail module's sendmail child all come here. Nothing here touches a Value.
 
 #include "common/result.h"
-#include "runtime/stdlib/io/file_io.h"
+#include "runtime/platform/file_io.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +16,7 @@
 
 namespace tevo::stdlib::proc {
 
-using io::FileDescriptor;
+using platform::FileDescriptor;
 
 // Where one standard stream of the child goes: the null device, a pipe to
 // this process, or this process's own stream.

@@ -46,7 +46,7 @@ Result<std::string> find_program(std::string_view name, const std::vector<std::s
         path += '/';
         path += name;
         // What the child will find after changing to its directory.
-        switch (look_at(cwd ? io::join_paths(*cwd, path) : path)) {
+        switch (look_at(cwd ? platform::join_paths(*cwd, path) : path)) {
         case Candidate::Runnable: return path;
         case Candidate::NotRunnable: refused = true; break;
         case Candidate::Missing: break;

@@ -139,7 +139,7 @@ std::vector<std::string> command_parts_from_value(const Value& value) {
 
 std::string run_directory(const Value* options) {
     std::optional<std::string> cwd = dict_string(options, "cwd");
-    return cwd ? std::move(*cwd) : io::cwd_path();
+    return cwd ? std::move(*cwd) : platform::cwd_path();
 }
 
 Result<ProcRunSpec> parse_run_spec(const Positional& arguments) {

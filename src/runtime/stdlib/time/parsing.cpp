@@ -1,15 +1,15 @@
 // Times read from text: an ISO 8601 subset, an RFC 5322-like form, and
 // the ordinal dates of TimeParser.
 
+#include "common/ascii.h"
 #include "runtime/collection/common.h"
 #include "runtime/regex/regex.h"
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/time/time_objects.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <charconv>
+#include <fmt/format.h>
 
 namespace tevo::stdlib::time {
 
@@ -82,17 +82,6 @@ uint32_t digits_value(std::string_view digits) {
     return value;
 }
 
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string ascii_upper_copy(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        c = ascii_upper(c);
-    return upper;
-}
-
 // Every trailing "." removed, ASCII letters lower-cased.
 std::string strip_trailing_period(std::string_view text) {
     while (text.ends_with('.'))
@@ -109,7 +98,7 @@ std::string strip_trailing_period(std::string_view text) {
 std::optional<int32_t> rfc_zone_offset(std::string_view zone) {
     if (std::optional<int32_t> offset = parse_offset(zone))
         return offset;
-    std::string upper = ascii_upper_copy(zone);
+    std::string upper = ascii::uppered(zone);
     if (upper.size() == 1) {
         size_t position = kMilitaryLetters.find(upper[0]);
         if (position == std::string_view::npos)

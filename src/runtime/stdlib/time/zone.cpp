@@ -1,10 +1,11 @@
 #include "runtime/stdlib/time/zone.h"
 
+#include "common/ascii.h"
+
+#include <cmath>
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
-
-#include <cmath>
 
 namespace tevo::stdlib::time {
 
@@ -18,15 +19,11 @@ bool is_ascii_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool equals_ignoring_ascii_case(std::string_view text, std::string_view upper_word) {
     if (text.size() != upper_word.size())
         return false;
     for (size_t i = 0; i < text.size(); ++i)
-        if (ascii_upper(text[i]) != upper_word[i])
+        if (ascii::to_upper(text[i]) != upper_word[i])
             return false;
     return true;
 }

@@ -2,6 +2,7 @@
 // used only when standard output is a terminal that takes them and the
 // user has not asked for no colour.
 
+#include "common/ascii.h"
 #include "common/process_environment.h"
 #include "runtime/stdlib/tui/terminal_environment.h"
 #include "runtime/stdlib/tui/tui_library.h"
@@ -31,14 +32,6 @@ std::optional<int> colour_code(std::string_view name) {
     return std::nullopt;
 }
 
-// Only ASCII letters fold: "RED" is red, a look-alike letter is no colour.
-std::string ascii_lowercase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool ansi_supported() {
     if (process_environment::get("NO_COLOR"))
         return false;
@@ -50,7 +43,8 @@ Result<std::string> coloured(Runtime& runtime, const Value& text_value, const Va
     if (colour_value.is_null())
         return text;
     std::string name = TRY(runtime.render_value(colour_value));
-    std::optional<int> code = colour_code(ascii_lowercase(std::move(name)));
+    // Only ASCII letters fold: "RED" is red, a look-alike letter is no colour.
+    std::optional<int> code = colour_code(ascii::lowered(name));
     if (!code || !ansi_supported())
         return text;
     return fmt::format("{}[{}m{}{}[0m", kEscape, *code, text, kEscape);

@@ -1,16 +1,15 @@
 // The module's surface: its nine classes, the class methods of XML
 // (parse, load, dump) and the methods of node objects and documents.
 
-#include "runtime/stdlib/xml/xml_library.h"
-
 #include "common/utf8.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/io/file_io.h"
-#include "runtime/stdlib/io/file_replacement.h"
+#include "runtime/platform/file_io.h"
+#include "runtime/platform/file_replacement.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/xml/node_methods.h"
 #include "runtime/stdlib/xml/parse.h"
 #include "runtime/stdlib/xml/projection.h"
+#include "runtime/stdlib/xml/xml_library.h"
 
 #include <fmt/format.h>
 
@@ -32,7 +31,7 @@ Result<std::string> path_argument(const Positional& arguments, std::string_view 
     if (arguments.empty() || !is_path_object(arguments[0]))
         return TevoCoreError::thrown(
             fmt::format("TypeException: XML.{} expects Path as first argument", method));
-    return io::resolve_fs_path(io::path_buf_from_value(arguments[0]));
+    return platform::resolve_fs_path(io::path_buf_from_value(arguments[0]));
 }
 
 // Files are reached only while "fs" is allowed, before anything else.
@@ -56,7 +55,7 @@ Result<Value> load(NativeCall& call) {
     TRY(require_files(call.runtime, "load"));
     std::string path = TRY(path_argument(call.positional(), "load"));
     std::string text;
-    if (int error = io::read_whole_file(path, text))
+    if (int error = platform::read_whole_file(path, text))
         return TevoCoreError::thrown(fmt::format("XML.load failed: {}", os_error_text(error)));
     if (std::optional<utf8::Fault> fault = utf8::find_fault(text))
         return TevoCoreError::thrown(
@@ -77,7 +76,7 @@ Result<Value> dump(NativeCall& call) {
         serialized.fault != ProjectionFault::not_a_node)
         return TevoCoreError::thrown(
             fmt::format("XML.dump failed: {}", projection_fault_text(serialized.fault)));
-    if (int error = io::replace_file(path, serialized.text))
+    if (int error = platform::replace_file(path, serialized.text))
         return TevoCoreError::thrown(fmt::format("XML.dump failed: {}", os_error_text(error)));
     return arguments[0];
 }

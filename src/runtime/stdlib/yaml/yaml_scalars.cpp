@@ -1,5 +1,6 @@
 #include "runtime/stdlib/yaml/yaml_scalars.h"
 
+#include "common/ascii.h"
 #include "common/number_text.h"
 
 #include <charconv>
@@ -12,9 +13,8 @@ namespace tevo::stdlib::yaml {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_octal_digit(char c) { return c >= '0' && c <= '7'; }
-bool is_hex_digit(char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+bool is_octal_digit(char c) {
+    return c >= '0' && c <= '7';
 }
 
 template <typename Predicate>
@@ -85,7 +85,7 @@ YamlNode unsigned_integer(std::string_view digits, int base, bool negative) {
 std::optional<YamlNode> integer_of(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'o' || text[1] == 'x')) {
         std::string_view digits = text.substr(2);
-        if (text[1] == 'o' ? all_of(digits, is_octal_digit) : all_of(digits, is_hex_digit))
+        if (text[1] == 'o' ? all_of(digits, is_octal_digit) : all_of(digits, ascii::is_hex_digit))
             return unsigned_integer(digits, text[1] == 'o' ? 8 : 16, false);
         return std::nullopt;
     }

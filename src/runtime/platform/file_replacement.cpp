@@ -1,6 +1,6 @@
-#include "runtime/stdlib/io/file_replacement.h"
+#include "runtime/platform/file_replacement.h"
 
-#include "runtime/stdlib/io/file_io.h"
+#include "runtime/platform/file_io.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace tevo::stdlib::io {
+namespace tevo::platform {
 
 namespace {
 
@@ -153,4 +153,4 @@ int replace_file(const std::string& path, std::string_view bytes) {
     return replacement.commit();
 }
 
-} // namespace tevo::stdlib::io
+} // namespace tevo::platform

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace tevo::stdlib::io {
+namespace tevo::platform {
 
 class FileReplacement {
 public:
@@ -56,4 +56,4 @@ private:
 // The whole file replaced by `bytes`.
 int replace_file(const std::string& path, std::string_view bytes);
 
-} // namespace tevo::stdlib::io
+} // namespace tevo::platform

@@ -1,6 +1,6 @@
-#include "runtime/stdlib/io/file_io.h"
+#include "runtime/platform/file_io.h"
 
-#include "runtime/stdlib/io/file_replacement.h"
+#include "runtime/platform/file_replacement.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tevo::stdlib::io {
+namespace tevo::platform {
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
@@ -123,4 +123,4 @@ int touch_file(const std::string& path) {
     return file.is_open() ? 0 : errno;
 }
 
-} // namespace tevo::stdlib::io
+} // namespace tevo::platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tevo::stdlib::io {
+namespace tevo::platform {
 
 // Reads blocks of this size where the size is ours to choose.
 inline constexpr size_t kIoBlockSize = 1 << 16;
@@ -84,4 +84,4 @@ void for_each_line(std::string_view bytes, Each each) {
     }
 }
 
-} // namespace tevo::stdlib::io
+} // namespace tevo::platform
