@@ -59,6 +59,10 @@ std::string_view exception_class_name(ExceptionClass klass) {
     return kExceptionClassNames[static_cast<size_t>(klass)];
 }
 
+std::string exception_text(ExceptionClass klass, std::string_view message) {
+    return fmt::format("{}: {}", exception_class_name(klass), message);
+}
+
 ExceptionClass exception_class_of_name(std::string_view name) {
     for (size_t klass = 1; klass < std::size(kExceptionClassNames); ++klass)
         if (kExceptionClassNames[klass] == name)
@@ -112,9 +116,7 @@ TevoCoreError TevoCoreError::thrown_with_payload(std::string value, std::string 
 }
 
 TevoCoreError TevoCoreError::thrown_exception(ExceptionClass klass, std::string_view message) {
-    auto error = thrown(fmt::format("{}: {}", exception_class_name(klass), message));
-    error.m_record->exception_class = klass;
-    return error;
+    return thrown_as(exception_text(klass, message), klass);
 }
 
 ExceptionClass TevoCoreError::exception_class() const {
@@ -125,9 +127,21 @@ ExceptionClass TevoCoreError::exception_class() const {
     return exception_class_of_text(m_record->message);
 }
 
+TevoCoreError TevoCoreError::thrown_as(std::string text, ExceptionClass klass) {
+    auto error = thrown(std::move(text));
+    error.m_record->exception_class = klass;
+    return error;
+}
+
 TevoCoreError TevoCoreError::stack_exhausted() {
     auto error = runtime("call stack exhausted: recursion is too deep");
-    error.m_record->stack_exhausted = true;
+    error.m_record->cause = Cause::StackExhausted;
+    return error;
+}
+
+TevoCoreError TevoCoreError::iterator_exhausted() {
+    auto error = runtime("iterator exhausted");
+    error.m_record->cause = Cause::IteratorExhausted;
     return error;
 }
 

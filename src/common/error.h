@@ -29,6 +29,8 @@ enum class ExceptionClass : uint8_t {
 
 // "TypeException", "BailOutException", ...; empty for None.
 std::string_view exception_class_name(ExceptionClass klass);
+// The text of a built-in exception: "{class name}: {message}".
+std::string exception_text(ExceptionClass klass, std::string_view message);
 // The class a built-in exception class name ("TypeException") stands for;
 // None for any other name.
 ExceptionClass exception_class_of_name(std::string_view name);
@@ -67,9 +69,15 @@ public:
                                              std::unique_ptr<ThrownPayload> payload);
     // A built-in exception raised by the runtime: "{class name}: {message}".
     static TevoCoreError thrown_exception(ExceptionClass klass, std::string_view message);
+    // A thrown text whose built-in class is already known (a rejection
+    // carried across a task); None classifies the text as a script's own.
+    static TevoCoreError thrown_as(std::string text, ExceptionClass klass);
     // The Runtime error of recursion too deep for the stack, marked so that
     // code which swallows a callback's failure on purpose never swallows it.
     static TevoCoreError stack_exhausted();
+    // The Runtime error of calling an iterator past its last item, marked
+    // so that `next()` can answer Null for it.
+    static TevoCoreError iterator_exhausted();
     static TevoCoreError cli(std::string message);
     // An operating-system error by its number.
     static TevoCoreError io(int os_error_number);
@@ -97,7 +105,8 @@ public:
     const ThrownPayload* payload() const { return m_record->payload.get(); }
     // The built-in exception class of a Thrown error (None for other kinds).
     ExceptionClass exception_class() const;
-    bool is_stack_exhausted() const { return m_record->stack_exhausted; }
+    bool is_stack_exhausted() const { return m_record->cause == Cause::StackExhausted; }
+    bool is_iterator_exhausted() const { return m_record->cause == Cause::IteratorExhausted; }
     // Failures that no caller may hide, even one that ignores a callback's
     // failure on purpose: stack exhaustion and cancellation.
     bool must_propagate() const {
@@ -110,6 +119,9 @@ public:
     std::string debug() const;
 
 private:
+    // The Runtime errors that callers tell apart without reading the text.
+    enum class Cause : uint8_t { None, StackExhausted, IteratorExhausted };
+
     struct Record {
         Kind kind;
         std::string message;
@@ -119,7 +131,7 @@ private:
         std::optional<std::string> token;
         std::unique_ptr<ThrownPayload> payload;
         ExceptionClass exception_class = ExceptionClass::None; // when known when raised
-        bool stack_exhausted = false;
+        Cause cause = Cause::None;
         int os_error_number = 0;
     };
 

@@ -98,8 +98,10 @@ TevoCoreError Parser::error_current(std::string message) const {
 }
 
 Result<void> Parser::enter_nesting() {
-    if (m_depth >= kMaxNestingDepth)
+    if (m_depth >= kMaxNestingDepth) {
+        m_went_too_deep = true;
         return error_current(std::string(kNestingTooDeep));
+    }
     ++m_depth;
     return {};
 }

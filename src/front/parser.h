@@ -32,6 +32,9 @@ public:
 
     Result<ast::List<ast::Stmt*>> parse_program(uint32_t& first_line);
     Result<ast::Expr*> parse_expression_root();
+    // Whether the parse failed by going past the nesting limit, here or in
+    // a template it parsed.
+    bool went_too_deep() const { return m_went_too_deep; }
 
 private:
     using Expr = ast::Expr;
@@ -187,6 +190,7 @@ private:
     Symbol m_source_file;
     size_t m_position = 0;
     int m_depth;
+    bool m_went_too_deep = false;
     std::vector<std::string_view> m_terminators;
     // Pipe nodes that were written in parentheses: the pipe direction check
     // needs to know, and the tree keeps no trace of parentheses.

@@ -473,16 +473,21 @@ Parser::parse_template_parts(const std::vector<token::TemplatePart>& pieces) {
             part.kind = TemplatePart::Kind::Text;
             part.value = keep(piece.text);
         } else {
+            bool too_deep = false;
             Result<Expr*> parsed = [&]() -> Result<Expr*> {
                 TokenList tokens = TRY(lex(piece.text, piece.line));
                 Parser inner(tokens, m_arena, m_source_file, m_depth);
-                return inner.parse_expression_root();
+                Result<Expr*> root = inner.parse_expression_root();
+                too_deep = inner.went_too_deep();
+                return root;
             }();
             // Going past the nesting limit is a limit of the whole program,
             // not a fault of the interpolation, and says so.
-            if (parsed.is_error() && parsed.error().message() == kNestingTooDeep)
+            if (parsed.is_error() && too_deep) {
+                m_went_too_deep = true;
                 return TevoCoreError::positioned(TevoCoreError::Kind::Parse,
                                                  std::string(kNestingTooDeep), piece.line, 1);
+            }
             if (parsed.is_error())
                 return TevoCoreError::semantic("invalid template interpolation", piece.line);
             Expr* expression = parsed.release_value();

@@ -426,6 +426,7 @@ public:
     // ---- Tasks: constructors, polling, awaiting, cancellation ----
     Value task_resolved(Value value);
     Value task_rejected(std::string text);
+    Value task_rejected(ExceptionClass klass, std::string_view message);
     Value task_sleep(double seconds);
     Value task_yield();
     Value task_timeout(Value inner, double seconds);

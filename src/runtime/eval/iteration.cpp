@@ -122,7 +122,7 @@ Result<std::vector<Value>> Runtime::iterable_items(const Value& value) {
 
 Result<Value> Runtime::iterator_next(IteratorState& state) {
     if (state.position >= state.items.size())
-        return TevoCoreError::runtime("iterator exhausted");
+        return TevoCoreError::iterator_exhausted();
     return state.items[state.position++];
 }
 

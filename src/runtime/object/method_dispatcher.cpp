@@ -63,8 +63,7 @@ Result<Value> Runtime::call_iterator_method(IteratorState& state, std::string_vi
         return TevoCoreError::thrown(fmt::format("unsupported method '{}' for Iterator", name));
     TRY(collection::common::require_arity("next", positional_count, 0));
     Result<Value> item = iterator_next(state);
-    if (item.is_error() && item.error().kind() == TevoCoreError::Kind::Runtime &&
-        item.error().message() == "iterator exhausted")
+    if (item.is_error() && item.error().is_iterator_exhausted())
         return Value();
     return item;
 }

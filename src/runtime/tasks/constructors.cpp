@@ -50,6 +50,12 @@ Value Runtime::task_rejected(std::string text) {
     return task_value(std::move(task));
 }
 
+Value Runtime::task_rejected(ExceptionClass klass, std::string_view message) {
+    auto task = new_task(TaskKind::Ready, "rejected");
+    task->outcome = TaskOutcome::rejected(klass, message);
+    return task_value(std::move(task));
+}
+
 Value Runtime::task_sleep(double seconds) {
     auto task = new_task(TaskKind::Sleep, "sleeping");
     task->deadline = deadline_after(clamp_seconds(seconds));
@@ -58,7 +64,7 @@ Value Runtime::task_sleep(double seconds) {
 
 Value Runtime::task_yield() {
     if (check_worker_cancelled().is_error())
-        return task_rejected("CancelledException: worker cancelled");
+        return task_rejected(ExceptionClass::Cancelled, "worker cancelled");
     return task_sleep(0);
 }
 

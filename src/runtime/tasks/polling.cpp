@@ -16,7 +16,7 @@ namespace tasks {
 
 TaskOutcome rejection_of(const TevoCoreError& error) {
     if (error.kind() == TevoCoreError::Kind::Thrown)
-        return TaskOutcome::rejected(error.message());
+        return TaskOutcome::rejected(error.message(), error.exception_class());
     return TaskOutcome::rejected(error.display());
 }
 
@@ -104,7 +104,7 @@ Result<void> step_timeout(Runtime& runtime, TaskState& task) {
     runtime.cancel_task(*inner, Value::string(message));
     if (!task.settled())
         settle(runtime.task_scheduler(), task,
-               TaskOutcome::rejected(fmt::format("TimeoutException: {}", message)));
+               TaskOutcome::rejected(ExceptionClass::Timeout, message));
     return {};
 }
 
@@ -188,7 +188,8 @@ Result<Value> Runtime::task_result(const TaskState& task) {
     const TaskOutcome& outcome = *task.outcome;
     switch (outcome.kind) {
     case TaskOutcome::Kind::Fulfilled: return outcome.value;
-    case TaskOutcome::Kind::Rejected: return TevoCoreError::thrown(outcome.text);
+    case TaskOutcome::Kind::Rejected:
+        return TevoCoreError::thrown_as(outcome.text, outcome.exception_class);
     case TaskOutcome::Kind::Cancelled:
         return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, outcome.text);
     }

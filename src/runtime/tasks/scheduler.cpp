@@ -48,7 +48,7 @@ void TaskState::drop_payload() {
         body->task = nullptr;
         if (!body->unwinding) {
             body->unwinding = true;
-            body->unwind_text = "CancelledException: task dropped";
+            body->unwind_reason = "task dropped";
         }
         body->owner->tasks.orphans.push_back(body);
         body = nullptr;

@@ -33,11 +33,11 @@ struct TaskBody {
     ExecutionSegment segment;
     bool running = false;
     // Set once the task is cancelled or gone: every await of the body fails
-    // at once with `unwind_text`, so that the body leaves by its error
+    // at once with a CancelledException for `unwind_reason`, so that the body leaves by its error
     // paths and cleans up its scopes.
     bool unwinding = false;
     bool unwind_tried = false;
-    std::string unwind_text;
+    std::string unwind_reason;
     uint32_t unwind_catches = 0; // errors caught since `unwinding` was set
     std::optional<Result<Value>> result; // how the body ended
 
@@ -105,7 +105,7 @@ Result<bool> poll_body_task(Runtime& runtime, TaskState& task);
 Result<Value> await_in_body(Runtime& runtime, TaskBody& body, Ref<TaskState> awaited);
 // Makes a body leave by its error paths now (or at its next await when it
 // is running), every await failing with `text`.
-void unwind_body(Runtime& runtime, TaskBody& body, std::string text);
+void unwind_body(Runtime& runtime, TaskBody& body, std::string reason);
 
 } // namespace tasks
 } // namespace tevo

@@ -15,6 +15,11 @@ namespace tevo::tasks {
 
 namespace {
 
+// What every await of a body that is unwinding fails with.
+TevoCoreError unwinding_error(const TaskBody& body) {
+    return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, body.unwind_reason);
+}
+
 Result<Value> run_call(Runtime& runtime, Ref<FunctionValue> function, CallArguments arguments) {
     while (function->body->kind == FunctionBody::Kind::Forwarded)
         function = function->body->forwarded;
@@ -50,7 +55,7 @@ void body_entry(void* argument) {
     auto* body = static_cast<TaskBody*>(argument);
     Runtime runtime = Runtime::unowned(*body->owner);
     if (body->unwinding)
-        body->result = TevoCoreError::thrown(body->unwind_text);
+        body->result = unwinding_error(*body);
     else
         body->result = allocation_failure_as_error([&] { return run_body(runtime, *body->task); });
 }
@@ -152,7 +157,7 @@ Result<bool> poll_body_task(Runtime& runtime, TaskState& task) {
 Result<Value> await_in_body(Runtime& runtime, TaskBody& body, Ref<TaskState> awaited) {
     for (;;) {
         if (body.unwinding)
-            return TevoCoreError::thrown(body.unwind_text);
+            return unwinding_error(body);
         TRY(runtime.check_worker_cancelled());
         if (TRY(runtime.poll_task(*awaited))) {
             if (body.task)
@@ -175,10 +180,10 @@ Result<Value> await_in_body(Runtime& runtime, TaskBody& body, Ref<TaskState> awa
     }
 }
 
-void unwind_body(Runtime& runtime, TaskBody& body, std::string text) {
+void unwind_body(Runtime& runtime, TaskBody& body, std::string reason) {
     if (!body.unwinding) {
         body.unwinding = true;
-        body.unwind_text = std::move(text);
+        body.unwind_reason = std::move(reason);
     }
     if (body.running)
         return; // it leaves at its next await
@@ -197,7 +202,7 @@ TaskScheduler::~TaskScheduler() {
             body->task->body = nullptr;
             body->task = nullptr;
         }
-        unwind_body(owner, *body, "CancelledException: shutdown");
+        unwind_body(owner, *body, "shutdown");
         if (!bodies.empty() && bodies.back() == body)
             bodies.pop_back(); // a body that would not end is left behind
         orphans.clear();
@@ -224,7 +229,7 @@ void Runtime::unwind_abandoned_task_bodies() {
             continue;
         }
         body->unwind_tried = true;
-        tasks::unwind_body(*this, *body, body->unwind_text);
+        tasks::unwind_body(*this, *body, body->unwind_reason);
     }
     orphans = std::move(running);
 }

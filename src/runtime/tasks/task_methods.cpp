@@ -57,7 +57,7 @@ void Runtime::cancel_task(TaskState& task, const Value& reason) {
         cancel_task(*other, Value::string(text));
     // A suspended body leaves by its error paths, cleaning up its scopes.
     if (tasks::TaskBody* body = task.body)
-        tasks::unwind_body(*this, *body, fmt::format("CancelledException: {}", text));
+        tasks::unwind_body(*this, *body, text);
 }
 
 void Runtime::cancel_background_tasks(Value reason) {
@@ -90,7 +90,7 @@ Result<Value> Runtime::call_channel_method(const Value& channel_value, std::stri
     if (name == "send") {
         TRY(require_arity(name, arguments, 1));
         if (channel->closed)
-            return task_rejected("ChannelClosedException: send on closed channel");
+            return task_rejected(ExceptionClass::ChannelClosed, "send on closed channel");
         channel->queue.push_back(arguments[0]);
         channel->receivers.wake_all();
         return task_resolved(std::move(arguments[0]));
@@ -136,8 +136,8 @@ Result<Value> Runtime::call_cancellation_token_method(const Value& token, std::s
     if (name == "throw_if_cancelled") {
         TRY(require_arity(name, arguments, 0));
         if (state->cancelled)
-            return TevoCoreError::thrown(
-                fmt::format("CancelledException: {}", state->reason.render()));
+            return TevoCoreError::thrown_exception(ExceptionClass::Cancelled,
+                                                   state->reason.render());
         return Value();
     }
     return unsupported(name, "CancellationToken");

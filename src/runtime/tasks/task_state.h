@@ -45,8 +45,12 @@ enum class TaskKind : uint8_t {
 struct TaskOutcome {
     enum class Kind : uint8_t { Fulfilled, Rejected, Cancelled };
     static TaskOutcome fulfilled(Value value) { return {Kind::Fulfilled, std::move(value), {}}; }
-    static TaskOutcome rejected(std::string text) {
-        return {Kind::Rejected, Value(), std::move(text)};
+    static TaskOutcome rejected(std::string text, ExceptionClass klass = ExceptionClass::None) {
+        return {Kind::Rejected, Value(), std::move(text), klass};
+    }
+    // Rejected with a built-in exception raised by the runtime.
+    static TaskOutcome rejected(ExceptionClass klass, std::string_view message) {
+        return rejected(exception_text(klass, message), klass);
     }
     static TaskOutcome cancelled(std::string reason) {
         return {Kind::Cancelled, Value(), std::move(reason)};
@@ -54,6 +58,8 @@ struct TaskOutcome {
     Kind kind;
     Value value;      // Fulfilled
     std::string text; // the error of Rejected, the rendered reason of Cancelled
+    // The built-in class of a Rejected error, None for a script's own text.
+    ExceptionClass exception_class = ExceptionClass::None;
 };
 
 // Something that waits for tasks to make progress: a driver on the
