@@ -101,7 +101,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::csv: return &csv::library;
     case LibraryId::xml: return &xml::library;
     case LibraryId::db: return &db::library;
-    case LibraryId::archive: return &archive::library;
+    case LibraryId::archive: return nullptr; // described by rows
     case LibraryId::secure: return &secure::library;
     case LibraryId::digest: return &digest::library;
     case LibraryId::net_http: return &net_http::library;
@@ -120,6 +120,7 @@ std::span<const std::span<const ImportPath>> described_modules() {
         eval::import_paths(),
         json::import_paths(),
         yaml::import_paths(),
+        archive::import_paths(),
     };
     return modules;
 }
