@@ -100,7 +100,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::worker: return &worker::library;
     case LibraryId::csv: return &csv::library;
     case LibraryId::xml: return &xml::library;
-    case LibraryId::db: return &db::library;
+    case LibraryId::db: return nullptr; // described by rows
     case LibraryId::archive: return nullptr; // described by rows
     case LibraryId::secure: return &secure::library;
     case LibraryId::digest: return &digest::library;
@@ -120,6 +120,7 @@ std::span<const std::span<const ImportPath>> described_modules() {
         eval::import_paths(),
         json::import_paths(),
         yaml::import_paths(),
+        db::import_paths(),
         archive::import_paths(),
     };
     return modules;
