@@ -98,7 +98,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::clib: return &clib::library;
     case LibraryId::marshal: return &marshal::library;
     case LibraryId::worker: return &worker::library;
-    case LibraryId::csv: return &csv::library;
+    case LibraryId::csv: return nullptr; // described by rows
     case LibraryId::xml: return nullptr; // described by rows
     case LibraryId::db: return nullptr; // described by rows
     case LibraryId::archive: return nullptr; // described by rows
@@ -120,6 +120,7 @@ std::span<const std::span<const ImportPath>> described_modules() {
         eval::import_paths(),
         json::import_paths(),
         yaml::import_paths(),
+        csv::import_paths(),
         xml::import_paths(),
         db::import_paths(),
         archive::import_paths(),
