@@ -8,6 +8,7 @@
 #include "runtime/object/object.h"
 #include "runtime/stdlib/db/connect.h"
 #include "runtime/stdlib/db/db_state.h"
+#include "runtime/stdlib/module_index.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,11 @@ namespace {
 
 class DbRegistry : public ::testing::Test {
 protected:
+    // A script gets its handles from DB's static methods, whose dispatch
+    // builds the index of the native modules first, and with it the
+    // method names; this test makes its handles directly.
+    DbRegistry() { ModuleIndex::get(); }
+
     Value call(const Value& receiver, std::string_view method, Positional arguments = {}) {
         Result<Value> result =
             runtime.call_method_named(receiver, method, CallArguments{std::move(arguments), {}});

@@ -98,10 +98,10 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::clib: return &clib::library;
     case LibraryId::marshal: return &marshal::library;
     case LibraryId::worker: return &worker::library;
-    case LibraryId::csv: return &csv::library;
-    case LibraryId::xml: return &xml::library;
-    case LibraryId::db: return &db::library;
-    case LibraryId::archive: return &archive::library;
+    case LibraryId::csv: return nullptr; // described by rows
+    case LibraryId::xml: return nullptr; // described by rows
+    case LibraryId::db: return nullptr; // described by rows
+    case LibraryId::archive: return nullptr; // described by rows
     case LibraryId::secure: return &secure::library;
     case LibraryId::digest: return &digest::library;
     case LibraryId::net_http: return &net_http::library;
@@ -120,6 +120,10 @@ std::span<const std::span<const ImportPath>> described_modules() {
         eval::import_paths(),
         json::import_paths(),
         yaml::import_paths(),
+        csv::import_paths(),
+        xml::import_paths(),
+        db::import_paths(),
+        archive::import_paths(),
     };
     return modules;
 }

@@ -4,7 +4,7 @@
 #include "runtime/object/object.h"
 #include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/paths.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -12,8 +12,6 @@
 namespace tevo::stdlib::archive {
 
 namespace {
-
-const Value& through_cell(const Value& value) { return value.is(Kind::Cell) ? cell_content(value) : value; }
 
 // The value of a Dict's key, or nothing.
 const Value* find_key(const Value& dict, std::string_view key) {
@@ -31,7 +29,7 @@ TevoCoreError type_error(std::string message) { return TevoCoreError::thrown("Ty
 
 // One element of `entries`, at `index`.
 Result<ArchiveEntry> read_entry(Runtime& runtime, const Value& element, size_t index, std::string_view operation) {
-    const Value& entry = through_cell(element);
+    const Value& entry = through_cells(element);
     if (!entry.is(Kind::Dict))
         return type_error(fmt::format("{} expects archive.entries[{}] to be a Dict", operation, index));
     const Value* path = find_key(entry, "path");
@@ -106,13 +104,13 @@ Result<std::string> read_file(const std::string& path, std::string_view what) {
 }
 
 Result<ArchiveContents> archive_entries(Runtime& runtime, const Value& archive, std::string_view operation) {
-    const Value& dict = through_cell(archive);
+    const Value& dict = through_cells(archive);
     if (!dict.is(Kind::Dict))
         return type_error(fmt::format("{} expects Dict archive, got {}", operation, dict.type_name()));
     const Value* entries = find_key(dict, "entries");
     if (!entries)
         return type_error(fmt::format("{} expects archive.entries to be an Array", operation));
-    const Value& list = through_cell(*entries);
+    const Value& list = through_cells(*entries);
     if (!list.is(Kind::Array))
         return type_error(
             fmt::format("{} expects archive.entries to be an Array, got {}", operation, list.type_name()));

@@ -4,10 +4,12 @@
 // archives (zip, tar, tar.gz, tar.bz2, gz, bz2) between files, byte
 // strings and archive Dicts.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::archive {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::archive

@@ -112,28 +112,19 @@ Result<Value> decode(NativeCall& call) {
     return archive_to_value(format, TRY(decode_archive(bytes, format, std::nullopt)));
 }
 
-constexpr NativeFunctionRow kMethods[] = {
+constexpr MethodRow kStaticMethods[] = {
     {"load", load},
     {"dump", dump},
     {"encode", encode},
     {"decode", decode},
 };
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    table.insert_or_assign(std::string(kClassName), Value::builtin_class(kClassName));
-    return table;
-}
+constexpr ClassRows kClasses[] = {{.name = kClassName, .static_methods = kStaticMethods}};
 
-NativeEntry find_class_method(std::string_view class_name, std::string_view method) {
-    return class_name == kClassName ? find_row(kMethods, method) : nullptr;
-}
+constexpr ImportPath kPaths[] = {{.path = "std/archive", .classes = kClasses}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_class_method = find_class_method,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::archive

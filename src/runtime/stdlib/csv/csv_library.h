@@ -4,10 +4,12 @@
 // readers, writers and database transfers) and the CSVReader and
 // CSVWriter objects its methods make.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::csv {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::csv

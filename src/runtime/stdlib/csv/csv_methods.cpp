@@ -171,31 +171,32 @@ Result<Value> dump_query_method(NativeCall& call) {
     return dump_query(call, with_options(call, argument(call.positional(), 4)));
 }
 
-constexpr NativeFunctionRow kMethods[] = {
-    {"load", load},
-    {"load_report", load_report},
-    {"open", open},
-    {"open_writer", open_writer},
-    {"dump", dump},
-    {"decode", decode},
-    {"decode_report", decode_report},
-    {"sniff", sniff},
-    {"encode_row", encode_row},
-    {"transpose", transpose},
-    {"decode_binarystring", decode_binarystring},
-    {"decode_report_binarystring", decode_report_binarystring},
-    {"sniff_binarystring", sniff_binarystring},
-    {"encode_binarystring", encode_binarystring},
-    {"encode_row_binarystring", encode_row_binarystring},
-    {"load_table", load_table_method},
-    {"dump_table", dump_table_method},
-    {"dump_query", dump_query_method},
+// The entries read no named argument; they are handed over and ignored.
+constexpr NamedArguments kIgnored = NamedArguments::Passed;
+
+constexpr MethodRow kMethods[] = {
+    {"load", load, kIgnored},
+    {"load_report", load_report, kIgnored},
+    {"open", open, kIgnored},
+    {"open_writer", open_writer, kIgnored},
+    {"dump", dump, kIgnored},
+    {"decode", decode, kIgnored},
+    {"decode_report", decode_report, kIgnored},
+    {"sniff", sniff, kIgnored},
+    {"encode_row", encode_row, kIgnored},
+    {"transpose", transpose, kIgnored},
+    {"decode_binarystring", decode_binarystring, kIgnored},
+    {"decode_report_binarystring", decode_report_binarystring, kIgnored},
+    {"sniff_binarystring", sniff_binarystring, kIgnored},
+    {"encode_binarystring", encode_binarystring, kIgnored},
+    {"encode_row_binarystring", encode_row_binarystring, kIgnored},
+    {"load_table", load_table_method, kIgnored},
+    {"dump_table", dump_table_method, kIgnored},
+    {"dump_query", dump_query_method, kIgnored},
 };
 
 } // namespace
 
-NativeEntry find_csv_method(std::string_view method) {
-    return method_or_unsupported(kMethods, method);
-}
+constinit const std::span<const MethodRow> kCsvMethods = kMethods;
 
 } // namespace tevo::stdlib::csv

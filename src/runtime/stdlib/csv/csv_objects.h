@@ -6,26 +6,21 @@
 // base value is a Dict of the same entries as made.
 
 #include "runtime/stdlib/csv/csv_decode.h"
-#include "runtime/stdlib/native_library.h"
-#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk.h"
+
+#include <span>
 
 namespace tevo::stdlib::csv {
 
 Value new_csv_reader(char32_t sep_char, bool headers, DecodedCsv decoded);
 Value new_csv_writer(std::string_view path, const CsvConfig& config);
 
-// Every method name of a class gets an entry (an unknown one fails with
-// "unsupported method '{}' for {class}").
-template <size_t N>
-NativeEntry method_or_unsupported(const NativeFunctionRow (&methods)[N], std::string_view method);
+// The methods of each class; every other name called on one of its
+// objects fails with "unsupported method '{}' for {class}".
+extern const std::span<const MethodRow> kCsvMethods;
+extern const std::span<const MethodRow> kReaderMethods;
+extern const std::span<const MethodRow> kWriterMethods;
 Result<Value> unsupported_method(NativeCall& call);
-NativeEntry find_csv_method(std::string_view method);
-NativeEntry find_reader_method(std::string_view method);
-NativeEntry find_writer_method(std::string_view method);
-
-// What `can` answers for readers and writers.
-bool reader_has_method(std::string_view method);
-bool writer_has_method(std::string_view method);
 
 // The object a method was called on.
 ObjectValue& receiver_object(const NativeCall& call);
@@ -34,6 +29,8 @@ Value field_value(ObjectValue& object, Symbol name);
 // An object whose fields are its state, the base value a Dict of the
 // same entries as made.
 Value object_with_fields(const NativeClassShape& shape, NativeFieldTable fields);
+// An Array of the texts as Strings.
+Value strings_array(const std::vector<std::string>& texts);
 // Replaces or adds a field, in its stored form.
 void set_field(ObjectValue& object, Symbol name, Value value);
 
@@ -41,11 +38,5 @@ void set_field(ObjectValue& object, Symbol name, Value value);
 Result<Value> load_table(NativeCall& call, const CsvConfig& config);
 Result<Value> dump_table(NativeCall& call, const CsvConfig& config);
 Result<Value> dump_query(NativeCall& call, const CsvConfig& config);
-
-template <size_t N>
-NativeEntry method_or_unsupported(const NativeFunctionRow (&methods)[N], std::string_view method) {
-    NativeEntry entry = find_row(methods, method);
-    return entry ? entry : unsupported_method;
-}
 
 } // namespace tevo::stdlib::csv

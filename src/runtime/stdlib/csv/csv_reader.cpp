@@ -6,8 +6,7 @@
 #include "runtime/object/object.h"
 #include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
-#include "runtime/stdlib/native_object.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -30,30 +29,17 @@ Value empty_dict() {
     return make_dict(Kind::Dict, new DictBuffer());
 }
 
-// A copy of what a stored value holds: a shared cell's content.
-Value unshared(const Value& value) {
-    return value.is(Kind::Cell) ? cell_content(value) : value;
-}
-
-Value strings_array(const std::vector<std::string>& texts) {
-    std::vector<Value> items;
-    items.reserve(texts.size());
-    for (const std::string& text : texts)
-        items.push_back(Value::string(text));
-    return make_array(Kind::Array, std::move(items));
-}
-
 double cursor_of(ObjectValue& reader) {
     Value cursor = field_value(reader, kCursor);
     return cursor.is_number() ? cursor.as_number() : 0;
 }
 
 Value active_columns(ObjectValue& reader) {
-    Value columns = unshared(field_value(reader, kColumns));
+    Value columns = through_cells(field_value(reader, kColumns));
     if (columns.is(Kind::Array) && !array_items(columns).empty())
         return columns;
     if (reader.find_field(kHeaders))
-        return unshared(field_value(reader, kHeaders));
+        return through_cells(field_value(reader, kHeaders));
     return empty_array();
 }
 
@@ -66,9 +52,9 @@ Value next_array_row(ObjectValue& reader) {
     uint64_t index = std::isnan(cursor) || cursor <= 0  ? 0
                      : cursor >= 18446744073709551616.0 ? UINT64_MAX
                                                         : static_cast<uint64_t>(cursor);
-    Value rows = unshared(field_value(reader, kRows));
+    Value rows = through_cells(field_value(reader, kRows));
     Value row = rows.is(Kind::Array) && index < array_items(rows).size()
-                    ? unshared(array_items(rows)[index])
+                    ? through_cells(array_items(rows)[index])
                     : empty_array();
     set_field(reader, kCursor, Value::number(static_cast<double>(index) + 1));
     return row;
@@ -137,7 +123,7 @@ Result<Value> to_iterator(NativeCall& call) {
 
 Result<Value> copied_field(NativeCall& call, Symbol name, Value fallback) {
     ObjectValue& reader = receiver_object(call);
-    return reader.find_field(name) ? unshared(field_value(reader, name)) : fallback;
+    return reader.find_field(name) ? through_cells(field_value(reader, name)) : fallback;
 }
 
 Result<Value> headers(NativeCall& call) {
@@ -172,20 +158,23 @@ Result<Value> close(NativeCall&) {
     return Value();
 }
 
-constexpr NativeFunctionRow kMethods[] = {
-    {"next", next},
-    {"close", close},
-    {"errors", errors},
-    {"headers", headers},
-    {"columns", columns},
-    {"all_dict", all_dict},
-    {"next_dict", next_dict},
-    {"all_array", all_array},
-    {"next_array", next_array},
-    {"row_number", row_number},
-    {"skip_lines", skip_lines},
-    {"set_columns", set_columns},
-    {"to_Iterator", to_iterator},
+// The entries read no named argument; they are handed over and ignored.
+constexpr NamedArguments kIgnored = NamedArguments::Passed;
+
+constexpr MethodRow kMethods[] = {
+    {"next", next, kIgnored},
+    {"close", close, kIgnored},
+    {"errors", errors, kIgnored},
+    {"headers", headers, kIgnored},
+    {"columns", columns, kIgnored},
+    {"all_dict", all_dict, kIgnored},
+    {"next_dict", next_dict, kIgnored},
+    {"all_array", all_array, kIgnored},
+    {"next_array", next_array, kIgnored},
+    {"row_number", row_number, kIgnored},
+    {"skip_lines", skip_lines, kIgnored},
+    {"set_columns", set_columns, kIgnored},
+    {"to_Iterator", to_iterator, kIgnored},
 };
 
 } // namespace
@@ -209,12 +198,6 @@ Value new_csv_reader(char32_t sep_char, bool headers, DecodedCsv decoded) {
     return object_with_fields(shape, std::move(fields));
 }
 
-NativeEntry find_reader_method(std::string_view method) {
-    return method_or_unsupported(kMethods, method);
-}
-
-bool reader_has_method(std::string_view method) {
-    return find_row(kMethods, method) != nullptr;
-}
+constinit const std::span<const MethodRow> kReaderMethods = kMethods;
 
 } // namespace tevo::stdlib::csv

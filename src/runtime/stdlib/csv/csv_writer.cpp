@@ -8,8 +8,7 @@
 #include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
 #include "runtime/stdlib/io/paths.h"
-#include "runtime/stdlib/native_object.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <fmt/format.h>
 
@@ -21,18 +20,6 @@ const Symbol kPath = Symbol::intern("path");
 const Symbol kConfig = Symbol::intern("config");
 const Symbol kColumns = Symbol::intern("columns");
 const Symbol kRowNumber = Symbol::intern("row_number");
-
-Value unshared(const Value& value) {
-    return value.is(Kind::Cell) ? cell_content(value) : value;
-}
-
-Value strings_array(const std::vector<std::string>& texts) {
-    std::vector<Value> items;
-    items.reserve(texts.size());
-    for (const std::string& text : texts)
-        items.push_back(Value::string(text));
-    return make_array(Kind::Array, std::move(items));
-}
 
 Result<void> append_text(ObjectValue& writer, std::string_view text) {
     std::string path = stringify(field_value(writer, kPath)).value_or(std::string());
@@ -72,7 +59,7 @@ Result<Value> write_header(NativeCall& call) {
 
 Result<Value> columns(NativeCall& call) {
     ObjectValue& writer = receiver_object(call);
-    return writer.find_field(kColumns) ? unshared(field_value(writer, kColumns))
+    return writer.find_field(kColumns) ? through_cells(field_value(writer, kColumns))
                                        : make_array(Kind::Array, {});
 }
 
@@ -85,9 +72,16 @@ Result<Value> close(NativeCall&) {
     return Value();
 }
 
-constexpr NativeFunctionRow kMethods[] = {
-    {"close", close},         {"columns", columns},       {"write_row", write_row},
-    {"print_row", write_row}, {"row_number", row_number}, {"write_header", write_header},
+// The entries read no named argument; they are handed over and ignored.
+constexpr NamedArguments kIgnored = NamedArguments::Passed;
+
+constexpr MethodRow kMethods[] = {
+    {"close", close, kIgnored},
+    {"columns", columns, kIgnored},
+    {"write_row", write_row, kIgnored},
+    {"print_row", write_row, kIgnored},
+    {"row_number", row_number, kIgnored},
+    {"write_header", write_header, kIgnored},
 };
 
 } // namespace
@@ -107,12 +101,6 @@ Value new_csv_writer(std::string_view path, const CsvConfig& config) {
     return object_with_fields(shape, std::move(fields));
 }
 
-NativeEntry find_writer_method(std::string_view method) {
-    return method_or_unsupported(kMethods, method);
-}
-
-bool writer_has_method(std::string_view method) {
-    return find_row(kMethods, method) != nullptr;
-}
+constinit const std::span<const MethodRow> kWriterMethods = kMethods;
 
 } // namespace tevo::stdlib::csv

@@ -1,21 +1,15 @@
+// std/data/csv: the CSV class and the CSVReader and CSVWriter objects its
+// methods make, with the helpers the three share.
+
 #include "runtime/object/object.h"
 #include "runtime/stdlib/csv/csv_library.h"
 #include "runtime/stdlib/csv/csv_objects.h"
-#include "runtime/stdlib/native_object.h"
-#include "runtime/value/records.h"
 
 #include <fmt/format.h>
 
 namespace tevo::stdlib::csv {
 
 namespace {
-
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    for (std::string_view name : {"CSV", "CSVReader", "CSVWriter"})
-        table.insert_or_assign(std::string(name), make_native_class(name));
-    return table;
-}
 
 // The named arguments are the dialect, unvalidated; positional ones are
 // ignored.
@@ -27,29 +21,22 @@ Result<Value> construct_csv(NativeCall& call) {
     return make_native_object_from_state(shape, std::move(options), Kind::Dict);
 }
 
-NativeEntry find_constructor(std::string_view class_name) {
-    return class_name == "CSV" ? construct_csv : nullptr;
-}
+// The method tables live with their entries in other units, so these rows
+// are made at start-up rather than at compile time.
+const ClassRows kClasses[] = {
+    {.name = "CSV",
+     .constructor = construct_csv,
+     .methods = kCsvMethods,
+     .other_methods = unsupported_method},
+    {.name = "CSVReader", .methods = kReaderMethods, .other_methods = unsupported_method},
+    {.name = "CSVWriter", .methods = kWriterMethods, .other_methods = unsupported_method},
+};
 
-NativeEntry find_object_method(std::string_view class_name, std::string_view method) {
-    if (class_name == "CSV")
-        return find_csv_method(method);
-    if (class_name == "CSVReader")
-        return find_reader_method(method);
-    if (class_name == "CSVWriter")
-        return find_writer_method(method);
-    return nullptr;
-}
-
-bool has_object_method(std::string_view class_name, std::string_view method) {
-    if (class_name == "CSVReader")
-        return reader_has_method(method);
-    if (class_name == "CSVWriter")
-        return writer_has_method(method);
-    return false;
-}
+const ImportPath kPaths[] = {{.path = "std/data/csv", .classes = kClasses}};
 
 } // namespace
+
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 ObjectValue& receiver_object(const NativeCall& call) {
     return *call.receiver->as<ObjectValue>();
@@ -71,6 +58,14 @@ Result<Value> unsupported_method(NativeCall& call) {
     return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
 }
 
+Value strings_array(const std::vector<std::string>& texts) {
+    std::vector<Value> items;
+    items.reserve(texts.size());
+    for (const std::string& text : texts)
+        items.push_back(Value::string(text));
+    return make_array(Kind::Array, std::move(items));
+}
+
 void set_field(ObjectValue& object, Symbol name, Value value) {
     value = Value::stored_with_weak_policy(std::move(value), false);
     if (Value* field = object.find_field(name))
@@ -78,12 +73,5 @@ void set_field(ObjectValue& object, Symbol name, Value value) {
     else
         object.fields.emplace_back(name, std::move(value));
 }
-
-const NativeLibrary library = {
-    .exports = exports,
-    .find_constructor = find_constructor,
-    .find_object_method = find_object_method,
-    .has_object_method = has_object_method,
-};
 
 } // namespace tevo::stdlib::csv

@@ -3,10 +3,12 @@
 // std/db: the DB class (connect, open, temp) and the DatabaseHandle and
 // StatementHandle objects, over SQLite, PostgreSQL and MySQL/MariaDB.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::db {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::db

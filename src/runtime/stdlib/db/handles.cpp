@@ -6,7 +6,7 @@
 #include "runtime/stdlib/db/db_state.h"
 #include "runtime/stdlib/db/identifiers.h"
 #include "runtime/stdlib/db/value_mapping.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <fmt/format.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 // The id a handle object carries in its base value, if it carries one.
 std::optional<std::string> carried_id(const Value& state) {
-    const Value& table = unshared(state);
+    const Value& table = through_cells(state);
     if (!table.is(Kind::Dict))
         return std::nullopt;
     const auto& entries = dict_buffer(table).entries;
@@ -26,11 +26,16 @@ std::optional<std::string> carried_id(const Value& state) {
     return render_string(found->second);
 }
 
+TevoCoreError unsupported(const NativeCall& call) {
+    return TevoCoreError::thrown(
+        fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
+}
+
+// A handle that carries no id answers no method.
 Result<std::string> id_of(const NativeCall& call) {
     std::optional<std::string> id = carried_id(*call.state);
     if (!id)
-        return TevoCoreError::thrown(
-            fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
+        return unsupported(call);
     return *id;
 }
 
@@ -264,58 +269,45 @@ Result<Value> column_types(NativeCall& call) {
     return make_array(Kind::Array, std::move(types));
 }
 
-Result<Value> unsupported(NativeCall& call) {
-    return TevoCoreError::thrown(
-        fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
-}
+// The entries read no named argument; they are handed over and ignored.
+constexpr NamedArguments kIgnored = NamedArguments::Passed;
 
-constexpr NativeFunctionRow kDatabaseMethods[] = {
-    {"quote", quote},       {"begin", begin},     {"commit", commit},
-    {"rollback", rollback}, {"prepare", prepare}, {"execute_batch", handle_execute_batch},
+constexpr MethodRow kDatabaseMethods[] = {
+    {"quote", quote, kIgnored},       {"begin", begin, kIgnored},
+    {"commit", commit, kIgnored},     {"rollback", rollback, kIgnored},
+    {"prepare", prepare, kIgnored},   {"execute_batch", handle_execute_batch, kIgnored},
 };
 
-constexpr NativeFunctionRow kStatementMethods[] = {
-    {"execute", execute},
-    {"execute_batch", statement_execute_batch},
-    {"next_dict", fetch_next<Form::Dict, false>},
-    {"next_array", fetch_next<Form::Array, false>},
-    {"next_typed_dict", fetch_next<Form::Dict, true>},
-    {"next_typed_array", fetch_next<Form::Array, true>},
-    {"all_dict", fetch_all<Form::Dict, false>},
-    {"all_array", fetch_all<Form::Array, false>},
-    {"all_typed_dict", fetch_all<Form::Dict, true>},
-    {"all_typed_array", fetch_all<Form::Array, true>},
-    {"column_names", column_names},
-    {"column_types", column_types},
-    {"to_Iterator", to_iterator},
+constexpr MethodRow kStatementMethods[] = {
+    {"execute", execute, kIgnored},
+    {"execute_batch", statement_execute_batch, kIgnored},
+    {"next_dict", fetch_next<Form::Dict, false>, kIgnored},
+    {"next_array", fetch_next<Form::Array, false>, kIgnored},
+    {"next_typed_dict", fetch_next<Form::Dict, true>, kIgnored},
+    {"next_typed_array", fetch_next<Form::Array, true>, kIgnored},
+    {"all_dict", fetch_all<Form::Dict, false>, kIgnored},
+    {"all_array", fetch_all<Form::Array, false>, kIgnored},
+    {"all_typed_dict", fetch_all<Form::Dict, true>, kIgnored},
+    {"all_typed_array", fetch_all<Form::Array, true>, kIgnored},
+    {"column_names", column_names, kIgnored},
+    {"column_types", column_types, kIgnored},
+    {"to_Iterator", to_iterator, kIgnored},
 };
 
 } // namespace
+
+constinit const std::span<const MethodRow> kDatabaseHandleMethods = kDatabaseMethods;
+constinit const std::span<const MethodRow> kStatementHandleMethods = kStatementMethods;
+
+Result<Value> unsupported_handle_method(NativeCall& call) {
+    return unsupported(call);
+}
 
 Result<void> begin_transaction(Runtime& runtime, DbHandle& handle) {
     if (handle.connection->driver() == DbDriver::SQLite && handle.settings.isolation_level)
         return run(runtime, handle,
                    fmt::format("begin {} transaction", *handle.settings.isolation_level));
     return run(runtime, handle, "begin");
-}
-
-NativeEntry find_handle_method(std::string_view class_name, std::string_view method) {
-    NativeEntry entry = nullptr;
-    if (class_name == "DatabaseHandle")
-        entry = find_row(kDatabaseMethods, method);
-    else if (class_name == "StatementHandle")
-        entry = find_row(kStatementMethods, method);
-    else
-        return nullptr;
-    return entry ? entry : unsupported;
-}
-
-bool handle_has_method(std::string_view class_name, std::string_view method) {
-    if (class_name == "DatabaseHandle")
-        return find_row(kDatabaseMethods, method) != nullptr;
-    if (class_name == "StatementHandle")
-        return find_row(kStatementMethods, method) != nullptr;
-    return false;
 }
 
 std::string IdentifierQuote::column(std::string_view name) const {

@@ -4,16 +4,19 @@
 // prepare, execute and batches, the fetch forms, column metadata.
 
 #include "runtime/stdlib/db/connection.h"
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::db {
 
 // "begin", or SQLite's "begin {level} transaction".
 Result<void> begin_transaction(Runtime& runtime, DbHandle& handle);
 
-// Every method name of the two classes gets an entry; unknown names fail
+// The methods of each class; every other name called on a handle fails
 // with "unsupported method '{}' for {class}".
-NativeEntry find_handle_method(std::string_view class_name, std::string_view method);
-bool handle_has_method(std::string_view class_name, std::string_view method);
+extern const std::span<const MethodRow> kDatabaseHandleMethods;
+extern const std::span<const MethodRow> kStatementHandleMethods;
+Result<Value> unsupported_handle_method(NativeCall& call);
 
 } // namespace tevo::stdlib::db

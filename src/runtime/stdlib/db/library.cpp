@@ -1,17 +1,13 @@
+// std/db: the DB class, whose static methods make handles, and the
+// DatabaseHandle and StatementHandle objects they make.
+
 #include "runtime/stdlib/db/connect.h"
 #include "runtime/stdlib/db/db_library.h"
 #include "runtime/stdlib/db/handles.h"
-#include "runtime/value/records.h"
 
 namespace tevo::stdlib::db {
 
 namespace {
-
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    table.insert_or_assign("DB", make_native_class("DB"));
-    return table;
-}
 
 Result<Value> connect(NativeCall& call) {
     return db_connect(call.runtime, call.positional());
@@ -23,20 +19,26 @@ Result<Value> temp(NativeCall& call) {
     return db_temp(call.runtime, call.positional());
 }
 
-constexpr NativeFunctionRow kClassMethods[] = {
-    {"connect", connect}, {"open", open}, {"temp", temp}};
+constexpr MethodRow kStaticMethods[] = {{"connect", connect}, {"open", open}, {"temp", temp}};
 
-NativeEntry find_class_method(std::string_view class_name, std::string_view method) {
-    return class_name == "DB" ? find_row(kClassMethods, method) : nullptr;
-}
+// The handle method tables live with their entries in another unit, so
+// these rows are made at start-up rather than at compile time.
+const ClassRows kClasses[] = {
+    {.name = "DB", .static_methods = kStaticMethods},
+    {.name = "DatabaseHandle",
+     .methods = kDatabaseHandleMethods,
+     .other_methods = unsupported_handle_method,
+     .exported = false},
+    {.name = "StatementHandle",
+     .methods = kStatementHandleMethods,
+     .other_methods = unsupported_handle_method,
+     .exported = false},
+};
+
+const ImportPath kPaths[] = {{.path = "std/db", .classes = kClasses}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_class_method = find_class_method,
-    .find_object_method = find_handle_method,
-    .has_object_method = handle_has_method,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::db

@@ -9,7 +9,7 @@
 #include "runtime/stdlib/db/mysql_url.h"
 #include "runtime/stdlib/db/statement_cache.h"
 #include "runtime/stdlib/db/value_mapping.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <charconv>
 #include <errmsg.h>
@@ -176,7 +176,7 @@ public:
         std::vector<ParamBuffer> buffers(parameters.size());
         std::vector<MYSQL_BIND> binds(parameters.size());
         for (size_t i = 0; i < parameters.size(); ++i)
-            bind_parameter(unshared(parameters[i]), buffers[i], binds[i]);
+            bind_parameter(through_cells(parameters[i]), buffers[i], binds[i]);
         if ((!binds.empty() && m_api.mysql_stmt_bind_param(statement, binds.data())) ||
             m_api.mysql_stmt_execute(statement))
             return statement_error(statement, "execute failed");

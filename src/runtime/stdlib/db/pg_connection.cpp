@@ -11,7 +11,7 @@
 #include "runtime/stdlib/db/pg_placeholders.h"
 #include "runtime/stdlib/db/statement_cache.h"
 #include "runtime/stdlib/db/value_mapping.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <algorithm>
@@ -59,7 +59,7 @@ struct PgParam {
 };
 
 Result<PgParam> pg_param(const Value& parameter, size_t position, std::string_view type) {
-    const Value& value = unshared(parameter);
+    const Value& value = through_cells(parameter);
     auto refuse = [&](std::string_view why) {
         return db_error("execute failed", fmt::format("parameter {} ({}) {} placeholder type {}",
                                                       position, value.type_name(), why, type));

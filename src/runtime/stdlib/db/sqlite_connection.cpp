@@ -2,6 +2,7 @@
 
 #include "runtime/stdlib/db/statement_cache.h"
 #include "runtime/stdlib/db/value_mapping.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -71,7 +72,7 @@ Value column_value(sqlite3_stmt* statement, int column) {
 }
 
 int bind(sqlite3_stmt* statement, int index, const Value& parameter) {
-    const Value& value = unshared(parameter);
+    const Value& value = through_cells(parameter);
     switch (value.kind()) {
     case Kind::Null: return sqlite3_bind_null(statement, index);
     case Kind::Boolean: return sqlite3_bind_int64(statement, index, value.as_boolean() ? 1 : 0);

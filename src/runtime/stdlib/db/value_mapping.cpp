@@ -3,7 +3,7 @@
 #include "common/ascii.h"
 #include "common/number_text.h"
 #include "common/utf8.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <cmath>
 
@@ -57,7 +57,7 @@ std::string render_string(const Value& value) {
 }
 
 std::vector<Value> array_values(const Value& value) {
-    const Value& target = unshared(value);
+    const Value& target = through_cells(value);
     return target.is(Kind::Array) ? array_items(target) : std::vector<Value>();
 }
 
@@ -69,10 +69,6 @@ std::optional<int64_t> integral_value(double number) {
     if (number <= -9223372036854775808.0)
         return INT64_MIN;
     return static_cast<int64_t>(number);
-}
-
-const Value& unshared(const Value& value) {
-    return value.is(Kind::Cell) ? cell_content(value) : value;
 }
 
 Value text_value(std::string_view bytes) {

@@ -27,9 +27,6 @@ std::vector<Value> array_values(const Value& value);
 // (saturating); nothing for other numbers.
 std::optional<int64_t> integral_value(double number);
 
-// A value, or the value a shared cell holds.
-const Value& unshared(const Value& value);
-
 // Text from a driver: well-formed UTF-8 kept, anything else with U+FFFD
 // in place of each bad sequence.
 Value text_value(std::string_view bytes);

@@ -1,4 +1,4 @@
-// The module's surface: its nine classes, the class methods of XML
+// The module's surface: its nine classes, the static methods of XML
 // (parse, load, dump) and the methods of node objects and documents.
 
 #include "common/utf8.h"
@@ -16,11 +16,6 @@
 namespace tevo::stdlib::xml {
 
 namespace {
-
-constexpr std::string_view kClassNames[] = {
-    "XML",        "XMLDocument", "XMLNode",  "DOMNode",     "DOMElement",
-    "DOMAttr",    "DOMComment",  "DOMText",  "DOMDocument",
-};
 
 bool is_path_object(const Value& value) {
     static const Symbol kPath = Symbol::intern("Path");
@@ -81,34 +76,34 @@ Result<Value> dump(NativeCall& call) {
     return arguments[0];
 }
 
-constexpr NativeFunctionRow kClassMethods[] = {{"parse", parse}, {"load", load}, {"dump", dump}};
+constexpr MethodRow kStaticMethods[] = {{"parse", parse}, {"load", load}, {"dump", dump}};
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    for (std::string_view name : kClassNames)
-        table.insert_or_assign(std::string(name), Value::builtin_class(name));
-    return table;
+// Every node class answers the node methods, every document class the
+// document methods. The method tables live with their entries in another
+// unit, so these rows are made at start-up rather than at compile time.
+ClassRows node_class(std::string_view name) {
+    return {.name = name, .methods = kNodeClassMethods, .other_methods = unsupported_node_method};
+}
+ClassRows document_class(std::string_view name) {
+    return {.name = name, .methods = kDocumentClassMethods, .other_methods = unsupported_document_method};
 }
 
-NativeEntry find_class_method(std::string_view class_name, std::string_view method) {
-    return class_name == "XML" ? find_row(kClassMethods, method) : nullptr;
-}
+const ClassRows kClasses[] = {
+    {.name = "XML", .static_methods = kStaticMethods},
+    document_class("XMLDocument"),
+    node_class("XMLNode"),
+    node_class("DOMNode"),
+    node_class("DOMElement"),
+    node_class("DOMAttr"),
+    node_class("DOMComment"),
+    node_class("DOMText"),
+    document_class("DOMDocument"),
+};
 
-NativeEntry find_object_method(std::string_view class_name, std::string_view method) {
-    return find_node_method(class_family(class_name), method);
-}
-
-bool has_object_method(std::string_view class_name, std::string_view method) {
-    return family_has_method(class_family(class_name), method);
-}
+const ImportPath kPaths[] = {{.path = "std/data/xml", .classes = kClasses}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_class_method = find_class_method,
-    .find_object_method = find_object_method,
-    .has_object_method = has_object_method,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::xml

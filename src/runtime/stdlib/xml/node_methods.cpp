@@ -269,114 +269,96 @@ Result<Value> document_find_first(NativeCall& call) {
     return find_first(call, self_and_descendants(root));
 }
 
-Result<Value> unsupported_node_method(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported XML node method '{}'", call.name));
-}
-Result<Value> unsupported_document_method(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported XMLDocument method '{}'", call.name));
-}
+// The entries read no named argument; they are handed over and ignored.
+constexpr NamedArguments kIgnored = NamedArguments::Passed;
 
-constexpr NativeFunctionRow kNodeMethods[] = {
-    {"id", id},
-    {"setId", set_id},
-    {"data", text_content_method},
-    {"setData", set_text_content_method},
-    {"toXML", to_xml},
-    {"to_String", to_xml},
-    {"remove", remove},
-    {"tagName", node_name},
-    {"nodeName", node_name},
-    {"nodeType", node_type},
-    {"nodeKind", node_kind_method},
-    {"nodeValue", node_value},
-    {"localName", local_name},
-    {"namespaceURI", namespace_uri},
-    {"unique_id", unique_id},
-    {"uniqueKey", unique_id},
-    {"children", children},
-    {"childNodes", child_nodes},
-    {"firstChild", first_child},
-    {"lastChild", last_child},
-    {"nextSibling", next_sibling_method},
-    {"previousSibling", previous_sibling_method},
-    {"parentNode", parent_node},
-    {"ownerDocument", owner_document},
-    {"hasChildNodes", has_child_nodes},
-    {"contains", contains},
-    {"isSameNode", is_same_node},
-    {"isEqualNode", is_equal_node},
-    {"cloneNode", clone_node_method},
-    {"appendChild", append_child_method},
-    {"prependChild", prepend_child},
-    {"insertBefore", insert_before_method},
-    {"removeChild", remove_child_method},
-    {"replaceChild", replace_child_method},
-    {"attributes", attributes},
-    {"attributeNames", attribute_names_method},
-    {"getAttribute", get_attribute_method},
-    {"setAttribute", set_attribute_method},
-    {"hasAttribute", has_attribute},
-    {"removeAttribute", remove_attribute_method},
-    {"textContent", text_content_method},
-    {"setTextContent", set_text_content_method},
-    {"findnodes", findnodes},
-    {"findvalue", findvalue},
-    {"findFirst", node_find_first},
-    {"visitEach", node_visit_each},
-    {"querySelector", query_selector},
-    {"querySelectorAll", query_selector_all_method},
-    {"getElementsByTagName", get_elements_by_tag_name},
+constexpr MethodRow kNodeMethods[] = {
+    {"id", id, kIgnored},
+    {"setId", set_id, kIgnored},
+    {"data", text_content_method, kIgnored},
+    {"setData", set_text_content_method, kIgnored},
+    {"toXML", to_xml, kIgnored},
+    {"to_String", to_xml, kIgnored},
+    {"remove", remove, kIgnored},
+    {"tagName", node_name, kIgnored},
+    {"nodeName", node_name, kIgnored},
+    {"nodeType", node_type, kIgnored},
+    {"nodeKind", node_kind_method, kIgnored},
+    {"nodeValue", node_value, kIgnored},
+    {"localName", local_name, kIgnored},
+    {"namespaceURI", namespace_uri, kIgnored},
+    {"unique_id", unique_id, kIgnored},
+    {"uniqueKey", unique_id, kIgnored},
+    {"children", children, kIgnored},
+    {"childNodes", child_nodes, kIgnored},
+    {"firstChild", first_child, kIgnored},
+    {"lastChild", last_child, kIgnored},
+    {"nextSibling", next_sibling_method, kIgnored},
+    {"previousSibling", previous_sibling_method, kIgnored},
+    {"parentNode", parent_node, kIgnored},
+    {"ownerDocument", owner_document, kIgnored},
+    {"hasChildNodes", has_child_nodes, kIgnored},
+    {"contains", contains, kIgnored},
+    {"isSameNode", is_same_node, kIgnored},
+    {"isEqualNode", is_equal_node, kIgnored},
+    {"cloneNode", clone_node_method, kIgnored},
+    {"appendChild", append_child_method, kIgnored},
+    {"prependChild", prepend_child, kIgnored},
+    {"insertBefore", insert_before_method, kIgnored},
+    {"removeChild", remove_child_method, kIgnored},
+    {"replaceChild", replace_child_method, kIgnored},
+    {"attributes", attributes, kIgnored},
+    {"attributeNames", attribute_names_method, kIgnored},
+    {"getAttribute", get_attribute_method, kIgnored},
+    {"setAttribute", set_attribute_method, kIgnored},
+    {"hasAttribute", has_attribute, kIgnored},
+    {"removeAttribute", remove_attribute_method, kIgnored},
+    {"textContent", text_content_method, kIgnored},
+    {"setTextContent", set_text_content_method, kIgnored},
+    {"findnodes", findnodes, kIgnored},
+    {"findvalue", findvalue, kIgnored},
+    {"findFirst", node_find_first, kIgnored},
+    {"visitEach", node_visit_each, kIgnored},
+    {"querySelector", query_selector, kIgnored},
+    {"querySelectorAll", query_selector_all_method, kIgnored},
+    {"getElementsByTagName", get_elements_by_tag_name, kIgnored},
 };
 static_assert(std::size(kNodeMethods) == 49);
 
-constexpr NativeFunctionRow kDocumentMethods[] = {
-    {"toXML", to_xml},
-    {"to_String", to_xml},
-    {"nodeName", document_node_name},
-    {"nodeType", document_node_type},
-    {"nodeKind", document_node_kind},
-    {"children", children},
-    {"childNodes", child_nodes},
-    {"hasChildNodes", has_child_nodes},
-    {"documentElement", document_element},
-    {"createElement", create_element},
-    {"createTextNode", create_text_node},
-    {"createComment", create_comment},
-    {"createCDATASection", create_text_node},
-    {"querySelector", document_query_selector},
-    {"querySelectorAll", document_query_selector_all},
-    {"getElementsByTagName", document_get_elements_by_tag_name},
-    {"findnodes", document_findnodes},
-    {"findvalue", document_findvalue},
-    {"visitEach", document_visit_each},
-    {"findFirst", document_find_first},
+constexpr MethodRow kDocumentMethods[] = {
+    {"toXML", to_xml, kIgnored},
+    {"to_String", to_xml, kIgnored},
+    {"nodeName", document_node_name, kIgnored},
+    {"nodeType", document_node_type, kIgnored},
+    {"nodeKind", document_node_kind, kIgnored},
+    {"children", children, kIgnored},
+    {"childNodes", child_nodes, kIgnored},
+    {"hasChildNodes", has_child_nodes, kIgnored},
+    {"documentElement", document_element, kIgnored},
+    {"createElement", create_element, kIgnored},
+    {"createTextNode", create_text_node, kIgnored},
+    {"createComment", create_comment, kIgnored},
+    {"createCDATASection", create_text_node, kIgnored},
+    {"querySelector", document_query_selector, kIgnored},
+    {"querySelectorAll", document_query_selector_all, kIgnored},
+    {"getElementsByTagName", document_get_elements_by_tag_name, kIgnored},
+    {"findnodes", document_findnodes, kIgnored},
+    {"findvalue", document_findvalue, kIgnored},
+    {"visitEach", document_visit_each, kIgnored},
+    {"findFirst", document_find_first, kIgnored},
 };
 static_assert(std::size(kDocumentMethods) == 20);
 
 } // namespace
 
-NativeEntry find_node_method(ClassFamily family, std::string_view method) {
-    switch (family) {
-    case ClassFamily::node:
-        if (NativeEntry entry = find_row(kNodeMethods, method))
-            return entry;
-        return unsupported_node_method;
-    case ClassFamily::document:
-        if (NativeEntry entry = find_row(kDocumentMethods, method))
-            return entry;
-        return unsupported_document_method;
-    case ClassFamily::none: return nullptr;
-    }
-    return nullptr;
-}
+constinit const std::span<const MethodRow> kNodeClassMethods = kNodeMethods;
+constinit const std::span<const MethodRow> kDocumentClassMethods = kDocumentMethods;
 
-bool family_has_method(ClassFamily family, std::string_view method) {
-    switch (family) {
-    case ClassFamily::node: return find_row(kNodeMethods, method) != nullptr;
-    case ClassFamily::document: return find_row(kDocumentMethods, method) != nullptr;
-    case ClassFamily::none: return false;
-    }
-    return false;
+Result<Value> unsupported_node_method(NativeCall& call) {
+    return TevoCoreError::thrown(fmt::format("unsupported XML node method '{}'", call.name));
+}
+Result<Value> unsupported_document_method(NativeCall& call) {
+    return TevoCoreError::thrown(fmt::format("unsupported XMLDocument method '{}'", call.name));
 }
 
 } // namespace tevo::stdlib::xml

@@ -37,15 +37,6 @@ const NodeClasses& node_classes() {
     return classes;
 }
 
-ClassFamily class_family(std::string_view class_name) {
-    if (class_name == "XMLDocument" || class_name == "DOMDocument")
-        return ClassFamily::document;
-    if (class_name == "DOMElement" || class_name == "DOMText" || class_name == "DOMComment" ||
-        class_name == "DOMAttr" || class_name == "XMLNode" || class_name == "DOMNode")
-        return ClassFamily::node;
-    return ClassFamily::none;
-}
-
 NodeKind node_kind(const Value& value) {
     const Value* kind = field(value, node_fields().kind);
     if (!kind || !kind->is_string())

@@ -53,9 +53,6 @@ struct NodeClasses {
 };
 const NodeClasses& node_classes();
 
-enum class ClassFamily : uint8_t { none, document, node };
-ClassFamily class_family(std::string_view class_name);
-
 // What `__xml_kind` holds.
 enum class NodeKind : uint8_t { element, text, comment, attr, document, other };
 NodeKind node_kind(const Value& value);

@@ -3,10 +3,12 @@
 // std/data/xml: XML documents as trees of script objects with DOM methods,
 // parsed, written and queried (XPath 1.0) through libxml2.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::xml {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::xml
