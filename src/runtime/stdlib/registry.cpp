@@ -88,16 +88,16 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::string: return &string::library;
     case LibraryId::string_encode: return &string_encode::library;
     case LibraryId::base64: return &base64::library;
-    case LibraryId::math: return &math::library;
-    case LibraryId::bignum: return &bignum::library;
+    case LibraryId::math: return nullptr; // described by rows
+    case LibraryId::bignum: return nullptr; // described by rows
     case LibraryId::json: return nullptr; // described by rows
     case LibraryId::yaml: return nullptr; // described by rows
-    case LibraryId::time: return &time::library;
+    case LibraryId::time: return nullptr; // described by rows
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return &proc::library;
     case LibraryId::clib: return &clib::library;
     case LibraryId::marshal: return &marshal::library;
-    case LibraryId::worker: return &worker::library;
+    case LibraryId::worker: return nullptr; // described by rows
     case LibraryId::csv: return &csv::library;
     case LibraryId::xml: return &xml::library;
     case LibraryId::db: return &db::library;
@@ -120,6 +120,10 @@ std::span<const std::span<const ImportPath>> described_modules() {
         eval::import_paths(),
         json::import_paths(),
         yaml::import_paths(),
+        math::import_paths(),
+        bignum::import_paths(),
+        time::import_paths(),
+        worker::import_paths(),
     };
     return modules;
 }
