@@ -92,12 +92,20 @@ const EntryRoute* described_method(const absl::flat_hash_map<Symbol, EntryRoute>
     return found == routes.end() ? nullptr : &found->second;
 }
 
+// A static method's route: its row, else the class's taker of every
+// other name, if it has one.
+const EntryRoute* static_route(const ClassRoutes& routes, MethodName method) {
+    if (const EntryRoute* route = described_method(routes.static_methods, method))
+        return route;
+    return routes.other_static_methods.entry ? &routes.other_static_methods : nullptr;
+}
+
 } // namespace
 
 NativeAnswer call_builtin_class_method_named(Runtime& runtime, Symbol class_name, MethodName method,
                                              CallArguments& arguments) {
     if (const ClassRoutes* described = described_class(class_name)) {
-        const EntryRoute* route = described_method(described->static_methods, method);
+        const EntryRoute* route = static_route(*described, method);
         if (!route || route->named != NamedArguments::Passed)
             return std::nullopt;
         NativeCall call{runtime, method.text, class_name.view(), nullptr, nullptr, arguments};
@@ -112,7 +120,7 @@ NativeAnswer call_builtin_class_method_named(Runtime& runtime, Symbol class_name
 NativeAnswer call_builtin_class_method(Runtime& runtime, Symbol class_name, MethodName method,
                                        CallArguments& arguments) {
     if (const ClassRoutes* described = described_class(class_name)) {
-        const EntryRoute* route = described_method(described->static_methods, method);
+        const EntryRoute* route = static_route(*described, method);
         if (!route)
             return std::nullopt;
         NativeCall call{runtime, method.text, class_name.view(), nullptr, nullptr, arguments};

@@ -97,6 +97,7 @@ std::optional<std::string> ModuleIndex::add_class(const ClassRows& rows) {
     ClassRoutes& routes = place->second;
     routes.constructor = rows.constructor;
     routes.other_methods = rows.other_methods;
+    routes.other_static_methods = {rows.other_static_methods, rows.other_static_named};
     if (auto twice =
             add_methods(routes.static_methods, rows.static_methods, rows.name, "the static method"))
         return twice;

@@ -30,6 +30,7 @@ struct EntryRoute {
 struct ClassRoutes {
     NativeEntry constructor = nullptr;
     NativeEntry other_methods = nullptr;
+    EntryRoute other_static_methods;
     absl::flat_hash_map<Symbol, EntryRoute> static_methods;
     absl::flat_hash_map<Symbol, EntryRoute> methods;
 };

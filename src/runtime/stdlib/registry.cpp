@@ -88,16 +88,16 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::string: return &string::library;
     case LibraryId::string_encode: return &string_encode::library;
     case LibraryId::base64: return &base64::library;
-    case LibraryId::math: return &math::library;
-    case LibraryId::bignum: return &bignum::library;
+    case LibraryId::math: return nullptr; // described by rows
+    case LibraryId::bignum: return nullptr; // described by rows
     case LibraryId::json: return nullptr; // described by rows
     case LibraryId::yaml: return nullptr; // described by rows
-    case LibraryId::time: return &time::library;
+    case LibraryId::time: return nullptr; // described by rows
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return &proc::library;
     case LibraryId::clib: return &clib::library;
     case LibraryId::marshal: return &marshal::library;
-    case LibraryId::worker: return &worker::library;
+    case LibraryId::worker: return nullptr; // described by rows
     case LibraryId::csv: return nullptr; // described by rows
     case LibraryId::xml: return nullptr; // described by rows
     case LibraryId::db: return nullptr; // described by rows
@@ -124,6 +124,10 @@ std::span<const std::span<const ImportPath>> described_modules() {
         xml::import_paths(),
         db::import_paths(),
         archive::import_paths(),
+        math::import_paths(),
+        bignum::import_paths(),
+        time::import_paths(),
+        worker::import_paths(),
     };
     return modules;
 }

@@ -4,16 +4,17 @@
 // `BigNum.from_dec` and `BigNum.from_hex` make them; their 28 methods
 // compare, compute and convert, each giving a new object or a plain value.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk.h"
+
+#include <span>
 
 namespace tevo::stdlib::bignum {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
-// The library's parts, gathered by `library`.
-ExportTable exports(std::string_view path);
-NativeEntry find_class_method(std::string_view class_name, std::string_view method);
-NativeEntry find_object_method(std::string_view class_name, std::string_view method);
-bool has_object_method(std::string_view class_name, std::string_view method);
+// The module's parts, gathered into rows by library.cpp.
+Result<Value> from_dec(NativeCall& call);
+Result<Value> from_hex(NativeCall& call);
+extern const MethodRow kObjectMethods[28];
 
 } // namespace tevo::stdlib::bignum

@@ -1,11 +1,9 @@
-// BigNum.from_dec and BigNum.from_hex, and the export table. Both read the
-// text form of their first argument ("0" without one); further arguments
-// are ignored.
+// BigNum.from_dec and BigNum.from_hex. Both read the text form of their
+// first argument ("0" without one); further arguments are ignored.
 
 #include "common/white_space.h"
 #include "runtime/stdlib/bignum/bignum_library.h"
 #include "runtime/stdlib/bignum/bignum_object.h"
-#include "runtime/value/records.h"
 
 #include <fmt/format.h>
 
@@ -18,6 +16,8 @@ Result<std::string> argument_text(NativeCall& call) {
         return std::string("0");
     return call.runtime.render_value(call.positional()[0]);
 }
+
+} // namespace
 
 Result<Value> from_dec(NativeCall& call) {
     std::string text = TRY(argument_text(call));
@@ -43,24 +43,6 @@ Result<Value> from_hex(NativeCall& call) {
     if (!value)
         return TevoCoreError::runtime(fmt::format("invalid hexadecimal number '{}'", text));
     return make_bignum(call.runtime, negative ? value->negated() : std::move(*value), true);
-}
-
-} // namespace
-
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    table.insert_or_assign("BigNum", make_native_class("BigNum"));
-    return table;
-}
-
-NativeEntry find_class_method(std::string_view class_name, std::string_view method) {
-    if (class_name != "BigNum")
-        return nullptr;
-    if (method == "from_dec")
-        return from_dec;
-    if (method == "from_hex")
-        return from_hex;
-    return nullptr;
 }
 
 } // namespace tevo::stdlib::bignum

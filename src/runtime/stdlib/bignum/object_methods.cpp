@@ -144,45 +144,42 @@ Result<Value> to_number(Runtime&, const BigNumState& state, Positional&) {
     return Value::number(nearest_double(*state.value));
 }
 
-constexpr NativeFunctionRow kMethods[] = {
-    {"beq", with_state<relation<Relation::Equal>>},
-    {"bne", with_state<relation<Relation::NotEqual>>},
-    {"blt", with_state<relation<Relation::Less>>},
-    {"ble", with_state<relation<Relation::LessOrEqual>>},
-    {"bgt", with_state<relation<Relation::Greater>>},
-    {"bge", with_state<relation<Relation::GreaterOrEqual>>},
-    {"bcmp", with_state<bcmp>},
-    {"badd", with_state<exact<add>>},
-    {"bsub", with_state<exact<subtract>>},
-    {"bmul", with_state<exact<multiply>>},
-    {"bdiv", with_state<exact<checked_divide>>},
-    {"bmod", with_state<exact<checked_remainder>>},
-    {"bpow", with_state<bpow>},
-    {"babs", with_state<babs>},
-    {"bneg", with_state<bneg>},
-    {"binv", with_state<through_float<inverse>>},
-    {"bsin", with_state<through_float<sine>>},
-    {"bcos", with_state<through_float<cosine>>},
-    {"btan", with_state<through_float<tangent>>},
-    {"bsqrt", with_state<through_float<square_root>>},
-    {"bround", with_state<through_float<rounded>>},
-    {"bfloor", with_state<through_float<floored>>},
-    {"bceil", with_state<through_float<ceiled>>},
-    {"is_int", with_state<is_int>},
-    {"to_hex", with_state<to_hex>},
-    {"to_dec", with_state<to_dec>},
-    {"to_String", with_state<to_dec>},
-    {"to_Number", with_state<to_number>},
-};
+// Named arguments reach the methods, which ignore them.
+constexpr MethodRow method(std::string_view name, NativeEntry entry) {
+    return {name, entry, NamedArguments::Passed};
+}
 
 } // namespace
 
-NativeEntry find_object_method(std::string_view class_name, std::string_view method) {
-    return class_name == "BigNum" ? find_row(kMethods, method) : nullptr;
-}
-
-bool has_object_method(std::string_view class_name, std::string_view method) {
-    return find_object_method(class_name, method) != nullptr;
-}
+constexpr MethodRow kObjectMethods[] = {
+    method("beq", with_state<relation<Relation::Equal>>),
+    method("bne", with_state<relation<Relation::NotEqual>>),
+    method("blt", with_state<relation<Relation::Less>>),
+    method("ble", with_state<relation<Relation::LessOrEqual>>),
+    method("bgt", with_state<relation<Relation::Greater>>),
+    method("bge", with_state<relation<Relation::GreaterOrEqual>>),
+    method("bcmp", with_state<bcmp>),
+    method("badd", with_state<exact<add>>),
+    method("bsub", with_state<exact<subtract>>),
+    method("bmul", with_state<exact<multiply>>),
+    method("bdiv", with_state<exact<checked_divide>>),
+    method("bmod", with_state<exact<checked_remainder>>),
+    method("bpow", with_state<bpow>),
+    method("babs", with_state<babs>),
+    method("bneg", with_state<bneg>),
+    method("binv", with_state<through_float<inverse>>),
+    method("bsin", with_state<through_float<sine>>),
+    method("bcos", with_state<through_float<cosine>>),
+    method("btan", with_state<through_float<tangent>>),
+    method("bsqrt", with_state<through_float<square_root>>),
+    method("bround", with_state<through_float<rounded>>),
+    method("bfloor", with_state<through_float<floored>>),
+    method("bceil", with_state<through_float<ceiled>>),
+    method("is_int", with_state<is_int>),
+    method("to_hex", with_state<to_hex>),
+    method("to_dec", with_state<to_dec>),
+    method("to_String", with_state<to_dec>),
+    method("to_Number", with_state<to_number>),
+};
 
 } // namespace tevo::stdlib::bignum

@@ -20,7 +20,7 @@ double inverse_cosh(double v) {
 double inverse_tanh(double v) { return 0.5 * std::log1p(2 * v / (1 - v)); }
 
 Result<Value> clamp(NativeCall& call) {
-    TRY(collection::common::require_arity(call.name, call.positional(), 3));
+    TRY(expect_count(call, 3));
     double values[3];
     for (size_t i = 0; i < 3; ++i)
         values[i] = TRY(call.runtime.value_to_number(call.positional()[i]));

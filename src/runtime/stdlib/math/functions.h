@@ -4,8 +4,7 @@
 // checks its count of arguments, converts them to Numbers from first to
 // last and applies the function.
 
-#include "runtime/collection/common.h"
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk.h"
 
 namespace tevo::stdlib::math {
 
@@ -17,14 +16,14 @@ double inverse_tanh(double v);
 
 template <double (*F)(double)>
 Result<Value> math_unary_number(NativeCall& call) {
-    TRY(collection::common::require_arity(call.name, call.positional(), 1));
+    TRY(expect_count(call, 1));
     double x = TRY(call.runtime.value_to_number(call.positional()[0]));
     return Value::number(F(x));
 }
 
 template <double (*F)(double, double)>
 Result<Value> math_binary_number(NativeCall& call) {
-    TRY(collection::common::require_arity(call.name, call.positional(), 2));
+    TRY(expect_count(call, 2));
     double x = TRY(call.runtime.value_to_number(call.positional()[0]));
     double y = TRY(call.runtime.value_to_number(call.positional()[1]));
     return Value::number(F(x, y));

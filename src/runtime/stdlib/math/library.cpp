@@ -1,8 +1,7 @@
-// The export table of std/math and the table of Math's static methods.
+// The rows of std/math: the class Math with its static methods, and π.
 
 #include "runtime/stdlib/math/functions.h"
 #include "runtime/stdlib/math/math_library.h"
-#include "runtime/value/records.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -14,7 +13,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 Result<Value> pi(NativeCall& call) {
-    TRY(collection::common::require_arity(call.name, call.positional(), 0));
+    TRY(expect_count(call, 0));
     return Value::number(kPi);
 }
 
@@ -58,7 +57,7 @@ Result<Value> unsupported(NativeCall& call) {
     return TevoCoreError::runtime(fmt::format("unsupported static method '{}' for Math", call.name));
 }
 
-constexpr NativeFunctionRow kMethods[] = {
+constexpr MethodRow kMethods[] = {
     {"pi", pi},
     {"sin", math_unary_number<sine>},
     {"cos", math_unary_number<cosine>},
@@ -111,26 +110,17 @@ constexpr NativeFunctionRow kMethods[] = {
     {"bin2oct", radix<2, 8>},
 };
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    table.insert_or_assign("Math", make_native_class("Math"));
-    table.insert_or_assign("\u03C0", Value::number(kPi));
-    return table;
-}
+constexpr ClassRows kClasses[] = {
+    // Every static call on Math is this module's: an unknown name fails here.
+    {.name = "Math", .static_methods = kMethods, .other_static_methods = unsupported},
+};
 
-// Every static call on Math is this library's: an unknown name fails here.
-NativeEntry find_class_method(std::string_view class_name, std::string_view method) {
-    if (class_name != "Math")
-        return nullptr;
-    NativeEntry entry = find_row(kMethods, method);
-    return entry ? entry : unsupported;
-}
+constexpr ValueRow kValues[] = {{"\u03C0", [] { return Value::number(kPi); }}};
+
+constexpr ImportPath kPaths[] = {{.path = "std/math", .classes = kClasses, .values = kValues}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_class_method = find_class_method,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::math

@@ -5,11 +5,13 @@
 // sums and extremes, a random draw, radix conversions), and the constant
 // π. Its only state is the per-interpreter generator behind `rand`.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk.h"
+
+#include <span>
 
 namespace tevo::stdlib::math {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 // The static methods that are more than a function of their numbers.
 Result<Value> sum(NativeCall& call);

@@ -3,7 +3,6 @@
 // arguments themselves.
 
 #include "runtime/stdlib/math/math_library.h"
-#include "runtime/value/records.h"
 
 #include <cmath>
 #include <fmt/format.h>

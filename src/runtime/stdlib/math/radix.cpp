@@ -2,7 +2,6 @@
 // as an unsigned 128-bit integer in one radix, written in another, with a
 // leading "-" carried over.
 
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/math/math_library.h"
 
 #include <algorithm>
@@ -72,7 +71,7 @@ std::string write_unsigned(Unsigned value, int radix) {
 } // namespace
 
 Result<Value> convert_radix(NativeCall& call, int from, int to) {
-    TRY(collection::common::require_arity("radix conversion", call.positional(), 1));
+    TRY(expect_count("radix conversion", call.positional().size(), 1));
     std::string text = TRY(call.runtime.render_value(call.positional()[0]));
     std::string_view rest = text;
     bool negative = rest.starts_with('-');

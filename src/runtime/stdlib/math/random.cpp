@@ -63,8 +63,8 @@ Result<RandomGenerator*> random_generator(Runtime& runtime) {
 
 Result<Value> rand(NativeCall& call) {
     Positional& arguments = call.positional();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime("rand() expects zero or one arguments");
+    TRY(expect_count_worded(arguments.size(), 0, 1,
+                            [] { return std::string("rand() expects zero or one arguments"); }));
     RandomGenerator* generator = TRY(random_generator(call.runtime));
     double draw = generator->next_unit();
     if (arguments.empty())

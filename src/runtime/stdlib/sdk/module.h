@@ -65,7 +65,10 @@ struct MethodRow {
 // A native class. Its objects answer `methods`; `other_methods`, when
 // given, takes every other name called on them (to refuse it in the
 // module's own words), otherwise such a call goes on to the object's base
-// value. `can` answers for the rows alone. A class that only its module's
+// value. Likewise `other_static_methods` takes every other static method
+// name, its named arguments refused or passed as `other_static_named`
+// says; without it the class value answers only its `static_methods`.
+// `can` answers for the rows alone. A class that only its module's
 // functions make is not exported.
 struct ClassRows {
     std::string_view name;
@@ -74,6 +77,8 @@ struct ClassRows {
     std::span<const MethodRow> methods = {};
     NativeEntry other_methods = nullptr;
     bool exported = true;
+    NativeEntry other_static_methods = nullptr;
+    NamedArguments other_static_named = NamedArguments::Refused;
 };
 
 // Any other value an import binds, made afresh for each import.

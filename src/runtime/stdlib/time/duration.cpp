@@ -1,6 +1,5 @@
 // Durations, and moving a Time by elapsed and by calendar amounts.
 
-#include "runtime/collection/common.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/time/time_objects.h"
 #include "runtime/value/records.h"
@@ -12,8 +11,6 @@
 namespace tevo::stdlib::time {
 
 namespace {
-
-using collection::common::require_arity;
 
 constexpr std::string_view kUnits[] = {"seconds", "minutes", "hours", "days",
                                        "weeks",   "months",  "years"};
@@ -66,14 +63,14 @@ Result<Value> construct_duration(NativeCall& call) {
 }
 
 Result<Value> duration_single(NativeCall& call) {
-    TRY(require_arity(call.name, call.positional(), 1));
+    TRY(expect_count(call, 1));
     double units[kUnitCount] = {};
     units[*unit_index(call.name)] = TRY(call.runtime.value_to_number(call.positional()[0]));
     return duration_object(units);
 }
 
 Result<Value> duration_method(NativeCall& call) {
-    TRY(require_arity(call.name, call.positional(), 0));
+    TRY(expect_count(call, 0));
     if (!call.state->is(Kind::ReadOnlyDict))
         return TevoCoreError::runtime("Duration has invalid internal value");
     const Value* value = state_entry(*call.state, call.name);
@@ -83,7 +80,7 @@ Result<Value> duration_method(NativeCall& call) {
 }
 
 Result<Value> add_duration(NativeCall& call, const Zone& zone, double epoch, int sign) {
-    TRY(require_arity(call.name, call.positional(), 1));
+    TRY(expect_count(call, 1));
     Value argument = call.positional()[0].resolve_weak_value();
     if (!argument.is(Kind::Object) || argument.as<ObjectValue>()->base.is_null())
         return TevoCoreError::runtime("Expected Duration object");
@@ -107,13 +104,13 @@ Result<Value> add_duration(NativeCall& call, const Zone& zone, double epoch, int
 }
 
 Result<Value> add_elapsed(NativeCall& call, const Zone& zone, double epoch, double scale) {
-    TRY(require_arity(call.name, call.positional(), 1));
+    TRY(expect_count(call, 1));
     double count = TRY(call.runtime.value_to_number(call.positional()[0]));
     return time_object_in(zone, epoch + scale * count);
 }
 
 Result<Value> calendar_add(NativeCall& call, const Zone& zone, double epoch, CalendarFactors factors) {
-    TRY(require_arity(call.name, call.positional(), 1));
+    TRY(expect_count(call, 1));
     int64_t count = truncate_to_int32(TRY(call.runtime.value_to_number(call.positional()[0])));
     WallParts parts = TRY(reading_with_fraction(zone, epoch));
     if (int64_t months = (12 * int64_t{factors.years} + factors.months) * count; months != 0)

@@ -1,7 +1,6 @@
 // Times as text: the strftime subset, RFC 3339 and RFC 5322, and the
 // TimeFormat class that stores a choice of them.
 
-#include "runtime/collection/common.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/time/time_objects.h"
 #include "runtime/value/records.h"
@@ -11,8 +10,6 @@
 namespace tevo::stdlib::time {
 
 namespace {
-
-using collection::common::require_arity;
 
 const NativeClassShape& format_shape() {
     static const NativeClassShape shape("TimeFormat", {{"kind"}, {"pattern"}, {"timezone"}});
@@ -209,8 +206,7 @@ Result<Value> construct_time_format(NativeCall& call) {
 Result<Value> time_format_class_method(NativeCall& call) {
     if (call.name != "strftime")
         return time_format_object(call.name, "", std::nullopt);
-    if (call.positional().size() != 1)
-        return TevoCoreError::runtime("strftime() expects 1 argument");
+    TRY(expect_count(call, 1));
     std::optional<std::string> timezone;
     for (const NamedArgument& argument : call.named())
         if (argument.name == "timezone")
@@ -223,7 +219,7 @@ Result<Value> time_format_method(NativeCall& call) {
     bool formats = call.name == "format";
     if (!formats && call.name != "parse")
         return TevoCoreError::runtime(fmt::format("unsupported TimeFormat method '{}'", call.name));
-    TRY(require_arity(call.name, call.positional(), 1));
+    TRY(expect_count(call, 1));
     FormatParts format = TRY(format_raw_parts(*call.state));
     const Value& argument = call.positional()[0];
     if (formats) {

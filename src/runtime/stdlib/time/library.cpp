@@ -1,115 +1,89 @@
-// What std/time shows scripts and the dispatchers: its five classes, their
-// constructors, static methods and object methods.
+// The rows of std/time: its five classes, their constructors, static
+// methods and object methods. Each class but Time serves its static
+// methods with one entry and its object methods with another, which tells
+// the names apart; that object entry also answers every name the class
+// does not list, with the class's own error.
 
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/time/time_objects.h"
-
-#include <algorithm>
-#include <span>
 
 namespace tevo::stdlib::time {
 
 namespace {
 
-constexpr std::string_view kTimeClassMethods[] = {"parse"};
-constexpr std::string_view kTimeZoneClassMethods[] = {"utc", "local", "named", "offset"};
-constexpr std::string_view kDurationUnits[] = {"years", "months",  "weeks",  "days",
-                                               "hours", "minutes", "seconds"};
-constexpr std::string_view kTimeFormatClassMethods[] = {"strftime", "iso8601", "rfc3339", "rfc5322"};
-constexpr std::string_view kTimeZoneMethods[] = {"name", "to_String"};
-constexpr std::string_view kTimeFormatMethods[] = {"format", "parse"};
-constexpr std::string_view kTimeParserMethods[] = {"parse"};
+constexpr NamedArguments kPassed = NamedArguments::Passed;
 
-using Names = std::span<const std::string_view>;
+// Time.parse and TimeFormat.strftime read a named `timezone`; the other
+// static methods are refused named arguments.
+constexpr MethodRow kTimeStatics[] = {{"parse", parse_time_static, kPassed}};
 
-bool listed(Names names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// What each class has: its constructor; the entry of its class methods,
-// which serves the names it lists; the entry of its object methods, which
-// answers every method name, with an error for the names the class does
-// not list (Time picks an entry per name instead).
-struct ClassEntries {
-    std::string_view name;
-    NativeEntry constructor;
-    NativeEntry class_method;
-    Names class_methods;
-    NativeEntry object_method;
-    Names object_methods;
+constexpr MethodRow kTimeZoneStatics[] = {
+    {"utc", time_zone_class_method},
+    {"local", time_zone_class_method},
+    {"named", time_zone_class_method},
+    {"offset", time_zone_class_method},
 };
-const ClassEntries kClassEntries[] = {
-    {"Time", construct_time_call, parse_time_static, kTimeClassMethods, nullptr, {}},
-    {"TimeZone", construct_time_zone, time_zone_class_method, kTimeZoneClassMethods, time_zone_method,
-     kTimeZoneMethods},
-    {"Duration", construct_duration, duration_single, kDurationUnits, duration_method, kDurationUnits},
-    {"TimeFormat", construct_time_format, time_format_class_method, kTimeFormatClassMethods,
-     time_format_method, kTimeFormatMethods},
-    {"TimeParser", construct_time_parser, nullptr, {}, time_parser_method, kTimeParserMethods},
+constexpr MethodRow kTimeZoneMethods[] = {
+    {"name", time_zone_method, kPassed},
+    {"to_String", time_zone_method, kPassed},
 };
 
-const ClassEntries* class_entries(std::string_view class_name) {
-    for (const ClassEntries& entries : kClassEntries)
-        if (entries.name == class_name)
-            return &entries;
-    return nullptr;
-}
+constexpr MethodRow kDurationStatics[] = {
+    {"years", duration_single},   {"months", duration_single},  {"weeks", duration_single},
+    {"days", duration_single},    {"hours", duration_single},   {"minutes", duration_single},
+    {"seconds", duration_single},
+};
+constexpr MethodRow kDurationMethods[] = {
+    {"years", duration_method, kPassed},   {"months", duration_method, kPassed},
+    {"weeks", duration_method, kPassed},   {"days", duration_method, kPassed},
+    {"hours", duration_method, kPassed},   {"minutes", duration_method, kPassed},
+    {"seconds", duration_method, kPassed},
+};
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    for (const ClassEntries& entries : kClassEntries)
-        table.insert_or_assign(std::string(entries.name), Value::builtin_class(entries.name));
-    return table;
-}
+constexpr MethodRow kTimeFormatStatics[] = {
+    {"strftime", time_format_class_method, kPassed},
+    {"iso8601", time_format_class_method},
+    {"rfc3339", time_format_class_method},
+    {"rfc5322", time_format_class_method},
+};
+constexpr MethodRow kTimeFormatMethods[] = {
+    {"format", time_format_method, kPassed},
+    {"parse", time_format_method, kPassed},
+};
 
-NativeEntry find_constructor(std::string_view class_name) {
-    const ClassEntries* entries = class_entries(class_name);
-    return entries ? entries->constructor : nullptr;
-}
+constexpr MethodRow kTimeParserMethods[] = {{"parse", time_parser_method, kPassed}};
 
-bool has_class_method(std::string_view class_name, std::string_view method) {
-    const ClassEntries* entries = class_entries(class_name);
-    return entries && listed(entries->class_methods, method);
-}
+constexpr ClassRows kClasses[] = {
+    {.name = "Time",
+     .constructor = construct_time_call,
+     .static_methods = kTimeStatics,
+     .methods = kTimeMethods,
+     .other_methods = unsupported_time_method},
+    {.name = "TimeZone",
+     .constructor = construct_time_zone,
+     .static_methods = kTimeZoneStatics,
+     .methods = kTimeZoneMethods,
+     .other_methods = time_zone_method},
+    {.name = "Duration",
+     .constructor = construct_duration,
+     .static_methods = kDurationStatics,
+     .methods = kDurationMethods,
+     .other_methods = duration_method},
+    {.name = "TimeFormat",
+     .constructor = construct_time_format,
+     .static_methods = kTimeFormatStatics,
+     .methods = kTimeFormatMethods,
+     .other_methods = time_format_method},
+    {.name = "TimeParser",
+     .constructor = construct_time_parser,
+     .methods = kTimeParserMethods,
+     .other_methods = time_parser_method},
+};
 
-// The static methods that read named arguments.
-NativeEntry find_class_method_named(std::string_view class_name, std::string_view method) {
-    if (class_name == "TimeFormat" && method == "strftime")
-        return time_format_class_method;
-    if (class_name == "Time" && method == "parse")
-        return parse_time_static;
-    return nullptr;
-}
-
-NativeEntry find_class_method(std::string_view class_name, std::string_view method) {
-    const ClassEntries* entries = class_entries(class_name);
-    return entries && listed(entries->class_methods, method) ? entries->class_method : nullptr;
-}
-
-NativeEntry find_object_method(std::string_view class_name, std::string_view method) {
-    if (class_name == "Time")
-        return find_time_method(method);
-    const ClassEntries* entries = class_entries(class_name);
-    return entries ? entries->object_method : nullptr;
-}
-
-bool has_object_method(std::string_view class_name, std::string_view method) {
-    if (class_name == "Time")
-        return is_time_method(method);
-    const ClassEntries* entries = class_entries(class_name);
-    return entries && listed(entries->object_methods, method);
-}
+constexpr ImportPath kPaths[] = {{.path = "std/time", .classes = kClasses}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_constructor = find_constructor,
-    .find_class_method_named = find_class_method_named,
-    .find_class_method = find_class_method,
-    .find_object_method = find_object_method,
-    .has_class_method = has_class_method,
-    .has_object_method = has_object_method,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::time

@@ -2,7 +2,6 @@
 // the ordinal dates of TimeParser.
 
 #include "common/ascii.h"
-#include "runtime/collection/common.h"
 #include "runtime/regex/regex.h"
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/time/time_objects.h"
@@ -14,8 +13,6 @@
 namespace tevo::stdlib::time {
 
 namespace {
-
-using collection::common::require_arity;
 
 // "\d" and "\s" match ASCII only in this engine.
 constexpr std::string_view kIsoPattern =
@@ -224,7 +221,7 @@ Result<ParsedTime> parse_time_text(std::string_view text,
 }
 
 Result<Value> parse_time_static(NativeCall& call) {
-    TRY(require_arity("parse", call.positional(), 1));
+    TRY(expect_count("parse", call.positional().size(), 1));
     std::optional<std::string> timezone;
     for (const NamedArgument& argument : call.named())
         if (argument.name == "timezone")
@@ -249,7 +246,7 @@ Result<Value> construct_time_parser(NativeCall& call) {
 }
 
 Result<Value> time_parser_method(NativeCall& call) {
-    TRY(require_arity(call.name, call.positional(), 1));
+    TRY(expect_count(call, 1));
     if (call.name != "parse")
         return TevoCoreError::runtime(fmt::format("unsupported TimeParser method '{}'", call.name));
     std::string text = TRY(call.runtime.render_value(call.positional()[0]));

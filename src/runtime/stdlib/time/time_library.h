@@ -1,15 +1,17 @@
 #pragma once
 
 // std/time: Time, TimeZone, Duration, TimeFormat and TimeParser. Beside
-// the library's descriptor, the two ways other code makes Time objects:
+// the module's rows, the two ways other code makes Time objects:
 // marshal rebuilds them with the constructor, the certificate code makes
 // UTC times of validity dates.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk.h"
+
+#include <span>
 
 namespace tevo::stdlib::time {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 // The constructor of the class Time: the clock's time in UTC unless a
 // first positional argument or the named `epoch` and `timezone` say

@@ -2,7 +2,6 @@
 // parses its zone and takes the reading of its instant there, so those
 // errors come first whatever the method.
 
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/time/time_objects.h"
 
@@ -13,8 +12,6 @@
 namespace tevo::stdlib::time {
 
 namespace {
-
-using collection::common::require_arity;
 
 // One Time method call with the receiver read.
 struct TimeCall {
@@ -83,10 +80,10 @@ Result<Value> time_text(TimeCall& t) {
 // argument rendered.
 Result<std::string> optional_text_arg(Runtime& runtime, std::string_view method,
                                       const Positional& arguments, char default_character) {
+    TRY(expect_count_worded(arguments.size(), 0, 1,
+                            [&] { return fmt::format("{}() expects 0 or 1 argument", method); }));
     if (arguments.empty())
         return std::string(1, default_character);
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime(fmt::format("{}() expects 0 or 1 argument", method));
     return runtime.render_value(arguments[0]);
 }
 
@@ -133,13 +130,13 @@ Result<Value> datetime(TimeCall& t) {
 }
 
 Result<Value> strftime(TimeCall& t) {
-    TRY(require_arity("strftime", t.arguments(), 1));
+    TRY(expect_count(t.call, 1));
     std::string pattern = TRY(t.runtime().render_value(t.arguments()[0]));
     return Value::string(format_strftime(t.zone, t.reading, pattern));
 }
 
 Result<Value> format(TimeCall& t) {
-    TRY(require_arity("format", t.arguments(), 1));
+    TRY(expect_count(t.call, 1));
     return format_with(t.arguments()[0], t.zone_name, t.epoch);
 }
 
@@ -148,7 +145,7 @@ Result<Value> rfc3339(TimeCall& t) {
 }
 
 Result<Value> rfc5322(TimeCall& t) {
-    TRY(require_arity(t.call.name, t.arguments(), 0));
+    TRY(expect_count(t.call, 0));
     bool include_weekday = TRY(rfc5322_include_weekday(t.call.named()));
     return Value::string(format_rfc5322(t.reading, include_weekday));
 }
@@ -160,12 +157,12 @@ Result<Value> as_utc(TimeCall& t) { return time_object(t.epoch); }
 Result<Value> as_local(TimeCall& t) { return time_object_with_zone(system_zone_name(), t.epoch); }
 
 Result<Value> with_timezone(TimeCall& t) {
-    TRY(require_arity(t.call.name, t.arguments(), 1));
+    TRY(expect_count(t.call, 1));
     return time_object_with_zone(TRY(zone_arg(t.runtime(), t.arguments()[0])), t.epoch);
 }
 
 Result<Value> reinterpret_timezone(TimeCall& t) {
-    TRY(require_arity(t.call.name, t.arguments(), 1));
+    TRY(expect_count(t.call, 1));
     Zone zone = TRY(Zone::parse(TRY(zone_arg(t.runtime(), t.arguments()[0]))));
     WallParts parts = t.parts();
     parts.fraction = t.epoch - std::floor(t.epoch);
@@ -175,7 +172,7 @@ Result<Value> reinterpret_timezone(TimeCall& t) {
 // ---- Comparisons ----
 
 Result<double> other_epoch(TimeCall& t) {
-    TRY(require_arity(t.call.name, t.arguments(), 1));
+    TRY(expect_count(t.call, 1));
     return time_epoch(t.arguments()[0]);
 }
 
@@ -208,77 +205,74 @@ Result<Value> unsupported(TimeCall& t) {
     return TevoCoreError::runtime(fmt::format("unsupported Time method '{}'", t.call.name));
 }
 
-constexpr NativeFunctionRow kTimeMethods[] = {
-    {"epoch", time_entry<epoch>},
-    {"year", time_entry<year>},
-    {"mon", time_entry<mon>},
-    {"day_of_month", time_entry<day_of_month>},
-    {"hour", time_entry<hour>},
-    {"min", time_entry<min>},
-    {"sec", time_entry<sec>},
-    {"month", time_entry<month>},
-    {"day", time_entry<day>},
-    {"yy", time_entry<yy>},
-    {"day_of_week", time_entry<day_of_week>},
-    {"day_of_year", time_entry<day_of_year>},
-    {"week", time_entry<week>},
-    {"week_year", time_entry<week_year>},
-    {"julian_day", time_entry<julian>},
-    {"is_leap_year", time_entry<leap_year>},
-    {"month_last_day", time_entry<month_last_day>},
-    {"tzoffset", time_entry<tzoffset>},
-    {"date", time_entry<date_text>},
-    {"time", time_entry<time_text>},
-    {"hms", time_entry<hms>},
-    {"ymd", time_entry<ymd>},
-    {"mdy", time_entry<mdy>},
-    {"dmy", time_entry<dmy>},
-    {"cdate", time_entry<cdate>},
-    {"datetime", time_entry<datetime>},
-    {"to_String", time_entry<datetime>},
-    {"strftime", time_entry<strftime>},
-    {"format", time_entry<format>},
-    {"to_iso8601", time_entry<rfc3339>},
-    {"to_rfc3339", time_entry<rfc3339>},
-    {"to_rfc5322", time_entry<rfc5322>},
-    {"timezone", time_entry<timezone>},
-    {"as_utc", time_entry<as_utc>},
-    {"as_local", time_entry<as_local>},
-    {"with_timezone", time_entry<with_timezone>},
-    {"reinterpret_timezone", time_entry<reinterpret_timezone>},
-    {"compare", time_entry<compare>},
-    {"is_before", time_entry<is_before>},
-    {"is_after", time_entry<is_after>},
-    {"elapsed_seconds_until", time_entry<elapsed_seconds_until>},
-    {"add", time_entry<by_duration<1>>},
-    {"subtract", time_entry<by_duration<-1>>},
-    {"add_seconds", time_entry<elapsed<1>>},
-    {"add_minutes", time_entry<elapsed<60>>},
-    {"add_hours", time_entry<elapsed<3600>>},
-    {"subtract_seconds", time_entry<elapsed<-1>>},
-    {"subtract_minutes", time_entry<elapsed<-60>>},
-    {"subtract_hours", time_entry<elapsed<-3600>>},
-    {"add_days", time_entry<calendar<0, 0, 1>>},
-    {"add_weeks", time_entry<calendar<0, 0, 7>>},
-    {"add_months", time_entry<calendar<0, 1, 0>>},
-    {"add_years", time_entry<calendar<1, 0, 0>>},
-    {"subtract_days", time_entry<calendar<0, 0, -1>>},
-    {"subtract_weeks", time_entry<calendar<0, 0, -7>>},
-    {"subtract_months", time_entry<calendar<0, -1, 0>>},
-    {"subtract_years", time_entry<calendar<-1, 0, 0>>},
-};
-static_assert(std::size(kTimeMethods) == 57);
+// Named arguments reach every method; to_rfc5322 reads them.
+constexpr MethodRow method(std::string_view name, NativeEntry entry) {
+    return {name, entry, NamedArguments::Passed};
+}
 
 } // namespace
 
-NativeEntry find_time_method(std::string_view method) {
-    if (NativeEntry entry = find_row(kTimeMethods, method))
-        return entry;
-    return time_entry<unsupported>;
-}
-
-bool is_time_method(std::string_view method) {
-    return find_row(kTimeMethods, method) != nullptr;
+constexpr MethodRow kTimeMethods[] = {
+    method("epoch", time_entry<epoch>),
+    method("year", time_entry<year>),
+    method("mon", time_entry<mon>),
+    method("day_of_month", time_entry<day_of_month>),
+    method("hour", time_entry<hour>),
+    method("min", time_entry<min>),
+    method("sec", time_entry<sec>),
+    method("month", time_entry<month>),
+    method("day", time_entry<day>),
+    method("yy", time_entry<yy>),
+    method("day_of_week", time_entry<day_of_week>),
+    method("day_of_year", time_entry<day_of_year>),
+    method("week", time_entry<week>),
+    method("week_year", time_entry<week_year>),
+    method("julian_day", time_entry<julian>),
+    method("is_leap_year", time_entry<leap_year>),
+    method("month_last_day", time_entry<month_last_day>),
+    method("tzoffset", time_entry<tzoffset>),
+    method("date", time_entry<date_text>),
+    method("time", time_entry<time_text>),
+    method("hms", time_entry<hms>),
+    method("ymd", time_entry<ymd>),
+    method("mdy", time_entry<mdy>),
+    method("dmy", time_entry<dmy>),
+    method("cdate", time_entry<cdate>),
+    method("datetime", time_entry<datetime>),
+    method("to_String", time_entry<datetime>),
+    method("strftime", time_entry<strftime>),
+    method("format", time_entry<format>),
+    method("to_iso8601", time_entry<rfc3339>),
+    method("to_rfc3339", time_entry<rfc3339>),
+    method("to_rfc5322", time_entry<rfc5322>),
+    method("timezone", time_entry<timezone>),
+    method("as_utc", time_entry<as_utc>),
+    method("as_local", time_entry<as_local>),
+    method("with_timezone", time_entry<with_timezone>),
+    method("reinterpret_timezone", time_entry<reinterpret_timezone>),
+    method("compare", time_entry<compare>),
+    method("is_before", time_entry<is_before>),
+    method("is_after", time_entry<is_after>),
+    method("elapsed_seconds_until", time_entry<elapsed_seconds_until>),
+    method("add", time_entry<by_duration<1>>),
+    method("subtract", time_entry<by_duration<-1>>),
+    method("add_seconds", time_entry<elapsed<1>>),
+    method("add_minutes", time_entry<elapsed<60>>),
+    method("add_hours", time_entry<elapsed<3600>>),
+    method("subtract_seconds", time_entry<elapsed<-1>>),
+    method("subtract_minutes", time_entry<elapsed<-60>>),
+    method("subtract_hours", time_entry<elapsed<-3600>>),
+    method("add_days", time_entry<calendar<0, 0, 1>>),
+    method("add_weeks", time_entry<calendar<0, 0, 7>>),
+    method("add_months", time_entry<calendar<0, 1, 0>>),
+    method("add_years", time_entry<calendar<1, 0, 0>>),
+    method("subtract_days", time_entry<calendar<0, 0, -1>>),
+    method("subtract_weeks", time_entry<calendar<0, 0, -7>>),
+    method("subtract_months", time_entry<calendar<0, -1, 0>>),
+    method("subtract_years", time_entry<calendar<-1, 0, 0>>),
+};
+Result<Value> unsupported_time_method(NativeCall& call) {
+    return time_entry<unsupported>(call);
 }
 
 } // namespace tevo::stdlib::time

@@ -4,8 +4,7 @@
 // state, zone arguments, and building Time, TimeZone, Duration, TimeFormat
 // and TimeParser objects.
 
-#include "runtime/stdlib/native_library.h"
-#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk.h"
 #include "runtime/stdlib/time/zone.h"
 
 #include <initializer_list>
@@ -104,9 +103,9 @@ Result<Value> time_parser_method(NativeCall& call);
 // ---- Time methods ----
 
 Result<Value> construct_time_call(NativeCall& call);
-// The entry serving a Time method name; names Time does not have get one
-// that fails after the state checks.
-NativeEntry find_time_method(std::string_view method);
-bool is_time_method(std::string_view method);
+// The rows of Time's methods, and what serves every other name: it fails
+// after the state checks, as a method would.
+extern const MethodRow kTimeMethods[57];
+Result<Value> unsupported_time_method(NativeCall& call);
 
 } // namespace tevo::stdlib::time

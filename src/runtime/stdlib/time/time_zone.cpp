@@ -1,6 +1,5 @@
 // The TimeZone class: a zone name as an object.
 
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/time/time_objects.h"
 
 #include <fmt/format.h>
@@ -8,8 +7,6 @@
 namespace tevo::stdlib::time {
 
 namespace {
-
-using collection::common::require_arity;
 
 const NativeClassShape& zone_shape() {
     static const NativeClassShape shape("TimeZone", {{"name", "String"}});
@@ -45,7 +42,7 @@ Result<Value> time_zone_class_method(NativeCall& call) {
         return time_zone_object("UTC");
     if (call.name == "local")
         return time_zone_object(system_zone_name());
-    TRY(require_arity(call.name, arguments, 1));
+    TRY(expect_count(call, 1));
     if (call.name == "named") {
         std::string text = TRY(call.runtime.render_value(arguments[0]));
         return time_zone_object(TRY(canonical_zone_name(text)));
@@ -56,7 +53,7 @@ Result<Value> time_zone_class_method(NativeCall& call) {
 }
 
 Result<Value> time_zone_method(NativeCall& call) {
-    TRY(require_arity(call.name, call.positional(), 0));
+    TRY(expect_count(call, 0));
     if (!call.state->is_string())
         return TevoCoreError::runtime("TimeZone has invalid internal value");
     if (call.name == "name" || call.name == "to_String")

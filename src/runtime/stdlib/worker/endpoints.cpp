@@ -3,7 +3,6 @@
 // registry by id.
 
 #include "runtime/stdlib/marshal/marshal.h"
-#include "runtime/stdlib/native_object.h"
 #include "runtime/stdlib/worker/worker.h"
 #include "runtime/host/library_states.h"
 #include "runtime/tasks/native_operation.h"
@@ -63,10 +62,10 @@ Result<Ref<TaskState>> result_task(const NativeCall& call) {
 
 Result<void> require_count(const NativeCall& call, size_t expected) {
     size_t count = call.arguments.positional.size();
-    if (count == expected)
-        return {};
-    return TevoCoreError::runtime(
-        fmt::format("{}.{} expects {} argument(s), got {}", call.class_name, call.name, expected, count));
+    return expect_count_worded(count, expected, expected, [&] {
+        return fmt::format("{}.{} expects {} argument(s), got {}", call.class_name, call.name, expected,
+                           count);
+    });
 }
 
 Value closed_task(Runtime& runtime, std::string_view class_name) {
@@ -134,6 +133,16 @@ std::string_view static_class_name(std::string_view class_name) {
     return class_name == "WorkerHandle" ? std::string_view("WorkerHandle") : std::string_view("WorkerInbox");
 }
 
+// The result Task advanced once, as `done` and `status` read it.
+Result<Ref<TaskState>> polled_result_task(NativeCall& call) {
+    TRY(require_count(call, 0));
+    Ref<TaskState> task = TRY(result_task(call));
+    TRY(call.runtime.poll_task(*task));
+    return task;
+}
+
+} // namespace
+
 Result<Value> worker_endpoint_send(NativeCall& call) {
     TRY(require_count(call, 1));
     uint64_t id = TRY(endpoint_id(call));
@@ -179,8 +188,8 @@ Result<Value> worker_endpoint_close(NativeCall& call) {
 
 Result<Value> worker_handle_cancel(NativeCall& call) {
     Positional& arguments = call.positional();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime("WorkerHandle.cancel expects an optional reason");
+    TRY(expect_count_worded(arguments.size(), 0, 1,
+                            [] { return std::string("WorkerHandle.cancel expects an optional reason"); }));
     std::string reason = arguments.empty() ? std::string("worker cancelled") : arguments[0].render();
     uint64_t id = TRY(endpoint_id(call));
     if (WorkerEndpointState* endpoint = registry(call.runtime).find(id)) {
@@ -191,14 +200,6 @@ Result<Value> worker_handle_cancel(NativeCall& call) {
     Ref<TaskState> task = TRY(result_task(call));
     call.runtime.cancel_task(*task, Value::string(reason));
     return *call.receiver;
-}
-
-// The result Task advanced once, as `done` and `status` read it.
-Result<Ref<TaskState>> polled_result_task(NativeCall& call) {
-    TRY(require_count(call, 0));
-    Ref<TaskState> task = TRY(result_task(call));
-    TRY(call.runtime.poll_task(*task));
-    return task;
 }
 
 Result<Value> worker_handle_done(NativeCall& call) {
@@ -216,23 +217,9 @@ Result<Value> worker_handle_result(NativeCall& call) {
     return task_value(TRY(result_task(call)));
 }
 
-Result<Value> unsupported(NativeCall& call) {
+Result<Value> unsupported_endpoint_method(NativeCall& call) {
     return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
 }
-
-constexpr NativeFunctionRow kInboxMethods[] = {
-    {"send", worker_endpoint_send},
-    {"recv", worker_endpoint_recv},
-    {"close", worker_endpoint_close},
-};
-
-constexpr NativeFunctionRow kHandleMethods[] = {
-    {"send", worker_endpoint_send},   {"recv", worker_endpoint_recv},     {"close", worker_endpoint_close},
-    {"done", worker_handle_done},     {"status", worker_handle_status},   {"result", worker_handle_result},
-    {"cancel", worker_handle_cancel},
-};
-
-} // namespace
 
 Value worker_endpoint_object(std::string_view class_name, uint64_t id, std::optional<Value> result_task) {
     NativeFieldTable fields;
@@ -246,25 +233,6 @@ Value worker_endpoint_object(std::string_view class_name, uint64_t id, std::opti
                                       Value::string(handle ? "WorkerHandle" : "WorkerInbox"));
     object.as<ObjectValue>()->native_mark = kEndpointMark;
     return object;
-}
-
-NativeEntry find_endpoint_method(std::string_view class_name, std::string_view method) {
-    NativeEntry entry = nullptr;
-    if (class_name == "WorkerHandle")
-        entry = find_row(kHandleMethods, method);
-    else if (class_name == "WorkerInbox")
-        entry = find_row(kInboxMethods, method);
-    else
-        return nullptr;
-    return entry ? entry : unsupported;
-}
-
-bool has_endpoint_method(std::string_view class_name, std::string_view method) {
-    if (class_name == "WorkerHandle")
-        return find_row(kHandleMethods, method) != nullptr;
-    if (class_name == "WorkerInbox")
-        return find_row(kInboxMethods, method) != nullptr;
-    return false;
 }
 
 uint64_t register_worker_endpoint(Runtime& runtime, WorkerEndpointState state) {

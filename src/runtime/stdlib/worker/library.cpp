@@ -1,4 +1,7 @@
-// The export table of std/worker and the calls it answers, by name.
+// The rows of std/worker: the class Worker, whose static methods spawn,
+// and the two endpoint classes its spawn_handle connects. Named arguments
+// reach every entry: the spawns read their denials from them, the
+// endpoint methods ignore them.
 
 #include "runtime/stdlib/worker/worker.h"
 #include "runtime/stdlib/worker/worker_library.h"
@@ -9,42 +12,48 @@ namespace tevo::stdlib::worker {
 
 namespace {
 
+constexpr NamedArguments kPassed = NamedArguments::Passed;
+
 Result<Value> unsupported_static(NativeCall& call) {
     return TevoCoreError::thrown(fmt::format("unsupported method '{}' for Worker", call.name));
 }
 
-constexpr NativeFunctionRow kWorkerMethods[] = {
-    {"spawn", spawn},
-    {"spawn_handle", spawn_handle},
+constexpr MethodRow kWorkerStatics[] = {
+    {"spawn", spawn, kPassed},
+    {"spawn_handle", spawn_handle, kPassed},
 };
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    for (std::string_view name : {"Worker", "WorkerHandle"})
-        table.insert_or_assign(std::string(name), Value::builtin_class(name));
-    return table;
-}
+constexpr MethodRow kInboxMethods[] = {
+    {"send", worker_endpoint_send, kPassed},
+    {"recv", worker_endpoint_recv, kPassed},
+    {"close", worker_endpoint_close, kPassed},
+};
+
+constexpr MethodRow kHandleMethods[] = {
+    {"send", worker_endpoint_send, kPassed},   {"recv", worker_endpoint_recv, kPassed},
+    {"close", worker_endpoint_close, kPassed}, {"done", worker_handle_done, kPassed},
+    {"status", worker_handle_status, kPassed}, {"result", worker_handle_result, kPassed},
+    {"cancel", worker_handle_cancel, kPassed},
+};
 
 // Every static call on Worker is answered here, named arguments or not.
-NativeEntry find_class_method_named(std::string_view class_name, std::string_view method) {
-    if (class_name != "Worker")
-        return nullptr;
-    NativeEntry entry = find_row(kWorkerMethods, method);
-    return entry ? entry : unsupported_static;
-}
+constexpr ClassRows kClasses[] = {
+    {.name = "Worker",
+     .static_methods = kWorkerStatics,
+     .other_static_methods = unsupported_static,
+     .other_static_named = kPassed},
+    {.name = "WorkerHandle", .methods = kHandleMethods, .other_methods = unsupported_endpoint_method},
+    // Only a worker's own callable receives an inbox.
+    {.name = "WorkerInbox",
+     .methods = kInboxMethods,
+     .other_methods = unsupported_endpoint_method,
+     .exported = false},
+};
 
-bool has_class_method(std::string_view class_name, std::string_view method) {
-    return class_name == "Worker" && find_row(kWorkerMethods, method) != nullptr;
-}
+constexpr ImportPath kPaths[] = {{.path = "std/worker", .classes = kClasses}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_class_method_named = find_class_method_named,
-    .find_object_method = find_endpoint_method,
-    .has_class_method = has_class_method,
-    .has_object_method = has_endpoint_method,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::worker

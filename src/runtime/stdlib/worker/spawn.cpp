@@ -52,12 +52,12 @@ Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
     if (runtime.is_denied("worker"))
         return TevoCoreError::runtime(fmt::format("{} is denied by runtime policy", method));
     Positional& positional = call.positional();
-    if (positional.empty() || positional.size() > 2)
-        return TevoCoreError::runtime(
-            fmt::format("{} expects Callable and optional Array arguments", method));
+    TRY(expect_count_worded(positional.size(), 1, 2, [&] {
+        return fmt::format("{} expects Callable and optional Array arguments", method);
+    }));
     std::vector<Value> arguments;
     if (positional.size() == 2) {
-        Value given = unwrap_shared(positional[1]);
+        const Value& given = through_cells(positional[1]);
         if (!given.is(Kind::Array))
             return TevoCoreError::runtime(fmt::format("TypeException: {} expects Array arguments, got {}",
                                                       method, positional[1].type_name()));
@@ -133,12 +133,6 @@ Result<Value> spawn_handle(NativeCall& call) {
 
 std::string error_text(const TevoCoreError& error) {
     return error.kind() == TevoCoreError::Kind::Thrown ? error.message() : error.display();
-}
-
-Value unwrap_shared(Value value) {
-    if (value.is(Kind::Cell))
-        return cell_content(value);
-    return value;
 }
 
 } // namespace tevo::stdlib::worker

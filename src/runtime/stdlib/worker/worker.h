@@ -4,7 +4,7 @@
 // worker thread's run (worker_run.cpp) and the endpoint methods
 // (endpoints.cpp).
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk.h"
 #include "runtime/stdlib/worker/endpoint_state.h"
 
 #include <optional>
@@ -17,9 +17,6 @@ namespace tevo::stdlib::worker {
 // The text a failure carries to the other side: a thrown error's own text,
 // any other error's display text.
 std::string error_text(const TevoCoreError& error);
-
-// A shared cell's content; any other value unchanged.
-Value unwrap_shared(Value value);
 
 // Everything a worker thread takes with it; nothing in it is a Value.
 struct WorkerLaunch {
@@ -55,9 +52,16 @@ uint64_t register_worker_endpoint(Runtime& runtime, WorkerEndpointState state);
 // "WorkerInbox".
 Value worker_endpoint_object(std::string_view class_name, uint64_t id, std::optional<Value> result_task);
 
-// The methods of endpoint objects, by class and name; nullptr for a class
-// that is not an endpoint's.
-NativeEntry find_endpoint_method(std::string_view class_name, std::string_view method);
-bool has_endpoint_method(std::string_view class_name, std::string_view method);
+// The methods of endpoint objects: both ends send, receive and close; the
+// parent's handle also follows its worker's Task and cancels it. Any other
+// name is refused in the class's words.
+Result<Value> worker_endpoint_send(NativeCall& call);
+Result<Value> worker_endpoint_recv(NativeCall& call);
+Result<Value> worker_endpoint_close(NativeCall& call);
+Result<Value> worker_handle_done(NativeCall& call);
+Result<Value> worker_handle_status(NativeCall& call);
+Result<Value> worker_handle_result(NativeCall& call);
+Result<Value> worker_handle_cancel(NativeCall& call);
+Result<Value> unsupported_endpoint_method(NativeCall& call);
 
 } // namespace tevo::stdlib::worker

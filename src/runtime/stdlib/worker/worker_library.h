@@ -4,10 +4,12 @@
 // a child runtime and gives a Task of its result; `Worker.spawn_handle`
 // also connects the two by message channels (WorkerHandle, WorkerInbox).
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::worker {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::worker

@@ -24,13 +24,14 @@ Result<void> check_cancelled(const WorkerLaunch& launch) {
 // handle's worker), waits for a Task it returns and marshals the result.
 Result<std::string> run_worker_inner(Runtime& child, WorkerLaunch& launch) {
     TRY(check_cancelled(launch));
-    Value decoded = unwrap_shared(TRY(marshal::load_value(child, launch.payload)));
+    Value loaded = TRY(marshal::load_value(child, launch.payload));
+    Value decoded = through_cells(loaded);
     if (!decoded.is(Kind::Array))
         return TevoCoreError::runtime(fmt::format("{} payload did not decode as Array", launch.method));
     const std::vector<Value>& items = array_items(decoded);
     if (items.size() != 2)
         return TevoCoreError::runtime(fmt::format("{} payload has invalid arity", launch.method));
-    Value arguments = unwrap_shared(items[1]);
+    Value arguments = through_cells(items[1]);
     if (!arguments.is(Kind::Array))
         return TevoCoreError::runtime(
             fmt::format("{} payload arguments did not decode as Array", launch.method));
