@@ -118,8 +118,11 @@ TEST(NativeDispatch, NamesNoLibraryKnows) {
               "runtime error: unsupported native function 'no_such_native'");
     CallArguments none;
     EXPECT_FALSE(stdlib::construct_builtin_object(runtime, "NoSuchClass", none));
+    // `can` on a class answers for its class methods alone.
+    EXPECT_TRUE(stdlib::has_builtin_class_method(Symbol::intern("Path"),
+                                                 MethodName(Symbol::intern("cwd"))));
     EXPECT_FALSE(stdlib::has_builtin_class_method(Symbol::intern("Path"),
-                                                  MethodName(Symbol::intern("cwd"))));
+                                                  MethodName(Symbol::intern("basename"))));
 }
 
 // The text libraries answer only their own names: std/string leaves the

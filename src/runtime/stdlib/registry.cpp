@@ -93,9 +93,9 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::json: return nullptr; // described by rows
     case LibraryId::yaml: return nullptr; // described by rows
     case LibraryId::time: return nullptr; // described by rows
-    case LibraryId::io: return &io::library;
-    case LibraryId::proc: return &proc::library;
-    case LibraryId::clib: return &clib::library;
+    case LibraryId::io: return nullptr; // described by rows
+    case LibraryId::proc: return nullptr; // described by rows
+    case LibraryId::clib: return nullptr; // described by rows
     case LibraryId::marshal: return &marshal::library;
     case LibraryId::worker: return nullptr; // described by rows
     case LibraryId::csv: return nullptr; // described by rows
@@ -128,6 +128,9 @@ std::span<const std::span<const ImportPath>> described_modules() {
         bignum::import_paths(),
         time::import_paths(),
         worker::import_paths(),
+        io::import_paths(),
+        proc::import_paths(),
+        clib::import_paths(),
     };
     return modules;
 }

@@ -3,10 +3,10 @@
 // std/clib: C shared libraries loaded by path and their functions called
 // with scalar and byte-string arguments.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk.h"
 
 namespace tevo::stdlib::clib {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::clib

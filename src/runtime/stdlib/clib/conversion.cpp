@@ -1,7 +1,7 @@
 #include "runtime/stdlib/clib/conversion.h"
 
 #include "common/text_limits.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <cstring>
 #include <fmt/format.h>
@@ -43,7 +43,7 @@ Result<uint64_t> binary_length(const ClibDescriptor& descriptor, const char* dat
 
 Result<FfiCell> prepare_arg(const ClibDescriptor& descriptor, const Value& given, size_t position,
                             KeptBuffers& kept) {
-    const Value& argument = given.is(Kind::Cell) ? cell_content(given) : given;
+    const Value& argument = through_cells(given);
     switch (descriptor.type) {
     case CType::null: {
         if (!argument.is_null())

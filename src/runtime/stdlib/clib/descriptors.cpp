@@ -2,7 +2,7 @@
 
 #include "common/white_space.h"
 #include "runtime/stdlib/clib/clib_ffi.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 #include "runtime/value/text_scan.h"
 
 #include <cmath>
@@ -12,17 +12,14 @@ namespace tevo::stdlib::clib {
 
 namespace {
 
-const Value& unshared(const Value& value) {
-    return value.is(Kind::Cell) ? cell_content(value) : value;
-}
-
 const Value* entry(const Value& dict, std::string_view key) {
     const auto& entries = dict_buffer(dict).entries;
     auto found = entries.find(absl::string_view(key.data(), key.size()));
     return found == entries.end() ? nullptr : &found->second;
 }
 
-std::optional<double> number_of(const Value& value) {
+std::optional<double> number_of(const Value& given) {
+    const Value& value = through_cells(given);
     switch (value.kind()) {
     case Kind::Boolean: return value.as_boolean() ? 1.0 : 0.0;
     case Kind::Number: return value.as_number();
@@ -32,17 +29,16 @@ std::optional<double> number_of(const Value& value) {
             return number;
         return std::nullopt;
     }
-    case Kind::Cell: return number_of(cell_content(value));
     default: return std::nullopt;
     }
 }
 
-std::optional<bool> flag_of(const Value& value) {
+std::optional<bool> flag_of(const Value& given) {
+    const Value& value = through_cells(given);
     switch (value.kind()) {
     case Kind::Boolean: return value.as_boolean();
     case Kind::Number: return value.as_number() != 0;
     case Kind::String: return !value.text().empty();
-    case Kind::Cell: return flag_of(cell_content(value));
     default: return std::nullopt;
     }
 }
@@ -99,7 +95,7 @@ std::optional<bool> map_bool(const Value& dict, std::string_view key) {
 }
 
 Result<ClibDescriptor> normalize_descriptor(const Value& given, std::string_view label) {
-    const Value& value = unshared(given);
+    const Value& value = through_cells(given);
     Value dict;
     if (value.is(Kind::String)) {
         auto* buffer = new DictBuffer();
@@ -141,7 +137,7 @@ Result<ClibDescriptor> normalize_descriptor(const Value& given, std::string_view
 }
 
 Result<std::vector<ClibDescriptor>> normalize_params(const Value& given) {
-    const Value& params = unshared(given);
+    const Value& params = through_cells(given);
     if (!params.is(Kind::Array))
         return TevoCoreError::runtime("params descriptor must be Array");
     const std::vector<Value>& items = array_items(params);

@@ -8,8 +8,6 @@
 #include "runtime/stdlib/clib/clib_state.h"
 #include "runtime/stdlib/clib/conversion.h"
 #include "runtime/stdlib/io/paths.h"
-#include "runtime/stdlib/native_object.h"
-#include "runtime/value/records.h"
 
 #include <dlfcn.h>
 #include <fmt/format.h>
@@ -44,9 +42,7 @@ Value clib_object(const NativeClassShape& shape, std::string id, Ref<ClibLease> 
 
 // The id in the receiver's state.
 Result<std::string_view> object_id(const NativeCall& call) {
-    const Value* state = call.state;
-    if (state && state->is(Kind::Cell))
-        state = &cell_content(*state);
+    const Value* state = call.state ? &through_cells(*call.state) : nullptr;
     bool ours = call.receiver && call.receiver->is(Kind::Object) &&
                 call.receiver->as<ObjectValue>()->native_mark == kClibHandle;
     if (!ours || !state || !state->is(Kind::Dict))
@@ -182,52 +178,29 @@ Result<Value> function_call(NativeCall& call) {
     return value;
 }
 
-// ---- Routes ----
+// ---- Rows ----
 
-constexpr NativeFunctionRow kLibraryMethods[] = {
-    {"func", library_func},
-    {"has_symbol", library_has_symbol},
-    {"close", library_close},
+constexpr MethodRow kOpen[] = {{"open", clib_open}};
+// The methods read positional arguments only and ignore named ones.
+constexpr MethodRow kLibraryMethods[] = {
+    {"func", library_func, NamedArguments::Passed},
+    {"has_symbol", library_has_symbol, NamedArguments::Passed},
+    {"close", library_close, NamedArguments::Passed},
 };
-constexpr NativeFunctionRow kFunctionMethods[] = {
-    {"call", function_call},
+constexpr MethodRow kFunctionMethods[] = {
+    {"call", function_call, NamedArguments::Passed},
 };
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    for (std::string_view name : {"CLib", "CLibrary", "CFunction"})
-        table.emplace(std::string(name), make_native_class(name));
-    return table;
-}
+constexpr ClassRows kClasses[] = {
+    {.name = "CLib", .constructor = construct_clib, .static_methods = kOpen},
+    {.name = "CLibrary", .methods = kLibraryMethods},
+    {.name = "CFunction", .methods = kFunctionMethods},
+};
 
-NativeEntry find_constructor(std::string_view class_name) {
-    return class_name == "CLib" ? construct_clib : nullptr;
-}
-
-NativeEntry find_class_method(std::string_view class_name, std::string_view method) {
-    return class_name == "CLib" && method == "open" ? clib_open : nullptr;
-}
-
-NativeEntry find_object_method(std::string_view class_name, std::string_view method) {
-    if (class_name == "CLibrary")
-        return find_row(kLibraryMethods, method);
-    if (class_name == "CFunction")
-        return find_row(kFunctionMethods, method);
-    return nullptr;
-}
-
-bool has_object_method(std::string_view class_name, std::string_view method) {
-    return find_object_method(class_name, method) != nullptr;
-}
+constexpr ImportPath kPaths[] = {{.path = "std/clib", .classes = kClasses}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_constructor = find_constructor,
-    .find_class_method = find_class_method,
-    .find_object_method = find_object_method,
-    .has_object_method = has_object_method,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::clib

@@ -1,23 +1,23 @@
 #pragma once
 
 // std/io: Path objects, files, directories, temporaries and the standard
-// streams. std/io/socks, served by the same library, brings the socket
-// classes.
+// streams. std/io/socks, served by the same module, brings the sockets.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk.h"
 
 namespace tevo::stdlib::io {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 // A standard stream object of the class named (StandardInputStream,
 // StandardOutputStream or StandardErrorStream).
 Value stream_object(std::string_view class_name);
 
-// The entries of each part of the library, by class and method name.
-NativeEntry find_path_method(std::string_view method);
-NativeEntry find_path_class_method(std::string_view method);
-NativeEntry find_stream_method(std::string_view class_name, std::string_view method);
+// The rows of each part of the module, kept beside their entries.
+std::span<const MethodRow> path_methods();
+std::span<const MethodRow> path_class_methods();
+std::span<const MethodRow> input_stream_methods();
+std::span<const MethodRow> output_stream_methods();
 
 Result<Value> construct_path(NativeCall& call);
 

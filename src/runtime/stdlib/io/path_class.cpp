@@ -1,17 +1,13 @@
 // The class side of Path: its constructor and its class methods.
 
 #include "common/utf8.h"
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/io/file_tree.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/io/path_call.h"
 #include "runtime/stdlib/io/path_names.h"
 #include "runtime/stdlib/io/temporaries.h"
-#include "runtime/value/records.h"
 
 namespace tevo::stdlib::io {
-
-using collection::common::require_arity;
 
 Result<Value> construct_path(NativeCall& call) {
     Positional& positional = call.positional();
@@ -34,7 +30,7 @@ Result<Value> path_rootdir(NativeCall& call) {
 }
 
 Result<Value> path_join(NativeCall& call) {
-    TRY(require_arity("join", call.positional(), 1));
+    TRY(expect_count(call, 1));
     const Value& parts = call.positional()[0];
     std::string path;
     if (parts.is(Kind::Array) || parts.is(Kind::ReadOnlyArray)) {
@@ -77,7 +73,7 @@ Result<Value> path_glob(NativeCall& call) {
 }
 
 Result<Value> path_split(NativeCall& call) {
-    TRY(require_arity("split", call.positional(), 1));
+    TRY(expect_count(call, 1));
     std::string path = path_buf_from_value(call.positional()[0]);
     std::vector<Value> parts;
     for (std::string_view component : path_components(path))
@@ -86,17 +82,17 @@ Result<Value> path_split(NativeCall& call) {
 }
 
 Result<Value> path_normalize(NativeCall& call) {
-    TRY(require_arity("normalize", call.positional(), 1));
+    TRY(expect_count(call, 1));
     return path_value(call.runtime, normalize_path(path_buf_from_value(call.positional()[0])));
 }
 
 Result<Value> path_tempdir(NativeCall& call) {
-    TRY(require_arity("tempdir", call.positional(), 0));
+    TRY(expect_count(call, 0));
     return make_temporary(call.runtime, TemporaryKind::dir);
 }
 
 Result<Value> path_tempfile(NativeCall& call) {
-    TRY(require_arity("tempfile", call.positional(), 0));
+    TRY(expect_count(call, 0));
     return make_temporary(call.runtime, TemporaryKind::file);
 }
 

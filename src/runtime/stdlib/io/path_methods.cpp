@@ -1,4 +1,4 @@
-// The routes to the Path methods and class methods. Those that touch the
+// The rows of the Path methods and class methods. Those that touch the
 // file system check the "fs" capability on every call: Path objects reach
 // scripts without the import (__file__, marshal, worker arguments), and a
 // denial can be set after the import.
@@ -37,61 +37,64 @@ Result<Value> class_entry(NativeCall& call) {
 constexpr Access N = Access::names;
 constexpr Access F = Access::files;
 
-constexpr NativeFunctionRow kPathMethods[] = {
-    {"to_String", path_entry<path_to_string, N>},
-    {"basename", path_entry<path_basename_method, N>},
-    {"parent", path_entry<path_parent_method, N>},
-    {"child", path_entry<path_child, N>},
-    {"sibling", path_entry<path_sibling, N>},
-    {"volume", path_entry<path_volume, N>},
-    {"is_absolute", path_entry<path_is_absolute, N>},
-    {"is_relative", path_entry<path_is_relative, N>},
-    {"is_rootdir", path_entry<path_is_rootdir_method, N>},
-    {"absolute", path_entry<path_absolute, F>},
-    {"realpath", path_entry<path_realpath, F>},
-    {"canonpath", path_entry<path_realpath, F>},
-    {"subsumes", path_entry<path_subsumes, F>},
-    {"exists", path_entry<path_exists, F>},
-    {"is_file", path_entry<path_is_file, F>},
-    {"is_dir", path_entry<path_is_dir, F>},
-    {"size", path_entry<path_size, F>},
-    {"size_human", path_entry<path_size_human, F>},
-    {"stat", path_entry<path_stat, F>},
-    {"lstat", path_entry<path_lstat, F>},
-    {"slurp", path_entry<path_slurp, F>},
+// Named arguments are ignored, as they always were by these methods.
+constexpr NamedArguments P = NamedArguments::Passed;
+
+constexpr MethodRow kPathMethods[] = {
+    {"to_String", path_entry<path_to_string, N>, P},
+    {"basename", path_entry<path_basename_method, N>, P},
+    {"parent", path_entry<path_parent_method, N>, P},
+    {"child", path_entry<path_child, N>, P},
+    {"sibling", path_entry<path_sibling, N>, P},
+    {"volume", path_entry<path_volume, N>, P},
+    {"is_absolute", path_entry<path_is_absolute, N>, P},
+    {"is_relative", path_entry<path_is_relative, N>, P},
+    {"is_rootdir", path_entry<path_is_rootdir_method, N>, P},
+    {"absolute", path_entry<path_absolute, F>, P},
+    {"realpath", path_entry<path_realpath, F>, P},
+    {"canonpath", path_entry<path_realpath, F>, P},
+    {"subsumes", path_entry<path_subsumes, F>, P},
+    {"exists", path_entry<path_exists, F>, P},
+    {"is_file", path_entry<path_is_file, F>, P},
+    {"is_dir", path_entry<path_is_dir, F>, P},
+    {"size", path_entry<path_size, F>, P},
+    {"size_human", path_entry<path_size_human, F>, P},
+    {"stat", path_entry<path_stat, F>, P},
+    {"lstat", path_entry<path_lstat, F>, P},
+    {"slurp", path_entry<path_slurp, F>, P},
     {"slurp_utf8", path_entry<path_slurp_utf8, F>},
-    {"slurp_async", path_entry<path_slurp_async, F>},
+    {"slurp_async", path_entry<path_slurp_async, F>, P},
     {"slurp_utf8_async", path_entry<path_slurp_utf8_async, F>},
-    {"lines", path_entry<path_lines, F>},
+    {"lines", path_entry<path_lines, F>, P},
     {"lines_utf8", path_entry<path_lines_utf8, F>},
-    {"lines_async", path_entry<path_lines_async, F>},
+    {"lines_async", path_entry<path_lines_async, F>, P},
     {"lines_utf8_async", path_entry<path_lines_utf8_async, F>},
-    {"next_line", path_entry<path_next_line, F>},
-    {"each_line", path_entry<path_each_line, F>},
-    {"spew", path_entry<path_spew, F>},
+    {"next_line", path_entry<path_next_line, F>, P},
+    {"each_line", path_entry<path_each_line, F>, P},
+    {"spew", path_entry<path_spew, F>, P},
     {"spew_utf8", path_entry<path_spew_utf8, F>},
-    {"spew_async", path_entry<path_spew_async, F>},
+    {"spew_async", path_entry<path_spew_async, F>, P},
     {"spew_utf8_async", path_entry<path_spew_utf8_async, F>},
-    {"append", path_entry<path_append, F>},
+    {"append", path_entry<path_append, F>, P},
     {"append_utf8", path_entry<path_append_utf8, F>},
-    {"append_async", path_entry<path_append_async, F>},
+    {"append_async", path_entry<path_append_async, F>, P},
     {"append_utf8_async", path_entry<path_append_utf8_async, F>},
-    {"touch", path_entry<path_touch, F>},
-    {"touchpath", path_entry<path_touchpath, F>},
-    {"children", path_entry<path_children, F>},
-    {"iterator", path_entry<path_iterator, F>},
-    {"mkdir", path_entry<path_mkdir, F>},
-    {"mkdir_exclusive", path_entry<path_mkdir_exclusive, F>},
-    {"remove", path_entry<path_remove, F>},
-    {"remove_tree", path_entry<path_remove_tree, F>},
-    {"move", path_entry<path_move, F>},
-    {"copy", path_entry<path_copy, F>},
-    {"chmod", path_entry<path_chmod, F>},
+    {"touch", path_entry<path_touch, F>, P},
+    {"touchpath", path_entry<path_touchpath, F>, P},
+    {"children", path_entry<path_children, F>, P},
+    {"iterator", path_entry<path_iterator, F>, P},
+    {"mkdir", path_entry<path_mkdir, F>, P},
+    {"mkdir_exclusive", path_entry<path_mkdir_exclusive, F>, P},
+    {"remove", path_entry<path_remove, F>, P},
+    {"remove_tree", path_entry<path_remove_tree, F>, P},
+    {"move", path_entry<path_move, F>, P},
+    {"copy", path_entry<path_copy, F>, P},
+    {"chmod", path_entry<path_chmod, F>, P},
     // A temporary is removed also when files are denied.
-    {"__demolish__", path_entry<path_demolish, N>},
+    {"__demolish__", path_entry<path_demolish, N>, P},
 };
 
-constexpr NativeFunctionRow kPathClassMethods[] = {
+constexpr MethodRow kPathClassMethods[] = {
     {"cwd", class_entry<path_cwd, F>},
     {"rootdir", class_entry<path_rootdir, N>},
     {"join", class_entry<path_join, N>},
@@ -104,12 +107,8 @@ constexpr NativeFunctionRow kPathClassMethods[] = {
 
 } // namespace
 
-NativeEntry find_path_method(std::string_view method) {
-    return find_row(kPathMethods, method);
-}
+std::span<const MethodRow> path_methods() { return kPathMethods; }
 
-NativeEntry find_path_class_method(std::string_view method) {
-    return find_row(kPathClassMethods, method);
-}
+std::span<const MethodRow> path_class_methods() { return kPathClassMethods; }
 
 } // namespace tevo::stdlib::io

@@ -3,8 +3,7 @@
 #include "runtime/stdlib/dispatch.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/io/temporaries.h"
-#include "runtime/stdlib/native_object.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 namespace tevo::stdlib::io {
 
@@ -17,7 +16,7 @@ const Symbol kBytesField = Symbol::intern("__path bytes");
 // The value itself, or what a shared cell or a weak form stands for.
 const Value& followed(const Value& value, Value& holder) {
     if (value.is(Kind::Cell))
-        return cell_content(value);
+        return through_cells(value);
     if (is_weak_form(value.kind())) {
         holder = value.resolve_weak_value();
         return holder;

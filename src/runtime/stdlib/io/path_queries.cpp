@@ -2,7 +2,6 @@
 // ask the file system about the resolved path without changing anything.
 
 #include "common/utf8.h"
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/io/path_call.h"
 #include "runtime/stdlib/io/path_names.h"
 
@@ -16,7 +15,7 @@
 namespace tevo::stdlib::io {
 
 Result<void> PathCall::require_arity(size_t count) {
-    return collection::common::require_arity(method(), arguments().size(), count);
+    return expect_count(method(), arguments().size(), count);
 }
 
 namespace {

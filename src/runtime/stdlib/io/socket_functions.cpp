@@ -191,9 +191,12 @@ Result<void> check_socket_capabilities(Runtime& runtime, std::string_view what) 
     return runtime.assert_capability("net", message);
 }
 
-const NativeFunctionRow kSocketFunctions[6] = {
-    {"listen_tcp", listen_tcp}, {"connect_tcp", connect_tcp}, {"bind_udp", bind_udp},
-    {"connect_udp", connect_udp}, {"listen_unix", listen_unix}, {"connect_unix", connect_unix},
-};
+std::span<const FunctionRow> socket_functions() {
+    static constexpr FunctionRow kFunctions[] = {
+        {"listen_tcp", listen_tcp},   {"connect_tcp", connect_tcp}, {"bind_udp", bind_udp},
+        {"connect_udp", connect_udp}, {"listen_unix", listen_unix}, {"connect_unix", connect_unix},
+    };
+    return kFunctions;
+}
 
 } // namespace tevo::stdlib::io

@@ -9,8 +9,8 @@
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/socket_addresses.h"
 #include "runtime/stdlib/io/socket_objects.h"
-#include "runtime/value/records.h"
 
+#include <array>
 #include <cmath>
 #include <fmt/format.h>
 #include <memory>
@@ -77,7 +77,7 @@ Result<size_t> count_argument(NativeCall& call, size_t fallback, size_t limit) {
 
 // The bytes a value sends: a BinaryString's own, any other value's text.
 Result<void> append_payload(Runtime& runtime, std::string& payload, const Value& value) {
-    const Value& held = value.is(Kind::Cell) ? cell_content(value) : value;
+    const Value& held = through_cells(value);
     if (held.is(Kind::BinaryString))
         payload += held.text();
     else
@@ -328,57 +328,53 @@ Result<Value> guarded(NativeCall& call) {
     return Method(call);
 }
 
-const NativeFunctionRow kServerMethods[] = {
-    {"accept", guarded<server_accept>}, {"host", socket_host}, {"port", socket_port},
-    {"close", socket_close},            {"is_open", socket_is_open}, {"__demolish__", socket_demolish},
+// Named arguments are ignored, as they always were by these methods.
+constexpr NamedArguments P = NamedArguments::Passed;
+
+constexpr MethodRow kServerMethods[] = {
+    {"accept", guarded<server_accept>, P}, {"host", socket_host, P},
+    {"port", socket_port, P},              {"close", socket_close, P},
+    {"is_open", socket_is_open, P},        {"__demolish__", socket_demolish, P},
 };
-const NativeFunctionRow kTcpSocketMethods[] = {
-    {"read", guarded<stream_read>},   {"next_line", guarded<stream_next_line>},
-    {"each_line", guarded<stream_each_line>},
-    {"write", guarded<stream_write>}, {"print", guarded<stream_print>},
-    {"say", guarded<stream_say>},     {"close", socket_close},
-    {"is_open", socket_is_open},      {"peer_host", stream_peer_host},
-    {"peer_port", stream_peer_port},  {"__demolish__", socket_demolish},
+constexpr MethodRow kUdpSocketMethods[] = {
+    {"send", guarded<udp_send>, P}, {"recv", guarded<udp_recv>, P}, {"host", socket_host, P},
+    {"port", socket_port, P},       {"close", socket_close, P},     {"is_open", socket_is_open, P},
+    {"__demolish__", socket_demolish, P},
 };
-const NativeFunctionRow kUdpSocketMethods[] = {
-    {"send", guarded<udp_send>}, {"recv", guarded<udp_recv>}, {"host", socket_host},
-    {"port", socket_port},       {"close", socket_close},     {"is_open", socket_is_open},
-    {"__demolish__", socket_demolish},
+constexpr MethodRow kUnixServerMethods[] = {
+    {"accept", guarded<server_accept>, P}, {"path", unix_server_path, P},
+    {"close", socket_close, P},            {"is_open", socket_is_open, P},
+    {"__demolish__", socket_demolish, P},
 };
-const NativeFunctionRow kUnixServerMethods[] = {
-    {"accept", guarded<server_accept>}, {"path", unix_server_path}, {"close", socket_close},
-    {"is_open", socket_is_open},        {"__demolish__", socket_demolish},
-};
-const NativeFunctionRow kUnixSocketMethods[] = {
-    {"read", guarded<stream_read>},   {"next_line", guarded<stream_next_line>},
-    {"each_line", guarded<stream_each_line>},
-    {"write", guarded<stream_write>}, {"print", guarded<stream_print>},
-    {"say", guarded<stream_say>},     {"close", socket_close},
-    {"is_open", socket_is_open},      {"__demolish__", socket_demolish},
+
+// A stream socket's rows, then those of its own class.
+template <typename... Own>
+constexpr std::array<MethodRow, 9 + sizeof...(Own)> stream_rows(Own... own) {
+    return {{
+        {"read", guarded<stream_read>, P},   {"next_line", guarded<stream_next_line>, P},
+        {"each_line", guarded<stream_each_line>, P},
+        {"write", guarded<stream_write>, P}, {"print", guarded<stream_print>, P},
+        {"say", guarded<stream_say>, P},     {"close", socket_close, P},
+        {"is_open", socket_is_open, P},      {"__demolish__", socket_demolish, P},
+        own...,
+    }};
+}
+
+constexpr auto kTcpSocketMethods = stream_rows(MethodRow{"peer_host", stream_peer_host, P},
+                                               MethodRow{"peer_port", stream_peer_port, P});
+constexpr auto kUnixSocketMethods = stream_rows();
+
+// Only the socket functions make these objects; no import binds a class.
+constexpr ClassRows kSocketClasses[] = {
+    {.name = "TCPServer", .methods = kServerMethods, .exported = false},
+    {.name = "TCPSocket", .methods = kTcpSocketMethods, .exported = false},
+    {.name = "UDPSocket", .methods = kUdpSocketMethods, .exported = false},
+    {.name = "UnixServer", .methods = kUnixServerMethods, .exported = false},
+    {.name = "UnixSocket", .methods = kUnixSocketMethods, .exported = false},
 };
 
 } // namespace
 
-NativeEntry find_socket_function(std::string_view native_name) {
-    return find_row(kSocketFunctions, native_name);
-}
-
-NativeEntry find_socket_object_method(std::string_view class_name, std::string_view method) {
-    std::optional<SocketClass> klass = socket_class_named(class_name);
-    if (!klass)
-        return nullptr;
-    switch (*klass) {
-    case SocketClass::tcp_server: return find_row(kServerMethods, method);
-    case SocketClass::tcp_socket: return find_row(kTcpSocketMethods, method);
-    case SocketClass::udp_socket: return find_row(kUdpSocketMethods, method);
-    case SocketClass::unix_server: return find_row(kUnixServerMethods, method);
-    case SocketClass::unix_socket: return find_row(kUnixSocketMethods, method);
-    }
-    return nullptr;
-}
-
-bool has_socket_object_method(std::string_view class_name, std::string_view method) {
-    return find_socket_object_method(class_name, method) != nullptr;
-}
+std::span<const ClassRows> socket_classes() { return kSocketClasses; }
 
 } // namespace tevo::stdlib::io

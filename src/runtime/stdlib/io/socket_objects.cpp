@@ -1,7 +1,7 @@
 #include "runtime/stdlib/io/socket_objects.h"
 
 #include "runtime/object/object.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 namespace tevo::stdlib::io {
 
@@ -49,7 +49,7 @@ Value socket_object(Runtime& runtime, SocketClass klass, std::string id, Ref<Hea
 }
 
 std::string socket_id_from_value(const Value& state) {
-    const Value& table = state.is(Kind::Cell) ? cell_content(state) : state;
+    const Value& table = through_cells(state);
     if (!table.is(Kind::Dict))
         return {};
     const auto& entries = dict_buffer(table).entries;

@@ -8,7 +8,6 @@
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/io/standard_input.h"
-#include "runtime/stdlib/native_object.h"
 
 namespace tevo::stdlib::io {
 
@@ -75,6 +74,16 @@ Result<Value> stream_say(NativeCall& call) {
     return print_to_stream(call, true);
 }
 
+// Named arguments are ignored, as they always were by these methods.
+constexpr MethodRow kInputMethods[] = {
+    {"next_line", stdin_next_line, NamedArguments::Passed},
+    {"each_line", stdin_each_line, NamedArguments::Passed},
+};
+constexpr MethodRow kOutputMethods[] = {
+    {"print", stream_print, NamedArguments::Passed},
+    {"say", stream_say, NamedArguments::Passed},
+};
+
 } // namespace
 
 Value stream_object(std::string_view class_name) {
@@ -87,21 +96,8 @@ Value stream_object(std::string_view class_name) {
     return make_native_object(shape, {}, Value::string(shape.name().view()));
 }
 
-NativeEntry find_stream_method(std::string_view class_name, std::string_view method) {
-    if (class_name == "StandardInputStream") {
-        if (method == "next_line")
-            return stdin_next_line;
-        if (method == "each_line")
-            return stdin_each_line;
-        return nullptr;
-    }
-    if (class_name == "StandardOutputStream" || class_name == "StandardErrorStream") {
-        if (method == "print")
-            return stream_print;
-        if (method == "say")
-            return stream_say;
-    }
-    return nullptr;
-}
+std::span<const MethodRow> input_stream_methods() { return kInputMethods; }
+
+std::span<const MethodRow> output_stream_methods() { return kOutputMethods; }
 
 } // namespace tevo::stdlib::io

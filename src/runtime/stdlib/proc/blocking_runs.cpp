@@ -6,7 +6,7 @@
 #include "runtime/stdlib/proc/launch.h"
 #include "runtime/stdlib/proc/pipe_traffic.h"
 #include "runtime/stdlib/proc/results.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <fmt/format.h>
 
@@ -81,7 +81,7 @@ Result<Value> proc_pipeline(NativeCall& call) {
     std::string passed_on;
     for (size_t stage = 0; stage < commands.size(); ++stage) {
         const Value& element = commands[stage];
-        const Value& command = element.is(Kind::Cell) ? cell_content(element) : element;
+        const Value& command = through_cells(element);
         Positional run_arguments{command, make_array(Kind::Array, {}), options};
         if (command.is(Kind::Array) && !array_items(command).empty()) {
             const std::vector<Value>& items = array_items(command);

@@ -1,8 +1,8 @@
-// The export table of std/proc and the calls it answers, by name.
+// The rows of std/proc: its two classes, whose class methods are all it
+// answers besides sleeping, and the capability check its entries share.
 
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/proc_library.h"
-#include "runtime/value/records.h"
 
 #include <fmt/format.h>
 
@@ -10,7 +10,7 @@ namespace tevo::stdlib::proc {
 
 namespace {
 
-constexpr NativeFunctionRow kProcMethods[] = {
+constexpr MethodRow kProcMethods[] = {
     {"pid", proc_pid},
     {"run", proc_run},
     {"is_success", proc_is_success},
@@ -23,49 +23,32 @@ constexpr NativeFunctionRow kProcMethods[] = {
     {"kill", proc_kill},
 };
 
-constexpr NativeFunctionRow kEnvMethods[] = {
+constexpr MethodRow kEnvMethods[] = {
     {"get", env_get},
     {"set", env_set},
     {"remove", env_remove},
 };
 
-constexpr NativeFunctionRow kFunctions[] = {
+constexpr FunctionRow kFunctions[] = {
     {"sleep", sleep},
     {"sleep_async", sleep_async},
 };
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    table.insert_or_assign("Proc", Value::builtin_class("Proc"));
-    table.insert_or_assign("Env", Value::builtin_class("Env"));
-    for (const NativeFunctionRow& row : kFunctions)
-        export_function(table, row.name, row.name);
-    return table;
-}
+constexpr ClassRows kClasses[] = {
+    {.name = "Proc", .static_methods = kProcMethods},
+    {.name = "Env", .static_methods = kEnvMethods},
+};
 
-NativeEntry find_function(std::string_view native_name) {
-    return find_row(kFunctions, native_name);
-}
-
-NativeEntry find_class_method(std::string_view class_name, std::string_view method) {
-    if (class_name == "Proc")
-        return find_row(kProcMethods, method);
-    if (class_name == "Env")
-        return find_row(kEnvMethods, method);
-    return nullptr;
-}
+constexpr ImportPath kPaths[] = {
+    {.path = "std/proc", .functions = kFunctions, .classes = kClasses}};
 
 } // namespace
+
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 Result<void> require_proc_capability(NativeCall& call) {
     return call.runtime.assert_capability(
         "proc", fmt::format("{}.{} is denied by runtime policy", call.class_name, call.name));
 }
-
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_function,
-    .find_class_method = find_class_method,
-};
 
 } // namespace tevo::stdlib::proc

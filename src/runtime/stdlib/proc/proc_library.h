@@ -4,10 +4,10 @@
 // process environment; the end of the process, sleeping, and signal
 // callbacks kept inside the interpreter.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk.h"
 
 namespace tevo::stdlib::proc {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::proc

@@ -4,7 +4,7 @@
 #include "common/system_wait.h"
 #include "common/utf8.h"
 #include "runtime/stdlib/io/paths.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 #include "runtime/value/text_scan.h"
 
 #include <cmath>
@@ -15,7 +15,7 @@ namespace {
 
 // A Dict, or the Dict a shared cell holds.
 const Value* dict_through_cell(const Value& value) {
-    const Value& plain = value.is(Kind::Cell) ? cell_content(value) : value;
+    const Value& plain = through_cells(value);
     return plain.is(Kind::Dict) ? &plain : nullptr;
 }
 
@@ -130,11 +130,10 @@ ProcOptions proc_options(const Value* options) {
 }
 
 std::vector<std::string> command_parts_from_value(const Value& value) {
-    if (value.is(Kind::Array))
-        return rendered_items(value);
-    if (value.is(Kind::Cell))
-        return command_parts_from_value(cell_content(value));
-    return {render_string(value)};
+    const Value& plain = through_cells(value);
+    if (plain.is(Kind::Array))
+        return rendered_items(plain);
+    return {render_string(plain)};
 }
 
 std::string run_directory(const Value* options) {
