@@ -104,7 +104,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::archive: return &archive::library;
     case LibraryId::secure: return &secure::library;
     case LibraryId::digest: return &digest::library;
-    case LibraryId::net_http: return &net_http::library;
+    case LibraryId::net_http: return nullptr; // described by rows
     case LibraryId::net_smtp: return nullptr; // described by rows
     case LibraryId::net_url: return &net_url::library;
     case LibraryId::net_dns: return &net_dns::library;
@@ -121,6 +121,7 @@ std::span<const std::span<const ImportPath>> described_modules() {
         json::import_paths(),
         yaml::import_paths(),
         net_smtp::import_paths(),
+        net_http::import_paths(),
     };
     return modules;
 }
