@@ -104,8 +104,8 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::archive: return nullptr; // described by rows
     case LibraryId::secure: return &secure::library;
     case LibraryId::digest: return &digest::library;
-    case LibraryId::net_http: return &net_http::library;
-    case LibraryId::net_smtp: return &net_smtp::library;
+    case LibraryId::net_http: return nullptr; // described by rows
+    case LibraryId::net_smtp: return nullptr; // described by rows
     case LibraryId::net_url: return &net_url::library;
     case LibraryId::net_dns: return &net_dns::library;
     case LibraryId::gui: return &gui::library;
@@ -131,6 +131,8 @@ std::span<const std::span<const ImportPath>> described_modules() {
         io::import_paths(),
         proc::import_paths(),
         clib::import_paths(),
+        net_smtp::import_paths(),
+        net_http::import_paths(),
     };
     return modules;
 }

@@ -31,6 +31,16 @@ Result<Value> dispatch_send(NativeCall& call, const Value& agent, const Value& r
 
 bool ends_async(std::string_view name) { return name.ends_with("_async"); }
 
+// The request's headers as a new Dict to change and store back.
+Value headers_copy(const Value& request) {
+    const Value* current = state_field(request, "headers");
+    return current && as_dict(*current) ? *as_dict(*current) : empty_dict();
+}
+
+void store_headers(const Value& request, Value headers) { set_state_field(request, "headers", std::move(headers)); }
+
+} // namespace
+
 // get, head, delete and options (url, headers); post, put and patch (url,
 // body, headers); each also as _async.
 Result<Value> agent_verb(NativeCall& call) {
@@ -102,14 +112,6 @@ Result<Value> request_value_field(NativeCall& call) {
         set_state_field(*call.receiver, call.name, *given);
     return *call.receiver;
 }
-
-// The request's headers as a new Dict to change and store back.
-Value headers_copy(const Value& request) {
-    const Value* current = state_field(request, "headers");
-    return current && as_dict(*current) ? *as_dict(*current) : empty_dict();
-}
-
-void store_headers(const Value& request, Value headers) { set_state_field(request, "headers", std::move(headers)); }
 
 Result<Value> request_header(NativeCall& call) {
     if (call.positional().size() != 2)
@@ -196,57 +198,8 @@ Result<Value> jar_cookie_header(NativeCall& call) {
         return Value();
     const auto& entries = dict_buffer(*as_dict(*cookies)).entries;
     auto found = entries.find(url);
-    return found == entries.end() ? Value() : through_cell(found->second);
+    return found == entries.end() ? Value() : through_cells(found->second);
 }
-
-constexpr NativeFunctionRow kUserAgentMethods[] = {
-    {"get", agent_verb},
-    {"head", agent_verb},
-    {"post", agent_verb},
-    {"put", agent_verb},
-    {"patch", agent_verb},
-    {"delete", agent_verb},
-    {"options", agent_verb},
-    {"get_async", agent_verb},
-    {"head_async", agent_verb},
-    {"post_async", agent_verb},
-    {"put_async", agent_verb},
-    {"patch_async", agent_verb},
-    {"delete_async", agent_verb},
-    {"options_async", agent_verb},
-    {"request", agent_request},
-    {"request_async", agent_request},
-    {"build_request", agent_build_request},
-    {"send", agent_send},
-    {"send_async", agent_send},
-};
-
-constexpr NativeFunctionRow kRequestMethods[] = {
-    {"url", request_text_field},
-    {"method", request_text_field},
-    {"header", request_header},
-    {"headers", request_headers},
-    {"query", request_query},
-    {"json", request_json},
-    {"body", request_value_field},
-    {"timeout", request_value_field},
-    {"retries", request_value_field},
-    {"max_redirect", request_value_field},
-    {"download_to", request_value_field},
-    {"upload_from", request_value_field},
-    {"tls_identity", request_value_field},
-    {"auth_bearer", request_auth_bearer},
-    {"send", request_send},
-    {"send_async", request_send},
-};
-
-constexpr NativeFunctionRow kCookieJarMethods[] = {
-    {"add", jar_add},
-    {"clear", jar_clear},
-    {"cookie_header", jar_cookie_header},
-};
-
-} // namespace
 
 Result<Value> construct_user_agent(NativeCall& call) {
     StateTable state = {
@@ -262,15 +215,11 @@ Result<Value> construct_user_agent(NativeCall& call) {
         {"max_redirect", Value::number(10)},
     };
     for (const NamedArgument& named : call.named())
-        state.emplace_back(named.name, named.value);
-    return object("UserAgent", state);
+        state.insert_or_assign(named.name, named.value);
+    return object("UserAgent", std::move(state));
 }
 
 Result<Value> construct_cookie_jar(NativeCall&) { return object("CookieJar", {{"cookies", empty_dict()}}); }
-
-NativeEntry user_agent_method(std::string_view method) { return find_row(kUserAgentMethods, method); }
-NativeEntry request_method(std::string_view method) { return find_row(kRequestMethods, method); }
-NativeEntry cookie_jar_method(std::string_view method) { return find_row(kCookieJarMethods, method); }
 
 Result<Value> unsupported_method(NativeCall& call) {
     return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));

@@ -3,10 +3,12 @@
 // std/net/http: an HTTP client of user agents, requests built in place,
 // responses and cookie jars, blocking or as Tasks, on libcurl.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::net_http {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::net_http

@@ -2,10 +2,8 @@
 
 #include "common/ascii.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/native_object.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
@@ -32,20 +30,8 @@ Value empty_dict() { return make_dict(Kind::Dict, new DictBuffer()); }
 
 } // namespace
 
-Value object(std::string_view class_name, const StateTable& state) {
-    NativeFieldTable fields;
-    fields.reserve(state.size());
-    auto* copy = new DictBuffer();
-    for (const auto& [key, value] : state) {
-        Symbol name = Symbol::intern(key);
-        auto same = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == name; });
-        if (same != fields.end())
-            same->second = value;
-        else
-            fields.emplace_back(name, value);
-        copy->entries.insert_or_assign(std::string(key), value);
-    }
-    return make_native_object(shape_of(class_name), std::move(fields), make_dict(Kind::Dict, copy));
+Value object(std::string_view class_name, StateTable state) {
+    return make_native_object_from_state(shape_of(class_name), std::move(state), Kind::Dict);
 }
 
 Value request_object(std::string_view method, std::string_view url) {
@@ -66,15 +52,11 @@ Value response_object(std::string reason, std::string url, std::string content, 
                                {"success", Value::boolean(status >= 200 && status < 300)}});
 }
 
-const Value& through_cell(const Value& value) {
-    return value.is(Kind::Cell) ? cell_content(value) : value;
-}
-
 const Value* state_field(const Value& object, std::string_view key) {
     if (!object.is(Kind::Object))
         return nullptr;
     Value* stored = object.as<ObjectValue>()->find_field(Symbol::intern(key));
-    return stored ? &through_cell(*stored) : nullptr;
+    return stored ? &through_cells(*stored) : nullptr;
 }
 
 void set_state_field(const Value& object, std::string_view key, Value value) {
@@ -101,12 +83,12 @@ Value* writable_dict_field(const Value& object, std::string_view key) {
 }
 
 const Value* as_dict(const Value& value) {
-    const Value& plain = through_cell(value);
+    const Value& plain = through_cells(value);
     return plain.is(Kind::Dict) ? &plain : nullptr;
 }
 
 std::string render_string(const Value& value) {
-    const Value& plain = through_cell(value);
+    const Value& plain = through_cells(value);
     switch (plain.kind()) {
     case Kind::Null: return {};
     case Kind::Boolean: return plain.as_boolean() ? "true" : "false";
@@ -129,8 +111,8 @@ Result<std::string> string_field(const Value& dict, std::string_view key, std::s
     const Value* table = as_dict(dict);
     if (table) {
         auto found = dict_buffer(*table).entries.find(std::string(key));
-        if (found != dict_buffer(*table).entries.end() && through_cell(found->second).is_string())
-            return std::string(through_cell(found->second).text());
+        if (found != dict_buffer(*table).entries.end() && through_cells(found->second).is_string())
+            return std::string(through_cells(found->second).text());
     }
     return TevoCoreError::runtime(fmt::format("{} internal state missing", class_name));
 }

@@ -10,18 +10,17 @@
 #include "runtime/runtime.h"
 #include "runtime/value/value.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace tevo::stdlib::net_http {
 
-using StateTable = std::vector<std::pair<std::string_view, Value>>;
+using StateTable = absl::flat_hash_map<std::string, Value>;
 
 // A new object of `class_name` ("UserAgent", "Request", "Response" or
 // "CookieJar") with `state` as its fields.
-Value object(std::string_view class_name, const StateTable& state);
+Value object(std::string_view class_name, StateTable state);
 
 // A Request of the method (ASCII upper case) and the URL.
 Value request_object(std::string_view method, std::string_view url);
@@ -45,9 +44,6 @@ std::string render_string(const Value& value);
 // The String under `key` of a state Dict, copied; else the Runtime error
 // "{class_name} internal state missing".
 Result<std::string> string_field(const Value& dict, std::string_view key, std::string_view class_name);
-
-// The value itself, or the content of a shared cell.
-const Value& through_cell(const Value& value);
 
 // The Dict behind a value (through a shared cell) when it is a writable
 // Dict; null for any other kind.

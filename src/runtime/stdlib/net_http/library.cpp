@@ -1,3 +1,5 @@
+// The rows of std/net/http: its four classes and their methods.
+
 #include "runtime/stdlib/net_http/http_library.h"
 #include "runtime/stdlib/net_http/http_methods.h"
 
@@ -5,55 +7,88 @@ namespace tevo::stdlib::net_http {
 
 namespace {
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    for (std::string_view name : {"UserAgent", "Request", "Response", "CookieJar"})
-        table.insert_or_assign(std::string(name), Value::builtin_class(name));
-    return table;
-}
+// Named arguments reach the methods, which ignore them.
+constexpr NamedArguments kIgnored = NamedArguments::Passed;
 
-NativeEntry find_constructor(std::string_view class_name) {
-    if (class_name == "UserAgent")
-        return construct_user_agent;
-    if (class_name == "CookieJar")
-        return construct_cookie_jar;
-    return nullptr;
-}
+constexpr MethodRow kUserAgentMethods[] = {
+    {"get", agent_verb, kIgnored},
+    {"head", agent_verb, kIgnored},
+    {"post", agent_verb, kIgnored},
+    {"put", agent_verb, kIgnored},
+    {"patch", agent_verb, kIgnored},
+    {"delete", agent_verb, kIgnored},
+    {"options", agent_verb, kIgnored},
+    {"get_async", agent_verb, kIgnored},
+    {"head_async", agent_verb, kIgnored},
+    {"post_async", agent_verb, kIgnored},
+    {"put_async", agent_verb, kIgnored},
+    {"patch_async", agent_verb, kIgnored},
+    {"delete_async", agent_verb, kIgnored},
+    {"options_async", agent_verb, kIgnored},
+    {"request", agent_request, kIgnored},
+    {"request_async", agent_request, kIgnored},
+    {"build_request", agent_build_request, kIgnored},
+    {"send", agent_send, kIgnored},
+    {"send_async", agent_send, kIgnored},
+};
 
-NativeEntry method_of(std::string_view class_name, std::string_view method) {
-    if (class_name == "UserAgent")
-        return user_agent_method(method);
-    if (class_name == "Request")
-        return request_method(method);
-    if (class_name == "CookieJar")
-        return cookie_jar_method(method);
-    if (class_name == "Response")
-        return response_method(method);
-    return nullptr;
-}
+constexpr MethodRow kRequestMethods[] = {
+    {"url", request_text_field, kIgnored},
+    {"method", request_text_field, kIgnored},
+    {"header", request_header, kIgnored},
+    {"headers", request_headers, kIgnored},
+    {"query", request_query, kIgnored},
+    {"json", request_json, kIgnored},
+    {"body", request_value_field, kIgnored},
+    {"timeout", request_value_field, kIgnored},
+    {"retries", request_value_field, kIgnored},
+    {"max_redirect", request_value_field, kIgnored},
+    {"download_to", request_value_field, kIgnored},
+    {"upload_from", request_value_field, kIgnored},
+    {"tls_identity", request_value_field, kIgnored},
+    {"auth_bearer", request_auth_bearer, kIgnored},
+    {"send", request_send, kIgnored},
+    {"send_async", request_send, kIgnored},
+};
 
-bool has_object_method(std::string_view class_name, std::string_view method) {
-    return method_of(class_name, method) != nullptr;
-}
+constexpr MethodRow kCookieJarMethods[] = {
+    {"add", jar_add, kIgnored},
+    {"clear", jar_clear, kIgnored},
+    {"cookie_header", jar_cookie_header, kIgnored},
+};
 
-// Every method of UserAgent, Request and CookieJar is answered here, the
-// unknown ones with an error naming the class; an unknown Response method
-// goes on to the generic failure.
-NativeEntry find_object_method(std::string_view class_name, std::string_view method) {
-    if (NativeEntry entry = method_of(class_name, method))
-        return entry;
-    if (class_name == "UserAgent" || class_name == "Request" || class_name == "CookieJar")
-        return unsupported_method;
-    return nullptr;
-}
+constexpr MethodRow kResponseMethods[] = {
+    {"status", response_status, kIgnored},
+    {"reason", response_field, kIgnored},
+    {"headers", response_headers, kIgnored},
+    {"header", response_header, kIgnored},
+    {"content", response_field, kIgnored},
+    {"json", response_json, kIgnored},
+    {"success", response_success, kIgnored},
+    {"expect_success", response_expect_success, kIgnored},
+    {"to_Dict", response_to_dict, kIgnored},
+    {"url", response_field, kIgnored},
+};
+
+// An unknown method of a UserAgent, Request or CookieJar fails naming the
+// class; one of a Response goes on to its base value.
+constexpr ClassRows kClasses[] = {
+    {.name = "UserAgent",
+     .constructor = construct_user_agent,
+     .methods = kUserAgentMethods,
+     .other_methods = unsupported_method},
+    {.name = "Request", .methods = kRequestMethods, .other_methods = unsupported_method},
+    {.name = "Response", .methods = kResponseMethods},
+    {.name = "CookieJar",
+     .constructor = construct_cookie_jar,
+     .methods = kCookieJarMethods,
+     .other_methods = unsupported_method},
+};
+
+constexpr ImportPath kPaths[] = {{.path = "std/net/http", .classes = kClasses}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_constructor = find_constructor,
-    .find_object_method = find_object_method,
-    .has_object_method = has_object_method,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::net_http

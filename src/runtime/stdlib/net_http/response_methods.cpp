@@ -27,6 +27,8 @@ bool succeeded(const Value& response) {
     return success && success->is_truthy();
 }
 
+} // namespace
+
 Result<Value> response_status(NativeCall& call) { return status_of(*call.receiver); }
 Result<Value> response_field(NativeCall& call) { return field_or(*call.receiver, call.name, Value()); }
 Result<Value> response_headers(NativeCall& call) { return headers_of(*call.receiver); }
@@ -69,22 +71,5 @@ Result<Value> response_to_dict(NativeCall& call) {
     entries.emplace("success", Value::boolean(succeeded(response)));
     return make_dict(Kind::Dict, table);
 }
-
-constexpr NativeFunctionRow kResponseMethods[] = {
-    {"status", response_status},
-    {"reason", response_field},
-    {"headers", response_headers},
-    {"header", response_header},
-    {"content", response_field},
-    {"json", response_json},
-    {"success", response_success},
-    {"expect_success", response_expect_success},
-    {"to_Dict", response_to_dict},
-    {"url", response_field},
-};
-
-} // namespace
-
-NativeEntry response_method(std::string_view method) { return find_row(kResponseMethods, method); }
 
 } // namespace tevo::stdlib::net_http

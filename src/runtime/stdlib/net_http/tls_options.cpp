@@ -4,7 +4,7 @@
 #include "runtime/object/object.h"
 #include "runtime/stdlib/net_http/http_objects.h"
 #include "runtime/stdlib/secure/state_tables.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <fmt/format.h>
 #include <memory>
@@ -91,10 +91,10 @@ Result<std::string> tls_ca_pem(const Value& value, std::string_view option) {
             return TevoCoreError::thrown(fmt::format("{} expects PEM certificate text", option));
         return std::string(value.text());
     }
-    if (through_cell(value).is(Kind::Array)) {
+    if (through_cells(value).is(Kind::Array)) {
         std::string joined;
-        for (const Value& element : array_items(through_cell(value)))
-            joined += TRY(tls_ca_pem(through_cell(element), option));
+        for (const Value& element : array_items(through_cells(value)))
+            joined += TRY(tls_ca_pem(through_cells(element), option));
         return joined;
     }
     if (std::optional<const Value*> base = object_base(value, "Certificate")) {

@@ -3,7 +3,7 @@
 #include "common/ascii.h"
 #include "common/system_wait.h"
 #include "runtime/stdlib/net_smtp/mail_error.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -19,7 +19,7 @@ public:
 
     const Value* find(std::string_view key) const {
         auto found = m_options.find(std::string(key));
-        return found == m_options.end() ? nullptr : &through_cell(found->second);
+        return found == m_options.end() ? nullptr : &through_cells(found->second);
     }
     bool truthy(std::string_view key, bool absent) const {
         const Value* value = find(key);
@@ -142,10 +142,6 @@ Value optional_string(const std::optional<std::string>& text) {
 
 } // namespace
 
-const Value& through_cell(const Value& value) {
-    return value.is(Kind::Cell) ? cell_content(value) : value;
-}
-
 Result<MailerConfig> normalize_config(const OptionTable& table) {
     OptionReader options(table);
     MailerConfig config;
@@ -199,7 +195,7 @@ Value config_to_value(const MailerConfig& config) {
 }
 
 OptionTable config_from_value(const Value& value) {
-    const Value& plain = through_cell(value);
+    const Value& plain = through_cells(value);
     OptionTable options;
     if (plain.is(Kind::Dict) || plain.is(Kind::ReadOnlyDict)) {
         for (const auto& [key, entry] : dict_buffer(plain).entries)

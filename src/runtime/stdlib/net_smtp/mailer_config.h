@@ -57,8 +57,4 @@ OptionTable config_from_value(const Value& value);
 // clear unless the script says so.
 Result<void> reject_unsupported_security_options(const MailerConfig& config);
 
-// A value held in a binding, field or element is a shared cell around it:
-// what it holds.
-const Value& through_cell(const Value& value);
-
 } // namespace tevo::stdlib::net_smtp

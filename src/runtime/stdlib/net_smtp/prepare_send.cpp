@@ -3,7 +3,7 @@
 #include "common/utf8.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/net_smtp/mail_error.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -34,7 +34,7 @@ Result<void> append_header(SerializedMessage& message, std::string_view name, co
         return mail_error(mail_kind::invalid_headers, "header name must not be empty");
     if (!std::all_of(name.begin(), name.end(), is_header_name_byte))
         return mail_error(mail_kind::invalid_headers, fmt::format("invalid header name '{}'", name));
-    const Value& value = through_cell(stored);
+    const Value& value = through_cells(stored);
     if (!is_text_value(value))
         return mail_error(mail_kind::invalid_headers,
                           fmt::format("header '{}' expects String or BinaryString, got {}", name, value.type_name()));
@@ -48,7 +48,7 @@ Result<void> append_header(SerializedMessage& message, std::string_view name, co
 }
 
 Result<std::vector<std::string>> envelope_recipients(const Value& given) {
-    const Value& value = through_cell(given);
+    const Value& value = through_cells(given);
     std::vector<std::string> recipients;
     if (value.is(Kind::Array) || value.is(Kind::ReadOnlyArray)) {
         const std::vector<Value>& items = array_items(value);
@@ -83,7 +83,7 @@ Result<MailerConfig> mailer_config(const Value& mailer) {
         static const Symbol config_field = Symbol::intern("_config");
         if (const Value* stored = mailer.as<ObjectValue>()->find_field(config_field)) {
             // Fields keep composites in shared cells: the Dict is inside.
-            const Value& config = through_cell(*stored);
+            const Value& config = through_cells(*stored);
             if (config.is(Kind::Dict))
                 options = config_from_value(config);
         }
@@ -105,10 +105,10 @@ Result<void> validate_address(std::string_view address) {
 }
 
 Result<SerializedMessage> serialize_message(const Value& given_headers, const Value& given_body) {
-    const Value& headers = through_cell(given_headers);
+    const Value& headers = through_cells(given_headers);
     if (!headers.is(Kind::PairList))
         return mail_error(mail_kind::invalid_headers, fmt::format("headers expects PairList, got {}", headers.type_name()));
-    const Value& body = through_cell(given_body);
+    const Value& body = through_cells(given_body);
     if (!body.is(Kind::BinaryString))
         return TevoCoreError::thrown_exception(
             ExceptionClass::Type, fmt::format("Mailer.send body expects BinaryString, got {}", body.type_name()));
@@ -116,7 +116,7 @@ Result<SerializedMessage> serialize_message(const Value& given_headers, const Va
     const auto& pairs = pair_list_items(headers);
     size_t size = body.text().size() + 2;
     for (const auto& [name, value] : pairs)
-        size += name.size() + 4 + (is_text_value(through_cell(value)) ? through_cell(value).text().size() : 0);
+        size += name.size() + 4 + (is_text_value(through_cells(value)) ? through_cells(value).text().size() : 0);
     message.bytes.reserve(size);
     for (const auto& [name, value] : pairs)
         TRY(append_header(message, name, value));

@@ -5,10 +5,12 @@
 // local sendmail program, blocking or as a Task, and the MailResult each
 // send gives.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::net_smtp {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::net_smtp

@@ -1,6 +1,5 @@
 #include "runtime/stdlib/secure/arguments.h"
 
-#include "runtime/value/records.h"
 
 #include <fmt/format.h>
 
@@ -10,10 +9,6 @@ namespace tevo::stdlib::secure {
 
 namespace {
 
-// Cells never hold themselves; the bound only keeps a damaged chain from
-// looping.
-constexpr int kMaxCellHops = 64;
-
 constexpr double kTwoTo63 = 9223372036854775808.0;
 constexpr double kTwoTo64 = 18446744073709551616.0;
 
@@ -21,31 +16,23 @@ bool is_integral(double number) { return std::isfinite(number) && std::trunc(num
 
 } // namespace
 
-const Value& plain(const Value& value) {
-    const Value* current = &value;
-    for (int hops = 0; current->is(Kind::Cell) && hops < kMaxCellHops; ++hops)
-        current = &cell_content(*current);
-    return *current;
-}
-
 const Value* argument(const Positional& arguments, size_t index) {
-    return index < arguments.size() ? &plain(arguments[index]) : nullptr;
+    return index < arguments.size() ? &through_cells(arguments[index]) : nullptr;
 }
 
 const Value* entry(const Value& dict, std::string_view key) {
     const auto& entries = dict_buffer(dict).entries;
     auto found = entries.find(absl::string_view(key.data(), key.size()));
-    return found == entries.end() ? nullptr : &plain(found->second);
+    return found == entries.end() ? nullptr : &through_cells(found->second);
 }
 
 Result<void> argument_count(const Positional& arguments, std::string_view label, size_t minimum, size_t maximum) {
-    if (arguments.size() >= minimum && arguments.size() <= maximum)
-        return {};
-    static constexpr std::string_view kCounts[] = {"zero", "one", "two", "three", "four"};
-    std::string_view joiner = maximum - minimum == 1 ? " or " : " to ";
-    std::string_view noun = maximum == 1 ? "argument" : "arguments";
-    return TevoCoreError::runtime(
-        fmt::format("{} expects {}{}{} {}", label, kCounts[minimum], joiner, kCounts[maximum], noun));
+    return expect_count_worded(arguments.size(), minimum, maximum, [&] {
+        static constexpr std::string_view kCounts[] = {"zero", "one", "two", "three", "four"};
+        std::string_view joiner = maximum - minimum == 1 ? " or " : " to ";
+        std::string_view noun = maximum == 1 ? "argument" : "arguments";
+        return fmt::format("{} expects {}{}{} {}", label, kCounts[minimum], joiner, kCounts[maximum], noun);
+    });
 }
 
 TevoCoreError type_error(std::string_view label, std::string_view expected, const Value* got) {

@@ -7,6 +7,7 @@
 
 #include "common/result.h"
 #include "runtime/runtime.h"
+#include "runtime/stdlib/sdk.h"
 #include "runtime/value/value.h"
 
 #include <cstdint>
@@ -15,8 +16,6 @@
 
 namespace tevo::stdlib::secure {
 
-// The value a shared cell holds (through nested cells), or the value.
-const Value& plain(const Value& value);
 // Argument `index` seen through shared cells; nullptr when absent.
 const Value* argument(const Positional& arguments, size_t index);
 // The entry `key` of a Dict seen through shared cells; nullptr when absent.

@@ -1,6 +1,5 @@
 // The Secure class: what this host offers, as (family, feature) pairs.
 
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/value/records.h"
@@ -93,7 +92,7 @@ Result<Value> secure_require(NativeCall& call) {
 }
 
 Result<Value> secure_capabilities(NativeCall& call) {
-    TRY(collection::common::require_arity("capabilities", call.positional(), 0));
+    TRY(expect_count(call, 0));
     auto* table = new DictBuffer();
     auto* async_required = new DictBuffer();
     table->entries.insert_or_assign("host", Value::string(kHostWord));

@@ -2,7 +2,6 @@
 // objects. Every object method checks the whole state table first, even
 // for a name it does not have.
 
-#include "runtime/collection/common.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/digest/hashes.h"
 #include "runtime/stdlib/secure/arguments.h"
@@ -23,7 +22,7 @@ namespace {
 Result<std::vector<CertificateState>> parsed_certificates(const Positional& arguments, std::string_view name,
                                                           bool every_block) {
     std::string label = fmt::format("Certificate.{}", name);
-    TRY(collection::common::require_arity(name, arguments, 1));
+    TRY(expect_count(name, arguments.size(), 1));
     const Value* input = argument(arguments, 0);
     std::vector<CertificateState> states;
     if (input->is(Kind::BinaryString)) {
@@ -59,7 +58,7 @@ Result<Value> checked_method(NativeCall& call) {
 // A method without arguments that gives one view of the state.
 template <Value (*View)(const CertificateState& state)>
 Result<Value> state_view(NativeCall& call, const CertificateState& state) {
-    TRY(collection::common::require_arity(call.name, call.positional(), 0));
+    TRY(expect_count(call, 0));
     return View(state);
 }
 
@@ -72,7 +71,7 @@ Value der_of(const CertificateState& state) { return Value::binary(state.der); }
 Value pem_of(const CertificateState& state) { return Value::string(certificate_der_to_pem(state.der)); }
 
 Result<Value> public_key_method(NativeCall& call, const CertificateState& state) {
-    TRY(collection::common::require_arity("public_key", call.positional(), 0));
+    TRY(expect_count(call, 0));
     return certificate_public_key(state);
 }
 
@@ -121,7 +120,7 @@ Value certificate_object(const CertificateState& state) {
 }
 
 Result<CertificateState> certificate_state(const Value& state, std::string_view label) {
-    const Value& table = plain(state);
+    const Value& table = through_cells(state);
     if (!table.is(Kind::Dict))
         return TevoCoreError::runtime("Certificate internal state missing");
     CertificateState result;
@@ -137,10 +136,10 @@ Result<CertificateState> certificate_state(const Value& state, std::string_view 
 }
 
 Result<std::string> certificate_der_arg(const Value& value, std::string_view label) {
-    const Value& object = plain(value);
+    const Value& object = through_cells(value);
     if (!object.is(Kind::Object) || object.as<ObjectValue>()->klass->name.view() != "Certificate")
         return TevoCoreError::thrown(fmt::format("TypeException: {} expects Certificate", label));
-    const Value& table = plain(object.as<ObjectValue>()->base);
+    const Value& table = through_cells(object.as<ObjectValue>()->base);
     if (!table.is(Kind::Dict))
         return TevoCoreError::runtime("Certificate internal state missing");
     return std::string(TRY(binary_arg(entry(table, "der"), label, "BinaryString der")));

@@ -113,7 +113,7 @@ Result<void> certificate_root_x509s(const Value* value, std::vector<X509Handle>&
     }
     if (value->is(Kind::Array) && depth < kMaxRootNesting) {
         for (const Value& item : array_items(*value))
-            TRY(certificate_root_x509s(&plain(item), roots, depth + 1));
+            TRY(certificate_root_x509s(&through_cells(item), roots, depth + 1));
         return {};
     }
     return TevoCoreError::thrown(fmt::format(
@@ -134,7 +134,7 @@ Result<int64_t> verification_time(const Value* value) {
         return saturating_i64(value->as_number());
     if (value->is(Kind::Object)) {
         const Value* state = object_state(*value, "Time");
-        const Value& table = state ? plain(*state) : *value;
+        const Value& table = state ? through_cells(*state) : *value;
         const Value* epoch = state && (table.is(Kind::Dict) || table.is(Kind::ReadOnlyDict)) ? entry(table, "epoch")
                                                                                              : nullptr;
         if (!epoch || !epoch->is_number())

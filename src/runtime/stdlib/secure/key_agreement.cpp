@@ -2,7 +2,6 @@
 // kind "private", algorithm "x25519", private (32 bytes as given, not
 // clamped), public (32 bytes).
 
-#include "runtime/collection/common.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/stdlib/secure/curve25519.h"
@@ -43,7 +42,7 @@ Result<Value> key_agreement_key_object_from_private(std::string_view private_key
 }
 
 Result<KeyAgreementState> key_agreement_state(const Value& state, std::string_view label) {
-    const Value& table = plain(state);
+    const Value& table = through_cells(state);
     if (!table.is(Kind::Dict))
         return TevoCoreError::runtime("KeyAgreement internal state missing");
     KeyAgreementState result;
@@ -76,7 +75,7 @@ Result<std::string_view> peer_public_key(const Value* peer, std::string_view lab
     const Value* object = peer && peer->is(Kind::Object) ? peer : nullptr;
     if (!object || object->as<ObjectValue>()->klass->name.view() != "PublicKey")
         return thrown(fmt::format("TypeException: {} expects PublicKey", label));
-    const Value& state = plain(object->as<ObjectValue>()->base);
+    const Value& state = through_cells(object->as<ObjectValue>()->base);
     const Value* algorithm = state.is(Kind::Dict) ? entry(state, "algorithm") : nullptr;
     const Value* public_key = state.is(Kind::Dict) ? entry(state, "public") : nullptr;
     if (!algorithm || !algorithm->is_string() || !public_key || !public_key->is(Kind::BinaryString))
@@ -114,7 +113,7 @@ Result<Value> key_agreement_import_private(NativeCall& call) {
 Result<Value> key_agreement_derive(NativeCall& call) {
     constexpr std::string_view kLabel = "KeyAgreement.derive";
     const Positional& arguments = call.positional();
-    TRY(collection::common::require_arity("derive", arguments, 1));
+    TRY(expect_count("derive", arguments.size(), 1));
     KeyAgreementState own = TRY(key_agreement_state(*call.state, kLabel));
     std::string_view peer = TRY(peer_public_key(argument(arguments, 0), kLabel));
     if (own.private_key.size() != kCurve25519KeyLength)
@@ -128,7 +127,7 @@ Result<Value> key_agreement_derive(NativeCall& call) {
 }
 
 Result<Value> key_agreement_public_key(NativeCall& call) {
-    TRY(collection::common::require_arity("public_key", call.positional(), 0));
+    TRY(expect_count(call, 0));
     KeyAgreementState own = TRY(key_agreement_state(*call.state, "KeyAgreement.public_key"));
     return public_key_object(own.algorithm, own.public_key);
 }

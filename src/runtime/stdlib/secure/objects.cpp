@@ -38,7 +38,7 @@ Value native_object(std::string_view class_name, StateTable state) {
 }
 
 const Value* object_state(const Value& value, std::string_view class_name) {
-    const Value& object = plain(value);
+    const Value& object = through_cells(value);
     if (!object.is(Kind::Object))
         return nullptr;
     const ObjectValue& record = *object.as<ObjectValue>();
@@ -48,7 +48,7 @@ const Value* object_state(const Value& value, std::string_view class_name) {
 }
 
 Value redacted_text(const Value& state) {
-    const Value& table = plain(state);
+    const Value& table = through_cells(state);
     if (!table.is(Kind::Dict))
         return Value::string(table.render());
     auto* copy = new DictBuffer();

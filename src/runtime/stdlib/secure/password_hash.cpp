@@ -2,7 +2,6 @@
 
 #include "runtime/stdlib/secure/password_hash.h"
 
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/stdlib/secure/random.h"
@@ -94,7 +93,7 @@ Result<Value> password_hash(NativeCall& call) {
 Result<Value> password_hash_verify(NativeCall& call) {
     constexpr std::string_view kLabel = "PasswordHash.verify";
     const Positional& arguments = call.positional();
-    TRY(collection::common::require_arity("verify", arguments, 2));
+    TRY(expect_count("verify", arguments.size(), 2));
     SecretBuffer password = TRY(password_arg(argument(arguments, 0), kLabel));
     std::string_view encoded = TRY(string_arg(argument(arguments, 1), kLabel, "String encoded_hash"));
     std::optional<ParsedPasswordHash> parsed = parse_password_hash(encoded);
@@ -135,7 +134,7 @@ Result<Value> password_hash_derive_key(NativeCall& call) {
 }
 
 Result<Value> password_hash_default_algorithm(NativeCall& call) {
-    TRY(collection::common::require_arity("default_algorithm", call.positional(), 0));
+    TRY(expect_count(call, 0));
     return Value::string(algorithm_name(PasswordAlgorithm::pbkdf2_sha256));
 }
 

@@ -2,7 +2,6 @@
 
 #include "runtime/stdlib/secure/random.h"
 
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/stdlib/secure/unpadded_base64.h"
@@ -46,7 +45,7 @@ constexpr double kMaxRandomInt = 9007199254740992.0; // 2^53
 // Rejection sampling over 56-bit draws keeps the result exactly uniform.
 Result<Value> random_int(NativeCall& call) {
     const Positional& arguments = call.positional();
-    TRY(collection::common::require_arity("int", arguments, 1));
+    TRY(expect_count("int", arguments.size(), 1));
     const Value* max = argument(arguments, 0);
     if (!max->is_number() || !(max->as_number() > 0) || std::trunc(max->as_number()) != max->as_number())
         return TevoCoreError::thrown("SecureRandom.int expects a positive integer");
@@ -70,7 +69,7 @@ Result<Value> random_int(NativeCall& call) {
 
 Result<Value> random_bytes(NativeCall& call) {
     const Positional& arguments = call.positional();
-    TRY(collection::common::require_arity("bytes", arguments, 1));
+    TRY(expect_count("bytes", arguments.size(), 1));
     size_t length = TRY(random_length(argument(arguments, 0), "SecureRandom.bytes"));
     return Value::binary(TRY(random_string(length)));
 }

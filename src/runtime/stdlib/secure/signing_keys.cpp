@@ -136,7 +136,7 @@ Value signing_key_object(std::string_view algorithm, std::string_view private_ke
 }
 
 Result<PublicKeyState> public_key_state(const Value& state, std::string_view label) {
-    const Value& table = plain(state);
+    const Value& table = through_cells(state);
     const Value* algorithm = table.is(Kind::Dict) ? entry(table, "algorithm") : nullptr;
     if (!algorithm || !algorithm->is_string())
         return TevoCoreError::runtime("PublicKey internal state missing");
@@ -147,7 +147,7 @@ Result<PublicKeyState> public_key_state(const Value& state, std::string_view lab
 }
 
 Result<SigningKeyState> signing_key_state(const Value& state, std::string_view label) {
-    const Value& table = plain(state);
+    const Value& table = through_cells(state);
     if (!table.is(Kind::Dict))
         return TevoCoreError::runtime("SigningKey internal state missing");
     SigningKeyState result;

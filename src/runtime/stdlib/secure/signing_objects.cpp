@@ -1,7 +1,6 @@
 // The methods of SigningKey objects (sign, public_key, export_private) and
 // of PublicKey objects (verify, export).
 
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/stdlib/secure/curve25519.h"
 #include "runtime/stdlib/secure/ecdsa.h"
@@ -52,7 +51,7 @@ Result<KeyPair> key_pair(const SigningKeyState& key) {
 Result<Value> signing_key_sign(NativeCall& call) {
     constexpr std::string_view kLabel = "SigningKey.sign";
     const Positional& arguments = call.positional();
-    TRY(collection::common::require_arity("sign", arguments, 1));
+    TRY(expect_count("sign", arguments.size(), 1));
     SigningKeyState key = TRY(signing_key_state(*call.state, kLabel));
     std::string_view message = TRY(binary_arg(argument(arguments, 0), kLabel, "BinaryString message"));
     std::optional<std::string> signature;
@@ -74,7 +73,7 @@ Result<Value> signing_key_sign(NativeCall& call) {
 }
 
 Result<Value> signing_key_public_key(NativeCall& call) {
-    TRY(collection::common::require_arity("public_key", call.positional(), 0));
+    TRY(expect_count(call, 0));
     SigningKeyState key = TRY(signing_key_state(*call.state, "SigningKey.public_key"));
     return public_key_object(key.algorithm, key.public_key);
 }
@@ -98,7 +97,7 @@ Result<Value> signing_key_export_private(NativeCall& call) {
 Result<Value> public_key_verify(NativeCall& call) {
     constexpr std::string_view kLabel = "PublicKey.verify";
     const Positional& arguments = call.positional();
-    TRY(collection::common::require_arity("verify", arguments, 2));
+    TRY(expect_count("verify", arguments.size(), 2));
     PublicKeyState key = TRY(public_key_state(*call.state, kLabel));
     std::string_view message = TRY(binary_arg(argument(arguments, 0), kLabel, "BinaryString message"));
     std::string_view signature = TRY(binary_arg(argument(arguments, 1), kLabel, "BinaryString signature"));

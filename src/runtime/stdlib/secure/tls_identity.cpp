@@ -1,7 +1,6 @@
 // TlsIdentity: a client certificate with its private key (and further
 // certificates to present), from PEM text or a PKCS#12 bundle.
 
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/stdlib/secure/openssl_handles.h"
@@ -154,7 +153,7 @@ std::optional<PrivateKeyMaterial> decrypted_private_key(const TlsIdentityState& 
 } // namespace
 
 Result<TlsIdentityState> tls_identity_state(const Value& state, std::string_view label) {
-    const Value& table = plain(state);
+    const Value& table = through_cells(state);
     if (!table.is(Kind::Dict))
         return TevoCoreError::runtime("TlsIdentity internal state missing");
     TlsIdentityState result;
@@ -208,7 +207,7 @@ Result<Value> tls_identity_from_pkcs12(NativeCall& call) {
 
 Result<Value> tls_identity_certificate(NativeCall& call) {
     constexpr std::string_view kLabel = "TlsIdentity.certificate";
-    TRY(collection::common::require_arity("certificate", call.positional(), 0));
+    TRY(expect_count(call, 0));
     TlsIdentityState state = TRY(tls_identity_state(*call.state, kLabel));
     std::vector<std::string> blocks = TRY(certificate_pem_blocks(state.cert_pem, kLabel));
     return certificate_object(TRY(parse_x509_der(blocks.front(), kLabel)));
@@ -216,7 +215,7 @@ Result<Value> tls_identity_certificate(NativeCall& call) {
 
 Result<Value> tls_identity_private_key(NativeCall& call) {
     constexpr std::string_view kLabel = "TlsIdentity.private_key";
-    TRY(collection::common::require_arity("private_key", call.positional(), 0));
+    TRY(expect_count(call, 0));
     TlsIdentityState state = TRY(tls_identity_state(*call.state, kLabel));
     if (state.password.empty()) {
         Result<PrivateKeyMaterial> plain_key = infer_private_key_from_pem(state.key_pem.view(), kLabel);
