@@ -84,10 +84,10 @@ const NativeLibrary* native_library(LibraryId id) {
     switch (id) {
     case LibraryId::internals: return nullptr; // described by rows
     case LibraryId::eval: return nullptr; // described by rows
-    case LibraryId::task: return &task::library;
-    case LibraryId::string: return &string::library;
-    case LibraryId::string_encode: return &string_encode::library;
-    case LibraryId::base64: return &base64::library;
+    case LibraryId::task: return nullptr; // described by rows
+    case LibraryId::string: return nullptr; // described by rows
+    case LibraryId::string_encode: return nullptr; // described by rows
+    case LibraryId::base64: return nullptr; // described by rows
     case LibraryId::math: return &math::library;
     case LibraryId::bignum: return &bignum::library;
     case LibraryId::json: return nullptr; // described by rows
@@ -96,20 +96,20 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::io: return &io::library;
     case LibraryId::proc: return &proc::library;
     case LibraryId::clib: return &clib::library;
-    case LibraryId::marshal: return &marshal::library;
+    case LibraryId::marshal: return nullptr; // described by rows
     case LibraryId::worker: return &worker::library;
     case LibraryId::csv: return &csv::library;
     case LibraryId::xml: return &xml::library;
     case LibraryId::db: return &db::library;
     case LibraryId::archive: return &archive::library;
     case LibraryId::secure: return &secure::library;
-    case LibraryId::digest: return &digest::library;
+    case LibraryId::digest: return nullptr; // described by rows
     case LibraryId::net_http: return &net_http::library;
     case LibraryId::net_smtp: return &net_smtp::library;
     case LibraryId::net_url: return &net_url::library;
     case LibraryId::net_dns: return &net_dns::library;
     case LibraryId::gui: return &gui::library;
-    case LibraryId::tui: return &tui::library;
+    case LibraryId::tui: return nullptr; // described by rows
     }
     return nullptr;
 }
@@ -120,6 +120,13 @@ std::span<const std::span<const ImportPath>> described_modules() {
         eval::import_paths(),
         json::import_paths(),
         yaml::import_paths(),
+        task::import_paths(),
+        string::import_paths(),
+        string_encode::import_paths(),
+        base64::import_paths(),
+        digest::import_paths(),
+        marshal::import_paths(),
+        tui::import_paths(),
     };
     return modules;
 }
