@@ -84,10 +84,10 @@ const NativeLibrary* native_library(LibraryId id) {
     switch (id) {
     case LibraryId::internals: return nullptr; // described by rows
     case LibraryId::eval: return nullptr; // described by rows
-    case LibraryId::task: return &task::library;
-    case LibraryId::string: return &string::library;
-    case LibraryId::string_encode: return &string_encode::library;
-    case LibraryId::base64: return &base64::library;
+    case LibraryId::task: return nullptr; // described by rows
+    case LibraryId::string: return nullptr; // described by rows
+    case LibraryId::string_encode: return nullptr; // described by rows
+    case LibraryId::base64: return nullptr; // described by rows
     case LibraryId::math: return nullptr; // described by rows
     case LibraryId::bignum: return nullptr; // described by rows
     case LibraryId::json: return nullptr; // described by rows
@@ -96,20 +96,20 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::io: return nullptr; // described by rows
     case LibraryId::proc: return nullptr; // described by rows
     case LibraryId::clib: return nullptr; // described by rows
-    case LibraryId::marshal: return &marshal::library;
+    case LibraryId::marshal: return nullptr; // described by rows
     case LibraryId::worker: return nullptr; // described by rows
     case LibraryId::csv: return nullptr; // described by rows
     case LibraryId::xml: return nullptr; // described by rows
     case LibraryId::db: return nullptr; // described by rows
     case LibraryId::archive: return nullptr; // described by rows
     case LibraryId::secure: return &secure::library;
-    case LibraryId::digest: return &digest::library;
+    case LibraryId::digest: return nullptr; // described by rows
     case LibraryId::net_http: return nullptr; // described by rows
     case LibraryId::net_smtp: return nullptr; // described by rows
     case LibraryId::net_url: return &net_url::library;
     case LibraryId::net_dns: return &net_dns::library;
     case LibraryId::gui: return &gui::library;
-    case LibraryId::tui: return &tui::library;
+    case LibraryId::tui: return nullptr; // described by rows
     }
     return nullptr;
 }
@@ -133,6 +133,13 @@ std::span<const std::span<const ImportPath>> described_modules() {
         clib::import_paths(),
         net_smtp::import_paths(),
         net_http::import_paths(),
+        task::import_paths(),
+        string::import_paths(),
+        string_encode::import_paths(),
+        base64::import_paths(),
+        digest::import_paths(),
+        marshal::import_paths(),
+        tui::import_paths(),
     };
     return modules;
 }

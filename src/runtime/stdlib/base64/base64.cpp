@@ -1,5 +1,7 @@
 #include "runtime/stdlib/base64/base64.h"
 
+#include "runtime/stdlib/sdk.h"
+
 #include <array>
 #include <fmt/format.h>
 
@@ -108,9 +110,18 @@ Result<std::string> decode_text(std::string_view text, Alphabet alphabet) {
     return bytes;
 }
 
+namespace {
+
+Result<void> expect_one_argument(const Positional& arguments, std::string_view function) {
+    return expect_count_worded(arguments.size(), 1, 1, [&] {
+        return fmt::format("base64 {} expects exactly one argument", function);
+    });
+}
+
+} // namespace
+
 Result<Value> encode(const Positional& arguments, Alphabet alphabet, bool padding) {
-    if (arguments.size() != 1)
-        return TevoCoreError::runtime("base64 encode expects exactly one argument");
+    TRY(expect_one_argument(arguments, "encode"));
     if (!arguments[0].is(Kind::BinaryString))
         return TevoCoreError::thrown(fmt::format("TypeException: encode expects BinaryString, got {}",
                                                  arguments[0].type_name()));
@@ -118,8 +129,7 @@ Result<Value> encode(const Positional& arguments, Alphabet alphabet, bool paddin
 }
 
 Result<Value> decode(const Positional& arguments, Alphabet alphabet) {
-    if (arguments.size() != 1)
-        return TevoCoreError::runtime("base64 decode expects exactly one argument");
+    TRY(expect_one_argument(arguments, "decode"));
     if (!arguments[0].is_string())
         return TevoCoreError::thrown(
             fmt::format("TypeException: decode expects String, got {}", arguments[0].type_name()));

@@ -3,10 +3,12 @@
 // std/string/base64: `encode` and `decode` in the standard alphabet,
 // `encode_urlsafe` and `decode_urlsafe` in the URL-safe one.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::base64 {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::base64

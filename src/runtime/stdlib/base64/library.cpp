@@ -1,4 +1,4 @@
-// The export table of std/string/base64 and its four functions.
+// The rows of std/string/base64: its four functions.
 
 #include "runtime/stdlib/base64/base64.h"
 #include "runtime/stdlib/base64/base64_library.h"
@@ -23,24 +23,17 @@ Result<Value> decode_urlsafe(NativeCall& call) {
     return decode(call.positional(), Alphabet::UrlSafe);
 }
 
-constexpr NativeFunctionRow kFunctions[] = {
+constexpr FunctionRow kFunctions[] = {
     {"encode", encode_standard},
     {"decode", decode_standard},
     {"encode_urlsafe", encode_urlsafe},
     {"decode_urlsafe", decode_urlsafe},
 };
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    export_rows(table, kFunctions);
-    return table;
-}
+constexpr ImportPath kPaths[] = {{.path = "std/string/base64", .functions = kFunctions}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_in_rows<kFunctions>,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::base64

@@ -70,8 +70,8 @@ Result<Value> hmac_function(NativeCall& call) {
         {#name "_hex", hmac_function<HashId::hash, Form::hex>},                                    \
         {#name "_b64", hmac_function<HashId::hash, Form::b64>}
 
-constexpr NativeFunctionRow kMd5Functions[] = {TEVO_DIGEST_ROWS(md5, md5)};
-constexpr NativeFunctionRow kShaFunctions[] = {
+constexpr FunctionRow kMd5Functions[] = {TEVO_DIGEST_ROWS(md5, md5)};
+constexpr FunctionRow kShaFunctions[] = {
     TEVO_DIGEST_ROWS(sha1, sha1),           TEVO_DIGEST_ROWS(sha224, sha224),
     TEVO_DIGEST_ROWS(sha256, sha256),       TEVO_DIGEST_ROWS(sha384, sha384),
     TEVO_DIGEST_ROWS(sha512, sha512),       TEVO_HMAC_ROWS(hmac_sha1, sha1),
@@ -82,34 +82,13 @@ constexpr NativeFunctionRow kShaFunctions[] = {
 #undef TEVO_DIGEST_ROWS
 #undef TEVO_HMAC_ROWS
 
-ExportTable exports(std::string_view path) {
-    return path == "std/digest/md5" ? md5_exports() : sha_exports();
-}
-
-// A native name selects its function whichever module exported it.
-NativeEntry find_function(std::string_view native_name) {
-    if (NativeEntry entry = find_row(kMd5Functions, native_name))
-        return entry;
-    return find_row(kShaFunctions, native_name);
-}
+constexpr ImportPath kPaths[] = {
+    {.path = "std/digest/md5", .functions = kMd5Functions},
+    {.path = "std/digest/sha", .functions = kShaFunctions},
+};
 
 } // namespace
 
-ExportTable md5_exports() {
-    ExportTable table;
-    export_rows(table, kMd5Functions);
-    return table;
-}
-
-ExportTable sha_exports() {
-    ExportTable table;
-    export_rows(table, kShaFunctions);
-    return table;
-}
-
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_function,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::digest

@@ -1,7 +1,9 @@
-// The export table of std/marshal and its three functions.
+// The rows of std/marshal: its three functions and its two exception
+// classes.
 
 #include "runtime/stdlib/marshal/marshal.h"
 #include "runtime/stdlib/marshal/marshal_library.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <fmt/format.h>
 
@@ -39,25 +41,25 @@ Result<Value> safe_to_dump(NativeCall& call) {
     return Value::boolean(!bytes.is_error());
 }
 
-constexpr NativeFunctionRow kFunctions[] = {
+constexpr FunctionRow kFunctions[] = {
     {"dump", dump},
     {"load", load},
     {"safe_to_dump", safe_to_dump},
 };
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    export_rows(table, kFunctions);
-    for (std::string_view exception : {"MarshallingException", "UnmarshallingException"})
-        table.insert_or_assign(std::string(exception), Value::builtin_class(exception));
-    return table;
-}
+constexpr std::string_view kMarshalling = "MarshallingException";
+constexpr std::string_view kUnmarshalling = "UnmarshallingException";
+
+constexpr ValueRow kValues[] = {
+    {kMarshalling, runtime_class<kMarshalling>},
+    {kUnmarshalling, runtime_class<kUnmarshalling>},
+};
+
+constexpr ImportPath kPaths[] = {
+    {.path = "std/marshal", .functions = kFunctions, .values = kValues}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_in_rows<kFunctions>,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::marshal

@@ -4,10 +4,12 @@
 // classes MarshallingException and UnmarshallingException, which catch
 // clauses match by the prefixes of the thrown texts.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::marshal {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::marshal

@@ -42,21 +42,15 @@ Result<int64_t> integer_argument(Runtime& runtime, const Value& argument,
     return static_cast<int64_t>(number);
 }
 
-Result<void> require_count_between(std::string_view name, const Positional& arguments,
-                                   size_t minimum, size_t maximum) {
-    if (arguments.size() >= minimum && arguments.size() <= maximum)
-        return {};
+std::string count_between_wording(std::string_view name, size_t minimum, size_t maximum) {
     std::string_view joint = maximum == minimum + 1 ? "or" : "to";
-    return TevoCoreError::runtime(fmt::format("{}() expects {} {} {} arguments", name,
-                                              count_word(minimum), joint, count_word(maximum)));
+    return fmt::format("{}() expects {} {} {} arguments", name, count_word(minimum), joint,
+                       count_word(maximum));
 }
 
-Result<void> require_count_at_least(std::string_view name, const Positional& arguments,
-                                    size_t minimum) {
-    if (arguments.size() >= minimum)
-        return {};
-    return TevoCoreError::runtime(fmt::format("{}() expects at least {} argument{}", name,
-                                              count_word(minimum), minimum == 1 ? "" : "s"));
+std::string count_at_least_wording(std::string_view name, size_t minimum) {
+    return fmt::format("{}() expects at least {} argument{}", name, count_word(minimum),
+                       minimum == 1 ? "" : "s");
 }
 
 } // namespace tevo::stdlib::string

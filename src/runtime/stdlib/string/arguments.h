@@ -7,6 +7,7 @@
 #include "runtime/runtime.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tevo::stdlib::string {
@@ -25,12 +26,10 @@ Result<uint64_t> count_argument(Runtime& runtime, const Value& argument);
 Result<int64_t> integer_argument(Runtime& runtime, const Value& argument,
                                  std::string_view function);
 
-// "{name}() expects two or three arguments" and the like, unless the count
-// lies in minimum..maximum.
-Result<void> require_count_between(std::string_view name, const Positional& arguments,
-                                   size_t minimum, size_t maximum);
-// "{name}() expects at least one argument" and the like.
-Result<void> require_count_at_least(std::string_view name, const Positional& arguments,
-                                    size_t minimum);
+// The texts of wrong argument counts: "{name}() expects two or three
+// arguments" and the like ...
+std::string count_between_wording(std::string_view name, size_t minimum, size_t maximum);
+// ... and "{name}() expects at least one argument" and the like.
+std::string count_at_least_wording(std::string_view name, size_t minimum);
 
 } // namespace tevo::stdlib::string

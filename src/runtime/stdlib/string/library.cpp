@@ -1,7 +1,7 @@
-// The export table of std/string and the argument counts each function
-// takes; a count is checked before any argument is converted.
+// The rows of std/string and the argument counts each function takes; a
+// count is checked before any argument is converted.
 
-#include "runtime/collection/common.h"
+#include "runtime/stdlib/sdk.h"
 #include "runtime/stdlib/string/arguments.h"
 #include "runtime/stdlib/string/functions.h"
 #include "runtime/stdlib/string/string_library.h"
@@ -12,23 +12,25 @@ namespace {
 
 template <Function F, size_t Count>
 Result<Value> exactly(NativeCall& call) {
-    TRY(collection::common::require_arity(call.name, call.positional(), Count));
+    TRY(expect_count(call, Count));
     return F(call.runtime, call.positional());
 }
 
 template <Function F, size_t Minimum, size_t Maximum>
 Result<Value> between(NativeCall& call) {
-    TRY(require_count_between(call.name, call.positional(), Minimum, Maximum));
+    TRY(expect_count_worded(call.positional().size(), Minimum, Maximum,
+                            [&] { return count_between_wording(call.name, Minimum, Maximum); }));
     return F(call.runtime, call.positional());
 }
 
 template <Function F, size_t Minimum>
 Result<Value> at_least(NativeCall& call) {
-    TRY(require_count_at_least(call.name, call.positional(), Minimum));
+    TRY(expect_count_worded(call.positional().size(), Minimum, SIZE_MAX,
+                            [&] { return count_at_least_wording(call.name, Minimum); }));
     return F(call.runtime, call.positional());
 }
 
-constexpr NativeFunctionRow kFunctions[] = {
+constexpr FunctionRow kFunctions[] = {
     {"join", exactly<join, 2>},
     {"substr", between<substr, 2, 3>},
     {"trim", exactly<trim, 1>},
@@ -52,25 +54,15 @@ constexpr NativeFunctionRow kFunctions[] = {
     {"split", between<split, 2, 3>},
     {"pattern_to_regexp", between<pattern_to_regexp, 1, 2>},
     {"quotemeta", exactly<quotemeta, 1>},
+    // Bound here too, but served by std/internals.
+    {.name = "to_binary"},
+    {.name = "to_string"},
 };
 
-// Exported too, but answered by std/internals, which the dispatcher asks
-// first.
-constexpr std::string_view kConverters[] = {"to_binary", "to_string"};
-
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    export_rows(table, kFunctions);
-    for (std::string_view name : kConverters)
-        export_function(table, name, name);
-    return table;
-}
+constexpr ImportPath kPaths[] = {{.path = "std/string", .functions = kFunctions}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_in_rows<kFunctions>,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::string

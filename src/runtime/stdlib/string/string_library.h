@@ -5,10 +5,12 @@
 // and replacing, and naming styles. No state and no objects; positions
 // count characters, widths count bytes.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::string {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::string

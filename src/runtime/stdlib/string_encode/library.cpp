@@ -1,10 +1,10 @@
-// The two functions of std/string/encode and its export table. Argument
+// The rows of std/string/encode: its two functions and the encoding names. Argument
 // counts fail as runtime errors, argument kinds and bad data as thrown
 // texts.
 
+#include "runtime/stdlib/sdk.h"
 #include "runtime/stdlib/string_encode/codecs.h"
 #include "runtime/stdlib/string_encode/string_encode_library.h"
-#include "runtime/value/records.h"
 
 #include <fmt/format.h>
 
@@ -26,8 +26,8 @@ constexpr Direction kDecode{"decode", "decode expects a BinaryString and an enco
                             Kind::BinaryString, "BinaryString"};
 
 Result<Codec> checked_codec(const Direction& direction, const Positional& arguments) {
-    if (arguments.empty() || arguments.size() > 2)
-        return TevoCoreError::runtime(std::string(direction.count_error));
+    TRY(expect_count_worded(arguments.size(), 1, 2,
+                            [&] { return std::string(direction.count_error); }));
     if (!arguments[0].is(direction.input))
         return TevoCoreError::thrown(fmt::format("TypeException: {} expects {}, got {}",
                                                  direction.name, direction.input_name,
@@ -52,27 +52,33 @@ Result<Value> decode(NativeCall& call) {
     return Value::string(TRY(decode_bytes(arguments[0].text(), codec)));
 }
 
-constexpr NativeFunctionRow kFunctions[] = {
-    {"string_encode__encode", encode},
-    {"string_encode__decode", decode},
+constexpr FunctionRow kFunctions[] = {
+    {.name = "string_encode__encode", .entry = encode, .exported_as = "encode"},
+    {.name = "string_encode__decode", .entry = decode, .exported_as = "decode"},
 };
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    export_function(table, "encode", "string_encode__encode");
-    export_function(table, "decode", "string_encode__decode");
-    table.insert_or_assign("ENCODING_UTF8", Value::string("UTF-8"));
-    table.insert_or_assign("ENCODING_UTF16", Value::string("UTF-16"));
-    table.insert_or_assign("ENCODING_UTF32", Value::string("UTF-32"));
-    table.insert_or_assign("ENCODING_LATIN", Value::string("ISO-8859-1"));
-    return table;
+template <const std::string_view& Text>
+Value text() {
+    return Value::string(Text);
 }
+
+constexpr std::string_view kUtf8 = "UTF-8";
+constexpr std::string_view kUtf16 = "UTF-16";
+constexpr std::string_view kUtf32 = "UTF-32";
+constexpr std::string_view kLatin = "ISO-8859-1";
+
+constexpr ValueRow kValues[] = {
+    {"ENCODING_UTF8", text<kUtf8>},
+    {"ENCODING_UTF16", text<kUtf16>},
+    {"ENCODING_UTF32", text<kUtf32>},
+    {"ENCODING_LATIN", text<kLatin>},
+};
+
+constexpr ImportPath kPaths[] = {
+    {.path = "std/string/encode", .functions = kFunctions, .values = kValues}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_in_rows<kFunctions>,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::string_encode

@@ -1,6 +1,6 @@
 #include "runtime/stdlib/task/task_library.h"
 
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 namespace tevo::stdlib::task {
 
@@ -58,42 +58,41 @@ Result<Value> race(NativeCall& call) {
 
 Result<Value> timeout(NativeCall& call) {
     Positional& arguments = call.positional();
-    if (arguments.size() != 2)
-        return TevoCoreError::runtime("timeout() expects seconds and task");
+    TRY(expect_count_worded(arguments.size(), 2, 2,
+                            [] { return std::string("timeout() expects seconds and task"); }));
     if (!arguments[1].is(Kind::Task))
         return TevoCoreError::runtime("timeout expects a Task");
     return call.runtime.task_timeout(arguments[1], seconds_at(arguments, 0));
 }
 
-// Each function is exported under its native name without the prefix.
-constexpr std::string_view kPrefix = "task.";
-constexpr NativeFunctionRow kFunctions[] = {
-    {"task.resolved", resolved}, {"task.failed", failed}, {"task.sleep", sleep},
-    {"task.yield", yield},       {"task.all", all},       {"task.race", race},
-    {"task.timeout", timeout},
+// Native names carry the module's prefix; each is exported without it.
+constexpr FunctionRow kFunctions[] = {
+    {.name = "task.resolved", .entry = resolved, .exported_as = "resolved"},
+    {.name = "task.failed", .entry = failed, .exported_as = "failed"},
+    {.name = "task.sleep", .entry = sleep, .exported_as = "sleep"},
+    {.name = "task.yield", .entry = yield, .exported_as = "yield"},
+    {.name = "task.all", .entry = all, .exported_as = "all"},
+    {.name = "task.race", .entry = race, .exported_as = "race"},
+    {.name = "task.timeout", .entry = timeout, .exported_as = "timeout"},
 };
 
-constexpr std::string_view kClasses[] = {"Task", "Channel", "CancellationToken",
-                                         "CancellationSource"};
+// The scheduler's classes, which the runtime serves.
+constexpr std::string_view kTask = "Task";
+constexpr std::string_view kChannel = "Channel";
+constexpr std::string_view kCancellationToken = "CancellationToken";
+constexpr std::string_view kCancellationSource = "CancellationSource";
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    for (std::string_view name : kClasses)
-        table.insert_or_assign(std::string(name), Value::builtin_class(name));
-    for (const NativeFunctionRow& row : kFunctions)
-        export_function(table, row.name.substr(kPrefix.size()), row.name);
-    return table;
-}
+constexpr ValueRow kValues[] = {
+    {kTask, runtime_class<kTask>},
+    {kChannel, runtime_class<kChannel>},
+    {kCancellationToken, runtime_class<kCancellationToken>},
+    {kCancellationSource, runtime_class<kCancellationSource>},
+};
 
-NativeEntry find_function(std::string_view native_name) {
-    return find_row(kFunctions, native_name);
-}
+constexpr ImportPath kPaths[] = {{.path = "std/task", .functions = kFunctions, .values = kValues}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_function,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::task

@@ -5,10 +5,12 @@
 // its arguments and calls one task constructor of the runtime; nothing
 // here waits or keeps state.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::task {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::task

@@ -52,10 +52,6 @@ Result<std::string> coloured(Runtime& runtime, const Value& text_value, const Va
 
 } // namespace
 
-Result<Value> ansi_esc(Runtime&, Positional&) {
-    return Value::string(std::string_view(&kEscape, 1));
-}
-
 Result<Value> supports_ansi(Runtime&, Positional&) {
     return Value::boolean(ansi_supported());
 }

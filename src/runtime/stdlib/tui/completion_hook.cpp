@@ -1,10 +1,10 @@
 #include "runtime/stdlib/tui/completion_hook.h"
 
 #include "common/utf8.h"
+#include "runtime/stdlib/sdk.h"
 #include "runtime/stdlib/tui/column_listing.h"
 #include "runtime/stdlib/tui/terminal.h"
 #include "runtime/stdlib/tui/terminal_environment.h"
-#include "runtime/value/records.h"
 
 namespace tevo::stdlib::tui {
 
@@ -42,7 +42,7 @@ std::vector<std::string> CallbackReadlineHelper::candidates(std::string_view pre
     std::vector<std::string> texts;
     if (result.is_error())
         return texts;
-    const Value& value = result.value().is(Kind::Cell) ? cell_content(result.value()) : result.value();
+    const Value& value = through_cells(result.value());
     if (value.is(Kind::Array) || value.is(Kind::Set) || value.is(Kind::Bag)) {
         for (const Value& item : array_items(value))
             texts.push_back(item.render());

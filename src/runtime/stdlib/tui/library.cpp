@@ -1,7 +1,7 @@
-// The export table of std/tui and the checks every one of its functions
-// makes before it runs.
+// The rows of std/tui and the count check every one of its functions makes
+// before it runs.
 
-#include "runtime/collection/common.h"
+#include "runtime/stdlib/sdk.h"
 #include "runtime/stdlib/tui/tui_library.h"
 
 namespace tevo::stdlib::tui {
@@ -10,20 +10,17 @@ namespace {
 
 using Function = Result<Value> (*)(Runtime&, Positional&);
 
-// Named arguments are refused before the count is looked at; the chain
-// refuses them for every library asked after this one.
+// The dispatcher refuses named arguments before the entry runs.
 template <Function F, size_t Count>
 Result<Value> checked(NativeCall& call) {
-    if (!call.named().empty())
-        return TevoCoreError::runtime(
-            "named call arguments are not implemented for native functions");
-    TRY(collection::common::require_arity(call.name, call.positional(), Count));
+    TRY(expect_count(call, Count));
     return F(call.runtime, call.positional());
 }
 
-// The native names are the export names.
-constexpr NativeFunctionRow kFunctions[] = {
-    {"ansi_esc", checked<ansi_esc, 0>},
+// The native names are the export names; `ansi_esc` is served by
+// std/internals.
+constexpr FunctionRow kFunctions[] = {
+    {.name = "ansi_esc"},
     {"supports_ansi", checked<supports_ansi, 0>},
     {"colour_text", checked<colour_text, 2>},
     {"write", checked<write, 2>},
@@ -34,22 +31,10 @@ constexpr NativeFunctionRow kFunctions[] = {
     {"directory_completions", checked<directory_completions, 1>},
 };
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    for (const NativeFunctionRow& row : kFunctions)
-        export_function(table, row.name, row.name);
-    return table;
-}
-
-NativeEntry find_function(std::string_view name) {
-    return find_row(kFunctions, name);
-}
+constexpr ImportPath kPaths[] = {{.path = "std/tui", .functions = kFunctions}};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_function,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::tui

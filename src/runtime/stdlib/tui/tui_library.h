@@ -4,14 +4,15 @@
 // script-defined completion function. The module keeps no state between
 // calls; each terminal `readline` makes its own line editor.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::tui {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 // The functions, each given exactly the count of arguments of its row.
-Result<Value> ansi_esc(Runtime& runtime, Positional& arguments);
 Result<Value> supports_ansi(Runtime& runtime, Positional& arguments);
 Result<Value> colour_text(Runtime& runtime, Positional& arguments);
 Result<Value> write(Runtime& runtime, Positional& arguments);
