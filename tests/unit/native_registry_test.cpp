@@ -69,6 +69,23 @@ TEST(ModuleIndex, EveryDescribedModuleFitsBesideTheOthers) {
     EXPECT_TRUE(stdlib::ModuleIndex::build(stdlib::described_modules(), clash)) << clash;
 }
 
+// `can` answers from the rows that dispatch: every static and object
+// method row of every described class is one `can` sees, and a name that
+// only a class's taker of other names would refuse is not.
+TEST(ModuleIndex, CanAnswersExactlyForTheRowsThatDispatch) {
+    MethodName unknown(Symbol::intern("no_row_has_this_name"));
+    for (const auto& [name, routes] : stdlib::ModuleIndex::get().classes()) {
+        for (const auto& [method, route] : routes.static_methods)
+            EXPECT_TRUE(stdlib::has_builtin_class_method(name, MethodName(method)))
+                << name.view() << "." << method.view();
+        for (const auto& [method, route] : routes.methods)
+            EXPECT_TRUE(stdlib::has_builtin_object_method(name, MethodName(method)))
+                << name.view() << "." << method.view();
+        EXPECT_FALSE(stdlib::has_builtin_class_method(name, unknown)) << name.view();
+        EXPECT_FALSE(stdlib::has_builtin_object_method(name, unknown)) << name.view();
+    }
+}
+
 Result<Value> no_entry(stdlib::NativeCall&) { return Value(); }
 
 TEST(ModuleIndex, RefusesTwoModulesClaimingOneName) {

@@ -85,10 +85,14 @@ const ClassRoutes* described_class(Symbol class_name) {
     return ModuleIndex::get().class_routes(class_name);
 }
 
-const EntryRoute* described_method(const absl::flat_hash_map<Symbol, EntryRoute>& routes, MethodName method) {
-    if (!method.symbol)
+const EntryRoute* described_method(const absl::flat_hash_map<Symbol, EntryRoute>& routes,
+                                   MethodName method) {
+    // A name looked up before the index interned its rows' names carries
+    // no symbol yet; the index exists by now, so look once more.
+    Symbol name = method.symbol ? method.symbol : Symbol::find(method.text);
+    if (!name)
         return nullptr;
-    auto found = routes.find(method.symbol);
+    auto found = routes.find(name);
     return found == routes.end() ? nullptr : &found->second;
 }
 
