@@ -106,8 +106,8 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::digest: return &digest::library;
     case LibraryId::net_http: return &net_http::library;
     case LibraryId::net_smtp: return &net_smtp::library;
-    case LibraryId::net_url: return &net_url::library;
-    case LibraryId::net_dns: return &net_dns::library;
+    case LibraryId::net_url: return nullptr; // described by rows
+    case LibraryId::net_dns: return nullptr; // described by rows
     case LibraryId::gui: return &gui::library;
     case LibraryId::tui: return &tui::library;
     }
@@ -120,6 +120,8 @@ std::span<const std::span<const ImportPath>> described_modules() {
         eval::import_paths(),
         json::import_paths(),
         yaml::import_paths(),
+        net_url::import_paths(),
+        net_dns::import_paths(),
     };
     return modules;
 }
