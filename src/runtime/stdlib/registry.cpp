@@ -108,7 +108,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::net_smtp: return &net_smtp::library;
     case LibraryId::net_url: return nullptr; // described by rows
     case LibraryId::net_dns: return nullptr; // described by rows
-    case LibraryId::gui: return &gui::library;
+    case LibraryId::gui: return nullptr; // described by rows
     case LibraryId::tui: return &tui::library;
     }
     return nullptr;
@@ -122,6 +122,7 @@ std::span<const std::span<const ImportPath>> described_modules() {
         yaml::import_paths(),
         net_url::import_paths(),
         net_dns::import_paths(),
+        gui::import_paths(),
     };
     return modules;
 }
