@@ -106,9 +106,9 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::digest: return nullptr; // described by rows
     case LibraryId::net_http: return nullptr; // described by rows
     case LibraryId::net_smtp: return nullptr; // described by rows
-    case LibraryId::net_url: return &net_url::library;
-    case LibraryId::net_dns: return &net_dns::library;
-    case LibraryId::gui: return &gui::library;
+    case LibraryId::net_url: return nullptr; // described by rows
+    case LibraryId::net_dns: return nullptr; // described by rows
+    case LibraryId::gui: return nullptr; // described by rows
     case LibraryId::tui: return nullptr; // described by rows
     }
     return nullptr;
@@ -140,6 +140,9 @@ std::span<const std::span<const ImportPath>> described_modules() {
         digest::import_paths(),
         marshal::import_paths(),
         tui::import_paths(),
+        net_url::import_paths(),
+        net_dns::import_paths(),
+        gui::import_paths(),
     };
     return modules;
 }

@@ -243,7 +243,7 @@ Result<std::string> dialog_string_prop(Runtime& runtime, const Value& options, s
 
 Result<Value> set_string(Runtime& runtime, const Value& widget, std::string_view method,
                          const Positional& arguments, Symbol name) {
-    TRY(require_arity(method, arguments.size(), 1));
+    TRY(expect_count(method, arguments.size(), 1));
     std::string text =
         arguments[0].is_null() ? std::string() : TRY(runtime.render_value(arguments[0]));
     set_field(widget, name, Value::string(std::move(text)));
@@ -252,7 +252,7 @@ Result<Value> set_string(Runtime& runtime, const Value& widget, std::string_view
 
 Result<Value> set_bool(Runtime& runtime, const Value& widget, std::string_view method,
                        const Positional& arguments, Symbol name) {
-    TRY(require_arity(method, arguments.size(), 1));
+    TRY(expect_count(method, arguments.size(), 1));
     bool flag = TRY(runtime.value_is_truthy(arguments[0]));
     set_field(widget, name, Value::boolean(flag));
     return widget;
@@ -260,7 +260,7 @@ Result<Value> set_bool(Runtime& runtime, const Value& widget, std::string_view m
 
 Result<Value> add_option(const Value& widget, std::string_view method,
                          const Positional& arguments) {
-    TRY(require_arity(method, arguments.size(), 1));
+    TRY(expect_count(method, arguments.size(), 1));
     std::vector<Value> options = array_elements(field(widget, names().options));
     options.push_back(arguments[0]);
     set_field(widget, names().options, new_array(std::move(options)));

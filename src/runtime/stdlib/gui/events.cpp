@@ -170,7 +170,7 @@ Result<Value> add_listener(Runtime& runtime, const Value& widget, std::string_vi
                            const Positional& arguments, bool once) {
     const FieldNames& f = names();
     bool named_form = method == "on" || method == "once";
-    TRY(require_arity(method, arguments.size(), named_form ? 2 : 1));
+    TRY(expect_count(method, arguments.size(), named_form ? 2 : 1));
     std::string name = named_form ? TRY(runtime.render_value(arguments[0])) : std::string(method);
     const Value& handler = arguments[named_form ? 1 : 0];
     if (!handler.is(Kind::Function))
@@ -197,7 +197,7 @@ Result<Value> add_listener(Runtime& runtime, const Value& widget, std::string_vi
 Result<Value> remove_listener(const Value& widget, std::string_view method,
                               const Positional& arguments) {
     const FieldNames& f = names();
-    TRY(require_arity(method, arguments.size(), 1));
+    TRY(expect_count(method, arguments.size(), 1));
     const Value& token = arguments[0];
     if (!is_object_of(token, GuiClass::ListenerToken) ||
         !same_object(field(token, f.widget), widget))
@@ -262,18 +262,22 @@ Result<Value> dispatch_named_event(Runtime& runtime, const Value& target, std::s
     return dispatch_event(runtime, target, make_event(name, target, std::move(data)));
 }
 
+std::span<const std::string_view> event_aliases() {
+    return kAliases;
+}
+
 bool is_event_alias(std::string_view method) {
     return listed(kAliases, method);
 }
 
-bool is_event_method(std::string_view method) {
-    return listed(kEventMethods, method);
+std::span<const std::string_view> event_methods() {
+    return kEventMethods;
 }
 
 Result<Value> call_event_method(Runtime&, const Value& event, std::string_view method,
                                 const Positional& arguments) {
     const FieldNames& f = names();
-    TRY(require_arity(method, arguments.size(), 0));
+    TRY(expect_count(method, arguments.size(), 0));
     if (method == "window")
         return owner_window(field(event, f.target));
     if (method == "prevent_default" || method == "stop_propagation") {
@@ -283,7 +287,7 @@ Result<Value> call_event_method(Runtime&, const Value& event, std::string_view m
         set_field(event, f.cancelled, Value::boolean(true));
         return event;
     }
-    if (is_event_method(method))
+    if (listed(kEventMethods, method))
         return field(event, Symbol::intern(method));
     return TevoCoreError::thrown(fmt::format("unsupported method '{}' for Event", method));
 }

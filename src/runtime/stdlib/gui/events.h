@@ -8,6 +8,7 @@
 
 #include "runtime/runtime.h"
 
+#include <span>
 #include <string_view>
 
 namespace tevo::stdlib::gui {
@@ -30,10 +31,12 @@ Result<Value> dispatch_named_event(Runtime& runtime, const Value& target, std::s
                                    Value data);
 
 // The 15 event names that are also widget methods.
+std::span<const std::string_view> event_aliases();
 bool is_event_alias(std::string_view method);
 
-// The methods of Event objects; every one takes no argument.
-bool is_event_method(std::string_view method);
+// The methods of Event objects, every one without arguments; any other
+// name is "unsupported method" once its count is checked.
+std::span<const std::string_view> event_methods();
 Result<Value> call_event_method(Runtime& runtime, const Value& event, std::string_view method,
                                 const Positional& arguments);
 

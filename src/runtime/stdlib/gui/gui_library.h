@@ -4,13 +4,12 @@
 // ordinary fields, with listeners and events dispatched along the widget
 // tree; native windows and dialogs go through the backend (backend.h).
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::gui {
 
-extern const NativeLibrary library;
-
-// Exactly one of the 27 class names.
-bool is_gui_class(std::string_view name);
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::gui

@@ -1,5 +1,5 @@
-// The module surface: exports, native functions, constructors and the
-// routing of method calls on GUI objects.
+// The module's rows: the native functions, the meta Dict and the 27
+// classes, with the routing of method calls on GUI objects.
 
 #include "runtime/collection/common.h"
 #include "runtime/stdlib/gui/backend.h"
@@ -9,19 +9,20 @@
 #include "runtime/stdlib/gui/properties.h"
 #include "runtime/stdlib/gui/widget_methods.h"
 #include "runtime/stdlib/gui/windows.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
+#include <array>
 #include <fmt/format.h>
+#include <vector>
 
 namespace tevo::stdlib::gui {
 
 namespace {
 
 Result<void> require_function_arity(const NativeCall& call, size_t expected) {
-    if (call.arguments.positional.size() != expected)
-        return TevoCoreError::runtime(
-            fmt::format("Wrong number of arguments for function '{}'", call.name));
-    return {};
+    return expect_count_worded(call.arguments.positional.size(), expected, expected, [&] {
+        return fmt::format("Wrong number of arguments for function '{}'", call.name);
+    });
 }
 
 Result<Value> file_dialog(NativeCall& call) {
@@ -47,7 +48,7 @@ Result<Value> confirm_or_prompt(NativeCall& call) {
     return Value();
 }
 
-constexpr NativeFunctionRow kFunctions[] = {
+constexpr FunctionRow kFunctions[] = {
     {"native_file_open", file_dialog},       {"native_file_save", file_dialog},
     {"native_directory_open", file_dialog},  {"native_directory_save", file_dialog},
     {"native_colour_picker", colour_dialog}, {"native_alert", alert},
@@ -63,75 +64,71 @@ Value meta_dict() {
     return make_dict(Kind::Dict, entries);
 }
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    for (size_t i = 0; i < kGuiClassCount; ++i) {
-        std::string_view name = class_name(static_cast<GuiClass>(i));
-        table.insert_or_assign(std::string(name), Value::builtin_class(name));
-    }
-    for (const NativeFunctionRow& row : kFunctions)
-        export_function(table, row.name, row.name);
-    table.insert_or_assign("meta", meta_dict());
-    return table;
-}
-
-NativeEntry find_function(std::string_view native_name) {
-    return find_row(kFunctions, native_name);
-}
+constexpr ValueRow kValues[] = {{"meta", meta_dict}};
 
 Result<Value> construct(NativeCall& call) {
-    std::optional<GuiClass> klass = gui_class_named(call.class_name);
-    if (!klass)
-        return TevoCoreError::runtime(
-            fmt::format("cannot construct GUI class '{}'", call.class_name));
-    return construct_object(call.runtime, *klass, std::move(call.arguments));
-}
-
-NativeEntry find_constructor(std::string_view class_name) {
-    return is_gui_class(class_name) ? construct : nullptr;
+    return construct_object(call.runtime, *gui_class_named(call.class_name),
+                            std::move(call.arguments));
 }
 
 Result<Value> widget_method(NativeCall& call) {
-    TRY(collection::common::refuse_named(call.name, call.named()));
     return call_widget_method(call.runtime, *call.receiver, *gui_class_named(call.class_name),
                               call.name, call.positional());
 }
 
 Result<Value> event_method(NativeCall& call) {
-    TRY(collection::common::refuse_named(call.name, call.named()));
     return call_event_method(call.runtime, *call.receiver, call.name, call.positional());
 }
 
-// Every method call on a widget or an Event is this library's; those of a
+// Every other name called on a widget or an Event is refused as the rows
+// refuse named arguments, then fails as an unsupported method; those of a
 // ListenerToken go on to the object model.
-NativeEntry find_object_method(std::string_view class_name, std::string_view) {
-    std::optional<GuiClass> klass = gui_class_named(class_name);
-    if (!klass || *klass == GuiClass::ListenerToken)
-        return nullptr;
-    return *klass == GuiClass::Event ? event_method : widget_method;
+template <NativeEntry entry>
+Result<Value> unlisted_method(NativeCall& call) {
+    TRY(collection::common::refuse_named(call.name, call.named()));
+    return entry(call);
 }
 
-bool has_object_method(std::string_view class_name, std::string_view method) {
-    std::optional<GuiClass> klass = gui_class_named(class_name);
-    if (!klass)
-        return false;
-    if (is_widget_class(*klass))
-        return is_listed_widget_method(method);
-    return *klass == GuiClass::Event && is_event_method(method);
+std::vector<MethodRow> rows_of(std::span<const std::string_view> names, NativeEntry entry) {
+    std::vector<MethodRow> rows;
+    rows.reserve(names.size());
+    for (std::string_view name : names)
+        rows.push_back({.name = name, .entry = entry});
+    return rows;
 }
+
+// The 27 classes, made once: a widget class's rows come from its method
+// names, which the widget method table gives per class.
+struct GuiClasses {
+    std::array<std::vector<MethodRow>, kGuiClassCount> methods;
+    std::array<ClassRows, kGuiClassCount> classes;
+
+    GuiClasses() {
+        for (size_t i = 0; i < kGuiClassCount; ++i) {
+            auto klass = static_cast<GuiClass>(i);
+            ClassRows& rows = classes[i];
+            rows = {.name = class_name(klass), .constructor = construct};
+            if (is_widget_class(klass)) {
+                methods[i] = rows_of(widget_method_names(klass), widget_method);
+                rows.other_methods = unlisted_method<widget_method>;
+            } else if (klass == GuiClass::Event) {
+                methods[i] = rows_of(event_methods(), event_method);
+                rows.other_methods = unlisted_method<event_method>;
+            }
+            rows.methods = methods[i];
+        }
+    }
+};
 
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_function,
-    .find_constructor = find_constructor,
-    .find_object_method = find_object_method,
-    .has_object_method = has_object_method,
-};
-
-bool is_gui_class(std::string_view name) {
-    return gui_class_named(name).has_value();
+std::span<const ImportPath> import_paths() {
+    static const GuiClasses made;
+    static const ImportPath paths[] = {{.path = "std/gui/objects",
+                                        .functions = kFunctions,
+                                        .classes = made.classes,
+                                        .values = kValues}};
+    return paths;
 }
 
 } // namespace tevo::stdlib::gui

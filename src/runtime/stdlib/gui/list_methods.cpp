@@ -14,7 +14,7 @@ namespace {
 
 // The only argument of a path method, normalised to Numbers.
 Result<Value> path_argument(const WidgetCall& call) {
-    TRY(require_arity(call.method, call.count(), 1));
+    TRY(expect_count(call.method, call.count(), 1));
     if (!is_array(call.arguments[0]))
         return gui_error(kPropTypeError, "selected_path expects an Array");
     return normalized_path(call.arguments[0]);
@@ -45,7 +45,7 @@ Result<Value> expand_or_collapse(const WidgetCall& call, bool expand) {
 
 Result<Value> add_item(const WidgetCall& call, Symbol) {
     const FieldNames& f = names();
-    TRY(require_arity(call.method, call.count(), 1));
+    TRY(expect_count(call.method, call.count(), 1));
     std::vector<Value> items = array_elements(field(call.self, f.items));
     items.push_back(call.arguments[0]);
     set_field(call.self, f.items, new_array(items));
@@ -57,7 +57,7 @@ Result<Value> add_item(const WidgetCall& call, Symbol) {
 
 Result<Value> clear_items(const WidgetCall& call, Symbol) {
     const FieldNames& f = names();
-    TRY(require_arity(call.method, call.count(), 0));
+    TRY(expect_count(call.method, call.count(), 0));
     set_field(call.self, f.items, new_array({}));
     if (call.klass == GuiClass::ListView) {
         set_field(call.self, f.selected_index, Value());
@@ -70,7 +70,7 @@ Result<Value> clear_items(const WidgetCall& call, Symbol) {
 
 Result<Value> list_selected_item(const WidgetCall& call, Symbol) {
     const FieldNames& f = names();
-    TRY(require_arity(call.method, call.count(), 0));
+    TRY(expect_count(call.method, call.count(), 0));
     Value index = field(call.self, f.selected_index);
     Value items = field(call.self, f.items);
     if (!index.is_number() || !items.is(Kind::Array))
@@ -84,7 +84,7 @@ Result<Value> selected_index_accessor(const WidgetCall& call, Symbol) {
     const FieldNames& f = names();
     if (call.count() == 0)
         return field(call.self, f.selected_index);
-    TRY(require_arity(call.method, call.count(), 1));
+    TRY(expect_count(call.method, call.count(), 1));
     const Value& given = call.arguments[0];
     Value index =
         given.is_null() ? Value() : Value::number(TRY(call.runtime.value_to_number(given)));
@@ -93,7 +93,7 @@ Result<Value> selected_index_accessor(const WidgetCall& call, Symbol) {
 }
 
 Result<Value> activate_index(const WidgetCall& call, Symbol) {
-    TRY(require_arity(call.method, call.count(), 1));
+    TRY(expect_count(call.method, call.count(), 1));
     double index = TRY(call.runtime.value_to_number(call.arguments[0]));
     set_field(call.self, names().selected_index, Value::number(index));
     TRY(dispatch_named_event(call.runtime, call.self, "activate", Value()));
@@ -102,7 +102,7 @@ Result<Value> activate_index(const WidgetCall& call, Symbol) {
 
 Result<Value> tree_selected_item(const WidgetCall& call, Symbol) {
     const FieldNames& f = names();
-    TRY(require_arity(call.method, call.count(), 0));
+    TRY(expect_count(call.method, call.count(), 0));
     std::vector<uint64_t> path;
     for (const Value& element : array_elements(field(call.self, f.selected_path)))
         path.push_back(to_index(index_number(element).value_or(0)));

@@ -1,6 +1,5 @@
 #include "runtime/stdlib/gui/objects.h"
 
-#include "runtime/collection/common.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/gui/backend.h"
 #include "runtime/value/records.h"
@@ -38,15 +37,6 @@ Value gui_marker() {
     auto* entries = new DictBuffer();
     entries->entries.emplace("__gui_object", Value::boolean(true));
     return make_dict(Kind::Dict, entries);
-}
-
-// Cells inside cells are rare and never circular; the bound only keeps a
-// damaged chain from hanging.
-const Value& through_cells(const Value& value) {
-    const Value* current = &value;
-    for (int hops = 0; current->is(Kind::Cell) && hops < 4096; ++hops)
-        current = &cell_content(*current);
-    return *current;
 }
 
 void store(const Value& object, Symbol name, Value stored, bool weak) {
@@ -131,12 +121,8 @@ Value new_dict() {
 }
 
 Result<Value> getter(const Value& object, std::string_view method, size_t count, Symbol name) {
-    TRY(require_arity(method, count, 0));
+    TRY(expect_count(method, count, 0));
     return field(object, name);
-}
-
-Result<void> require_arity(std::string_view method, size_t count, size_t expected) {
-    return collection::common::require_arity(method, count, expected);
 }
 
 } // namespace tevo::stdlib::gui

@@ -10,7 +10,7 @@
 
 #include "runtime/runtime.h"
 #include "runtime/stdlib/gui/classes.h"
-#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <string_view>
 #include <vector>
@@ -59,8 +59,5 @@ Value new_dict();
 // "{method}() expects 0 arguments" unless no argument came, else the
 // field's value.
 Result<Value> getter(const Value& object, std::string_view method, size_t count, Symbol name);
-
-// "{method}() expects {expected} argument{s}".
-Result<void> require_arity(std::string_view method, size_t count, size_t expected);
 
 } // namespace tevo::stdlib::gui

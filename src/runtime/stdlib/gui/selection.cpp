@@ -72,7 +72,7 @@ using Sync = void (*)(const Value&);
 Result<Value> selection_accessor(const WidgetCall& call, Symbol name, Sync sync) {
     if (call.count() == 0)
         return field(call.self, name);
-    TRY(require_arity(call.method, call.count(), 1));
+    TRY(expect_count(call.method, call.count(), 1));
     set_field(call.self, name, call.arguments[0]);
     if (sync)
         sync(call.self);

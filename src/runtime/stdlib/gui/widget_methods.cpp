@@ -50,14 +50,14 @@ Result<Value> bool_accessor(const WidgetCall& call, Symbol name) {
 }
 
 Result<Value> bool_getter(const WidgetCall& call, Symbol name) {
-    TRY(require_arity(call.method, call.count(), 0));
+    TRY(expect_count(call.method, call.count(), 0));
     return Value::boolean(field(call.self, name).is_truthy());
 }
 
 Result<Value> number_accessor(const WidgetCall& call, Symbol name) {
     if (call.count() == 0)
         return field(call.self, name);
-    TRY(require_arity(call.method, call.count(), 1));
+    TRY(expect_count(call.method, call.count(), 1));
     const Value& given = call.arguments[0];
     Value number =
         given.is_null() ? Value() : Value::number(TRY(call.runtime.value_to_number(given)));
@@ -66,15 +66,15 @@ Result<Value> number_accessor(const WidgetCall& call, Symbol name) {
 }
 
 Result<Value> array_getter(const WidgetCall& call, Symbol name) {
-    TRY(require_arity(call.method, call.count(), 0));
+    TRY(expect_count(call.method, call.count(), 0));
     return new_array(array_elements(field(call.self, name)));
 }
 
 // `style` and `meta`: (key) reads an entry, (key, value) writes one.
 Result<Value> dict_entry_accessor(const WidgetCall& call, Symbol name) {
-    if (call.count() != 1 && call.count() != 2)
-        return TevoCoreError::runtime(
-            fmt::format("{}() expects one or two arguments", call.method));
+    TRY(expect_count_worded(call.count(), 1, 2, [&] {
+        return fmt::format("{}() expects one or two arguments", call.method);
+    }));
     std::string key = TRY(call.runtime.render_value(call.arguments[0]));
     Value table = field(call.self, name);
     if (!table.is(Kind::Dict))
@@ -93,7 +93,7 @@ Result<Value> dict_entry_accessor(const WidgetCall& call, Symbol name) {
 
 Result<Value> change_class(const WidgetCall& call, bool add) {
     const FieldNames& f = names();
-    TRY(require_arity(call.method, call.count(), 1));
+    TRY(expect_count(call.method, call.count(), 1));
     std::string name = TRY(call.runtime.render_value(call.arguments[0]));
     std::vector<Value> classes = array_elements(field(call.self, f.classes));
     auto equal_text = [&](const Value& item) {
@@ -117,19 +117,19 @@ Result<Value> remove_class(const WidgetCall& call, Symbol) {
 }
 
 Result<Value> add_child_method(const WidgetCall& call, Symbol) {
-    TRY(require_arity(call.method, call.count(), 1));
+    TRY(expect_count(call.method, call.count(), 1));
     TRY(adopt_child(call.self, call.arguments[0]));
     return call.self;
 }
 
 Result<Value> remove_child_method(const WidgetCall& call, Symbol) {
-    TRY(require_arity(call.method, call.count(), 1));
+    TRY(expect_count(call.method, call.count(), 1));
     remove_child(call.self, call.arguments[0]);
     return call.self;
 }
 
 Result<Value> find_by_id_method(const WidgetCall& call, Symbol) {
-    TRY(require_arity(call.method, call.count(), 1));
+    TRY(expect_count(call.method, call.count(), 1));
     std::string id = TRY(call.runtime.render_value(call.arguments[0]));
     return find_by_id(call.self, id);
 }
@@ -160,8 +160,8 @@ Result<Value> emit_event(Runtime& runtime, const Value& widget, std::string_view
 }
 
 Result<Value> emit(const WidgetCall& call, Symbol) {
-    if (call.count() == 0)
-        return TevoCoreError::runtime("emit() expects an event name");
+    TRY(expect_count_worded(call.count(), 1, SIZE_MAX,
+                            [] { return std::string("emit() expects an event name"); }));
     std::string name = TRY(call.runtime.render_value(call.arguments[0]));
     return emit_event(call.runtime, call.self, name,
                       call.count() > 1 ? call.arguments[1] : Value());
@@ -188,12 +188,12 @@ Result<Value> set_content_method(const WidgetCall& call, Symbol) {
 // A list the widget derives from its children, taking no argument.
 template <Value (*derive)(const Value&)>
 Result<Value> derived_list(const WidgetCall& call, Symbol) {
-    TRY(require_arity(call.method, call.count(), 0));
+    TRY(expect_count(call.method, call.count(), 0));
     return derive(call.self);
 }
 
 Result<Value> select_all(const WidgetCall& call, Symbol) {
-    TRY(require_arity(call.method, call.count(), 0));
+    TRY(expect_count(call.method, call.count(), 0));
     return call.self;
 }
 
@@ -202,7 +202,7 @@ Result<Value> add_option_method(const WidgetCall& call, Symbol) {
 }
 
 Result<Value> clear_options(const WidgetCall& call, Symbol) {
-    TRY(require_arity(call.method, call.count(), 0));
+    TRY(expect_count(call.method, call.count(), 0));
     set_field(call.self, names().options, new_array({}));
     return call.self;
 }
@@ -212,7 +212,7 @@ Result<Value> disabled(const WidgetCall& call, Symbol) {
     const FieldNames& f = names();
     if (call.count() == 0)
         return Value::boolean(!field(call.self, f.enabled).is_truthy());
-    TRY(require_arity(call.method, call.count(), 1));
+    TRY(expect_count(call.method, call.count(), 1));
     bool disable = TRY(call.runtime.value_is_truthy(call.arguments[0]));
     set_field(call.self, f.enabled, Value::boolean(!disable));
     return call.self;
@@ -227,7 +227,7 @@ constexpr ClassSet of(std::initializer_list<GuiClass> classes) {
     return set;
 }
 
-struct MethodRow {
+struct WidgetMethod {
     std::string_view name;
     ClassSet classes;
     WidgetHandler handler;
@@ -236,7 +236,7 @@ struct MethodRow {
 
 constexpr ClassSet kAll = kAllWidgetClasses;
 
-const MethodRow kRows[] = {
+constexpr WidgetMethod kRows[] = {
     // Every widget.
     {"id", kAll, read_only, "id"},
     {"set_id", kAll, text_setter, "id"},
@@ -354,7 +354,7 @@ struct Entry {
 const absl::flat_hash_map<std::string_view, std::vector<Entry>>& method_table() {
     static const auto table = [] {
         absl::flat_hash_map<std::string_view, std::vector<Entry>> made;
-        for (const MethodRow& row : kRows) {
+        for (const WidgetMethod& row : kRows) {
             Symbol name = row.field.empty() ? Symbol() : Symbol::intern(row.field);
             made[row.name].push_back(Entry{row.classes, row.handler, name});
         }
@@ -363,9 +363,9 @@ const absl::flat_hash_map<std::string_view, std::vector<Entry>>& method_table() 
     return table;
 }
 
-// The names the method-name query lists for every widget class; the
-// others of the table (`gap`, `padding`, `align`, `for_id`,
-// `set_for_id`) are answered without being listed.
+// The names every widget class lists, whether or not it implements
+// them; the others of the table (`gap`, `padding`, `align`, `for_id`,
+// `set_for_id`) are listed by the classes that implement them.
 // clang-format off
 constexpr std::string_view kListed[] = {
     "id", "on", "off", "src", "alt", "fit", "min", "max", "meta", "once", "emit", "show", "call",
@@ -402,9 +402,15 @@ Result<Value> call_widget_method(Runtime& runtime, const Value& widget, GuiClass
         fmt::format("unsupported method '{}' for {}", method, class_name(klass)));
 }
 
-bool is_listed_widget_method(std::string_view method) {
-    return std::find(std::begin(kListed), std::end(kListed), method) != std::end(kListed) ||
-           is_event_alias(method);
+std::vector<std::string_view> widget_method_names(GuiClass klass) {
+    std::vector<std::string_view> made(std::begin(kListed), std::end(kListed));
+    std::span<const std::string_view> aliases = event_aliases();
+    made.insert(made.end(), aliases.begin(), aliases.end());
+    for (const WidgetMethod& row : kRows)
+        if ((row.classes & class_bit(klass)) &&
+            std::find(made.begin(), made.end(), row.name) == made.end())
+            made.push_back(row.name);
+    return made;
 }
 
 } // namespace tevo::stdlib::gui

@@ -7,13 +7,17 @@
 #include "runtime/stdlib/gui/classes.h"
 
 #include <string_view>
+#include <vector>
 
 namespace tevo::stdlib::gui {
 
 Result<Value> call_widget_method(Runtime& runtime, const Value& widget, GuiClass klass,
                                  std::string_view method, const Positional& arguments);
 
-// Whether a widget answers the name, whatever its class: what `can` sees.
-bool is_listed_widget_method(std::string_view method);
+// The names a widget of the class answers to `can`: the widget method
+// list and the event aliases, whatever the class (a listed name the class
+// does not implement fails when called), and the names beyond the list
+// that the class implements.
+std::vector<std::string_view> widget_method_names(GuiClass klass);
 
 } // namespace tevo::stdlib::gui

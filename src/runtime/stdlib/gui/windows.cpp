@@ -27,7 +27,7 @@ Result<void> require_gui_capability(Runtime& runtime) {
 
 Result<Value> show_window(Runtime& runtime, const Value& window, std::string_view method,
                           size_t count) {
-    TRY(require_arity(method, count, 0));
+    TRY(expect_count(method, count, 0));
     TRY(require_gui_capability(runtime));
     TRY(backend().show_window(runtime, window));
     set_field(window, names().shown, Value::boolean(true));
@@ -38,8 +38,9 @@ Result<Value> show_window(Runtime& runtime, const Value& window, std::string_vie
 Result<Value> close_window(Runtime& runtime, const Value& window, std::string_view method,
                            const Positional& arguments) {
     const FieldNames& f = names();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime(fmt::format("{}() expects at most 1 argument", method));
+    TRY(expect_count_worded(arguments.size(), 0, 1, [&] {
+        return fmt::format("{}() expects at most 1 argument", method);
+    }));
     if (is_closed(window))
         return window;
     Value result = arguments.empty() ? Value() : arguments[0];
@@ -56,7 +57,7 @@ Result<Value> close_window(Runtime& runtime, const Value& window, std::string_vi
 Result<Value> call_window(Runtime& runtime, const Value& window, std::string_view method,
                           size_t count) {
     const FieldNames& f = names();
-    TRY(require_arity(method, count, 0));
+    TRY(expect_count(method, count, 0));
     if (is_closed(window))
         return field(window, f.close_result);
     if (!field(window, f.shown).is_truthy()) {
@@ -79,7 +80,7 @@ Result<Value> call_window(Runtime& runtime, const Value& window, std::string_vie
 Result<Value> set_content(const Value& window, std::string_view method,
                           const Positional& arguments) {
     const FieldNames& f = names();
-    TRY(require_arity(method, arguments.size(), 1));
+    TRY(expect_count(method, arguments.size(), 1));
     const Value& content = arguments[0];
     if (!content.is_null() && (!is_widget(content) || is_menu_kind(content)))
         return gui_error(kPropTypeError, "set_content expects a non-menu Widget or null");

@@ -3,6 +3,7 @@
 #include "common/ascii.h"
 #include "runtime/stdlib/net_dns/dns_operations.h"
 #include "runtime/stdlib/net_dns/resolver_config.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <fmt/format.h>
 
@@ -10,11 +11,12 @@ namespace tevo::stdlib::net_dns {
 
 namespace {
 
+// Every operation takes its subject and at most one option.
 Result<void> expect_arity(std::string_view label, size_t count, size_t maximum) {
-    if (count >= 1 && count <= maximum)
-        return {};
-    std::string counts = maximum == 1 ? std::string("1") : fmt::format("{} or {}", 1, maximum);
-    return dns_error(fmt::format("{} expects {} arguments", label, counts));
+    return expect_count_worded(count, 1, maximum, [&] {
+        std::string counts = maximum == 1 ? std::string("1") : fmt::format("{} or {}", 1, maximum);
+        return dns_error(fmt::format("{} expects {} arguments", label, counts)).message();
+    });
 }
 
 // "net" is checked on every call that would reach the network, not only
@@ -91,40 +93,25 @@ constexpr char kLookupAnnouncement[] = "std/net/dns lookup";
 constexpr char kAddressesAnnouncement[] = "std/net/dns addresses";
 constexpr char kReverseAnnouncement[] = "std/net/dns reverse";
 
-struct ExportRow {
-    std::string_view export_name;
-    std::string_view native_name;
-    NativeEntry entry;
-};
-
-constexpr ExportRow kExports[] = {
-    {"lookup", "dns.lookup", blocking<lookup, kLookupAnnouncement>},
-    {"lookup_async", "dns.lookup_async", settled_task<lookup>},
-    {"addresses", "dns.addresses", blocking<addresses, kAddressesAnnouncement>},
-    {"addresses_async", "dns.addresses_async", settled_task<addresses>},
-    {"reverse", "dns.reverse", blocking<reverse, kReverseAnnouncement>},
-    {"reverse_async", "dns.reverse_async", settled_task<reverse>},
-};
-
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    for (const ExportRow& row : kExports)
-        export_function(table, row.export_name, row.native_name);
-    return table;
-}
-
-NativeEntry find_function(std::string_view native_name) {
-    for (const ExportRow& row : kExports)
-        if (row.native_name == native_name)
-            return row.entry;
-    return nullptr;
-}
-
 } // namespace
 
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_function,
+// Each function is served under the module's own prefix, so that no other
+// module's function of the same name is taken for it.
+constexpr FunctionRow kFunctions[] = {
+    {.name = "dns.lookup", .entry = blocking<lookup, kLookupAnnouncement>, .exported_as = "lookup"},
+    {.name = "dns.lookup_async", .entry = settled_task<lookup>, .exported_as = "lookup_async"},
+    {.name = "dns.addresses",
+     .entry = blocking<addresses, kAddressesAnnouncement>,
+     .exported_as = "addresses"},
+    {.name = "dns.addresses_async",
+     .entry = settled_task<addresses>,
+     .exported_as = "addresses_async"},
+    {.name = "dns.reverse", .entry = blocking<reverse, kReverseAnnouncement>, .exported_as = "reverse"},
+    {.name = "dns.reverse_async", .entry = settled_task<reverse>, .exported_as = "reverse_async"},
 };
+
+constexpr ImportPath kPaths[] = {{.path = "std/net/dns", .functions = kFunctions}};
+
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::net_dns

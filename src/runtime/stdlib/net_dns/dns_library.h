@@ -4,10 +4,12 @@
 // lookups, each blocking or as an already settled Task. Nothing is kept
 // between calls.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::net_dns {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::net_dns

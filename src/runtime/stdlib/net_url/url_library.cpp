@@ -4,7 +4,7 @@
 #include "runtime/stdlib/net_url/percent_coding.h"
 #include "runtime/stdlib/net_url/uri_template.h"
 #include "runtime/stdlib/net_url/url_parse.h"
-#include "runtime/value/records.h"
+#include "runtime/stdlib/sdk.h"
 
 #include <fmt/format.h>
 
@@ -109,8 +109,8 @@ Result<TemplateVariables> template_variables(Runtime& runtime, const Value& sour
 
 Result<Value> fill_template(NativeCall& call) {
     Positional& arguments = call.positional();
-    if (arguments.size() != 2)
-        return TevoCoreError::runtime("fill_template() expects two arguments");
+    TRY(expect_count_worded(arguments.size(), 2, 2,
+                            [] { return std::string("fill_template() expects two arguments"); }));
     std::string pattern = TRY(call.runtime.render_value(arguments[0]));
     Value source = TRY(call.runtime.deref_value(arguments[1]));
     TemplateVariables variables = TRY(template_variables(call.runtime, source));
@@ -120,30 +120,18 @@ Result<Value> fill_template(NativeCall& call) {
     return Value::string(std::move(*expanded));
 }
 
+} // namespace
+
 // Native names equal export names.
-constexpr NativeFunctionRow kFunctions[] = {
+constexpr FunctionRow kFunctions[] = {
     {"escape", escape},
     {"unescape", unescape},
     {"parse", parse},
     {"fill_template", fill_template},
 };
 
-ExportTable exports(std::string_view) {
-    ExportTable table;
-    for (const NativeFunctionRow& row : kFunctions)
-        export_function(table, row.name, row.name);
-    return table;
-}
+constexpr ImportPath kPaths[] = {{.path = "std/net/url", .functions = kFunctions}};
 
-NativeEntry find_function(std::string_view native_name) {
-    return find_row(kFunctions, native_name);
-}
-
-} // namespace
-
-const NativeLibrary library = {
-    .exports = exports,
-    .find_function = find_function,
-};
+std::span<const ImportPath> import_paths() { return kPaths; }
 
 } // namespace tevo::stdlib::net_url

@@ -3,10 +3,12 @@
 // std/net/url: `parse`, `escape`, `unescape` and `fill_template`, plain
 // functions over texts that keep no state.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::net_url {
 
-extern const NativeLibrary library;
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::net_url
