@@ -23,12 +23,12 @@ constexpr std::string_view kNativePaths[] = {
 };
 
 TEST(NativeRegistry, KnowsEveryNativePathExactly) {
+    const stdlib::ModuleIndex& index = stdlib::ModuleIndex::get();
     for (std::string_view path : kNativePaths)
-        EXPECT_TRUE(stdlib::library_of_path(path)) << path;
+        EXPECT_TRUE(index.import_path(path)) << path;
     for (std::string_view other :
          {"std/io/", "STD/io", "std", "std/string/", "std/internals ", "imports/basic"})
-        EXPECT_FALSE(stdlib::library_of_path(other)) << other;
-    EXPECT_EQ(stdlib::library_of_path("std/io"), stdlib::library_of_path("std/io/socks"));
+        EXPECT_FALSE(index.import_path(other)) << other;
 }
 
 TEST(NativeRegistry, BuildsTablesOnlyForBuiltLibraries) {

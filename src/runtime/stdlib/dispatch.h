@@ -2,10 +2,9 @@
 
 // The by-name dispatchers through which the evaluator and the object model
 // reach native functions, native class constructors, static methods and
-// the methods of native objects. Each asks the libraries in a fixed order
-// and answers with the first library's result, or with nothing when no
-// library takes the name. A name's route is worked out once per thread and
-// remembered.
+// the methods of native objects. Each finds the name in the modules' rows
+// (module_index.h) and answers with its entry's result, or with nothing
+// when no row takes the name.
 
 #include "runtime/runtime.h"
 
@@ -18,11 +17,11 @@ namespace tevo::stdlib {
 using NativeAnswer = std::optional<Result<Value>>;
 
 // A native function, by its native name. Named arguments reach only the
-// first libraries of the chain (std/internals, std/eval, std/tui).
+// entries whose rows take them.
 Result<Value> call_native_function(Runtime& runtime, Symbol name, CallArguments arguments);
 
 // An object of a native library class (Path, Time, JSON ...); nothing when
-// no built library constructs the class.
+// no module constructs the class.
 NativeAnswer construct_builtin_object(Runtime& runtime, std::string_view class_name,
                                       CallArguments& arguments);
 

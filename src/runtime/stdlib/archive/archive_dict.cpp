@@ -25,7 +25,9 @@ bool is_path_object(const Value& value) {
     return value.is(Kind::Object) && value.as<ObjectValue>()->klass->name == kPath;
 }
 
-TevoCoreError type_error(std::string message) { return TevoCoreError::thrown("TypeException: " + message); }
+TevoCoreError type_error(std::string message) {
+    return TevoCoreError::thrown_exception(ExceptionClass::Type, message);
+}
 
 // One element of `entries`, at `index`.
 Result<ArchiveEntry> read_entry(Runtime& runtime, const Value& element, size_t index, std::string_view operation) {

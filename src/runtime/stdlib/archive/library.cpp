@@ -49,7 +49,8 @@ Result<Value> load(NativeCall& call) {
     TRY(require_file_access(call.runtime, "Archive.load"));
     const Positional& arguments = call.positional();
     if (arguments.empty())
-        return TevoCoreError::thrown("TypeException: Archive.load expects Path as first argument");
+        return TevoCoreError::thrown_exception(ExceptionClass::Type,
+                                               "Archive.load expects Path as first argument");
     std::string path = TRY(expect_path(arguments[0], "Archive.load"));
     std::string bytes = TRY(read_file(path, "load"));
     ArchiveFormat format = TRY(format_of(argument(arguments, 1)));
@@ -65,10 +66,12 @@ Result<Value> dump(NativeCall& call) {
     TRY(require_file_access(call.runtime, "Archive.dump"));
     const Positional& arguments = call.positional();
     if (arguments.empty())
-        return TevoCoreError::thrown("TypeException: Archive.dump expects Path as first argument");
+        return TevoCoreError::thrown_exception(ExceptionClass::Type,
+                                               "Archive.dump expects Path as first argument");
     std::string path = TRY(expect_path(arguments[0], "Archive.dump"));
     if (arguments.size() < 2)
-        return TevoCoreError::thrown("TypeException: Archive.dump expects Dict archive");
+        return TevoCoreError::thrown_exception(ExceptionClass::Type,
+                                               "Archive.dump expects Dict archive");
     ArchiveContents contents = TRY(archive_entries(call.runtime, arguments[1], "Archive.dump"));
     ArchiveFormat format = TRY(format_of(argument(arguments, 2)));
     if (format == ArchiveFormat::auto_detect)
@@ -86,7 +89,8 @@ Result<Value> dump(NativeCall& call) {
 Result<Value> encode(NativeCall& call) {
     const Positional& arguments = call.positional();
     if (arguments.empty())
-        return TevoCoreError::thrown("TypeException: Archive.encode expects Dict archive");
+        return TevoCoreError::thrown_exception(ExceptionClass::Type,
+                                               "Archive.encode expects Dict archive");
     ArchiveContents contents = TRY(archive_entries(call.runtime, arguments[0], "Archive.encode"));
     ArchiveFormat format = TRY(format_of(argument(arguments, 1)));
     if (format == ArchiveFormat::auto_detect)
@@ -99,10 +103,12 @@ Result<Value> encode(NativeCall& call) {
 Result<Value> decode(NativeCall& call) {
     const Positional& arguments = call.positional();
     if (arguments.empty())
-        return TevoCoreError::thrown("TypeException: Archive.decode expects BinaryString, got Null");
+        return TevoCoreError::thrown_exception(ExceptionClass::Type,
+                                               "Archive.decode expects BinaryString, got Null");
     if (!arguments[0].is(Kind::BinaryString))
-        return TevoCoreError::thrown(fmt::format("TypeException: Archive.decode expects BinaryString, got {}",
-                                                 arguments[0].type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("Archive.decode expects BinaryString, got {}", arguments[0].type_name()));
     // The argument holds the bytes for as long as the call runs.
     Value held = arguments[0];
     std::string_view bytes = held.text();

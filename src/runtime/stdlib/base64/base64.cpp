@@ -123,16 +123,18 @@ Result<void> expect_one_argument(const Positional& arguments, std::string_view f
 Result<Value> encode(const Positional& arguments, Alphabet alphabet, bool padding) {
     TRY(expect_one_argument(arguments, "encode"));
     if (!arguments[0].is(Kind::BinaryString))
-        return TevoCoreError::thrown(fmt::format("TypeException: encode expects BinaryString, got {}",
-                                                 arguments[0].type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("encode expects BinaryString, got {}", arguments[0].type_name()));
     return Value::string(encode_bytes(arguments[0].text(), alphabet, padding));
 }
 
 Result<Value> decode(const Positional& arguments, Alphabet alphabet) {
     TRY(expect_one_argument(arguments, "decode"));
     if (!arguments[0].is_string())
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: decode expects String, got {}", arguments[0].type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("decode expects String, got {}", arguments[0].type_name()));
     return Value::binary(TRY(decode_text(arguments[0].text(), alphabet)));
 }
 

@@ -118,8 +118,9 @@ Result<std::vector<Value>> row_to_values_with_columns(const Value& row,
         }
         return values;
     }
-    return TevoCoreError::thrown(
-        fmt::format("TypeException: CSV row expects Array or Dict, got {}", row.type_name()));
+    return TevoCoreError::thrown_exception(
+        ExceptionClass::Type,
+        fmt::format("CSV row expects Array or Dict, got {}", row.type_name()));
 }
 
 Result<std::vector<Value>> row_to_values(const CsvConfig& config, const Value& row) {
@@ -129,8 +130,9 @@ Result<std::vector<Value>> row_to_values(const CsvConfig& config, const Value& r
 Result<std::string> encode_rows(const CsvConfig& config, const Value& rows) {
     const Value* table = array_of(rows);
     if (!table)
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: CSV.dump expects Array rows, got {}", rows.type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("CSV.dump expects Array rows, got {}", rows.type_name()));
     const std::vector<Value>& items = array_items(*table);
     std::vector<std::string> columns = detect_columns(config, items);
     LineFormat format(config);

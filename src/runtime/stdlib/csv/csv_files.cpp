@@ -24,19 +24,20 @@ bool is_path_object(const Value& value) {
 
 Result<std::string> expect_path(const Positional& arguments, std::string_view label) {
     if (arguments.empty() || !is_path_object(arguments[0]))
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: {} expects Path as first argument", label));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type, fmt::format("{} expects Path as first argument", label));
     return platform::resolve_fs_path(io::path_buf_from_value(arguments[0]));
 }
 
 Result<std::string> expect_binary_text(const Positional& arguments, std::string_view label) {
     if (arguments.empty())
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: {} expects BinaryString, got Null", label));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type, fmt::format("{} expects BinaryString, got Null", label));
     const Value& bytes = arguments[0];
     if (!bytes.is(Kind::BinaryString))
-        return TevoCoreError::thrown(fmt::format("TypeException: {} expects BinaryString, got {}",
-                                                 label, bytes.type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("{} expects BinaryString, got {}", label, bytes.type_name()));
     if (std::optional<utf8::Fault> fault = utf8::find_fault(bytes.text()))
         return TevoCoreError::thrown(
             fmt::format("{} failed: invalid UTF-8: {}", label, utf8::describe(*fault)));

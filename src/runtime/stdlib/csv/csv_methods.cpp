@@ -37,8 +37,9 @@ Result<std::string> string_argument(const NativeCall& call, std::string_view lab
         return std::string();
     const Value& text = call.arguments.positional[0];
     if (!text.is_string())
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: {} expects String, got {}", label, text.type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("{} expects String, got {}", label, text.type_name()));
     return std::string(text.text());
 }
 
@@ -95,8 +96,9 @@ Result<Value> sniff(NativeCall& call) {
     if (is_path_object(arguments[0]))
         return sniff_text(TRY(read_file_argument(call, "CSV.sniff", "sniff")));
     if (!arguments[0].is_string())
-        return TevoCoreError::thrown(fmt::format("TypeException: CSV.sniff expects String, got {}",
-                                                 arguments[0].type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("CSV.sniff expects String, got {}", arguments[0].type_name()));
     return sniff_text(arguments[0].text());
 }
 

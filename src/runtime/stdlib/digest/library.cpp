@@ -40,11 +40,13 @@ Value in_form(std::string bytes, Form form) {
 Result<std::string_view> bytes_argument(NativeCall& call, size_t index, std::string_view what) {
     const Positional& arguments = call.positional();
     if (index >= arguments.size())
-        return TevoCoreError::thrown(fmt::format("TypeException: {} expects {}, got Null", call.name, what));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type, fmt::format("{} expects {}, got Null", call.name, what));
     const Value& value = arguments[index];
     if (!value.is(Kind::BinaryString))
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: {} expects {}, got {}", call.name, what, value.type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("{} expects {}, got {}", call.name, what, value.type_name()));
     return value.text();
 }
 

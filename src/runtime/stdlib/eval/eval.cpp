@@ -83,8 +83,9 @@ Result<Value> eval(NativeCall& call) {
     Positional& positional = call.positional();
     if (positional.empty() || !positional[0].is_string())
         return TevoCoreError::runtime(
-            fmt::format("TypeException: eval expects String, got {}",
-                        positional.empty() ? "Null" : positional[0].type_name()));
+            exception_text(ExceptionClass::Type,
+                           fmt::format("eval expects String, got {}",
+                                       positional.empty() ? "Null" : positional[0].type_name())));
     for (const NamedArgument& argument : call.named())
         if (std::find(std::begin(kDenialNames), std::end(kDenialNames), argument.name) ==
             std::end(kDenialNames))

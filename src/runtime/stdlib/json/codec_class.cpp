@@ -58,20 +58,22 @@ Result<void> require_file_access(Runtime& runtime, std::string_view class_name, 
 Result<std::string> extract_path(const Positional& arguments, std::string_view class_name,
                                  std::string_view method) {
     if (arguments.empty() || !is_path_object(arguments[0]))
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: {}.{} expects Path as first argument", class_name, method));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("{}.{} expects Path as first argument", class_name, method));
     return platform::resolve_fs_path(io::path_buf_from_value(arguments[0]));
 }
 
 Result<std::string_view> binarystring_to_text(const Positional& arguments, std::string_view class_name) {
     std::string operation = fmt::format("{}.decode_binarystring", class_name);
     if (arguments.empty())
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: {} expects BinaryString, got Null", operation));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type, fmt::format("{} expects BinaryString, got Null", operation));
     const Value& bytes = arguments[0];
     if (!bytes.is(Kind::BinaryString))
-        return TevoCoreError::thrown(fmt::format("TypeException: {} expects BinaryString, got {}",
-                                                 operation, bytes.type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("{} expects BinaryString, got {}", operation, bytes.type_name()));
     if (std::optional<utf8::Fault> fault = utf8::find_fault(bytes.text()))
         return TevoCoreError::thrown(
             fmt::format("{} failed: invalid UTF-8: {}", operation, utf8::describe(*fault)));

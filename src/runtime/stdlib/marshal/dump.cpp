@@ -374,8 +374,9 @@ Result<std::string> dump_value(Runtime& runtime, const Value& value) {
     Result<std::string> bytes = dump_envelope(runtime, value);
     if (!bytes.is_error() || bytes.error().must_propagate())
         return bytes;
-    return TevoCoreError::thrown(
-        fmt::format("MarshallingException: std/marshal.dump failed: {}", exception_text(bytes.error())));
+    return TevoCoreError::thrown_exception(
+        ExceptionClass::Marshalling,
+        fmt::format("std/marshal.dump failed: {}", exception_text(bytes.error())));
 }
 
 } // namespace tevo::stdlib::marshal

@@ -14,7 +14,8 @@ namespace {
 Result<void> require_one_argument(const NativeCall& call) {
     size_t count = call.arguments.positional.size();
     if (count != 1)
-        return TevoCoreError::thrown(fmt::format("TypeException: {} expects 1 argument, got {}", call.name, count));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type, fmt::format("{} expects 1 argument, got {}", call.name, count));
     return {};
 }
 
@@ -27,8 +28,9 @@ Result<Value> load(NativeCall& call) {
     TRY(require_one_argument(call));
     const Value& bytes = call.positional()[0];
     if (!bytes.is(Kind::BinaryString))
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: load expects BinaryString, got {}", bytes.type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("load expects BinaryString, got {}", bytes.type_name()));
     return load_value(call.runtime, bytes.text());
 }
 

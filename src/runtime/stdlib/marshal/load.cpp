@@ -109,8 +109,9 @@ Result<Value> load_value(Runtime& runtime, std::string_view bytes) {
     Result<Value> loaded = load_envelope(runtime, bytes);
     if (!loaded.is_error() || loaded.error().must_propagate())
         return loaded;
-    return TevoCoreError::thrown(
-        fmt::format("UnmarshallingException: std/marshal.load failed: {}", exception_text(loaded.error())));
+    return TevoCoreError::thrown_exception(
+        ExceptionClass::Unmarshalling,
+        fmt::format("std/marshal.load failed: {}", exception_text(loaded.error())));
 }
 
 } // namespace tevo::stdlib::marshal

@@ -73,7 +73,8 @@ Result<std::optional<TlsIdentitySpec>> read_tls_identity(const Value& value) {
         return std::optional<TlsIdentitySpec>();
     std::optional<const Value*> base = object_base(value, "TlsIdentity");
     if (!base)
-        return TevoCoreError::thrown(fmt::format("TypeException: {} expects TlsIdentity", kIdentityOption));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type, fmt::format("{} expects TlsIdentity", kIdentityOption));
     if (!*base || !as_dict(**base))
         return TevoCoreError::runtime("TlsIdentity internal state missing");
     const Value& state = **base;
@@ -107,8 +108,9 @@ Result<std::string> tls_ca_pem(const Value& value, std::string_view option) {
         }
         return TevoCoreError::runtime("Certificate internal state missing");
     }
-    return TevoCoreError::thrown(fmt::format("TypeException: {} expects Certificate, String PEM, or Array, got {}",
-                                             option, value.type_name()));
+    return TevoCoreError::thrown_exception(
+        ExceptionClass::Type, fmt::format("{} expects Certificate, String PEM, or Array, got {}",
+                                          option, value.type_name()));
 }
 
 Result<std::optional<TlsVersion>> read_tls_min_version(const Value& value) {

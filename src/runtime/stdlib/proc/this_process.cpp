@@ -46,7 +46,8 @@ Result<int> exit_status(const Positional& arguments) {
     case Kind::String: return exit_status_of_text(code.text());
     default:
         return TevoCoreError::runtime(
-            fmt::format("TypeException: Proc.exit expects Number, got {}", code.type_name()));
+            exception_text(ExceptionClass::Type,
+                           fmt::format("Proc.exit expects Number, got {}", code.type_name())));
     }
 }
 

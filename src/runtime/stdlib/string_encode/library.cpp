@@ -29,14 +29,15 @@ Result<Codec> checked_codec(const Direction& direction, const Positional& argume
     TRY(expect_count_worded(arguments.size(), 1, 2,
                             [&] { return std::string(direction.count_error); }));
     if (!arguments[0].is(direction.input))
-        return TevoCoreError::thrown(fmt::format("TypeException: {} expects {}, got {}",
-                                                 direction.name, direction.input_name,
-                                                 arguments[0].type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type, fmt::format("{} expects {}, got {}", direction.name,
+                                              direction.input_name, arguments[0].type_name()));
     if (arguments.size() == 1)
         return Codec::Utf8;
     if (!arguments[1].is_string())
-        return TevoCoreError::thrown(fmt::format("TypeException: {} encoding name must be String, got {}",
-                                                 direction.name, arguments[1].type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type, fmt::format("{} encoding name must be String, got {}",
+                                              direction.name, arguments[1].type_name()));
     return codec_for(arguments[1].text());
 }
 

@@ -18,7 +18,8 @@ Result<std::vector<Value>> task_list(const Positional& arguments, const char* wr
     if (arguments.empty())
         return std::vector<Value>();
     if (!arguments[0].is(Kind::Array))
-        return TevoCoreError::runtime("TypeException: task combinator expects Array");
+        return TevoCoreError::runtime(
+            exception_text(ExceptionClass::Type, "task combinator expects Array"));
     std::vector<Value> tasks = array_items(arguments[0]);
     for (const Value& item : tasks)
         if (!item.is(Kind::Task))

@@ -254,7 +254,8 @@ Result<Value> time_parser_method(NativeCall& call) {
         return time_object(*epoch);
     Result<ParsedTime> parsed = parse_time_text(text, "UTC", false);
     if (parsed.is_error())
-        return TevoCoreError::thrown("Exception: unable to parse time string");
+        return TevoCoreError::thrown_exception(ExceptionClass::Exception,
+                                               "unable to parse time string");
     return time_object(parsed.value().epoch);
 }
 

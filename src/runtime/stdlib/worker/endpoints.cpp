@@ -69,7 +69,8 @@ Result<void> require_count(const NativeCall& call, size_t expected) {
 }
 
 Value closed_task(Runtime& runtime, std::string_view class_name) {
-    return runtime.task_rejected(fmt::format("ChannelClosedException: {} is closed", class_name));
+    return runtime.task_rejected(ExceptionClass::ChannelClosed,
+                                 fmt::format("{} is closed", class_name));
 }
 
 TevoCoreError closed_error(std::string_view class_name) {
@@ -151,7 +152,8 @@ Result<Value> worker_endpoint_send(NativeCall& call) {
         if (Result<Ref<TaskState>> task = result_task(call); !task.is_error()) {
             TRY(runtime.poll_task(*task.value()));
             if (task.value()->settled())
-                return runtime.task_rejected("ChannelClosedException: send on closed worker handle");
+                return runtime.task_rejected(ExceptionClass::ChannelClosed,
+                                             "send on closed worker handle");
         }
     }
     const Value& value = call.positional()[0];

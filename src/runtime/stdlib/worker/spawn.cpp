@@ -59,8 +59,9 @@ Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
     if (positional.size() == 2) {
         const Value& given = through_cells(positional[1]);
         if (!given.is(Kind::Array))
-            return TevoCoreError::runtime(fmt::format("TypeException: {} expects Array arguments, got {}",
-                                                      method, positional[1].type_name()));
+            return TevoCoreError::runtime(exception_text(
+                ExceptionClass::Type, fmt::format("{} expects Array arguments, got {}", method,
+                                                  positional[1].type_name())));
         arguments = array_items(given);
     }
     DenialList denials = TRY(parse_denial_args(method, call.named()));
@@ -102,8 +103,9 @@ Result<DenialList> parse_denial_args(std::string_view method, const Named& named
         if (!known)
             return TevoCoreError::runtime(fmt::format("Unknown named argument '{}' for {}", name, method));
         if (!argument.value.is(Kind::Boolean))
-            return TevoCoreError::runtime(fmt::format("TypeException: {} named argument '{}' expects Boolean, got {}",
-                                                      method, name, argument.value.type_name()));
+            return TevoCoreError::runtime(exception_text(
+                ExceptionClass::Type, fmt::format("{} named argument '{}' expects Boolean, got {}",
+                                                  method, name, argument.value.type_name())));
         denials.emplace_back(std::string(capability), argument.value.as_boolean());
     }
     return denials;

@@ -24,8 +24,8 @@ bool is_path_object(const Value& value) {
 
 Result<std::string> path_argument(const Positional& arguments, std::string_view method) {
     if (arguments.empty() || !is_path_object(arguments[0]))
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: XML.{} expects Path as first argument", method));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type, fmt::format("XML.{} expects Path as first argument", method));
     return platform::resolve_fs_path(io::path_buf_from_value(arguments[0]));
 }
 
