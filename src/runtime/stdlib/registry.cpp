@@ -102,7 +102,7 @@ const NativeLibrary* native_library(LibraryId id) {
     case LibraryId::xml: return nullptr; // described by rows
     case LibraryId::db: return nullptr; // described by rows
     case LibraryId::archive: return nullptr; // described by rows
-    case LibraryId::secure: return &secure::library;
+    case LibraryId::secure: return nullptr; // described by rows
     case LibraryId::digest: return nullptr; // described by rows
     case LibraryId::net_http: return nullptr; // described by rows
     case LibraryId::net_smtp: return nullptr; // described by rows
@@ -132,6 +132,7 @@ std::span<const std::span<const ImportPath>> described_modules() {
         proc::import_paths(),
         clib::import_paths(),
         net_smtp::import_paths(),
+        secure::import_paths(),
         net_http::import_paths(),
         task::import_paths(),
         string::import_paths(),
