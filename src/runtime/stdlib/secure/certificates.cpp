@@ -94,16 +94,16 @@ Result<Value> unsupported(NativeCall& call, const CertificateState&) {
     return TevoCoreError::runtime(fmt::format("unsupported method '{}' for Certificate", call.name));
 }
 
-constexpr NativeFunctionRow kMethods[] = {
-    {"subject", checked_method<state_view<subject_of>>},
-    {"issuer", checked_method<state_view<issuer_of>>},
-    {"serial_number", checked_method<state_view<serial_of>>},
-    {"not_before", checked_method<state_view<not_before_of>>},
-    {"not_after", checked_method<state_view<not_after_of>>},
-    {"public_key", checked_method<public_key_method>},
-    {"fingerprint", checked_method<fingerprint_method>},
-    {"to_der", checked_method<state_view<der_of>>},
-    {"to_pem", checked_method<state_view<pem_of>>},
+constexpr MethodRow kMethods[] = {
+    {"subject", checked_method<state_view<subject_of>>, kIgnored},
+    {"issuer", checked_method<state_view<issuer_of>>, kIgnored},
+    {"serial_number", checked_method<state_view<serial_of>>, kIgnored},
+    {"not_before", checked_method<state_view<not_before_of>>, kIgnored},
+    {"not_after", checked_method<state_view<not_after_of>>, kIgnored},
+    {"public_key", checked_method<public_key_method>, kIgnored},
+    {"fingerprint", checked_method<fingerprint_method>, kIgnored},
+    {"to_der", checked_method<state_view<der_of>>, kIgnored},
+    {"to_pem", checked_method<state_view<pem_of>>, kIgnored},
 };
 
 } // namespace
@@ -159,7 +159,7 @@ Result<Value> certificate_parse_chain(NativeCall& call) {
     return make_array(Kind::Array, std::move(objects));
 }
 
-NativeEntry certificate_method(std::string_view method) { return find_row(kMethods, method); }
+constinit const std::span<const MethodRow> kCertificateMethods = kMethods;
 
 Result<Value> certificate_unsupported_method(NativeCall& call) { return checked_method<unsupported>(call); }
 

@@ -4,9 +4,14 @@
 // (library.cpp) reaches it. Object methods find the object's state table
 // in `call.state`.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::secure {
+
+// Object methods take named arguments and ignore them.
+inline constexpr NamedArguments kIgnored = NamedArguments::Passed;
 
 // Secure
 Result<Value> secure_has(NativeCall& call);
@@ -50,13 +55,12 @@ Result<Value> key_agreement_public_key(NativeCall& call);
 Result<Value> key_agreement_export_private(NativeCall& call);
 
 // Certificate. Its object methods check the state before they look at
-// the method name: certificate_method gives the entry of a method it has
-// (nullptr for other names), each of which reads the state first, and
+// the method name: each of kCertificateMethods reads the state first, and
 // certificate_unsupported_method reads it before it refuses the name.
 Result<Value> certificate_parse(NativeCall& call);
 Result<Value> certificate_parse_chain(NativeCall& call);
 Result<Value> certificate_verify_chain(NativeCall& call);
-NativeEntry certificate_method(std::string_view method);
+extern const std::span<const MethodRow> kCertificateMethods;
 Result<Value> certificate_unsupported_method(NativeCall& call);
 
 // TlsIdentity, and the methods of its objects

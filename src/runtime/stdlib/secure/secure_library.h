@@ -5,13 +5,12 @@
 // chains, TLS client identities. The state tables that other modules read
 // are in state_tables.h.
 
-#include "runtime/stdlib/native_library.h"
+#include "runtime/stdlib/sdk/module.h"
+
+#include <span>
 
 namespace tevo::stdlib::secure {
 
-extern const NativeLibrary library;
-
-// The twelve class names, each a built-in class value.
-ExportTable exports();
+std::span<const ImportPath> import_paths();
 
 } // namespace tevo::stdlib::secure
