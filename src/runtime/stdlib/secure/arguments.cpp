@@ -37,7 +37,8 @@ Result<void> argument_count(const Positional& arguments, std::string_view label,
 
 TevoCoreError type_error(std::string_view label, std::string_view expected, const Value* got) {
     std::string_view type = got ? got->type_name() : std::string_view("Null");
-    return TevoCoreError::thrown(fmt::format("TypeException: {} expects {}, got {}", label, expected, type));
+    return TevoCoreError::thrown_exception(
+        ExceptionClass::Type, fmt::format("{} expects {}, got {}", label, expected, type));
 }
 
 Result<std::string_view> binary_arg(const Value* value, std::string_view label, std::string_view expected) {

@@ -30,8 +30,9 @@ Result<std::vector<CertificateState>> parsed_certificates(const Positional& argu
         return states;
     }
     if (!input->is_string())
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: {} expects String pem or BinaryString der, got {}", label, input->type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type, fmt::format("{} expects String pem or BinaryString der, got {}",
+                                              label, input->type_name()));
     std::vector<std::string> blocks = TRY(certificate_pem_blocks(input->text(), label));
     if (!every_block)
         blocks.resize(1);
@@ -138,7 +139,8 @@ Result<CertificateState> certificate_state(const Value& state, std::string_view 
 Result<std::string> certificate_der_arg(const Value& value, std::string_view label) {
     const Value& object = through_cells(value);
     if (!object.is(Kind::Object) || object.as<ObjectValue>()->klass->name.view() != "Certificate")
-        return TevoCoreError::thrown(fmt::format("TypeException: {} expects Certificate", label));
+        return TevoCoreError::thrown_exception(ExceptionClass::Type,
+                                               fmt::format("{} expects Certificate", label));
     const Value& table = through_cells(object.as<ObjectValue>()->base);
     if (!table.is(Kind::Dict))
         return TevoCoreError::runtime("Certificate internal state missing");

@@ -116,9 +116,10 @@ Result<void> certificate_root_x509s(const Value* value, std::vector<X509Handle>&
             TRY(certificate_root_x509s(&through_cells(item), roots, depth + 1));
         return {};
     }
-    return TevoCoreError::thrown(fmt::format(
-        "TypeException: {} expects roots to be Certificate, String PEM, Array, or null, got {}", kLabel,
-        value->type_name()));
+    return TevoCoreError::thrown_exception(
+        ExceptionClass::Type,
+        fmt::format("{} expects roots to be Certificate, String PEM, Array, or null, got {}",
+                    kLabel, value->type_name()));
 }
 
 int64_t now_seconds() {
@@ -138,12 +139,14 @@ Result<int64_t> verification_time(const Value* value) {
         const Value* epoch = state && (table.is(Kind::Dict) || table.is(Kind::ReadOnlyDict)) ? entry(table, "epoch")
                                                                                              : nullptr;
         if (!epoch || !epoch->is_number())
-            return TevoCoreError::thrown(
-                fmt::format("TypeException: {} option 'time' expects Time, Number, or null", kLabel));
+            return TevoCoreError::thrown_exception(
+                ExceptionClass::Type,
+                fmt::format("{} option 'time' expects Time, Number, or null", kLabel));
         return saturating_i64(epoch->as_number());
     }
-    return TevoCoreError::thrown(
-        fmt::format("TypeException: {} option 'time' expects Time, Number, or null, got {}", kLabel, value->type_name()));
+    return TevoCoreError::thrown_exception(
+        ExceptionClass::Type, fmt::format("{} option 'time' expects Time, Number, or null, got {}",
+                                          kLabel, value->type_name()));
 }
 
 struct VerifyOptions {
@@ -160,14 +163,18 @@ Result<VerifyOptions> verify_options(const Value* value) {
         options.roots = entry(*table, "roots");
         if (const Value* system = entry(*table, "use_system_roots")) {
             if (!system->is(Kind::Boolean))
-                return TevoCoreError::thrown(fmt::format(
-                    "TypeException: {} option 'use_system_roots' expects Boolean, got {}", kLabel, system->type_name()));
+                return TevoCoreError::thrown_exception(
+                    ExceptionClass::Type,
+                    fmt::format("{} option 'use_system_roots' expects Boolean, got {}", kLabel,
+                                system->type_name()));
             options.use_system_roots = system->as_boolean();
         }
         if (const Value* hostname = entry(*table, "hostname"); given(hostname)) {
             if (!hostname->is_string())
-                return TevoCoreError::thrown(fmt::format(
-                    "TypeException: {} option 'hostname' expects String or null, got {}", kLabel, hostname->type_name()));
+                return TevoCoreError::thrown_exception(
+                    ExceptionClass::Type,
+                    fmt::format("{} option 'hostname' expects String or null, got {}", kLabel,
+                                hostname->type_name()));
             options.hostname = std::string(hostname->text());
         }
     }
@@ -192,7 +199,8 @@ Result<Value> certificate_verify_chain(NativeCall& call) {
     TRY(argument_count(arguments, kLabel, 1, 2));
     const Value* chain = argument(arguments, 0);
     if (!chain->is(Kind::Array))
-        return TevoCoreError::thrown(fmt::format("TypeException: {} expects Array chain", kLabel));
+        return TevoCoreError::thrown_exception(ExceptionClass::Type,
+                                               fmt::format("{} expects Array chain", kLabel));
     if (array_items(*chain).empty())
         return TevoCoreError::thrown(fmt::format("{} expects a non-empty certificate chain", kLabel));
     std::vector<std::string> chain_der;

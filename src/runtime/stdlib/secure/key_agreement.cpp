@@ -74,7 +74,8 @@ Result<std::string_view> imported_key(const Positional& arguments, std::string_v
 Result<std::string_view> peer_public_key(const Value* peer, std::string_view label) {
     const Value* object = peer && peer->is(Kind::Object) ? peer : nullptr;
     if (!object || object->as<ObjectValue>()->klass->name.view() != "PublicKey")
-        return thrown(fmt::format("TypeException: {} expects PublicKey", label));
+        return TevoCoreError::thrown_exception(ExceptionClass::Type,
+                                               fmt::format("{} expects PublicKey", label));
     const Value& state = through_cells(object->as<ObjectValue>()->base);
     const Value* algorithm = state.is(Kind::Dict) ? entry(state, "algorithm") : nullptr;
     const Value* public_key = state.is(Kind::Dict) ? entry(state, "public") : nullptr;

@@ -99,8 +99,9 @@ Result<PasswordAlgorithm> password_hash_algorithm(const Value* options, std::str
     if (!given(value))
         return PasswordAlgorithm::pbkdf2_sha256;
     if (!value->is_string())
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: option 'algorithm' expects String, got {}", value->type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("option 'algorithm' expects String, got {}", value->type_name()));
     std::string_view name = value->text();
     for (PasswordAlgorithm algorithm :
          {PasswordAlgorithm::pbkdf2_sha256, PasswordAlgorithm::argon2id, PasswordAlgorithm::scrypt})

@@ -37,8 +37,9 @@ Result<std::string_view> password_arg(const Value* value, std::string_view label
     if (!given(value))
         return std::string_view();
     if (!value->is_string())
-        return TevoCoreError::thrown(
-            fmt::format("TypeException: {} expects String password, got {}", label, value->type_name()));
+        return TevoCoreError::thrown_exception(
+            ExceptionClass::Type,
+            fmt::format("{} expects String password, got {}", label, value->type_name()));
     return value->text();
 }
 
