@@ -76,7 +76,7 @@ Result<std::vector<DnsRecord>> answered_records(const ResolverConfig& config, st
     QueryOutcome outcome = query_records(config, name, type);
     if (!outcome.failure)
         return std::move(outcome.records);
-    if (is_no_data_error(*outcome.failure))
+    if (outcome.no_data || is_no_data_error(*outcome.failure))
         return std::vector<DnsRecord>();
     return dns_error(*outcome.failure);
 }

@@ -212,8 +212,12 @@ QueryOutcome query_records(const ResolverConfig& config, std::string_view name, 
     errno = 0;
     int length = res_nsearch(state.get(), query.c_str(), ns_c_in, static_cast<int>(type), answer.get(),
                              kMaxMessage);
-    if (length < 0)
-        return failed(failure_text(state.get()->res_h_errno, errno, name, type));
+    if (length < 0) {
+        int resolver_error = state.get()->res_h_errno;
+        QueryOutcome outcome = failed(failure_text(resolver_error, errno, name, type));
+        outcome.no_data = resolver_error == HOST_NOT_FOUND || resolver_error == NO_DATA;
+        return outcome;
+    }
 
     ns_msg message;
     if (ns_initparse(answer.get(), length, &message) < 0)

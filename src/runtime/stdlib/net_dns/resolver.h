@@ -18,10 +18,11 @@ namespace tevo::stdlib::net_dns {
 // types, such as the CNAME records leading to an alias's addresses, are
 // left out), or the failure's text. A name that does not exist and a name
 // without records of the type both fail with "no record found for {}" and
-// the query.
+// the query, marked as `no_data`.
 struct QueryOutcome {
     std::vector<DnsRecord> records;
     std::optional<std::string> failure;
+    bool no_data = false;
 };
 
 // `name` is ASCII (see query_name).
