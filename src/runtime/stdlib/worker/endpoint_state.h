@@ -24,10 +24,11 @@ struct WorkerFrame {
 };
 
 // The worker's single answer: its result's marshal bytes, or the text of
-// its error.
+// its error and the built-in class that error had.
 struct WorkerReply {
     bool succeeded = false;
     std::string content;
+    ExceptionClass exception_class = ExceptionClass::None;
 };
 
 struct WorkerEndpointState {

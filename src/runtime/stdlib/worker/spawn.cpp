@@ -36,7 +36,8 @@ public:
         case Receipt::Received: break;
         }
         if (!reply.succeeded)
-            return std::optional<TaskOutcome>(TaskOutcome::rejected(std::move(reply.content)));
+            return std::optional<TaskOutcome>(
+                TaskOutcome::rejected(std::move(reply.content), reply.exception_class));
         Value value = TRY(marshal::load_value(runtime, reply.content));
         return std::optional<TaskOutcome>(TaskOutcome::fulfilled(std::move(value)));
     }

@@ -86,6 +86,8 @@ WorkerReply run_in_child(WorkerLaunch& launch) {
     if (!result.is_error() && cleaned.is_error())
         result = cleaned.release_error();
     reply.succeeded = !result.is_error();
+    if (!reply.succeeded)
+        reply.exception_class = result.error().exception_class();
     reply.content = reply.succeeded ? result.release_value() : error_text(result.error());
     return reply;
 }
