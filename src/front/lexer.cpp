@@ -1,6 +1,7 @@
 #include "front/lexer.h"
-#include "common/utf8.h"
 
+#include "common/ascii.h"
+#include "common/utf8.h"
 #include "front/scanner.h"
 #include "front/unicode.h"
 
@@ -106,12 +107,9 @@ bool is_ascii_digit(char32_t c) {
     return c >= '0' && c <= '9';
 }
 
-int digit_value(char32_t c) {
-    if (is_ascii_digit(c))
-        return static_cast<int>(c - '0');
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-        return static_cast<int>((c | 0x20) - 'a' + 10);
-    return 99;
+bool is_digit_of_base(char32_t c, int base) {
+    int value = c < 0x80 ? ascii::hex_digit_value(static_cast<char>(c)) : -1;
+    return value >= 0 && value < base;
 }
 
 } // namespace
@@ -369,10 +367,10 @@ void Scanner::lex_number(Cursor& c) {
     if (byte(c) == '0' && !at_end(c, 2)) {
         unsigned char marker = byte(c, 1);
         int base = marker == 'x' ? 16 : marker == 'o' ? 8 : marker == 'b' ? 2 : 0;
-        if (base != 0 && digit_value(byte(c, 2)) < base) {
+        if (base != 0 && is_digit_of_base(byte(c, 2), base)) {
             advance(c, 2);
             Cursor digits = c;
-            while (!at_end(c) && digit_value(byte(c)) < base)
+            while (!at_end(c) && is_digit_of_base(byte(c), base))
                 advance(c);
             push(TokenKind::Number, start,
                  own(prefixed_integer_text(source_between(digits, c), base)));

@@ -1,5 +1,6 @@
 // The decimal text of prefixed integer literals ("0x", "0o", "0b").
 
+#include "common/ascii.h"
 #include "front/scanner.h"
 
 #include <algorithm>
@@ -12,10 +13,6 @@ namespace tevo::lexing {
 namespace {
 
 using u128 = unsigned __int128;
-
-int digit_value(char c) {
-    return c <= '9' ? static_cast<int>(c - '0') : static_cast<int>((c | 0x20) - 'a' + 10);
-}
 
 int bits_per_digit(int base) {
     return base == 16 ? 4 : base == 8 ? 3 : 1;
@@ -70,7 +67,7 @@ std::string wide_integer_text(std::string_view digits, int base) {
     int64_t total = 0;   // significant bits in the whole value
     bool sticky = false; // any set bit beyond the first 64
     for (char c : digits) {
-        int value = digit_value(c);
+        int value = ascii::hex_digit_value(c);
         for (int bit = width - 1; bit >= 0; --bit) {
             int b = (value >> bit) & 1;
             if (total == 0 && b == 0)
@@ -105,7 +102,7 @@ std::string prefixed_integer_text(std::string_view digits, int base) {
     constexpr u128 kMax = ~u128{0};
     u128 value = 0;
     for (char c : digits) {
-        auto digit = static_cast<u128>(digit_value(c));
+        auto digit = static_cast<u128>(ascii::hex_digit_value(c));
         if (value > (kMax - digit) / static_cast<u128>(base))
             return wide_integer_text(digits, base);
         value = value * static_cast<u128>(base) + digit;

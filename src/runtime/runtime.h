@@ -5,6 +5,15 @@
 // module are written as its methods. Everything runs on the thread that
 // built the runtime.
 
+#include "common/function_ref.h"
+#include "common/result.h"
+#include "front/ast.h"
+#include "passes/optimization_options.h"
+#include "runtime/eval/control_flow.h"
+#include "runtime/value/environment.h"
+#include "runtime/value/value.h"
+
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <atomic>
 #include <chrono>
@@ -18,16 +27,6 @@
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
-#include "common/function_ref.h"
-#include "common/result.h"
-#include "front/ast.h"
-#include "passes/optimization_options.h"
-#include "runtime/control_flow.h"
-#include "runtime/environment.h"
-#include "runtime/value/value.h"
-
 namespace tevo {
 
 struct RuntimeInner;
@@ -39,6 +38,7 @@ struct ObjectValue;
 struct UserClassValue;
 class CompiledRegex;
 class LibraryStates;
+class NativeLibrary;
 class DeferredCleanup;
 namespace tasks {
 struct TaskScheduler;
@@ -109,9 +109,14 @@ using CancelRequest = std::shared_ptr<std::atomic<bool>>;
 
 class Runtime {
 public:
+    // A runtime with the native library (made in runtime/embedding, above
+    // the core and the library).
     static Runtime with_policy(std::vector<std::filesystem::path> module_roots, RuntimePolicy policy);
-    static Runtime with_policy_and_worker_cancel(std::vector<std::filesystem::path> module_roots,
-                                                 RuntimePolicy policy, CancelRequest worker_cancel);
+    // A runtime whose native modules are the given library's; a worker's
+    // runtime is cancelled through `worker_cancel`.
+    static Runtime with_library(const NativeLibrary& library,
+                                std::vector<std::filesystem::path> module_roots,
+                                RuntimePolicy policy, CancelRequest worker_cancel = {});
     // A handle that does not keep the runtime alive, for code the runtime
     // itself runs on stacks it owns (task bodies on their fibers).
     static Runtime unowned(RuntimeInner& inner);
@@ -140,6 +145,8 @@ public:
     void set_fast_path(bool enabled);
     // What native library modules keep per runtime (host/library_states.h).
     LibraryStates& library_states();
+    // The native modules, as the core reaches them.
+    const NativeLibrary& native_library() const;
     const CompileOptions& compile_options() const;
     uint32_t debug_level() const;
 

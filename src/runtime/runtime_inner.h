@@ -23,6 +23,9 @@
 namespace tevo {
 
 struct RuntimeInner {
+    explicit RuntimeInner(const NativeLibrary& library) : native_library(library) {}
+
+    const NativeLibrary& native_library;
     std::vector<std::filesystem::path> module_roots;
     RuntimePolicy policy;
     CompileOptions compile_options;

@@ -3,7 +3,7 @@
 // knows, and the capabilities an empty policy denies.
 
 #include "runtime/runtime.h"
-#include "runtime/stdlib/dispatch.h"
+#include "runtime/stdlib/library.h"
 #include "runtime/stdlib/module_index.h"
 #include "runtime/stdlib/registry.h"
 #include "runtime/value/records.h"
@@ -32,35 +32,35 @@ TEST(NativeRegistry, KnowsEveryNativePathExactly) {
 }
 
 TEST(NativeRegistry, BuildsTablesOnlyForBuiltLibraries) {
-    auto internals = stdlib::load_runtime_supported_module("std/internals");
+    auto internals = stdlib::native_library().load_module("std/internals");
     ASSERT_TRUE(internals);
     EXPECT_EQ(internals->size(), 17u);
     EXPECT_EQ(native_name(internals->at("to_String")), "std/internals.to_String");
     EXPECT_FALSE(internals->contains("to_string"));
-    auto eval = stdlib::load_runtime_supported_module("std/eval");
+    auto eval = stdlib::native_library().load_module("std/eval");
     ASSERT_TRUE(eval);
     EXPECT_EQ(eval->size(), 1u);
-    auto string = stdlib::load_runtime_supported_module("std/string");
+    auto string = stdlib::native_library().load_module("std/string");
     ASSERT_TRUE(string);
     EXPECT_EQ(string->size(), 25u);
     EXPECT_EQ(native_name(string->at("to_string")), "to_string");
-    auto encode = stdlib::load_runtime_supported_module("std/string/encode");
+    auto encode = stdlib::native_library().load_module("std/string/encode");
     ASSERT_TRUE(encode);
     EXPECT_EQ(encode->size(), 6u);
     EXPECT_EQ(native_name(encode->at("decode")), "string_encode__decode");
     EXPECT_EQ(encode->at("ENCODING_LATIN").text(), "ISO-8859-1");
-    auto base64 = stdlib::load_runtime_supported_module("std/string/base64");
+    auto base64 = stdlib::native_library().load_module("std/string/base64");
     ASSERT_TRUE(base64);
     EXPECT_EQ(base64->size(), 4u);
     EXPECT_EQ(native_name(base64->at("decode")), "decode");
-    auto gui = stdlib::load_runtime_supported_module("std/gui/objects");
+    auto gui = stdlib::native_library().load_module("std/gui/objects");
     ASSERT_TRUE(gui);
     EXPECT_EQ(gui->size(), 36u);
     EXPECT_EQ(native_name(gui->at("native_alert")), "native_alert");
     // A path the registry does not know has no exports to give.
-    EXPECT_FALSE(stdlib::load_runtime_supported_module("std/nosuch"));
+    EXPECT_FALSE(stdlib::native_library().load_module("std/nosuch"));
     // Each call makes a table of its own.
-    auto again = stdlib::load_runtime_supported_module("std/internals");
+    auto again = stdlib::native_library().load_module("std/internals");
     EXPECT_NE(again->at("classof").record(), internals->at("classof").record());
 }
 
@@ -76,13 +76,13 @@ TEST(ModuleIndex, CanAnswersExactlyForTheRowsThatDispatch) {
     MethodName unknown(Symbol::intern("no_row_has_this_name"));
     for (const auto& [name, routes] : stdlib::ModuleIndex::get().classes()) {
         for (const auto& [method, route] : routes.static_methods)
-            EXPECT_TRUE(stdlib::has_builtin_class_method(name, MethodName(method)))
+            EXPECT_TRUE(stdlib::native_library().has_class_method(name, MethodName(method)))
                 << name.view() << "." << method.view();
         for (const auto& [method, route] : routes.methods)
-            EXPECT_TRUE(stdlib::has_builtin_object_method(name, MethodName(method)))
+            EXPECT_TRUE(stdlib::native_library().has_object_method(name, MethodName(method)))
                 << name.view() << "." << method.view();
-        EXPECT_FALSE(stdlib::has_builtin_class_method(name, unknown)) << name.view();
-        EXPECT_FALSE(stdlib::has_builtin_object_method(name, unknown)) << name.view();
+        EXPECT_FALSE(stdlib::native_library().has_class_method(name, unknown)) << name.view();
+        EXPECT_FALSE(stdlib::native_library().has_object_method(name, unknown)) << name.view();
     }
 }
 
@@ -124,22 +124,23 @@ std::string error_text(Result<Value> result) {
 TEST(NativeDispatch, NamesNoLibraryKnows) {
     Runtime runtime = Runtime::with_policy({}, {});
     Symbol unknown = Symbol::intern("no_such_native");
-    EXPECT_EQ(error_text(stdlib::call_native_function(runtime, unknown, {})),
+    EXPECT_EQ(error_text(stdlib::native_library().call_function(runtime, unknown, {})),
               "runtime error: unsupported native function 'no_such_native'");
     CallArguments named;
     named.named.push_back({"x", Value::number(1)});
-    EXPECT_EQ(error_text(stdlib::call_native_function(runtime, unknown, std::move(named))),
-              "runtime error: named call arguments are not implemented for native functions");
+    EXPECT_EQ(
+        error_text(stdlib::native_library().call_function(runtime, unknown, std::move(named))),
+        "runtime error: named call arguments are not implemented for native functions");
     // The route is remembered: asking again answers the same.
-    EXPECT_EQ(error_text(stdlib::call_native_function(runtime, unknown, {})),
+    EXPECT_EQ(error_text(stdlib::native_library().call_function(runtime, unknown, {})),
               "runtime error: unsupported native function 'no_such_native'");
     CallArguments none;
-    EXPECT_FALSE(stdlib::construct_builtin_object(runtime, "NoSuchClass", none));
+    EXPECT_FALSE(stdlib::native_library().construct_object(runtime, "NoSuchClass", none));
     // `can` on a class answers for its class methods alone.
-    EXPECT_TRUE(stdlib::has_builtin_class_method(Symbol::intern("Path"),
-                                                 MethodName(Symbol::intern("cwd"))));
-    EXPECT_FALSE(stdlib::has_builtin_class_method(Symbol::intern("Path"),
-                                                  MethodName(Symbol::intern("basename"))));
+    EXPECT_TRUE(stdlib::native_library().has_class_method(Symbol::intern("Path"),
+                                                          MethodName(Symbol::intern("cwd"))));
+    EXPECT_FALSE(stdlib::native_library().has_class_method(Symbol::intern("Path"),
+                                                           MethodName(Symbol::intern("basename"))));
 }
 
 // The text libraries answer only their own names: std/string leaves the
@@ -150,8 +151,8 @@ TEST(NativeDispatch, TextLibrariesAnswerOnlyTheirOwnNames) {
     auto call = [&](std::string_view name, Positional arguments) {
         CallArguments call_arguments;
         call_arguments.positional = std::move(arguments);
-        Result<Value> result =
-            stdlib::call_native_function(runtime, Symbol::intern(name), std::move(call_arguments));
+        Result<Value> result = stdlib::native_library().call_function(runtime, Symbol::intern(name),
+                                                                      std::move(call_arguments));
         return result.is_error() ? "!" + result.error().display() : result.value().render();
     };
     EXPECT_EQ(call("length", {Value::string("abc")}),

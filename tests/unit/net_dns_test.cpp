@@ -6,20 +6,18 @@
 // the empty answers and the failures; then the resolver configuration and
 // its fallback, which need no server.
 
-#include "runtime/host/testing.h"
+#include "runtime/embedding/testing.h"
 #include "runtime/stdlib/net_dns/dns_operations.h"
 #include "runtime/stdlib/net_dns/resolver_config.h"
 #include "runtime/value/records.h"
 
-#include <gtest/gtest.h>
-
-#include <fmt/format.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
+#include <fmt/format.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 namespace tevo::stdlib::net_dns {
 namespace {

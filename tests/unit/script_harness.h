@@ -4,7 +4,7 @@
 // levels, which must agree: the one harness of the unit tests that run Tevo
 // code.
 
-#include "runtime/host/testing.h"
+#include "runtime/embedding/testing.h"
 
 #include <filesystem>
 #include <initializer_list>

@@ -4,7 +4,7 @@
 // can never damage.
 
 #include "runtime/runtime.h"
-#include "runtime/stdlib/dispatch.h"
+#include "runtime/stdlib/library.h"
 #include "runtime/stdlib/secure/der.h"
 #include "runtime/stdlib/secure/key_encoding.h"
 #include "runtime/stdlib/secure/objects.h"
@@ -295,8 +295,9 @@ protected:
         Value object = native_object(class_name, {});
         CallArguments call_arguments;
         call_arguments.positional = std::move(arguments);
-        NativeAnswer answer = call_builtin_object_method(runtime, object, Symbol::intern(class_name), state,
-                                                         MethodName(Symbol::intern(method)), call_arguments);
+        NativeAnswer answer =
+            native_library().call_object_method(runtime, object, Symbol::intern(class_name), state,
+                                                MethodName(Symbol::intern(method)), call_arguments);
         if (!answer)
             return "not mine";
         return answer->is_error() ? "!" + answer->error().display() : answer->value().render();

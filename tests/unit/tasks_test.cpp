@@ -2,9 +2,9 @@
 // spinning, native operations settle their tasks from the blocking pool,
 // and a worker's cancel request ends its await promptly.
 
-#include "runtime/host/testing.h"
+#include "runtime/embedding/testing.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/stdlib/dispatch.h"
+#include "runtime/stdlib/library.h"
 #include "runtime/stdlib/registry.h"
 #include "runtime/tasks/native_operation.h"
 
@@ -134,7 +134,7 @@ TEST(Tasks, CancellingANativeTaskSetsItsRequestAndDropsTheResult) {
 
 TEST(Tasks, AWorkersCancelRequestEndsItsAwaitWithinMilliseconds) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    Runtime runtime = Runtime::with_policy_and_worker_cancel({}, {}, cancel);
+    Runtime runtime = Runtime::with_library(stdlib::native_library(), {}, {}, cancel);
     std::thread parent([&] {
         std::this_thread::sleep_for(50ms);
         cancel->store(true);
@@ -240,7 +240,7 @@ TEST(Tasks, DeadlinesBeyondTheClockAreClamped) {
 // What scripts cannot see: the export table as the registry hands it out,
 // and a named argument refused before the module is asked.
 TEST(Tasks, StdTaskExportsItsClassesAndFunctions) {
-    std::optional<ExportTable> table = stdlib::load_runtime_supported_module("std/task");
+    std::optional<ExportTable> table = stdlib::native_library().load_module("std/task");
     ASSERT_TRUE(table);
     std::vector<std::string> names;
     for (const auto& [name, value] : *table)
@@ -254,8 +254,8 @@ TEST(Tasks, StdTaskExportsItsClassesAndFunctions) {
 
     Runtime runtime = Runtime::with_policy({}, {});
     auto call = [&](const char* name, Positional positional, Named named = {}) {
-        return stdlib::call_native_function(runtime, Symbol::intern(name),
-                                            CallArguments{std::move(positional), std::move(named)});
+        return stdlib::native_library().call_function(
+            runtime, Symbol::intern(name), CallArguments{std::move(positional), std::move(named)});
     };
     Value napping = call("task.sleep", {Value::string("abc")}).value();
     EXPECT_STREQ(state_of(napping).status, "sleeping");

@@ -9,7 +9,7 @@
 // rest. The runtime runs the work at statement boundaries, with what
 // released native resources leave to do.
 
-#include "runtime/environment.h"
+#include "runtime/value/environment.h"
 
 #include <absl/container/flat_hash_set.h>
 #include <functional>

@@ -9,23 +9,6 @@
 #include <limits>
 #include <vector>
 
-namespace tevo {
-
-struct ElementIndex {
-    // Hash to 1 + the newest hashed position with that hash; `next` chains
-    // each position to 1 + the previous one with the same hash (0 ends).
-    absl::flat_hash_map<uint64_t, uint32_t> heads;
-    std::vector<uint32_t> next;
-    // Positions of elements whose equality can change under the index.
-    std::vector<uint32_t> unsettled;
-};
-
-void ElementIndexDeleter::operator()(ElementIndex* index) const {
-    delete index;
-}
-
-} // namespace tevo
-
 namespace tevo::collection {
 
 namespace {
@@ -55,7 +38,7 @@ ElementIndex* index_of(const ArrayBuffer& buffer) {
     if (!buffer.index) {
         if (!indexable(buffer.items.size()))
             return nullptr;
-        auto index = std::unique_ptr<ElementIndex, ElementIndexDeleter>(new ElementIndex());
+        auto index = std::make_unique<ElementIndex>();
         index->heads.reserve(buffer.items.size());
         index->next.reserve(buffer.items.size());
         for (size_t i = 0; i < buffer.items.size(); ++i)

@@ -2,19 +2,18 @@
 // declared-type checks, native functions, bound methods, iterators,
 // classes and Refs; and the argument lists of call sites.
 
-#include <algorithm>
-#include <fmt/format.h>
-
 #include "common/names.h"
 #include "common/stack.h"
-
-#include "runtime/value/function.h"
-#include "runtime/object/object.h"
 #include "runtime/eval/call_frame.h"
 #include "runtime/eval/lowered/slot_calls.h"
+#include "runtime/modules/native_library.h"
+#include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/stdlib/dispatch.h"
+#include "runtime/value/function.h"
 #include "runtime/value/records.h"
+
+#include <algorithm>
+#include <fmt/format.h>
 
 namespace tevo {
 
@@ -62,7 +61,7 @@ Result<Value> Runtime::call_value(Value callee, CallArguments arguments) {
             for (NamedArgument& argument : arguments.named)
                 argument.value = TRY(normalize_value(std::move(argument.value)));
         }
-        return stdlib::call_native_function(*this, native_symbol(callee), std::move(arguments));
+        return native_library().call_function(*this, native_symbol(callee), std::move(arguments));
     }
     case Kind::Method: {
         auto* method = callee.as<MethodValue>();

@@ -4,10 +4,10 @@
 #include "common/utf8.h"
 #include "passes/global_names.h"
 #include "runtime/host/capabilities.h"
+#include "runtime/modules/native_library.h"
 #include "runtime/object/object.h"
 #include "runtime/platform/paths.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/stdlib/dispatch.h"
 #include "runtime/value/records.h"
 
 namespace tevo {
@@ -70,7 +70,7 @@ void Runtime::define_file_const(const EnvRef& scope, std::optional<std::string_v
         std::string path(*source_file);
         if (absolute && !path.starts_with("/"))
             path = platform::cwd_path() + "/" + path;
-        file = stdlib::make_path_object(*this, std::move(path));
+        file = native_library().file_value(*this, std::move(path));
     }
     scope->define_with_storage(names().file, std::move(file), false, false);
 }

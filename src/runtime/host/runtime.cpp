@@ -7,22 +7,18 @@
 
 namespace tevo {
 
-Runtime Runtime::with_policy(std::vector<std::filesystem::path> module_roots, RuntimePolicy policy) {
-    auto inner = std::make_shared<RuntimeInner>();
+Runtime Runtime::with_library(const NativeLibrary& library,
+                              std::vector<std::filesystem::path> module_roots, RuntimePolicy policy,
+                              CancelRequest worker_cancel) {
+    auto inner = std::make_shared<RuntimeInner>(library);
     inner->module_roots = std::move(module_roots);
     inner->policy = std::move(policy);
     inner->compile_options.optimization = OptimizationOptions::for_level(2);
     inner->compile_options.validate = true;
     inner->compile_options.infer = true;
     inner->lowered_bodies.enabled = lowered::enabled_by_default();
+    inner->tasks.worker_cancel = std::move(worker_cancel);
     return Runtime(std::move(inner));
-}
-
-Runtime Runtime::with_policy_and_worker_cancel(std::vector<std::filesystem::path> module_roots,
-                                              RuntimePolicy policy, CancelRequest worker_cancel) {
-    Runtime runtime = with_policy(std::move(module_roots), std::move(policy));
-    runtime.m_inner->tasks.worker_cancel = std::move(worker_cancel);
-    return runtime;
 }
 
 Runtime Runtime::unowned(RuntimeInner& inner) {
@@ -70,6 +66,9 @@ bool Runtime::is_denied(std::string_view capability) {
 }
 
 LibraryStates& Runtime::library_states() { return m_inner->library_states; }
+const NativeLibrary& Runtime::native_library() const {
+    return m_inner->native_library;
+}
 
 Result<void> Runtime::assert_capability(std::string_view capability, std::string_view message) {
     if (is_denied(capability))

@@ -3,7 +3,7 @@
 // The modules a runtime has loaded, by import path as written, and the
 // paths whose files are running now. Both live as long as the runtime.
 
-#include "runtime/environment.h"
+#include "runtime/value/environment.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>

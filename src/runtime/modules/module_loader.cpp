@@ -6,8 +6,8 @@
 #include "passes/pipeline.h"
 #include "runtime/eval/current_program.h"
 #include "runtime/host/read_text_file.h"
+#include "runtime/modules/native_library.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/stdlib/registry.h"
 
 #include <fmt/format.h>
 #include <system_error>
@@ -82,7 +82,7 @@ Result<ExportTable> Runtime::load_module_exports(std::string_view path) {
         return TevoCoreError::thrown("circular module loading detected");
     if (path == "std/gui/objects" && is_denied("gui"))
         return TevoCoreError::thrown("std/gui/objects is denied by runtime policy");
-    if (std::optional<ExportTable> native = stdlib::load_runtime_supported_module(path)) {
+    if (std::optional<ExportTable> native = native_library().load_module(path)) {
         modules.records.emplace(key, ModuleRecord{*native});
         return std::move(*native);
     }

@@ -5,9 +5,9 @@
 // in the class's cache.
 
 #include "common/names.h"
+#include "runtime/modules/native_library.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
-#include "runtime/stdlib/dispatch.h"
 
 #include <utility>
 
@@ -85,20 +85,19 @@ ClassCache& class_cache(const UserClassValue& klass) {
     return cache_of(klass);
 }
 
-bool answers_demolish(const UserClassValue& klass) {
+bool answers_demolish(const Runtime& runtime, const UserClassValue& klass) {
     ClassCache& cache = cache_of(klass);
     if (cache.demolish == 0) {
-        bool answers =
-            lookup_method(klass, names().demolish) ||
-            (may_carry_base(klass) &&
-             stdlib::has_builtin_object_method(klass.name, MethodName(names().demolish)));
+        bool answers = lookup_method(klass, names().demolish) ||
+                       (may_carry_base(klass) && runtime.native_library().has_object_method(
+                                                     klass.name, MethodName(names().demolish)));
         cache.demolish = answers ? 2 : 1;
     }
     return cache.demolish == 2;
 }
 
 void track_new_object(Runtime& runtime, ObjectValue& object) {
-    if (!object.demolishable() && object.klass && answers_demolish(*object.klass)) {
+    if (!object.demolishable() && object.klass && answers_demolish(runtime, *object.klass)) {
         object.demolish_count = runtime.demolishable_count();
         ++object.demolish_count->live;
     }

@@ -4,8 +4,8 @@
 // false.
 
 #include "runtime/collection/common.h"
+#include "runtime/modules/native_library.h"
 #include "runtime/object/model.h"
-#include "runtime/stdlib/dispatch.h"
 #include "runtime/runtime.h"
 #include "runtime/value/records.h"
 
@@ -133,7 +133,7 @@ bool Runtime::value_can_method(const Value& value, std::string_view method_name)
     if (v.is(Kind::Object))
         return object_has_method(*v.as<ObjectValue>(), method_name);
     if (v.is(Kind::NativeClass))
-        return stdlib::has_builtin_class_method(native_symbol(v), MethodName(method_name));
+        return native_library().has_class_method(native_symbol(v), MethodName(method_name));
     return false;
 }
 

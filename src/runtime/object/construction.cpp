@@ -6,10 +6,10 @@
 #include "common/names.h"
 #include "runtime/collection/common.h"
 #include "runtime/collection/methods.h"
-#include "runtime/object/model.h"
 #include "runtime/eval/current_program.h"
+#include "runtime/modules/native_library.h"
+#include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/stdlib/dispatch.h"
 #include "runtime/value/records.h"
 
 #include <absl/container/inlined_vector.h>
@@ -225,7 +225,7 @@ Result<Value> Runtime::construct_builtin_class(std::string_view name, CallArgume
         return name == "Channel" ? make_channel() : make_cancellation_source();
     }
     if (is_native_class(name)) {
-        if (stdlib::NativeAnswer made = stdlib::construct_builtin_object(*this, name, arguments))
+        if (NativeAnswer made = native_library().construct_object(*this, name, arguments))
             return std::move(*made);
     }
     // The native classes are made by their libraries once those are in place.

@@ -6,9 +6,9 @@
 
 #include "runtime/collection/common.h"
 #include "runtime/collection/methods.h"
-#include "runtime/value/function.h"
+#include "runtime/modules/native_library.h"
 #include "runtime/object/model.h"
-#include "runtime/stdlib/dispatch.h"
+#include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -199,12 +199,12 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
     case Kind::NativeClass: {
         CallArguments args = TRY(prepared(false));
         Symbol class_name = native_symbol(receiver);
-        if (stdlib::NativeAnswer answer =
-                stdlib::call_builtin_class_method_named(*this, class_name, name, args))
+        if (NativeAnswer answer =
+                native_library().call_class_method(*this, class_name, name, args, true))
             return std::move(*answer);
         TRY(collection::common::refuse_named(name.text, args.named));
-        if (stdlib::NativeAnswer answer =
-                stdlib::call_builtin_class_method(*this, class_name, name, args))
+        if (NativeAnswer answer =
+                native_library().call_class_method(*this, class_name, name, args, false))
             return std::move(*answer);
         return unsupported(name.text, "Class");
     }

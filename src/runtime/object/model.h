@@ -11,7 +11,7 @@
 namespace tevo::object_model {
 
 ClassCache& class_cache(const UserClassValue& klass);
-bool answers_demolish(const UserClassValue& klass);
+bool answers_demolish(const Runtime& runtime, const UserClassValue& klass);
 
 // A new object of `klass` with an optional base value, announced to the
 // clean-up's count of live objects that answer `__demolish__`.

@@ -3,6 +3,12 @@
 // The object model's records. The evaluator core needs their names and
 // fields; classes, traits and methods are completed by the object model.
 
+#include "common/symbol.h"
+#include "front/ast.h"
+#include "runtime/object/field_name.h"
+#include "runtime/value/class_records.h"
+#include "runtime/value/function.h"
+
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <array>
@@ -10,11 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "common/symbol.h"
-#include "front/ast.h"
-#include "runtime/object/field_name.h"
-#include "runtime/value/function.h"
 
 namespace tevo {
 
@@ -30,43 +31,6 @@ struct FieldSpec {
     ast::List<Symbol> accessors;
     const ast::Expr* default_value = nullptr;
     bool is_weak = false;
-};
-
-struct MethodValue : HeapObject {
-    Symbol name;
-    // Parameters, return type, body and the scope the body closes over
-    // (the class scope); each invocation runs a copy whose scope is a fresh
-    // method scope under that one.
-    Ref<FunctionValue> function;
-    Symbol call_name;     // the name it was bound under, when bound
-    Value receiver;       // a user class or an Object when bound, else Null
-    // The field a trivial getter answers: the method takes no parameters
-    // and its body is that bare name (or returns it).
-    Symbol getter_field;
-    bool is_static = false;
-    bool is_async = false;
-    bool is_predeclared = false;
-
-protected:
-    void drop_payload() override {
-        function = {};
-        receiver = Value();
-    }
-};
-
-struct TraitValue : HeapObject {
-    Symbol name;
-    absl::flat_hash_map<Symbol, Ref<MethodValue>> methods;
-    const ast::TraitDeclaration* declaration = nullptr;
-    ProgramRef program;
-    EnvRef scope;
-
-protected:
-    void drop_payload() override {
-        methods.clear();
-        program.reset();
-        scope = {};
-    }
 };
 
 struct UserClassValue;
@@ -121,7 +85,7 @@ struct ClassBody {
     }
 };
 
-struct UserClassValue : HeapObject {
+struct UserClassValue final : ModelRecord {
     // Never the same for two classes of the process, so that a cache that
     // outlives a class never takes a later class made at its address for it.
     uint64_t serial = next_serial();
@@ -139,6 +103,9 @@ struct UserClassValue : HeapObject {
         return *own_body;
     }
     const ast::ClassDeclaration* declaration() const { return body().declaration; }
+
+    Symbol shown_name() const override { return name; }
+    const HeapObject* kept_scope() const override { return body().scope.get(); }
 
     static uint64_t next_serial() {
         static std::atomic<uint64_t> last{0};
@@ -177,7 +144,7 @@ struct DemolishableCount final : HeapObject {
     size_t only_in_collections = 0;
 };
 
-struct ObjectValue : HeapObject {
+struct ObjectValue final : ModelRecord {
     Ref<UserClassValue> klass;
     std::vector<std::pair<FieldName, Value>> fields; // in declaration, then insertion, order
     // The names of the fields stored weak; made on first use, as few
@@ -241,6 +208,8 @@ struct ObjectValue : HeapObject {
             return &fields[index].second;
         return find_field(name);
     }
+
+    Symbol shown_name() const override { return klass->name; }
 
 protected:
     void drop_payload() override;

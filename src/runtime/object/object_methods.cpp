@@ -7,9 +7,9 @@
 #include "common/names.h"
 #include "common/stack.h"
 #include "runtime/collection/common.h"
+#include "runtime/modules/native_library.h"
 #include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/stdlib/dispatch.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -124,8 +124,8 @@ Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
 
     if (!record->base.is_null()) {
         Value state = record->base;
-        stdlib::NativeAnswer answer = stdlib::call_builtin_object_method(
-            *this, object, klass->name, state, name, arguments);
+        NativeAnswer answer =
+            native_library().call_object_method(*this, object, klass->name, state, name, arguments);
         if (answer)
             return std::move(*answer);
         // A mutating method changes the object's own collection. It works
@@ -192,7 +192,7 @@ bool Runtime::object_has_method(const ObjectValue& object, MethodName name) {
         return true;
     // Native methods are reached only through the base value (see
     // call_object_method).
-    if (!object.base.is_null() && stdlib::has_builtin_object_method(klass.name, name))
+    if (!object.base.is_null() && native_library().has_object_method(klass.name, name))
         return true;
     return find_accessor(klass, name.text).kind != Accessor::None;
 }

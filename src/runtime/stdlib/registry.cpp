@@ -2,7 +2,6 @@
 // listing its import paths below.
 
 #include "runtime/stdlib/registry.h"
-#include "runtime/stdlib/module_index.h"
 
 #include "runtime/stdlib/archive/archive_library.h"
 #include "runtime/stdlib/base64/base64_library.h"
@@ -50,12 +49,6 @@ std::span<const std::span<const ImportPath>> described_modules() {
         tui::import_paths(),
     };
     return modules;
-}
-
-std::optional<ExportTable> load_runtime_supported_module(std::string_view path) {
-    if (const ImportPath* described = ModuleIndex::get().import_path(path))
-        return exports_of(*described);
-    return std::nullopt;
 }
 
 } // namespace tevo::stdlib

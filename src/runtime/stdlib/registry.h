@@ -7,7 +7,6 @@
 #include "runtime/runtime.h"
 #include "runtime/stdlib/sdk/module.h"
 
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -15,9 +14,5 @@ namespace tevo::stdlib {
 
 // Every native module, each as its import paths.
 std::span<const std::span<const ImportPath>> described_modules();
-
-// A new export table for a native import path (matched exactly); nothing
-// for any other path.
-std::optional<ExportTable> load_runtime_supported_module(std::string_view path);
 
 } // namespace tevo::stdlib

@@ -5,9 +5,9 @@
 // value is a handle to one TaskState; every copy sees the same state, and
 // the state's address is the task's identity.
 
-#include "runtime/environment.h"
 #include "runtime/eval/dynamic_scope.h"
 #include "runtime/runtime.h"
+#include "runtime/value/environment.h"
 
 #include <atomic>
 #include <chrono>

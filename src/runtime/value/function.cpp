@@ -1,6 +1,6 @@
 #include "runtime/value/function.h"
 
-#include "runtime/object/object.h"
+#include "runtime/value/class_records.h"
 
 namespace tevo {
 

@@ -3,15 +3,15 @@
 // Callables: user functions with their shared body cell, bound methods,
 // Ref targets and iterators.
 
+#include "common/symbol.h"
+#include "front/ast.h"
+#include "runtime/value/environment.h"
+#include "runtime/value/value.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "common/symbol.h"
-#include "front/ast.h"
-#include "runtime/environment.h"
-#include "runtime/value/value.h"
 
 namespace tevo {
 

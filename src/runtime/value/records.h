@@ -3,13 +3,14 @@
 // The heap records behind texts, regular expressions, plain composites,
 // shared cells, weak boxes and named natives.
 
+#include "common/symbol.h"
+#include "runtime/value/value.h"
+
 #include <absl/container/flat_hash_map.h>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "common/symbol.h"
-#include "runtime/value/value.h"
 
 namespace tevo {
 
@@ -26,10 +27,14 @@ struct RegexpRecord : HeapObject {
     std::string flags;
 };
 
-// A hash index over a Set's elements (collection/element_index.h).
-struct ElementIndex;
-struct ElementIndexDeleter {
-    void operator()(ElementIndex* index) const;
+// A hash index over a Set's elements, kept by collection/element_index.
+struct ElementIndex {
+    // Hash to 1 + the newest hashed position with that hash; `next` chains
+    // each position to 1 + the previous one with the same hash (0 ends).
+    absl::flat_hash_map<uint64_t, uint32_t> heads;
+    std::vector<uint32_t> next;
+    // Positions of elements whose equality can change under the index.
+    std::vector<uint32_t> unsettled;
 };
 
 // Array, read-only Array, Set and Bag elements.
@@ -39,7 +44,7 @@ struct ArrayBuffer : HeapObject {
     std::vector<Value> items;
     // Built by a Set lookup and kept up to date by the Set operations only;
     // mutable_array_items drops it, since its caller may change anything.
-    mutable std::unique_ptr<ElementIndex, ElementIndexDeleter> index;
+    mutable std::unique_ptr<ElementIndex> index;
 };
 
 // Dict and read-only Dict entries: text key to value, in no order.

@@ -1,20 +1,21 @@
 // Truth, equality, number conversion and the text of values, looking at
 // the value alone.
 
+#include "common/ascii.h"
+#include "common/number_text.h"
+#include "common/utf8.h"
+#include "common/white_space.h"
+#include "runtime/value/class_records.h"
+#include "runtime/value/equality.h"
+#include "runtime/value/function.h"
+#include "runtime/value/records.h"
+#include "runtime/value/text_scan.h"
+#include "runtime/value/value.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
-
-#include "common/number_text.h"
-#include "common/utf8.h"
-#include "common/white_space.h"
-#include "runtime/value/equality.h"
-#include "runtime/value/function.h"
-#include "runtime/object/object.h"
-#include "runtime/value/value.h"
-#include "runtime/value/records.h"
-#include "runtime/value/text_scan.h"
 
 namespace tevo {
 
@@ -88,10 +89,14 @@ void render_at(const Value& value_in, std::string& out, OpenComposites& open) {
     case Kind::Method: out += v.as<MethodValue>()->name.view(); return;
     case Kind::Iterator: out += "<Iterator>"; return;
     case Kind::NativeClass: fmt::format_to(std::back_inserter(out), "<Class {}>", native_name(v)); return;
-    case Kind::UserClass: fmt::format_to(std::back_inserter(out), "<Class {}>", v.as<UserClassValue>()->name.view()); return;
+    case Kind::UserClass:
+        fmt::format_to(std::back_inserter(out), "<Class {}>",
+                       v.as<ModelRecord>()->shown_name().view());
+        return;
     case Kind::Trait: fmt::format_to(std::back_inserter(out), "<Trait {}>", v.as<TraitValue>()->name.view()); return;
     case Kind::Object:
-        fmt::format_to(std::back_inserter(out), "<{} instance>", v.as<ObjectValue>()->klass->name.view());
+        fmt::format_to(std::back_inserter(out), "<{} instance>",
+                       v.as<ModelRecord>()->shown_name().view());
         return;
     case Kind::Task: out += "<Task>"; return;
     case Kind::Channel: out += "<Channel>"; return;
@@ -269,11 +274,7 @@ std::optional<double> prefixed_integer(std::string_view body) {
     unsigned __int128 value = 0;
     const auto max = ~static_cast<unsigned __int128>(0);
     for (char c : digits) {
-        int d = -1;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-            d = (c | 0x20) - 'a' + 10;
+        int d = ascii::hex_digit_value(c);
         if (d < 0 || d >= base)
             return std::nan("");
         if (value > (max - static_cast<unsigned>(d)) / static_cast<unsigned>(base))

@@ -1,10 +1,10 @@
 // Type names and the storage forms of values: shared cells for stored
 // composites, weak handles and boxes for weak slots.
 
+#include "runtime/value/class_records.h"
 #include "runtime/value/function.h"
-#include "runtime/object/object.h"
-#include "runtime/value/value.h"
 #include "runtime/value/records.h"
+#include "runtime/value/value.h"
 
 namespace tevo {
 

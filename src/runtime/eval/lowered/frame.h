@@ -13,12 +13,12 @@
 // A top-level statement's loops and blocks keep their names in slots the
 // same way, with the global scope around them.
 
+#include "common/result.h"
+#include "runtime/eval/control_flow.h"
+#include "runtime/value/environment.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "common/result.h"
-#include "runtime/control_flow.h"
-#include "runtime/environment.h"
 
 namespace tevo {
 class Runtime;

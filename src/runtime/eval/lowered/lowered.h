@@ -8,12 +8,12 @@
 // walks. Lowering refuses a body it cannot prove to run exactly as the tree
 // walker runs it, and such a body stays with the tree walker.
 
+#include "common/result.h"
+#include "runtime/eval/control_flow.h"
+#include "runtime/value/environment.h"
+
 #include <absl/container/flat_hash_map.h>
 #include <memory>
-
-#include "common/result.h"
-#include "runtime/control_flow.h"
-#include "runtime/environment.h"
 
 namespace tevo {
 

@@ -13,8 +13,8 @@
 
 #include "common/result.h"
 #include "front/ast.h"
-#include "runtime/control_flow.h"
-#include "runtime/environment.h"
+#include "runtime/eval/control_flow.h"
+#include "runtime/value/environment.h"
 
 namespace tevo {
 

@@ -1,6 +1,5 @@
 #include "common/utf8.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/dispatch.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/io/temporaries.h"
 #include "runtime/stdlib/sdk.h"
@@ -80,11 +79,3 @@ std::string stored_path(const Value& object, const Value& state) {
 }
 
 } // namespace tevo::stdlib::io
-
-namespace tevo::stdlib {
-
-Value make_path_object(Runtime& runtime, std::string path) {
-    return io::path_object_with_cleanup(runtime, std::move(path), std::nullopt);
-}
-
-} // namespace tevo::stdlib

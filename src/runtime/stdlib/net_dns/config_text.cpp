@@ -1,16 +1,12 @@
 #include "runtime/stdlib/net_dns/config_text.h"
 
-#include <fstream>
-#include <iterator>
+#include "runtime/platform/file_io.h"
 
 namespace tevo::stdlib::net_dns {
 
 std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string bytes;
+    if (platform::read_whole_file(path.string(), bytes) != 0)
         return std::nullopt;
     return bytes;
 }

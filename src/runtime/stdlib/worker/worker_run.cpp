@@ -2,9 +2,10 @@
 // byte strings go back.
 
 #include "common/allocation_failure.h"
+#include "runtime/host/library_states.h"
+#include "runtime/stdlib/library.h"
 #include "runtime/stdlib/marshal/marshal.h"
 #include "runtime/stdlib/worker/worker.h"
-#include "runtime/host/library_states.h"
 #include "runtime/tasks/task_state.h"
 #include "runtime/value/records.h"
 
@@ -73,8 +74,8 @@ Result<std::string> run_worker_inner(Runtime& child, WorkerLaunch& launch) {
 // The run in a child runtime, which is gone when this returns; the error
 // (which may hold a value of the child) has become text before that.
 WorkerReply run_in_child(WorkerLaunch& launch) {
-    Runtime child = Runtime::with_policy_and_worker_cancel(std::move(launch.roots), std::move(launch.policy),
-                                                           launch.cancel_flag);
+    Runtime child = Runtime::with_library(native_library(), std::move(launch.roots),
+                                          std::move(launch.policy), launch.cancel_flag);
     // What a worker prints reaches the process streams as it happens; a copy
     // kept in the child would grow with a long, chatty worker.
     child.set_keep_output(false);

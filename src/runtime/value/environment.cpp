@@ -1,11 +1,10 @@
-#include "runtime/environment.h"
+#include "runtime/value/environment.h"
+
+#include "runtime/value/class_records.h"
+#include "runtime/value/function.h"
 
 #include <algorithm>
-
 #include <fmt/format.h>
-
-#include "runtime/value/function.h"
-#include "runtime/object/object.h"
 
 namespace tevo {
 
@@ -16,11 +15,13 @@ TevoCoreError undeclared(Symbol name) {
 }
 
 TevoCoreError immutable(Symbol name) {
-    return TevoCoreError::runtime(fmt::format("cannot assign to immutable binding '{}'", name.view()));
+    return TevoCoreError::runtime(
+        fmt::format("cannot assign to immutable binding '{}'", name.view()));
 }
 
 TevoCoreError unassignable(Symbol name) {
-    return TevoCoreError::runtime(fmt::format("assignment to undeclared identifier '{}'", name.view()));
+    return TevoCoreError::runtime(
+        fmt::format("assignment to undeclared identifier '{}'", name.view()));
 }
 
 // Writes the binding a name was found at, if it was found and may change.
@@ -32,7 +33,6 @@ Result<void> assign_found(Binding* binding, Symbol name, Value value, bool weak_
     Environment::store(*binding, std::move(value), weak_write);
     return {};
 }
-
 
 // Freed scopes of this thread, ready for reuse. Bounded, so a burst of deep
 // recursion does not pin its memory forever.
@@ -120,7 +120,7 @@ uint32_t Environment::self_held_members() const {
         const HeapObject* captured = nullptr;
         switch (value.kind()) {
         case Kind::Function: captured = value.as<FunctionValue>()->env.get(); break;
-        case Kind::UserClass: captured = value.as<UserClassValue>()->body().scope.get(); break;
+        case Kind::UserClass: captured = value.as<ModelRecord>()->kept_scope(); break;
         case Kind::Trait: captured = value.as<TraitValue>()->scope.get(); break;
         default: continue;
         }
@@ -267,7 +267,8 @@ Result<void> Environment::assign_with_weak_write(Symbol name, Value value, bool 
     return assign_found(find(name), name, std::move(value), weak_write);
 }
 
-Result<void> Environment::assign_at_with_weak_write(uint32_t depth, Symbol name, Value value, bool weak_write) {
+Result<void> Environment::assign_at_with_weak_write(uint32_t depth, Symbol name, Value value,
+                                                    bool weak_write) {
     Environment* scope = this;
     for (; depth > 0; --depth) {
         if (!scope->parent())
@@ -277,7 +278,8 @@ Result<void> Environment::assign_at_with_weak_write(uint32_t depth, Symbol name,
     return assign_found(scope->find_here(name), name, std::move(value), weak_write);
 }
 
-Result<void> Environment::assign_resolved_with_weak_write(std::optional<uint32_t> depth, Symbol name, Value value,
+Result<void> Environment::assign_resolved_with_weak_write(std::optional<uint32_t> depth,
+                                                          Symbol name, Value value,
                                                           bool weak_write) {
     if (depth) {
         Result<void> at_depth = assign_at_with_weak_write(*depth, name, value, weak_write);

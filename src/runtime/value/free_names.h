@@ -13,11 +13,11 @@
 // per-thread clock, and an entry older than its name's stamp is looked
 // up again. Values never cross threads, so neither do scopes and entries.
 
+#include "common/symbol.h"
+
 #include <absl/container/flat_hash_map.h>
 #include <cstdint>
 #include <optional>
-
-#include "common/symbol.h"
 
 namespace tevo {
 

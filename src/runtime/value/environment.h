@@ -4,19 +4,19 @@
 // shared by reference (closures, Refs, child scopes and task frames keep
 // them alive). Names are interned symbols, so a lookup compares pointers.
 
+#include "common/function_ref.h"
+#include "common/result.h"
+#include "common/symbol.h"
+#include "runtime/value/free_names.h"
+#include "runtime/value/heap.h"
+#include "runtime/value/value.h"
+
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "common/function_ref.h"
-#include "common/result.h"
-#include "common/symbol.h"
-#include "runtime/free_names.h"
-#include "runtime/value/heap.h"
-#include "runtime/value/value.h"
 
 namespace tevo {
 
@@ -59,7 +59,9 @@ public:
 
 class Environment final : public HeapObject {
 public:
-    static Ref<Environment> make(Ref<Environment> parent) { return Ref<Environment>::make(std::move(parent)); }
+    static Ref<Environment> make(Ref<Environment> parent) {
+        return Ref<Environment>::make(std::move(parent));
+    }
     explicit Environment(Ref<Environment> parent) : m_parent(std::move(parent)) {}
 
     Environment* parent() const { return m_parent.get(); }
@@ -75,9 +77,10 @@ public:
     Result<Value> get_resolved(std::optional<uint32_t> depth, Symbol name) const;
 
     Result<void> assign_with_weak_write(Symbol name, Value value, bool weak_write);
-    Result<void> assign_at_with_weak_write(uint32_t depth, Symbol name, Value value, bool weak_write);
-    Result<void> assign_resolved_with_weak_write(std::optional<uint32_t> depth, Symbol name, Value value,
-                                                 bool weak_write);
+    Result<void> assign_at_with_weak_write(uint32_t depth, Symbol name, Value value,
+                                           bool weak_write);
+    Result<void> assign_resolved_with_weak_write(std::optional<uint32_t> depth, Symbol name,
+                                                 Value value, bool weak_write);
     // Writes a binding's value through the storage policy, weak when the
     // write or the binding asks for it; the caller checked mutability.
     static void store(Binding& binding, Value value, bool weak_write);
@@ -87,7 +90,9 @@ public:
 
     // The binding of the name in this scope only.
     Binding* find_here(Symbol name);
-    const Binding* find_here(Symbol name) const { return const_cast<Environment*>(this)->find_here(name); }
+    const Binding* find_here(Symbol name) const {
+        return const_cast<Environment*>(this)->find_here(name);
+    }
     // The nearest binding of the name through the chain.
     Binding* find(Symbol name);
     // Makes the scope remember where the names it does not bind were found

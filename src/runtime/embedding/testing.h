@@ -2,10 +2,10 @@
 
 // Entries for tests only.
 
+#include "runtime/runtime.h"
+
 #include <filesystem>
 #include <vector>
-
-#include "runtime/runtime.h"
 
 namespace tevo::testing {
 
@@ -18,8 +18,8 @@ struct ScriptRun {
 };
 // `fast_path` off runs every function body in the tree walker.
 ScriptRun run_script_at_level(const std::filesystem::path& script, uint8_t level,
-                              std::vector<std::filesystem::path> module_roots = {}, RuntimePolicy policy = {},
-                              bool fast_path = true);
+                              std::vector<std::filesystem::path> module_roots = {},
+                              RuntimePolicy policy = {}, bool fast_path = true);
 
 // The same for a source text, run under the source name "test.tvx". With
 // `validate` off, errors the validator would report reach the evaluator.

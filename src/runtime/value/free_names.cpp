@@ -1,4 +1,4 @@
-#include "runtime/free_names.h"
+#include "runtime/value/free_names.h"
 
 #include <algorithm>
 #include <vector>

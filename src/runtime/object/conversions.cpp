@@ -1,13 +1,13 @@
 // The value rules that may run script code or follow Refs: dereferencing,
 // and truth, numbers and text with the conversion methods of objects.
 
-#include <fmt/format.h>
-
 #include "common/number_text.h"
-#include "runtime/value/function.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
+#include "runtime/value/function.h"
 #include "runtime/value/records.h"
+
+#include <fmt/format.h>
 
 namespace tevo {
 
@@ -16,9 +16,13 @@ namespace {
 constexpr int kDerefSteps = 32;
 constexpr int kMaxToStringChain = 64;
 
-TevoCoreError deref_limit() { return TevoCoreError::runtime("reference dereference recursion limit reached"); }
+TevoCoreError deref_limit() {
+    return TevoCoreError::runtime("reference dereference recursion limit reached");
+}
 
-bool is_object(const Value& v) { return v.is(Kind::Object); }
+bool is_object(const Value& v) {
+    return v.is(Kind::Object);
+}
 
 } // namespace
 
@@ -112,15 +116,17 @@ Result<std::string> Runtime::value_to_operator_string(const Value& value) {
         case Kind::Object:
             if (object_has_method(*plain.as<ObjectValue>(), "to_String")) {
                 if (conversions == kMaxToStringChain)
-                    return TevoCoreError::runtime(fmt::format("to_String of {} did not give a text after {} conversions",
-                                                              typeof_name(value), kMaxToStringChain));
+                    return TevoCoreError::runtime(
+                        fmt::format("to_String of {} did not give a text after {} conversions",
+                                    typeof_name(value), kMaxToStringChain));
                 current = TRY(call_object_method(plain, "to_String", {}));
                 continue;
             }
             break;
         default: break;
         }
-        return TevoCoreError::runtime(fmt::format("cannot coerce {} to String", typeof_name(plain)));
+        return TevoCoreError::runtime(
+            fmt::format("cannot coerce {} to String", typeof_name(plain)));
     }
 }
 

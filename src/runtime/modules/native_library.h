@@ -1,0 +1,52 @@
+#pragma once
+
+// What the core asks of the native library, the one way it reaches it: the
+// library sits above the core and answers through this interface, which
+// each runtime holds (Runtime::native_library). A `NativeAnswer` is empty
+// when no module takes the name, so the caller goes on with its own rules.
+
+#include "runtime/runtime.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tevo {
+
+using NativeAnswer = std::optional<Result<Value>>;
+
+class NativeLibrary {
+public:
+    // A native function, by its native name.
+    virtual Result<Value> call_function(Runtime& runtime, Symbol name,
+                                        CallArguments arguments) const = 0;
+
+    // An object of a native class (Path, Time, JSON ...). The arguments are
+    // taken only when the answer is the library's.
+    virtual NativeAnswer construct_object(Runtime& runtime, std::string_view class_name,
+                                          CallArguments& arguments) const = 0;
+
+    // A method of a native object: its class name and its state (the
+    // object's base value).
+    virtual NativeAnswer call_object_method(Runtime& runtime, const Value& object,
+                                            Symbol class_name, const Value& state,
+                                            MethodName method, CallArguments& arguments) const = 0;
+    virtual bool has_object_method(Symbol class_name, MethodName method) const = 0;
+
+    // A static method of a native class value; `named` when the call gives
+    // named arguments.
+    virtual NativeAnswer call_class_method(Runtime& runtime, Symbol class_name, MethodName method,
+                                           CallArguments& arguments, bool named) const = 0;
+    virtual bool has_class_method(Symbol class_name, MethodName method) const = 0;
+
+    // A new export table for a native import path; nothing for any other.
+    virtual std::optional<ExportTable> load_module(std::string_view path) const = 0;
+
+    // The value naming a file of the system, as `__FILE__` holds it.
+    virtual Value file_value(Runtime& runtime, std::string path) const = 0;
+
+protected:
+    ~NativeLibrary() = default;
+};
+
+} // namespace tevo

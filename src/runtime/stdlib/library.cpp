@@ -1,0 +1,123 @@
+// Native functions, constructors, static methods and the methods of native
+// objects, reached by name through the modules' rows.
+
+#include "runtime/stdlib/library.h"
+
+#include "runtime/collection/common.h"
+#include "runtime/stdlib/io/paths.h"
+#include "runtime/stdlib/module_index.h"
+
+#include <fmt/format.h>
+
+namespace tevo::stdlib {
+
+namespace {
+
+const ClassRoutes* described_class(Symbol class_name) {
+    return ModuleIndex::get().class_routes(class_name);
+}
+
+const EntryRoute* described_method(const absl::flat_hash_map<Symbol, EntryRoute>& routes,
+                                   MethodName method) {
+    // A name looked up before the index interned its rows' names carries
+    // no symbol yet; the index exists by now, so look once more.
+    Symbol name = method.symbol ? method.symbol : Symbol::find(method.text);
+    if (!name)
+        return nullptr;
+    auto found = routes.find(name);
+    return found == routes.end() ? nullptr : &found->second;
+}
+
+// A static method's route: its row, else the class's taker of every other
+// name, if it has one.
+const EntryRoute* static_route(const ClassRoutes& routes, MethodName method) {
+    if (const EntryRoute* route = described_method(routes.static_methods, method))
+        return route;
+    return routes.other_static_methods.entry ? &routes.other_static_methods : nullptr;
+}
+
+class StandardLibrary final : public NativeLibrary {
+public:
+    Result<Value> call_function(Runtime& runtime, Symbol name,
+                                CallArguments arguments) const override {
+        const EntryRoute* route = ModuleIndex::get().function(name);
+        if (!arguments.named.empty() && (!route || route->named == NamedArguments::Refused))
+            return TevoCoreError::runtime(
+                "named call arguments are not implemented for native functions");
+        if (!route)
+            return TevoCoreError::runtime(
+                fmt::format("unsupported native function '{}'", name.view()));
+        NativeCall call{runtime, name.view(), {}, nullptr, nullptr, arguments};
+        return route->entry(call);
+    }
+
+    NativeAnswer construct_object(Runtime& runtime, std::string_view class_name,
+                                  CallArguments& arguments) const override {
+        // The index interns its class names when it is built: build it first.
+        const ModuleIndex& index = ModuleIndex::get();
+        const ClassRoutes* described = index.class_routes(Symbol::find(class_name));
+        if (!described || !described->constructor)
+            return std::nullopt;
+        NativeCall call{runtime, {}, class_name, nullptr, nullptr, arguments};
+        return described->constructor(call);
+    }
+
+    NativeAnswer call_object_method(Runtime& runtime, const Value& object, Symbol class_name,
+                                    const Value& state, MethodName method,
+                                    CallArguments& arguments) const override {
+        const ClassRoutes* described = described_class(class_name);
+        if (!described)
+            return std::nullopt;
+        NativeCall call{runtime, method.text, class_name.view(), &object, &state, arguments};
+        if (const EntryRoute* route = described_method(described->methods, method)) {
+            if (route->named == NamedArguments::Refused)
+                if (Result<void> refused =
+                        collection::common::refuse_named(method.text, arguments.named);
+                    refused.is_error())
+                    return refused.release_error();
+            return route->entry(call);
+        }
+        if (described->other_methods)
+            return described->other_methods(call);
+        return std::nullopt;
+    }
+
+    bool has_object_method(Symbol class_name, MethodName method) const override {
+        const ClassRoutes* described = described_class(class_name);
+        return described && described_method(described->methods, method);
+    }
+
+    NativeAnswer call_class_method(Runtime& runtime, Symbol class_name, MethodName method,
+                                   CallArguments& arguments, bool named) const override {
+        const ClassRoutes* described = described_class(class_name);
+        const EntryRoute* route = described ? static_route(*described, method) : nullptr;
+        if (!route || (named && route->named != NamedArguments::Passed))
+            return std::nullopt;
+        NativeCall call{runtime, method.text, class_name.view(), nullptr, nullptr, arguments};
+        return route->entry(call);
+    }
+
+    bool has_class_method(Symbol class_name, MethodName method) const override {
+        const ClassRoutes* described = described_class(class_name);
+        return described && described_method(described->static_methods, method);
+    }
+
+    std::optional<ExportTable> load_module(std::string_view path) const override {
+        if (const ImportPath* described = ModuleIndex::get().import_path(path))
+            return exports_of(*described);
+        return std::nullopt;
+    }
+
+    Value file_value(Runtime& runtime, std::string path) const override {
+        return io::path_object_with_cleanup(runtime, std::move(path), std::nullopt);
+    }
+};
+
+} // namespace
+
+const NativeLibrary& native_library() {
+    static const StandardLibrary library;
+    return library;
+}
+
+} // namespace tevo::stdlib
