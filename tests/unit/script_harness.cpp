@@ -147,6 +147,8 @@ ScriptSetting folder_setting(const fs::path& folder) {
     setting.roots = module_search_roots({given.include_dirs.begin(), given.include_dirs.end()});
     setting.policy.denied_capabilities = {given.deny.begin(), given.deny.end()};
     setting.policy.denied_modules = {given.deny_modules.begin(), given.deny_modules.end()};
+    if (given.largest_text)
+        setting.policy.largest_text = *given.largest_text;
     return setting;
 }
 
