@@ -18,6 +18,16 @@ TevoCoreError debug_level_error() {
     return TevoCoreError::cli("debug level must be a non-negative integer");
 }
 
+// Decimal digits that fit in 64 bits and are not zero.
+Result<uint64_t> parse_largest_text(std::string_view text) {
+    uint64_t bytes = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+    if (text.empty() || text.front() < '0' || text.front() > '9' || error != std::errc() ||
+        end != text.data() + text.size() || bytes == 0)
+        return TevoCoreError::cli("largest text must be a positive number of bytes");
+    return bytes;
+}
+
 // Cuts a list at every ",", trims each piece of Unicode white space and
 // keeps the pieces that are not empty.
 void append_list(std::vector<std::string>& out, std::string_view value) {
@@ -84,6 +94,10 @@ Result<TestRunnerOptions> parse_args(std::span<const std::string> arguments, Pro
                                  arguments.begin() + static_cast<ptrdiff_t>(i) + 1,
                                  arguments.end());
             break;
+        } else if (program == Program::TestRunner && argument == "--largest-text") {
+            options.largest_text = TRY(parse_largest_text(TRY(next_value("--largest-text"))));
+        } else if (program == Program::TestRunner && argument.starts_with("--largest-text=")) {
+            options.largest_text = TRY(parse_largest_text(argument.substr(15)));
         } else if (argument == "-I") {
             options.include_dirs.push_back(TRY(next_value("-I")));
         } else if (argument == "-d") {
@@ -121,6 +135,7 @@ std::string test_runner_help() {
            option_line("--deny=CAP", "deny runtime capability (repeatable or comma-separated)") +
            option_line("--denymodule=MODULE",
                        "deny a specific module (repeatable or comma-separated)") +
+           option_line("--largest-text=BYTES", "largest text one operation builds (defaults to 1 GiB)") +
            option_line("-h, --help", "show this help");
 }
 

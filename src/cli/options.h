@@ -6,6 +6,7 @@
 #include "common/result.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,16 +22,20 @@ struct TestRunnerOptions {
     uint32_t debug_level = 1;              // "-d" forms
     bool help = false;                     // "-h", "--help"
     uint8_t quiet = 0;                     // "-q" 1, "-Q" 2
+    // "--largest-text": the largest text one operation builds, in bytes
+    // (none: the runtime's default).
+    std::optional<uint64_t> largest_text;
 };
 
 // The parse-check program takes the runner's options but not its quiet
-// modes, which it reports as unsupported.
+// modes and its text limit, which it reports as unsupported.
 enum class Program : uint8_t { TestRunner, ParseFiles };
 
 // Reads the arguments (without the program name) strictly left to right.
 // The first fault is the result, as a Cli error whose message is one of
-// "expected value after {}", "unsupported option: {}" and "debug level
-// must be a non-negative integer"; nothing is printed.
+// "expected value after {}", "unsupported option: {}", "debug level must
+// be a non-negative integer" and "largest text must be a positive number
+// of bytes"; nothing is printed.
 Result<TestRunnerOptions> parse_args(std::span<const std::string> arguments,
                                      Program program = Program::TestRunner);
 

@@ -4,14 +4,14 @@
 
 namespace tevo {
 
-TevoCoreError text_too_large(std::string_view operation) {
+TevoCoreError text_too_large(std::string_view operation, size_t limit) {
     return TevoCoreError::runtime(
-        fmt::format("{}() result is too large: more than {} bytes", operation, kMaxBuiltTextBytes));
+        fmt::format("{}() result is too large: more than {} bytes", operation, limit));
 }
 
-TevoCoreError concatenation_too_large() {
+TevoCoreError concatenation_too_large(size_t limit) {
     return TevoCoreError::runtime(
-        fmt::format("concatenation result is too large: more than {} bytes", kMaxBuiltTextBytes));
+        fmt::format("concatenation result is too large: more than {} bytes", limit));
 }
 
 } // namespace tevo

@@ -1,8 +1,9 @@
 #pragma once
 
 // The largest text that one operation builds from smaller parts (joining,
-// padding, formatting, replacing). A script that asks for more gets an
-// error naming the operation instead of exhausting memory.
+// padding, formatting, replacing, reading a whole file). A script that asks
+// for more gets an error naming the operation instead of exhausting memory.
+// The limit is the runtime policy's `largest_text`; this is its default.
 
 #include "common/error.h"
 
@@ -11,11 +12,12 @@
 
 namespace tevo {
 
-inline constexpr size_t kMaxBuiltTextBytes = size_t{1} << 30;
+inline constexpr size_t kDefaultLargestText = size_t{1} << 30;
 
-// "{}() result is too large: more than {} bytes", with the operation's name.
-TevoCoreError text_too_large(std::string_view operation);
+// "{}() result is too large: more than {} bytes", with the operation's name
+// and the limit in force.
+TevoCoreError text_too_large(std::string_view operation, size_t limit);
 // "concatenation result is too large: more than {} bytes".
-TevoCoreError concatenation_too_large();
+TevoCoreError concatenation_too_large(size_t limit);
 
 } // namespace tevo

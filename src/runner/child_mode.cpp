@@ -48,6 +48,8 @@ int run_child_mode(std::span<const std::string> arguments) {
         if (!module.empty())
             policy.denied_modules.insert(module);
     policy.debug_level = options.debug_level;
+    if (options.largest_text)
+        policy.largest_text = *options.largest_text;
 
     TapCheck tap;
     Runtime runtime = Runtime::with_policy(module_search_roots(include_dirs), std::move(policy));

@@ -114,6 +114,8 @@ std::vector<std::string> child_arguments(const cli::TestRunnerOptions& options, 
         arguments.push_back("--denymodule");
         arguments.push_back(module);
     }
+    if (options.largest_text)
+        arguments.push_back(fmt::format("--largest-text={}", *options.largest_text));
     arguments.push_back(fmt::format("-d{}", options.debug_level));
     arguments.push_back(test);
     return arguments;

@@ -7,6 +7,7 @@
 
 #include "common/function_ref.h"
 #include "common/result.h"
+#include "common/text_limits.h"
 #include "front/ast.h"
 #include "passes/optimization_options.h"
 #include "runtime/eval/control_flow.h"
@@ -48,6 +49,8 @@ struct RuntimePolicy {
     std::set<std::string> denied_capabilities;
     std::set<std::string> denied_modules;
     uint32_t debug_level = 0;
+    // The largest text one operation builds (common/text_limits.h).
+    size_t largest_text = kDefaultLargestText;
 };
 
 struct ExecutionOutput {

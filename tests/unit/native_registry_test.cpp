@@ -1,7 +1,8 @@
 // The native registry and dispatch that scripts cannot reach on their own:
-// every native import path, exact matching, fresh tables, names no library
-// knows, and the capabilities an empty policy denies.
+// every described import path, exact matching, fresh tables, names no
+// library knows, and the capabilities an empty policy denies.
 
+#include "runtime/embedding/testing.h"
 #include "runtime/runtime.h"
 #include "runtime/stdlib/library.h"
 #include "runtime/stdlib/module_index.h"
@@ -13,50 +14,61 @@
 namespace tevo {
 namespace {
 
-constexpr std::string_view kNativePaths[] = {
-    "std/internals",     "std/eval",    "std/task",        "std/string",      "std/string/encode",
-    "std/string/base64", "std/math",    "std/math/bignum", "std/data/json",   "std/data/yaml",
-    "std/time",          "std/io",      "std/io/socks",    "std/proc",        "std/clib",
-    "std/marshal",       "std/worker",  "std/data/csv",    "std/data/xml",    "std/db",
-    "std/archive",       "std/secure",  "std/digest/md5",  "std/digest/sha",  "std/net/http",
-    "std/net/smtp",      "std/net/url", "std/net/dns",     "std/gui/objects", "std/tui",
-};
-
-TEST(NativeRegistry, KnowsEveryNativePathExactly) {
+// Whatever the modules describe is found by its exact path, and its
+// export table holds what a script can use: every function routes to an
+// entry, and a script imports every name.
+TEST(NativeRegistry, EveryDescribedPathImportsAndItsExportsResolve) {
     const stdlib::ModuleIndex& index = stdlib::ModuleIndex::get();
-    for (std::string_view path : kNativePaths)
-        EXPECT_TRUE(index.import_path(path)) << path;
+    size_t paths = 0;
+    for (std::span<const stdlib::ImportPath> module : stdlib::described_modules()) {
+        for (const stdlib::ImportPath& path : module) {
+            ++paths;
+            EXPECT_EQ(index.import_path(path.path), &path) << path.path;
+            std::optional<ExportTable> exports = stdlib::native_library().load_module(path.path);
+            ASSERT_TRUE(exports) << path.path;
+            std::string names;
+            for (const auto& [name, value] : *exports) {
+                names += (names.empty() ? "" : ", ") + name;
+                if (value.is(Kind::NativeFunction)) {
+                    const stdlib::EntryRoute* route = index.function(native_symbol(value));
+                    EXPECT_TRUE(route && route->entry) << path.path << " " << name;
+                }
+            }
+            if (names.empty())
+                continue;
+            std::string source = "from " + std::string(path.path) + " import " + names + ";";
+            testing::ScriptRun imported = testing::run_source_at_level(source, 2);
+            EXPECT_FALSE(imported.result.is_error())
+                << source << "\n" << (imported.result.is_error() ? imported.result.error().display() : "");
+        }
+    }
+    EXPECT_GT(paths, 0u);
+}
+
+TEST(NativeRegistry, MatchesPathsExactly) {
+    const stdlib::ModuleIndex& index = stdlib::ModuleIndex::get();
+    EXPECT_TRUE(index.import_path("std/io"));
     for (std::string_view other :
          {"std/io/", "STD/io", "std", "std/string/", "std/internals ", "imports/basic"})
         EXPECT_FALSE(index.import_path(other)) << other;
 }
 
-TEST(NativeRegistry, BuildsTablesOnlyForBuiltLibraries) {
+// Names that two modules both export stay apart by their native names.
+TEST(NativeRegistry, RoutesSharedExportNamesByTheirNativeNames) {
     auto internals = stdlib::native_library().load_module("std/internals");
     ASSERT_TRUE(internals);
-    EXPECT_EQ(internals->size(), 17u);
     EXPECT_EQ(native_name(internals->at("to_String")), "std/internals.to_String");
     EXPECT_FALSE(internals->contains("to_string"));
-    auto eval = stdlib::native_library().load_module("std/eval");
-    ASSERT_TRUE(eval);
-    EXPECT_EQ(eval->size(), 1u);
     auto string = stdlib::native_library().load_module("std/string");
     ASSERT_TRUE(string);
-    EXPECT_EQ(string->size(), 25u);
     EXPECT_EQ(native_name(string->at("to_string")), "to_string");
     auto encode = stdlib::native_library().load_module("std/string/encode");
     ASSERT_TRUE(encode);
-    EXPECT_EQ(encode->size(), 6u);
     EXPECT_EQ(native_name(encode->at("decode")), "string_encode__decode");
     EXPECT_EQ(encode->at("ENCODING_LATIN").text(), "ISO-8859-1");
     auto base64 = stdlib::native_library().load_module("std/string/base64");
     ASSERT_TRUE(base64);
-    EXPECT_EQ(base64->size(), 4u);
     EXPECT_EQ(native_name(base64->at("decode")), "decode");
-    auto gui = stdlib::native_library().load_module("std/gui/objects");
-    ASSERT_TRUE(gui);
-    EXPECT_EQ(gui->size(), 36u);
-    EXPECT_EQ(native_name(gui->at("native_alert")), "native_alert");
     // A path the registry does not know has no exports to give.
     EXPECT_FALSE(stdlib::native_library().load_module("std/nosuch"));
     // Each call makes a table of its own.
@@ -128,9 +140,8 @@ TEST(NativeDispatch, NamesNoLibraryKnows) {
               "runtime error: unsupported native function 'no_such_native'");
     CallArguments named;
     named.named.push_back({"x", Value::number(1)});
-    EXPECT_EQ(
-        error_text(stdlib::native_library().call_function(runtime, unknown, std::move(named))),
-        "runtime error: named call arguments are not implemented for native functions");
+    EXPECT_EQ(error_text(stdlib::native_library().call_function(runtime, unknown, std::move(named))),
+              "runtime error: named call arguments are not implemented for native functions");
     // The route is remembered: asking again answers the same.
     EXPECT_EQ(error_text(stdlib::native_library().call_function(runtime, unknown, {})),
               "runtime error: unsupported native function 'no_such_native'");
@@ -138,9 +149,9 @@ TEST(NativeDispatch, NamesNoLibraryKnows) {
     EXPECT_FALSE(stdlib::native_library().construct_object(runtime, "NoSuchClass", none));
     // `can` on a class answers for its class methods alone.
     EXPECT_TRUE(stdlib::native_library().has_class_method(Symbol::intern("Path"),
-                                                          MethodName(Symbol::intern("cwd"))));
+                                                 MethodName(Symbol::intern("cwd"))));
     EXPECT_FALSE(stdlib::native_library().has_class_method(Symbol::intern("Path"),
-                                                           MethodName(Symbol::intern("basename"))));
+                                                  MethodName(Symbol::intern("basename"))));
 }
 
 // The text libraries answer only their own names: std/string leaves the
@@ -151,8 +162,8 @@ TEST(NativeDispatch, TextLibrariesAnswerOnlyTheirOwnNames) {
     auto call = [&](std::string_view name, Positional arguments) {
         CallArguments call_arguments;
         call_arguments.positional = std::move(arguments);
-        Result<Value> result = stdlib::native_library().call_function(runtime, Symbol::intern(name),
-                                                                      std::move(call_arguments));
+        Result<Value> result =
+            stdlib::native_library().call_function(runtime, Symbol::intern(name), std::move(call_arguments));
         return result.is_error() ? "!" + result.error().display() : result.value().render();
     };
     EXPECT_EQ(call("length", {Value::string("abc")}),

@@ -128,7 +128,12 @@ ScriptSetting folder_setting(const fs::path& folder) {
             arguments.push_back(line);
         }
     }
-    // After the folder's own roots, as tests/CMakeLists.txt gives them to the runner.
+    // After the folder's own roots, as tests/CMakeLists.txt gives them to
+    // the runner: the root of the started peers' modules, then the shared one.
+    if (const char* peers = std::getenv("TEVO_PEERS"); peers && fs::exists(folder / "PEERS")) {
+        arguments.push_back("-I");
+        arguments.push_back(peers);
+    }
     arguments.push_back("-I");
     arguments.push_back(shared_module_root().string());
     Result<cli::TestRunnerOptions> options = cli::parse_args(arguments);
@@ -147,6 +152,8 @@ ScriptSetting folder_setting(const fs::path& folder) {
     setting.roots = module_search_roots({given.include_dirs.begin(), given.include_dirs.end()});
     setting.policy.denied_capabilities = {given.deny.begin(), given.deny.end()};
     setting.policy.denied_modules = {given.deny_modules.begin(), given.deny_modules.end()};
+    if (given.largest_text)
+        setting.policy.largest_text = *given.largest_text;
     return setting;
 }
 

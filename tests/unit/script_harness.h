@@ -54,9 +54,10 @@ std::vector<std::filesystem::path> files_under(const std::filesystem::path& root
 std::string read_file(const std::filesystem::path& file);
 
 // What the test runner is given for the scripts of a folder: the search
-// roots and policy of its RUNNER_OPTIONS, and the shared module root; and
-// the variables of its ENVIRONMENT file (NAME=value a line), which ctest
-// sets for the runner.
+// roots and policy of its RUNNER_OPTIONS, the root of the peers' modules
+// (TEVO_PEERS) for a folder with a PEERS file, and the shared module root;
+// and the variables of its ENVIRONMENT file (NAME=value a line), which
+// ctest sets for the runner.
 struct ScriptSetting {
     std::vector<std::filesystem::path> roots;
     RuntimePolicy policy;

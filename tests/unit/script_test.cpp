@@ -1,11 +1,12 @@
 // Runs every TAP script under tests/scripts at optimisation levels 0 and 2,
-// with the search roots and policy its folder gives the runner: both runs
-// must print the same and end the same, and the output must pass the TAP
-// check.
+// with the search roots, policy and peers its folder gives the runner: both
+// runs must print the same and end the same, and the output must pass the
+// TAP check.
 
 #include "runner/tap_check.h"
 #include "script_harness.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -31,10 +32,11 @@ TEST_P(Script, PassesAtLevelsZeroAndTwo) {
     // built says so in a PENDING file.
     if (fs::exists(GetParam().parent_path() / "PENDING"))
         GTEST_SKIP() << "waiting: " << (GetParam().parent_path() / "PENDING").string();
-    // A folder whose scripts talk to test peers runs where its peers are
-    // started: its own ctest.
-    if (fs::exists(GetParam().parent_path() / "PEERS"))
-        GTEST_SKIP() << "needs test peers: " << (GetParam().parent_path() / "PEERS").string();
+    // A folder whose scripts talk to test peers runs where ctest has
+    // started them and says where in TEVO_PEERS.
+    if (fs::exists(GetParam().parent_path() / "PEERS") && !std::getenv("TEVO_PEERS"))
+        GTEST_SKIP() << "needs the test peers ctest starts: "
+                     << (GetParam().parent_path() / "PEERS").string();
     testing::ScriptRun optimised =
         testing::script_at_levels(GetParam(), testing::folder_setting(GetParam().parent_path()));
     ASSERT_FALSE(optimised.result.is_error()) << testing::describe(optimised);

@@ -135,9 +135,9 @@ Result<std::string> join_fallback(MethodCall& call, const Value& item,
     return *fallback_text;
 }
 
-Result<void> append_bounded(std::string& joined, std::string_view piece) {
-    if (joined.size() + piece.size() > kMaxBuiltTextBytes)
-        return text_too_large("join");
+Result<void> append_bounded(std::string& joined, std::string_view piece, size_t limit) {
+    if (joined.size() + piece.size() > limit)
+        return text_too_large("join", limit);
     joined += piece;
     return {};
 }
@@ -147,14 +147,15 @@ Result<Value> join(MethodCall& call) {
     std::string separator = TRY(call.runtime.value_to_operator_string(call.arguments[0]));
     Value snapshot = call.receiver;
     size_t gaps = items_of(snapshot).empty() ? 0 : items_of(snapshot).size() - 1;
-    if (gaps && separator.size() > kMaxBuiltTextBytes / gaps)
-        return text_too_large("join");
+    const size_t limit = call.runtime.policy().largest_text;
+    if (gaps && separator.size() > limit / gaps)
+        return text_too_large("join", limit);
     std::optional<std::string> fallback_text;
     std::string joined;
     bool first = true;
     for (const Value& item : items_of(snapshot)) {
         if (!first)
-            TRY(append_bounded(joined, separator));
+            TRY(append_bounded(joined, separator, limit));
         first = false;
         Result<std::string> text = call.runtime.value_to_operator_string(item);
         if (text.is_error()) {
@@ -162,7 +163,7 @@ Result<Value> join(MethodCall& call) {
                 return text.release_error();
             text = TRY(join_fallback(call, item, fallback_text));
         }
-        TRY(append_bounded(joined, text.value()));
+        TRY(append_bounded(joined, text.value(), limit));
     }
     return Value::string(std::move(joined));
 }

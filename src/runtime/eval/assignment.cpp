@@ -199,7 +199,7 @@ Result<Value> Runtime::assign(const Assignment* node, Value right, const EnvRef&
             // text when nothing else holds it, instead of copying it each time.
             Binding* binding = scope->find(as<Identifier>(target)->name);
             if (binding && binding->is_mutable && !binding->is_weak &&
-                TRY(runtime::append_in_place(binding->value, right)))
+                TRY(runtime::append_in_place(*this, binding->value, right)))
                 return binding->value;
         }
         return assignment::with_target(*this, target, scope,

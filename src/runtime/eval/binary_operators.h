@@ -86,7 +86,7 @@ Result<Value> equality_of(Runtime& runtime, BinaryOp op, const Value& left, cons
 // `_=` building a String that nothing else holds: the right side's text
 // (a String's or a Number's) appended where the String is, instead of a
 // copy of both. False when the general concatenation is to run instead.
-Result<bool> append_in_place(Value& text, const Value& more);
+Result<bool> append_in_place(Runtime& runtime, Value& text, const Value& more);
 
 // "and", "or", "xor", "nor", "xnor", "nand", "onlyif", "butnot" and their
 // value-preserving "?" forms.

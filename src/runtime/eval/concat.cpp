@@ -5,6 +5,7 @@
 #include "common/number_text.h"
 #include "common/text_limits.h"
 #include "runtime/eval/binary_operators.h"
+#include "runtime/runtime_inner.h"
 
 namespace tevo {
 
@@ -17,9 +18,9 @@ bool all_ascii(std::string_view bytes) {
     return true;
 }
 
-Result<std::string> joined(std::string_view a, std::string_view b) {
-    if (a.size() + b.size() > kMaxBuiltTextBytes)
-        return concatenation_too_large();
+Result<std::string> joined(std::string_view a, std::string_view b, size_t limit) {
+    if (a.size() + b.size() > limit)
+        return concatenation_too_large(limit);
     std::string out;
     out.reserve(a.size() + b.size());
     out += a;
@@ -44,37 +45,39 @@ bool append_plain_text(std::string& out, const Value& value) {
 
 } // namespace
 
-Result<bool> runtime::append_in_place(Value& text, const Value& more) {
+Result<bool> runtime::append_in_place(Runtime& runtime, Value& text, const Value& more) {
     if (text.kind() != Kind::String || (more.kind() != Kind::String && more.kind() != Kind::Number))
         return false;
     std::string number;
     std::string_view added = more.kind() == Kind::String ? more.text() : (number = number_text(more.as_number()));
-    if (text.text().size() + added.size() > kMaxBuiltTextBytes)
-        return concatenation_too_large();
+    size_t limit = runtime.inner().policy.largest_text;
+    if (text.text().size() + added.size() > limit)
+        return concatenation_too_large(limit);
     return text.append_text_in_place(added);
 }
 
 Result<Value> Runtime::concat_values(const Value& left, const Value& right) {
+    const size_t limit = inner().policy.largest_text;
     const Kind l = left.kind();
     const Kind r = right.kind();
     if (l == Kind::String && r == Kind::String)
-        return Value::string(TRY(joined(left.text(), right.text())));
+        return Value::string(TRY(joined(left.text(), right.text(), limit)));
     if ((l == Kind::String && r == Kind::BinaryString) ||
         (l == Kind::BinaryString && r == Kind::String)) {
         const Value& bytes = l == Kind::BinaryString ? left : right;
         if (!all_ascii(bytes.text()))
             return TevoCoreError::thrown("Cannot implicitly concatenate non-ASCII BinaryString");
-        return Value::string(TRY(joined(left.text(), right.text())));
+        return Value::string(TRY(joined(left.text(), right.text(), limit)));
     }
     if (l == Kind::BinaryString && r == Kind::BinaryString)
-        return Value::binary(TRY(joined(left.text(), right.text())));
+        return Value::binary(TRY(joined(left.text(), right.text(), limit)));
     std::string text;
     if (!append_plain_text(text, left))
         text = TRY(value_to_operator_string(left));
     if (!append_plain_text(text, right))
         text += TRY(value_to_operator_string(right));
-    if (text.size() > kMaxBuiltTextBytes)
-        return concatenation_too_large();
+    if (text.size() > limit)
+        return concatenation_too_large(limit);
     return Value::string(std::move(text));
 }
 

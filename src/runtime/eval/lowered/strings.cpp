@@ -34,7 +34,7 @@ Result<Value> append_local(const Expr& node, Runtime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     if (frame.slots && frame.slot_is_mutable(node)) [[likely]] {
         Value& slot = frame.slots[node.slot];
-        if (TRY(runtime::append_in_place(slot, right)))
+        if (TRY(runtime::append_in_place(runtime, slot, right)))
             return slot;
     }
     BackToSlots back(frame);

@@ -3,6 +3,7 @@
 #include "common/text_limits.h"
 #include "runtime/stdlib/sdk.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
 
@@ -23,7 +24,7 @@ FfiCell cell(uint32_t code) {
 
 // The length of a byte-string result, or its error.
 Result<uint64_t> binary_length(const ClibDescriptor& descriptor, const char* data,
-                               std::span<const Value> arguments) {
+                               std::span<const Value> arguments, size_t limit) {
     if (descriptor.length)
         return *descriptor.length;
     if (descriptor.length_arg) {
@@ -35,7 +36,7 @@ Result<uint64_t> binary_length(const ClibDescriptor& descriptor, const char* dat
     }
     if (descriptor.terminated)
         // Never past the zero byte, nor past the largest length allowed.
-        return ::strnlen(data, kMaxBuiltTextBytes + 1);
+        return ::strnlen(data, limit < SIZE_MAX ? limit + 1 : limit);
     return TevoCoreError::runtime("binary return requires length, length_arg, or terminated_by");
 }
 
@@ -102,7 +103,7 @@ Result<FfiCell> prepare_arg(const ClibDescriptor& descriptor, const Value& given
 }
 
 Result<Value> convert_result(const ClibDescriptor& descriptor, const FfiCell& result,
-                             std::span<const Value> arguments) {
+                             std::span<const Value> arguments, size_t limit) {
     switch (descriptor.type) {
     case CType::null: return Value();
     case CType::boolean: return Value::boolean(result.value.u8 != 0);
@@ -114,8 +115,8 @@ Result<Value> convert_result(const ClibDescriptor& descriptor, const FfiCell& re
         const char* data = static_cast<const char*>(result.value.pointer);
         if (!data)
             return Value();
-        uint64_t length = TRY(binary_length(descriptor, data, arguments));
-        if (length > kMaxBuiltTextBytes)
+        uint64_t length = TRY(binary_length(descriptor, data, arguments, limit));
+        if (length > limit)
             return TevoCoreError::runtime("binary return length is too large");
         return Value::binary(std::string_view(data, static_cast<size_t>(length)));
     }

@@ -23,8 +23,9 @@ Result<FfiCell> prepare_arg(const ClibDescriptor& descriptor, const Value& argum
 
 // The result cell as a value of `descriptor`'s type. A byte string is
 // copied out of the memory the result points to; `arguments` are the
-// call's, for a length taken from one of them.
+// call's, for a length taken from one of them; `limit` is the largest
+// byte string it makes.
 Result<Value> convert_result(const ClibDescriptor& descriptor, const FfiCell& result,
-                             std::span<const Value> arguments);
+                             std::span<const Value> arguments, size_t limit);
 
 } // namespace tevo::stdlib::clib

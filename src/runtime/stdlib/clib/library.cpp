@@ -164,7 +164,7 @@ Result<Value> function_call(NativeCall& call) {
                                             function->parameter_codes.data(), cells.data(), count, &result))
         return shim_failure(function->name, failure);
 
-    Value value = TRY(convert_result(function->result, result, arguments));
+    Value value = TRY(convert_result(function->result, result, arguments, call.runtime.policy().largest_text));
     if (function->release && result.code == TEVO_FFI_POINTER && result.value.pointer) {
         const uint32_t pointer_code = TEVO_FFI_POINTER;
         FfiCell memory{};

@@ -44,13 +44,13 @@ Result<std::string> expect_binary_text(const Positional& arguments, std::string_
     return std::string(bytes.text());
 }
 
-Result<std::string> read_utf8_file(const std::string& path, std::string_view word) {
+Result<std::string> read_utf8_file(const std::string& path, std::string_view word, size_t limit) {
     std::string text;
     if (int error = platform::read_whole_file(path, text))
         return TevoCoreError::thrown(fmt::format("{} failed: {}", word, os_error_text(error)));
-    if (text.size() > kMaxBuiltTextBytes)
-        return TevoCoreError::thrown(fmt::format("{} failed: file is too large: more than {} bytes",
-                                                 word, kMaxBuiltTextBytes));
+    if (text.size() > limit)
+        return TevoCoreError::thrown(
+            fmt::format("{} failed: file is too large: more than {} bytes", word, limit));
     if (std::optional<utf8::Fault> fault = utf8::find_fault(text))
         return TevoCoreError::thrown(
             fmt::format("{} failed: invalid UTF-8: {}", word, utf8::describe(*fault)));

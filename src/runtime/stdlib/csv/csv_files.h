@@ -24,8 +24,9 @@ Result<std::string> expect_path(const Positional& arguments, std::string_view la
 // The UTF-8 text of a BinaryString argument.
 Result<std::string> expect_binary_text(const Positional& arguments, std::string_view label);
 
-// A whole file as UTF-8 text; failures read "{word} failed: ...".
-Result<std::string> read_utf8_file(const std::string& path, std::string_view word);
+// A whole file as UTF-8 text, refused beyond `limit` bytes; failures read
+// "{word} failed: ...".
+Result<std::string> read_utf8_file(const std::string& path, std::string_view word, size_t limit);
 
 // Writes the text as the file's whole content, or adds it at the end;
 // failures read "{word} failed: {os error}".

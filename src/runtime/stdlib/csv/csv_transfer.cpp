@@ -164,7 +164,7 @@ Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
     Runtime& runtime = call.runtime;
     db::IdentifierQuote quote = db::identifier_quote(runtime, db);
 
-    std::string text = TRY(read_utf8_file(path, "load"));
+    std::string text = TRY(read_utf8_file(path, "load", runtime.policy().largest_text));
     CsvConfig config = object_config;
     if (options)
         config.apply_dict(dict_buffer(*options));

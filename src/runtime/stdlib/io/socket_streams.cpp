@@ -45,8 +45,10 @@ Received StreamBuffer::receive(int fd, size_t count, int& error) {
         m_end -= m_start;
         m_start = 0;
     }
-    if (m_capacity - m_end < count && m_capacity < kMaxBuiltTextBytes) {
-        size_t grown = std::min(std::max(m_end + count, m_capacity * 2), kMaxBuiltTextBytes);
+    // The buffer sees no runtime: it grows up to the default largest text,
+    // whatever a runtime's policy sets.
+    if (m_capacity - m_end < count && m_capacity < kDefaultLargestText) {
+        size_t grown = std::min(std::max(m_end + count, m_capacity * 2), kDefaultLargestText);
         auto data = std::make_unique_for_overwrite<char[]>(grown);
         if (m_end > 0)
             std::memcpy(data.get(), m_data.get(), m_end);

@@ -26,9 +26,9 @@ TevoCoreError dump_error(int os_error_number) {
     return TevoCoreError::thrown("dump failed: " + os_error_text(os_error_number));
 }
 
-TevoCoreError too_large() {
+TevoCoreError too_large(size_t limit) {
     return TevoCoreError::thrown(
-        fmt::format("load failed: file is too large: more than {} bytes", kMaxBuiltTextBytes));
+        fmt::format("load failed: file is too large: more than {} bytes", limit));
 }
 
 bool is_path_object(const Value& value) {
@@ -80,23 +80,23 @@ Result<std::string_view> binarystring_to_text(const Positional& arguments, std::
     return bytes.text();
 }
 
-Result<std::string> load_text_file(const std::string& path) {
+Result<std::string> load_text_file(const std::string& path, size_t limit) {
     platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         return load_error(errno);
     struct stat status {};
     if (::fstat(file.get(), &status) != 0)
         return load_error(errno);
-    if (S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) > kMaxBuiltTextBytes)
-        return too_large();
+    if (S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) > limit)
+        return too_large(limit);
     std::string text;
     // A regular file reads in one piece; anything else (a pipe, a file
     // still growing) in chunks up to the limit.
     size_t chunk = S_ISREG(status.st_mode) ? static_cast<size_t>(status.st_size) + 1 : size_t{1} << 16;
     for (;;) {
         size_t filled = text.size();
-        if (filled > kMaxBuiltTextBytes)
-            return too_large();
+        if (filled > limit)
+            return too_large(limit);
         text.resize(filled + chunk);
         ssize_t got = ::read(file.get(), text.data() + filled, chunk);
         if (got < 0) {
@@ -111,8 +111,8 @@ Result<std::string> load_text_file(const std::string& path) {
             break;
         chunk = size_t{1} << 16;
     }
-    if (text.size() > kMaxBuiltTextBytes)
-        return too_large();
+    if (text.size() > limit)
+        return too_large(limit);
     if (std::optional<utf8::Fault> fault = utf8::find_fault(text))
         return TevoCoreError::thrown("load failed: invalid UTF-8: " + utf8::describe(*fault));
     return text;

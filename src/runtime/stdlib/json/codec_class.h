@@ -49,8 +49,8 @@ Result<std::string> extract_path(const Positional& arguments, std::string_view c
 // view of the argument's bytes).
 Result<std::string_view> binarystring_to_text(const Positional& arguments, std::string_view class_name);
 
-// A whole file as UTF-8 text, refused beyond the size a text may have.
-Result<std::string> load_text_file(const std::string& path);
+// A whole file as UTF-8 text, refused beyond `limit` bytes.
+Result<std::string> load_text_file(const std::string& path, size_t limit);
 // Creates or truncates the file and writes the text, nothing added.
 Result<void> dump_text_file(const std::string& path, std::string_view text);
 
@@ -108,7 +108,7 @@ private:
         Options options = TRY(CodecClass::options(call));
         TRY(require_file_access(call.runtime, Codec::kName, "load"));
         std::string path = TRY(extract_path(call.positional(), Codec::kName, "load"));
-        return Codec::decode(TRY(load_text_file(path)), options);
+        return Codec::decode(TRY(load_text_file(path, call.runtime.policy().largest_text)), options);
     }
 
     // The text is made before the file is opened, so a value that cannot

@@ -68,12 +68,12 @@ Result<bool> for_each_match(const CompiledRegex& regex, std::string_view subject
 // Fails when the result would be too large; the text is only matched,
 // nothing is built.
 Result<void> check_replaced_size(const CompiledRegex& regex, std::string_view subject, bool global,
-                                 const ReplacementTemplate& expansion) {
+                                 const ReplacementTemplate& expansion, size_t limit) {
     uint64_t size = subject.size();
     auto add = [&](const RegexCaptures& captures) -> Result<void> {
         size = size - (captures[0].end - captures[0].start) + expansion.expanded_size(captures);
-        if (size > kMaxBuiltTextBytes)
-            return text_too_large("replace");
+        if (size > limit)
+            return text_too_large("replace", limit);
         return {};
     };
     TRY(for_each_match(regex, subject, global, add));
@@ -110,9 +110,9 @@ Result<Value> replace(Runtime& runtime, Positional& arguments) {
     // each group the whole text) is measured before it is built.
     uint64_t matches_at_most = compiled.global ? uint64_t{subject.size()} + 1 : 1;
     uint64_t largest = expansion.largest_size(subject.size());
-    if (subject.size() > kMaxBuiltTextBytes ||
-        (largest > 0 && matches_at_most > (kMaxBuiltTextBytes - subject.size()) / largest))
-        TRY(check_replaced_size(regex, subject, compiled.global, expansion));
+    const size_t limit = runtime.policy().largest_text;
+    if (subject.size() > limit || (largest > 0 && matches_at_most > (limit - subject.size()) / largest))
+        TRY(check_replaced_size(regex, subject, compiled.global, expansion, limit));
 
     std::string result;
     size_t copied = 0; // what precedes it is in `result`

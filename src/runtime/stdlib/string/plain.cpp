@@ -74,8 +74,9 @@ Result<Value> join(Runtime& runtime, Positional& arguments) {
         }
         size += element.text().size();
     }
-    if (all_strings && size > kMaxBuiltTextBytes)
-        return text_too_large("join");
+    const size_t limit = runtime.policy().largest_text;
+    if (all_strings && size > limit)
+        return text_too_large("join", limit);
 
     std::string joined;
     if (all_strings)
@@ -84,8 +85,8 @@ Result<Value> join(Runtime& runtime, Positional& arguments) {
     for (const Value& element : elements) {
         Value text = TRY(text_argument(runtime, element));
         size_t added = (first ? 0 : gap.size()) + text.text().size();
-        if (joined.size() + added > kMaxBuiltTextBytes)
-            return text_too_large("join");
+        if (joined.size() + added > limit)
+            return text_too_large("join", limit);
         if (!first)
             joined += gap;
         first = false;
@@ -136,8 +137,9 @@ Result<Value> pad(Runtime& runtime, Positional& arguments) {
     std::string_view unit = fill.text();
     if (body.size() >= width || unit.empty())
         return text;
-    if (width > kMaxBuiltTextBytes)
-        return text_too_large("pad");
+    const size_t limit = runtime.policy().largest_text;
+    if (width > limit)
+        return text_too_large("pad", limit);
 
     size_t missing = width - body.size();
     std::string padding(unit);

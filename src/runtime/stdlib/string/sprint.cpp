@@ -107,21 +107,21 @@ DirectiveSearch find_directive(std::string_view text, size_t from) {
 }
 
 // Blanks in front up to the width (in bytes).
-Result<void> pad_formatted(std::string& text, std::optional<uint64_t> width) {
+Result<void> pad_formatted(std::string& text, std::optional<uint64_t> width, size_t limit) {
     if (!width || text.size() >= *width)
         return {};
-    if (*width > kMaxBuiltTextBytes)
-        return text_too_large("sprint");
+    if (*width > limit)
+        return text_too_large("sprint", limit);
     text.insert(0, *width - text.size(), ' ');
     return {};
 }
 
 // Zeros after a leading "-" (or in front) up to the width.
-Result<void> zero_filled(std::string& text, uint64_t width) {
+Result<void> zero_filled(std::string& text, uint64_t width, size_t limit) {
     if (text.size() >= width)
         return {};
-    if (width > kMaxBuiltTextBytes)
-        return text_too_large("sprint");
+    if (width > limit)
+        return text_too_large("sprint", limit);
     text.insert(text.starts_with('-') ? 1 : 0, width - text.size(), '0');
     return {};
 }
@@ -135,18 +135,18 @@ char32_t character_code(double number) {
     return static_cast<char32_t>(code);
 }
 
-Result<void> format_number(const Directive& directive, double number, std::string& piece) {
+Result<void> format_number(const Directive& directive, double number, std::string& piece, size_t limit) {
     switch (directive.conversion) {
     case 'c':
         utf8::append(piece, character_code(number));
-        return pad_formatted(piece, directive.width);
+        return pad_formatted(piece, directive.width, limit);
     case 'd':
         append_integer(piece, number);
         break;
     default: // 'f'
         if (directive.precision) {
-            if (fixed_length_bound(*directive.precision) > kMaxBuiltTextBytes)
-                return text_too_large("sprint");
+            if (fixed_length_bound(*directive.precision) > limit)
+                return text_too_large("sprint", limit);
             append_fixed(piece, number, *directive.precision);
         } else {
             append_shortest_fixed(piece, number);
@@ -154,23 +154,23 @@ Result<void> format_number(const Directive& directive, double number, std::strin
         break;
     }
     if (directive.zero && directive.width)
-        return zero_filled(piece, *directive.width);
-    return pad_formatted(piece, directive.width);
+        return zero_filled(piece, *directive.width, limit);
+    return pad_formatted(piece, directive.width, limit);
 }
 
 // The text a directive puts in place of the value, into `piece`.
 Result<void> format_value(Runtime& runtime, const Directive& directive, const Value& value,
-                          std::string& piece) {
+                          std::string& piece, size_t limit) {
     if (directive.conversion == 's') {
         piece += TRY(text_argument(runtime, value)).text();
-        return pad_formatted(piece, directive.width);
+        return pad_formatted(piece, directive.width, limit);
     }
-    return format_number(directive, TRY(runtime.value_to_number(value)), piece);
+    return format_number(directive, TRY(runtime.value_to_number(value)), piece, limit);
 }
 
-Result<void> splice(std::string& text, size_t start, size_t length, std::string_view piece) {
-    if (text.size() - length > kMaxBuiltTextBytes - piece.size())
-        return text_too_large("sprint");
+Result<void> splice(std::string& text, size_t start, size_t length, std::string_view piece, size_t limit) {
+    if (piece.size() > limit || text.size() - length > limit - piece.size())
+        return text_too_large("sprint", limit);
     text.replace(start, length, piece);
     return {};
 }
@@ -182,6 +182,7 @@ Result<Value> sprint(Runtime& runtime, Positional& arguments) {
     std::string text;
     text.reserve(format.text().size() + 16 * (arguments.size() - 1));
     text += format.text();
+    const size_t limit = runtime.policy().largest_text;
     std::string piece;
     size_t resume = 0; // where the next search for a directive starts
     for (size_t k = 1; k < arguments.size(); ++k) {
@@ -196,8 +197,8 @@ Result<Value> sprint(Runtime& runtime, Positional& arguments) {
         DirectiveSearch search = find_directive(text, resume);
         if (const std::optional<Directive>& directive = search.directive) {
             piece.clear();
-            TRY(format_value(runtime, *directive, value, piece));
-            TRY(splice(text, directive->start, directive->end - directive->start, piece));
+            TRY(format_value(runtime, *directive, value, piece, limit));
+            TRY(splice(text, directive->start, directive->end - directive->start, piece, limit));
             resume = search.resume;
             continue;
         }
@@ -205,9 +206,9 @@ Result<Value> sprint(Runtime& runtime, Positional& arguments) {
             shown = TRY(text_argument(runtime, value));
         size_t slot = text.find("{}");
         if (slot != std::string::npos)
-            TRY(splice(text, slot, 2, shown.text()));
+            TRY(splice(text, slot, 2, shown.text(), limit));
         else
-            TRY(splice(text, text.size(), 0, shown.text()));
+            TRY(splice(text, text.size(), 0, shown.text(), limit));
         resume = 0;
     }
     return Value::string(std::move(text));
