@@ -76,9 +76,10 @@ int LineReader::next(std::string_view& line) {
             scanned -= m_start;
             m_start = 0;
         }
-        if (m_buffer.size() - m_end < kIoBlockSize)
-            m_buffer.resize(std::max(m_buffer.size() * 2, m_end + kIoBlockSize));
+        if (m_buffer.size() - m_end < m_block)
+            m_buffer.resize(std::max(m_buffer.size() * 2, m_end + m_block));
         long count = read_some(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        m_block = kIoBlockSize;
         if (count < 0)
             return errno;
         if (count == 0) {

@@ -1,16 +1,14 @@
-// Path methods that read files: whole files as bytes or text, line lists,
-// the line reader whose position the runtime keeps, and the line loop.
+// Path methods that read files: whole files as bytes or text, line lists
+// and the line loop.
 
 #include "runtime/stdlib/io/file_reads.h"
 
 #include "common/utf8.h"
-#include "runtime/host/library_states.h"
 #include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/file_async.h"
 #include "runtime/stdlib/io/path_call.h"
 #include "runtime/value/records.h"
 
-#include <absl/container/flat_hash_map.h>
 #include <cerrno>
 #include <fcntl.h>
 
@@ -44,12 +42,6 @@ Value line_array(std::string_view bytes, bool raw) {
 }
 
 namespace {
-
-// The read positions of next_line, by path and form, for one run.
-struct LineCursors {
-    static constexpr bool kPerRun = true;
-    absl::flat_hash_map<std::string, uint64_t> positions;
-};
 
 Result<std::string> read_resolved(PathCall& call) {
     TRY(call.require_arity(0));
@@ -133,32 +125,6 @@ Result<Value> path_lines_async(PathCall& call) {
 Result<Value> path_lines_utf8_async(PathCall& call) {
     TRY(call.require_arity(0));
     return async_lines_task(call.runtime(), call.resolved(), false);
-}
-
-Result<Value> path_next_line(PathCall& call) {
-    Positional& arguments = call.arguments();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime("next_line() expects zero or one argument");
-    bool raw = !arguments.empty() && arguments[0].is_truthy();
-    TRY(call.warn());
-    std::string key = path_cursor_key(call.resolved(), raw);
-    uint64_t position = 0;
-    auto& cursors = call.runtime().library_states().get<LineCursors>().positions;
-    if (auto found = cursors.find(key); found != cursors.end())
-        position = found->second;
-    uint64_t index = 0;
-    Value line;
-    TRY(read_lines(call, [&](std::string_view text) -> Result<bool> {
-        if (index++ < position)
-            return true;
-        line = line_value(text, raw);
-        return false;
-    }));
-    // At the end the cursor stays put, so lines added later are read.
-    if (!line.is_null())
-        ++position;
-    cursors.insert_or_assign(std::move(key), position);
-    return line;
 }
 
 Result<Value> path_each_line(PathCall& call) {
