@@ -22,16 +22,31 @@ TevoCoreError invalid_utf8_error() {
     return TevoCoreError::runtime("IOError: stream did not contain valid UTF-8");
 }
 
-Value line_value(std::string&& line, bool raw) {
-    if (raw)
-        return Value::binary(std::move(line));
-    if (utf8::is_valid(line))
-        return Value::string(std::move(line));
-    return Value::string(platform::display_path(line));
-}
-
-Value line_value(std::string_view line, bool raw) {
-    return line_value(std::string(line), raw);
+// The bytes go from the read buffer into the value in one copy, checked
+// before they move: lines are the hot path of every line loop.
+Value line_value(std::string_view line, bool raw, bool with_feed) {
+    bool add_feed = with_feed && !line.ends_with('\n');
+    size_t size = line.size() + (add_feed ? 1 : 0);
+    if (!raw && !utf8::is_valid(line)) {
+        std::string text(line);
+        if (add_feed)
+            text.push_back('\n');
+        return Value::string(platform::display_path(text));
+    }
+    if (size <= Value::kInlineTextLimit) {
+        char bytes[Value::kInlineTextLimit];
+        std::copy(line.begin(), line.end(), bytes);
+        if (add_feed)
+            bytes[line.size()] = '\n';
+        std::string_view short_text(bytes, size);
+        return raw ? Value::binary(short_text) : Value::string(short_text);
+    }
+    std::string text;
+    text.reserve(size);
+    text.append(line);
+    if (add_feed)
+        text.push_back('\n');
+    return raw ? Value::binary(std::move(text)) : Value::string(std::move(text));
 }
 
 Value line_array(std::string_view bytes, bool raw) {
@@ -136,13 +151,8 @@ Result<Value> path_each_line(PathCall& call) {
     TRY(call.warn());
     TRY(read_lines(call, [&](std::string_view line) -> Result<bool> {
         // Every line reaches the callback with a line feed, the last too.
-        std::string text;
-        text.reserve(line.size() + 1);
-        text.append(line);
-        if (!text.ends_with('\n'))
-            text.push_back('\n');
         CallArguments line_argument;
-        line_argument.positional.push_back(line_value(std::move(text), raw));
+        line_argument.positional.push_back(line_value(line, raw, true));
         TRY(call.runtime().call_value(callback, std::move(line_argument)));
         return true;
     }));
