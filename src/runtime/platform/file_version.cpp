@@ -31,11 +31,13 @@ bool same_time(const timespec& a, const timespec& b) {
 
 } // namespace
 
-std::optional<FileVersion> stable_file_version(int fd) {
+std::optional<FileVersion> stable_file_version(int fd, const FileVersion* earlier) {
     FileVersion version;
     clock_gettime(CLOCK_REALTIME, &version.seen_at);
     struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !keeps_change_times(fd))
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    if (!(earlier && earlier->device == status.st_dev) && !keeps_change_times(fd))
         return std::nullopt;
     version.device = status.st_dev;
     version.inode = status.st_ino;

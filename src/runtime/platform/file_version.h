@@ -38,8 +38,9 @@ struct FileVersion {
 // files on file systems not known to keep change times (made-up files
 // such as those under /proc and /sys change with no trace in their
 // status; network and user-space file systems stamp with clocks of
-// their own).
-std::optional<FileVersion> stable_file_version(int fd);
+// their own). A version taken earlier of a file on the same device
+// (`earlier`) answers for the file system without asking it again.
+std::optional<FileVersion> stable_file_version(int fd, const FileVersion* earlier = nullptr);
 
 // True when `now` is the file `then` described, with the bytes it had.
 bool same_bytes(const FileVersion& then, const FileVersion& now);

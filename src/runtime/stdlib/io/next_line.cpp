@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 namespace tevo::stdlib::io {
 
@@ -62,14 +61,15 @@ Result<Value> path_next_line(PathCall& call) {
     platform::FileDescriptor file(open(call.resolved().c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.is_open())
         return io_error(errno);
-    std::optional<platform::FileVersion> version = platform::stable_file_version(file.get());
+    std::optional<platform::FileVersion> version =
+        platform::stable_file_version(file.get(), cursor.start ? &cursor.start->file : nullptr);
+    platform::LineReader reader(file.get(), kFirstReadSize);
     LineStart reached;
     if (cursor.start && version && cursor.start->line <= cursor.position &&
-        platform::same_bytes(cursor.start->file, *version) &&
-        lseek(file.get(), static_cast<off_t>(cursor.start->offset), SEEK_SET) >= 0)
+        platform::same_bytes(cursor.start->file, *version)) {
         reached = *cursor.start;
-
-    platform::LineReader reader(file.get(), kFirstReadSize);
+        reader.start_at(reached.offset);
+    }
     std::string_view text;
     Value line;
     while (int got = reader.next(text)) {
