@@ -33,6 +33,18 @@ long read_some(int fd, char* buffer, size_t size) {
     }
 }
 
+namespace {
+
+long read_some_at(int fd, char* buffer, size_t size, long offset) {
+    while (true) {
+        ssize_t count = pread(fd, buffer, size, offset);
+        if (count >= 0 || errno != EINTR)
+            return count;
+    }
+}
+
+} // namespace
+
 int read_whole_file(const std::string& path, std::string& bytes) {
     FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.is_open())
@@ -76,9 +88,13 @@ int LineReader::next(std::string_view& line) {
             scanned -= m_start;
             m_start = 0;
         }
-        if (m_buffer.size() - m_end < kIoBlockSize)
-            m_buffer.resize(std::max(m_buffer.size() * 2, m_end + kIoBlockSize));
-        long count = read_some(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        if (m_buffer.size() - m_end < m_block)
+            m_buffer.resize(std::max(m_buffer.size() * 2, m_end + m_block));
+        long count = m_offset < 0 ? read_some(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end)
+                                  : read_some_at(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, m_offset);
+        m_block = kIoBlockSize;
+        if (count > 0 && m_offset >= 0)
+            m_offset += count;
         if (count < 0)
             return errno;
         if (count == 0) {

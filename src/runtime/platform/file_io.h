@@ -54,10 +54,14 @@ int touch_file(const std::string& path);
 long read_some(int fd, char* buffer, size_t size);
 
 // Reads a descriptor line by line through one buffer that grows only for
-// a line longer than itself.
+// a line longer than itself. A reader after one line reads only
+// `first_read` bytes at first.
 class LineReader {
 public:
-    explicit LineReader(int fd) : m_fd(fd) {}
+    explicit LineReader(int fd, size_t first_read = kIoBlockSize) : m_fd(fd), m_block(first_read) {}
+
+    // Reads from byte `offset` on, without moving the descriptor.
+    void start_at(uint64_t offset) { m_offset = static_cast<long>(offset); }
 
     // The next line with its line feed (a last line without one as it is),
     // valid until the next call: 1 when there is one, 0 at the end, else
@@ -66,6 +70,8 @@ public:
 
 private:
     int m_fd;
+    size_t m_block;
+    long m_offset = -1; // where the next read starts, or -1 for the descriptor's own position
     std::string m_buffer;
     size_t m_start = 0;
     size_t m_end = 0;

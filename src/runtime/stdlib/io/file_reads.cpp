@@ -1,16 +1,14 @@
-// Path methods that read files: whole files as bytes or text, line lists,
-// the line reader whose position the runtime keeps, and the line loop.
+// Path methods that read files: whole files as bytes or text, line lists
+// and the line loop.
 
 #include "runtime/stdlib/io/file_reads.h"
 
 #include "common/utf8.h"
-#include "runtime/host/library_states.h"
 #include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/file_async.h"
 #include "runtime/stdlib/io/path_call.h"
 #include "runtime/value/records.h"
 
-#include <absl/container/flat_hash_map.h>
 #include <cerrno>
 #include <fcntl.h>
 
@@ -24,16 +22,31 @@ TevoCoreError invalid_utf8_error() {
     return TevoCoreError::runtime("IOError: stream did not contain valid UTF-8");
 }
 
-Value line_value(std::string&& line, bool raw) {
-    if (raw)
-        return Value::binary(std::move(line));
-    if (utf8::is_valid(line))
-        return Value::string(std::move(line));
-    return Value::string(platform::display_path(line));
-}
-
-Value line_value(std::string_view line, bool raw) {
-    return line_value(std::string(line), raw);
+// The bytes go from the read buffer into the value in one copy, checked
+// before they move: lines are the hot path of every line loop.
+Value line_value(std::string_view line, bool raw, bool with_feed) {
+    bool add_feed = with_feed && !line.ends_with('\n');
+    size_t size = line.size() + (add_feed ? 1 : 0);
+    if (!raw && !utf8::is_valid(line)) {
+        std::string text(line);
+        if (add_feed)
+            text.push_back('\n');
+        return Value::string(platform::display_path(text));
+    }
+    if (size <= Value::kInlineTextLimit) {
+        char bytes[Value::kInlineTextLimit];
+        std::copy(line.begin(), line.end(), bytes);
+        if (add_feed)
+            bytes[line.size()] = '\n';
+        std::string_view short_text(bytes, size);
+        return raw ? Value::binary(short_text) : Value::string(short_text);
+    }
+    std::string text;
+    text.reserve(size);
+    text.append(line);
+    if (add_feed)
+        text.push_back('\n');
+    return raw ? Value::binary(std::move(text)) : Value::string(std::move(text));
 }
 
 Value line_array(std::string_view bytes, bool raw) {
@@ -44,12 +57,6 @@ Value line_array(std::string_view bytes, bool raw) {
 }
 
 namespace {
-
-// The read positions of next_line, by path and form, for one run.
-struct LineCursors {
-    static constexpr bool kPerRun = true;
-    absl::flat_hash_map<std::string, uint64_t> positions;
-};
 
 Result<std::string> read_resolved(PathCall& call) {
     TRY(call.require_arity(0));
@@ -135,32 +142,6 @@ Result<Value> path_lines_utf8_async(PathCall& call) {
     return async_lines_task(call.runtime(), call.resolved(), false);
 }
 
-Result<Value> path_next_line(PathCall& call) {
-    Positional& arguments = call.arguments();
-    if (arguments.size() > 1)
-        return TevoCoreError::runtime("next_line() expects zero or one argument");
-    bool raw = !arguments.empty() && arguments[0].is_truthy();
-    TRY(call.warn());
-    std::string key = path_cursor_key(call.resolved(), raw);
-    uint64_t position = 0;
-    auto& cursors = call.runtime().library_states().get<LineCursors>().positions;
-    if (auto found = cursors.find(key); found != cursors.end())
-        position = found->second;
-    uint64_t index = 0;
-    Value line;
-    TRY(read_lines(call, [&](std::string_view text) -> Result<bool> {
-        if (index++ < position)
-            return true;
-        line = line_value(text, raw);
-        return false;
-    }));
-    // At the end the cursor stays put, so lines added later are read.
-    if (!line.is_null())
-        ++position;
-    cursors.insert_or_assign(std::move(key), position);
-    return line;
-}
-
 Result<Value> path_each_line(PathCall& call) {
     Positional& arguments = call.arguments();
     if (arguments.empty() || arguments.size() > 2)
@@ -170,13 +151,8 @@ Result<Value> path_each_line(PathCall& call) {
     TRY(call.warn());
     TRY(read_lines(call, [&](std::string_view line) -> Result<bool> {
         // Every line reaches the callback with a line feed, the last too.
-        std::string text;
-        text.reserve(line.size() + 1);
-        text.append(line);
-        if (!text.ends_with('\n'))
-            text.push_back('\n');
         CallArguments line_argument;
-        line_argument.positional.push_back(line_value(std::move(text), raw));
+        line_argument.positional.push_back(line_value(line, raw, true));
         TRY(call.runtime().call_value(callback, std::move(line_argument)));
         return true;
     }));

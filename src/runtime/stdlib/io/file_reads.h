@@ -16,9 +16,9 @@ TevoCoreError io_error(int os_error_number);
 // "IOError: stream did not contain valid UTF-8".
 TevoCoreError invalid_utf8_error();
 
-// A line as a BinaryString (`raw`) or as text with invalid UTF-8 replaced.
-Value line_value(std::string_view line, bool raw);
-Value line_value(std::string&& line, bool raw);
+// A line as a BinaryString (`raw`) or as text with invalid UTF-8
+// replaced; `with_feed` ends it with a line feed where it has none.
+Value line_value(std::string_view line, bool raw, bool with_feed = false);
 // The lines of `bytes`, each keeping its line feed.
 Value line_array(std::string_view bytes, bool raw);
 
