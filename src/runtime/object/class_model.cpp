@@ -126,6 +126,21 @@ size_t live_demolishable_objects(Runtime& runtime) {
 
 } // namespace object_model
 
+const Ref<UserClassValue>& ObjectValue::own_class() {
+    if (class_shared) {
+        // Shared classes are native ones: a name, fields and parents, no body.
+        const UserClassValue& shared = *klass;
+        auto own = Ref<UserClassValue>::make();
+        own->name = shared.name;
+        own->parent = shared.parent;
+        own->builtin_parent = shared.builtin_parent;
+        own->fields = shared.fields;
+        klass = std::move(own);
+        class_shared = false;
+    }
+    return klass;
+}
+
 void ObjectValue::drop_payload() {
     object_model::untrack_object(*this);
     native_resource = {};

@@ -164,6 +164,18 @@ struct ObjectValue final : ModelRecord {
     uint8_t native_mark = 0;
     // Counted among the handles demolished only inside collections.
     bool demolished_only_in_collections = false;
+    // A native object that works out some of its fields only when asked:
+    // `fields` holds every value it refers to (so walks over references
+    // see them all) but may lack fields it can still derive, and may hold
+    // them in another order. Whatever reads, writes or lists fields by name
+    // completes the table first (complete_fields).
+    bool fields_pending = false;
+    // `klass` is shared with other objects of the same native kind until
+    // something asks for the class itself (own_class).
+    bool class_shared = false;
+    // A number native code keeps for the object (a parsed node's place in
+    // its document).
+    uint32_t native_number = 0;
     // The live aliases that method scopes bind for mutable fields, made
     // once per field: they hold the object weakly and never change.
     std::vector<std::pair<Symbol, Value>> field_aliases;
@@ -181,7 +193,16 @@ struct ObjectValue final : ModelRecord {
         }
     }
 
+    void complete_fields() {
+        if (fields_pending) [[unlikely]]
+            make_pending_fields();
+    }
+    // The object's class as a value of its own: a shared class becomes this
+    // object's alone first, so that no script sees it shared.
+    const Ref<UserClassValue>& own_class();
+
     Value* find_field(Symbol name) {
+        complete_fields();
         for (auto& [field, value] : fields)
             if (field == name)
                 return &value;
@@ -191,12 +212,14 @@ struct ObjectValue final : ModelRecord {
     Value* find_field(std::string_view name) {
         if (Symbol symbol = Symbol::find(name))
             return find_field(symbol);
+        complete_fields();
         for (auto& [field, value] : fields)
             if (field.is_text() && field == name)
                 return &value;
         return nullptr;
     }
     Value* find_field(const FieldName& name) {
+        complete_fields();
         for (auto& [field, value] : fields)
             if (field == name)
                 return &value;
@@ -204,6 +227,7 @@ struct ObjectValue final : ModelRecord {
     }
     // A declared field at the place its class cache gives.
     Value* find_field_at(uint32_t index, Symbol name) {
+        complete_fields();
         if (index < fields.size() && fields[index].first == name)
             return &fields[index].second;
         return find_field(name);
@@ -213,6 +237,9 @@ struct ObjectValue final : ModelRecord {
 
 protected:
     void drop_payload() override;
+    // Completes the table of an object whose fields are pending; only the
+    // kinds of objects that leave them pending override it.
+    virtual void make_pending_fields() { fields_pending = false; }
 };
 
 namespace object_model {

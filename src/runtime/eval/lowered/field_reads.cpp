@@ -13,7 +13,9 @@ Result<Value> member(const Expr& node, Runtime& runtime, Frame& frame) {
     if (object.is(Kind::Object)) {
         // Each field name is in the table once: the one at the remembered
         // place is the one a search finds.
-        auto& fields = object.as<ObjectValue>()->fields;
+        auto* record = object.as<ObjectValue>();
+        record->complete_fields();
+        auto& fields = record->fields;
         if (node.found_at < fields.size() && fields[node.found_at].first == node.name) [[likely]]
             return fields[node.found_at].second;
         for (size_t at = 0; at < fields.size(); ++at) {

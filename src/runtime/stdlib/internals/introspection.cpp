@@ -64,7 +64,7 @@ Result<Value> classof(Runtime& runtime, Positional& arguments) {
     Result<Value> followed = runtime.deref_value(arguments[0]);
     Value value = followed.is_error() ? arguments[0] : followed.release_value();
     if (value.is(Kind::Object))
-        return Value::from(Kind::UserClass, value.as<ObjectValue>()->klass);
+        return Value::from(Kind::UserClass, value.as<ObjectValue>()->own_class());
     std::string_view name = builtin_class_name(value.kind());
     return name.empty() ? Value() : Value::builtin_class(name);
 }
@@ -73,6 +73,7 @@ Result<Value> object_slots(Runtime&, Positional& arguments) {
     const Value& value = arguments[0];
     if (value.is(Kind::Object)) {
         absl::flat_hash_map<std::string, Value> slots;
+        value.as<ObjectValue>()->complete_fields();
         for (const auto& [name, field] : value.as<ObjectValue>()->fields)
             if (!name.view().starts_with("_"))
                 slots.insert_or_assign(name.str(), field);

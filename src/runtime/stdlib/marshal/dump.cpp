@@ -83,8 +83,8 @@ bool is_native_object_of(const ObjectValue& object, std::string_view class_name)
     return object.klass && !object.klass->declaration() && object.klass->name == class_name;
 }
 
-Value class_value(const ObjectValue& object) {
-    return Value::from(Kind::UserClass, object.klass);
+Value class_value(ObjectValue& object) {
+    return Value::from(Kind::UserClass, object.own_class());
 }
 
 Result<CborValue> Dumper::value(const Value& value) {
@@ -312,6 +312,7 @@ Result<CborValue> Dumper::object(const Value& object) {
 
     // The field table as the hook left it; each slot is read when its
     // record is written, since other objects' hooks may change it.
+    object.as<ObjectValue>()->complete_fields();
     std::vector<FieldName> names;
     names.reserve(record.fields.size());
     for (const auto& [name, slot] : record.fields)

@@ -192,7 +192,7 @@ Result<Value> remove_attribute_method(NativeCall& call) {
 }
 Result<Value> attribute_names_method(NativeCall& call) { return strings_of(attribute_names(self(call))); }
 Result<Value> attributes(NativeCall& call) {
-    const Value* list = field(self(call), node_fields().attributes);
+    const Value* list = attribute_list(self(call));
     return list ? *list : array_of({});
 }
 Result<Value> id(NativeCall& call) { return Value::string(get_attribute(self(call), "id")); }

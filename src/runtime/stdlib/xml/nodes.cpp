@@ -2,6 +2,7 @@
 
 #include "common/number_text.h"
 #include "common/utf8.h"
+#include "runtime/stdlib/xml/parsed_nodes.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -38,6 +39,8 @@ const NodeClasses& node_classes() {
 }
 
 NodeKind node_kind(const Value& value) {
+    if (const ObjectValue* object = object_of(value); object && object->fields_pending)
+        return pending_node_kind(*object);
     const Value* kind = field(value, node_fields().kind);
     if (!kind || !kind->is_string())
         return NodeKind::other;
@@ -127,9 +130,9 @@ Value create_xml_node(Runtime& runtime, const Value& document, Symbol class_name
     return node;
 }
 
-Value build_attr_object(Runtime& runtime, const Value& document, const Value& owner, size_t node_number,
-                        size_t position, std::string_view qualified_name, std::string_view value,
-                        const NamespaceScope& scope) {
+Value build_attr_object(const Value& document, const Value& owner, size_t node_number, size_t position,
+                        std::string_view qualified_name, std::string_view value, const NamespaceScope& scope,
+                        const Value& empty) {
     const NodeFields& f = node_fields();
     NameParts parts = name_parts_with_scope(qualified_name, scope);
     NodeFieldTable fields;
@@ -141,8 +144,8 @@ Value build_attr_object(Runtime& runtime, const Value& document, const Value& ow
     fields.emplace_back(f.kind, Value::string("attr"));
     fields.emplace_back(f.node_type, Value::number(2));
     fields.emplace_back(f.unique_id, Value::string(fmt::format("xml:{}:attr:{}", node_number, position)));
-    fields.emplace_back(f.children, empty_array(runtime));
-    fields.emplace_back(f.attributes, empty_array(runtime));
+    fields.emplace_back(f.children, empty);
+    fields.emplace_back(f.attributes, empty);
     fields.emplace_back(f.parent, owner);
     fields.emplace_back(f.document, document);
     fields.emplace_back(f.previous_sibling, Value());
@@ -156,31 +159,55 @@ Value text_from_library(std::string_view bytes) {
     return Value::string(utf8::encode(utf8::decode_lossy(bytes)));
 }
 
+Value* stored_field(ObjectValue& object, Symbol name) {
+    // Not find_field, which would complete a pending table.
+    for (auto& [field, value] : object.fields)
+        if (field == name)
+            return &value;
+    return nullptr;
+}
+
 const Value* field(const Value& node, Symbol name) {
     ObjectValue* object = object_of(node);
     if (!object)
         return nullptr;
-    const Value* stored = object->find_field(name);
+    const Value* stored = stored_field(*object, name);
     if (stored && stored->is(Kind::Cell))
         return &cell_content(*stored);
     return stored;
 }
 
 Value field_or_null(const Value& node, Symbol name) {
-    const Value* stored = field(node, name);
-    return stored ? *stored : Value();
+    if (const Value* stored = field(node, name))
+        return *stored;
+    if (const ObjectValue* object = object_of(node); object && object->fields_pending)
+        return derived_field(node, name);
+    return Value();
+}
+
+const Value* attribute_list(const Value& node) {
+    if (const ObjectValue* object = object_of(node); object && object->fields_pending)
+        return &pending_attribute_list(node);
+    return field(node, node_fields().attributes);
 }
 
 bool field_is_text(const Value& node, Symbol name, std::string_view text) {
-    const Value* stored = field(node, name);
-    return stored && stored->is_string() && stored->text() == text;
+    if (const Value* stored = field(node, name))
+        return stored->is_string() && stored->text() == text;
+    if (const ObjectValue* object = object_of(node); object && object->fields_pending) {
+        Value derived = derived_field(node, name);
+        return derived.is_string() && derived.text() == text;
+    }
+    return false;
 }
 
 void set_field(const Value& node, Symbol name, Value value) {
     ObjectValue* object = object_of(node);
     if (!object)
         return;
-    if (Value* stored = object->find_field(name)) {
+    if (object->fields_pending)
+        prepare_pending_write(node, name);
+    if (Value* stored = stored_field(*object, name)) {
         if (stored->is(Kind::Cell))
             cell_content(*stored) = std::move(value);
         else
@@ -194,7 +221,9 @@ Value take_field(const Value& node, Symbol name) {
     ObjectValue* object = object_of(node);
     if (!object)
         return Value();
-    Value* stored = object->find_field(name);
+    if (object->fields_pending)
+        prepare_pending_write(node, name);
+    Value* stored = stored_field(*object, name);
     if (!stored)
         return Value();
     if (stored->is(Kind::Cell))

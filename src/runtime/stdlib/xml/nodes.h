@@ -7,7 +7,9 @@
 // methods read and rewrite those fields and nothing else, so a script that
 // writes them changes the node. Lists in those fields are held as plain
 // Arrays and PairLists (a field written by a script holds a shared cell;
-// every reader looks through it).
+// every reader looks through it). Parsed nodes store only part of their
+// fields until something outside this module asks for the table
+// (parsed_nodes.h); the functions below answer for them as for the rest.
 
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
@@ -86,10 +88,11 @@ Value new_node_object(Symbol class_name, NodeFieldTable fields);
 Value create_xml_node(Runtime& runtime, const Value& document, Symbol class_name, std::string_view kind,
                       std::string_view qualified_name, std::string_view text);
 
-// An attribute object of a parsed element.
-Value build_attr_object(Runtime& runtime, const Value& document, const Value& owner, size_t node_number,
-                        size_t position, std::string_view qualified_name, std::string_view value,
-                        const NamespaceScope& scope);
+// An attribute object of a parsed element; `empty` is the empty list its
+// children and attributes start with.
+Value build_attr_object(const Value& document, const Value& owner, size_t node_number, size_t position,
+                        std::string_view qualified_name, std::string_view value, const NamespaceScope& scope,
+                        const Value& empty);
 
 // A String of text that libxml2 gave, which may hold bytes that are not
 // UTF-8 (replaced by U+FFFD).
@@ -107,13 +110,24 @@ inline ObjectValue* object_of(const Value& value) {
     return value.is(Kind::Object) ? value.as<ObjectValue>() : nullptr;
 }
 
+// The entry of a field in the object's table as it stands (a pending table
+// stays pending); null when there is none.
+Value* stored_field(ObjectValue& object, Symbol name);
+
 // The stored value of a field, looked through a shared cell; null when the
-// value is no object or has no such field.
+// value is no object or has no such field. A parsed node may not store a
+// field that holds its default (no parent, no children, no attributes, the
+// empty text), so callers that read a missing field as its default use
+// this; any other field is read with field_or_null.
 const Value* field(const Value& node, Symbol name);
 
 // A copy of a field's value (a list is a new list of the same objects), or
 // Null.
 Value field_or_null(const Value& node, Symbol name);
+
+// The `__xml_attributes` list as stored (made first for a parsed node that
+// has not made it yet); null when there is none.
+const Value* attribute_list(const Value& node);
 
 // Whether a field holds a String equal to `text`.
 bool field_is_text(const Value& node, Symbol name, std::string_view text);

@@ -2,12 +2,14 @@
 
 #include "runtime/stdlib/xml/libxml_setup.h"
 #include "runtime/stdlib/xml/nodes.h"
+#include "runtime/stdlib/xml/parsed_nodes.h"
 #include "runtime/stdlib/xml/tree_lifetime.h"
 #include "runtime/value/records.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <absl/container/flat_hash_map.h>
 #include <algorithm>
 #include <fmt/format.h>
 #include <memory>
@@ -27,34 +29,10 @@ struct DocumentDeleter {
     void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
 };
 
-// Where the parser puts each field of a node it makes.
-enum Slot : size_t {
-    kName,
-    kLocalName,
-    kNamespaceUri,
-    kText,
-    kKind,
-    kNodeType,
-    kUniqueId,
-    kAttrs,
-    kAttributes,
-    kChildren,
-    kParent,
-    kDocument,
-    kPreviousSibling,
-    kNextSibling,
-    kSlotCount
-};
-
-using ScopeRef = std::shared_ptr<const NamespaceScope>;
 using AttributePairs = std::vector<std::pair<std::string, std::string>>;
 
 std::string_view text_of(const xmlChar* text) {
     return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
-}
-
-Value& slot(const Value& node, Slot which) {
-    return node.as<ObjectValue>()->fields[which].second;
 }
 
 // An element's name with the prefix of its namespace, unless the name
@@ -114,21 +92,46 @@ ScopeRef scope_with(const ScopeRef& parent, const AttributePairs& pairs) {
     return scope ? ScopeRef(std::move(scope)) : parent;
 }
 
+// How many nodes of a libxml2 child list are kept, to size the list of
+// their objects before it fills.
+size_t kept_nodes(const xmlNode* first) {
+    size_t count = 0;
+    for (const xmlNode* child = first; child; child = child->next) {
+        switch (child->type) {
+        case XML_ELEMENT_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE: ++count; break;
+        default: break;
+        }
+    }
+    return count;
+}
+
+// Builds the parsed nodes (parsed_nodes.h), each storing its name,
+// text, attribute store, children, parent and document where they are not
+// the defaults.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(Runtime& runtime) : m_runtime(runtime) {}
+    explicit TreeBuilder(Runtime& runtime) : m_parsed(Ref<ParsedDocument>::make()) {
+        m_parsed->empty_array = empty_array(runtime);
+        m_parsed->empty_pair_list = empty_pair_list(runtime);
+    }
 
     // Each libxml2 node is freed once its object is made (an element once
     // its children are), so the memory it held serves the objects that
     // follow.
-    Value build(xmlDoc& parsed) {
+    Value build(Runtime& runtime, xmlDoc& parsed) {
+        const NodeFields& f = node_fields();
         ScopeRef empty_scope = std::make_shared<NamespaceScope>();
-        m_document = make_node(node_classes().document, "#document", *empty_scope, "", "document", 9,
-                               Value(), empty_pair_list(m_runtime));
+        m_document = new_parsed_node(m_classes.document, next_number(empty_scope), 3);
+        ObjectValue& document = *m_document.as<ObjectValue>();
         // The document is its own document.
-        slot(m_document, kDocument) = m_document;
+        document.fields.emplace_back(f.document, m_document);
+        document.native_resource = Ref<HeapObject>(Ref<ParsedDocument>(m_parsed));
         std::vector<Frame> stack;
         stack.push_back({parsed.children, nullptr, m_document, {}, empty_scope});
+        stack.back().children.reserve(kept_nodes(parsed.children));
         while (!stack.empty()) {
             Frame& top = stack.back();
             if (!top.cursor) {
@@ -140,26 +143,21 @@ public:
             top.cursor = node->next;
             switch (node->type) {
             case XML_ELEMENT_NODE: {
-                Value parent = top.object;
-                ScopeRef scope = top.scope;
                 AttributePairs pairs = attribute_pairs(node);
-                scope = scope_with(scope, pairs);
-                Value element = make_element(node, parent, pairs, *scope);
+                ScopeRef scope = scope_with(top.scope, pairs);
+                Value element = make_element(node, top.object, pairs, scope);
                 top.children.push_back(element);
                 stack.push_back({node->children, node, std::move(element), {}, std::move(scope)});
+                stack.back().children.reserve(kept_nodes(node->children));
                 break;
             }
             case XML_TEXT_NODE:
             case XML_CDATA_SECTION_NODE:
-                top.children.push_back(make_node(node_classes().text, "#text", *top.scope,
-                                                 text_of(node->content), "text", 3, top.object,
-                                                 empty_pair_list(m_runtime)));
+                top.children.push_back(make_leaf(NodeKind::text, top, text_of(node->content)));
                 discard(node);
                 break;
             case XML_COMMENT_NODE:
-                top.children.push_back(make_node(node_classes().comment, "#comment", *top.scope,
-                                                 text_of(node->content), "comment", 8, top.object,
-                                                 empty_pair_list(m_runtime)));
+                top.children.push_back(make_leaf(NodeKind::comment, top, text_of(node->content)));
                 discard(node);
                 break;
             default: break; // entity references, processing instructions, DTDs: left out whole
@@ -172,8 +170,8 @@ public:
                 break;
             }
         }
-        m_document.as<ObjectValue>()->fields.emplace_back(node_fields().document_element, std::move(root));
-        watch_tree(m_runtime, m_document, m_made);
+        document.fields.emplace_back(f.document_element, std::move(root));
+        watch_tree(runtime, m_document, m_next_number);
         return m_document;
     }
 
@@ -186,68 +184,58 @@ private:
         ScopeRef scope;
     };
 
-    Value make_node(Symbol class_name, std::string_view name, const NamespaceScope& scope,
-                    std::string_view text, std::string_view kind, double node_type, Value parent,
-                    Value attrs) {
-        const NodeFields& f = node_fields();
-        NameParts parts = name_parts_with_scope(name, scope);
-        NodeFieldTable fields;
-        fields.reserve(kSlotCount);
-        fields.emplace_back(f.name, text_from_library(name));
-        fields.emplace_back(f.local_name, text_from_library(parts.local_name));
-        fields.emplace_back(f.namespace_uri,
-                            parts.namespace_uri ? text_from_library(*parts.namespace_uri) : Value());
-        fields.emplace_back(f.text, text_from_library(text));
-        fields.emplace_back(f.kind, Value::string(kind));
-        fields.emplace_back(f.node_type, Value::number(node_type));
-        fields.emplace_back(f.unique_id, Value::string(fmt::format("xml:{}", m_next_number++)));
-        fields.emplace_back(f.attrs, std::move(attrs));
-        fields.emplace_back(f.attributes, empty_array(m_runtime));
-        fields.emplace_back(f.children, empty_array(m_runtime));
-        fields.emplace_back(f.parent, std::move(parent));
-        fields.emplace_back(f.document, m_document);
-        fields.emplace_back(f.previous_sibling, Value());
-        fields.emplace_back(f.next_sibling, Value());
-        ++m_made;
-        return new_node_object(class_name, std::move(fields));
+    // The next node's number, noting the scope in force from it on.
+    uint32_t next_number(const ScopeRef& scope) {
+        if (m_parsed->scopes.empty() || m_parsed->scopes.back().second != scope)
+            m_parsed->scopes.emplace_back(m_next_number, scope);
+        return m_next_number++;
     }
 
-    Value make_element(const xmlNode* node, Value parent, const AttributePairs& pairs,
-                       const NamespaceScope& scope) {
-        size_t number = m_next_number;
-        std::vector<std::pair<std::string, Value>> stored;
-        stored.reserve(pairs.size());
-        for (const auto& [name, value] : pairs)
-            stored.emplace_back(text_from_library(name).text(), text_from_library(value));
-        Value element = make_node(node_classes().element, qualified_name(node->name, node->ns), scope, "",
-                                  "element", 1, std::move(parent),
-                                  stored.empty() ? empty_pair_list(m_runtime) : make_pair_list(std::move(stored)));
+    Value make_leaf(NodeKind kind, const Frame& parent, std::string_view text) {
+        const NodeFields& f = node_fields();
+        Value node = new_parsed_node(m_classes.of(kind), next_number(parent.scope), text.empty() ? 2 : 3);
+        auto& fields = node.as<ObjectValue>()->fields;
+        if (!text.empty())
+            fields.emplace_back(f.text, text_from_library(text));
+        fields.emplace_back(f.parent, parent.object);
+        fields.emplace_back(f.document, m_document);
+        return node;
+    }
+
+    Value make_element(const xmlNode* source, const Value& parent, const AttributePairs& pairs,
+                       const ScopeRef& scope) {
+        const NodeFields& f = node_fields();
+        size_t stored = 3 + (pairs.empty() ? 0 : 1) + (source->children ? 1 : 0);
+        Value element = new_parsed_node(m_classes.element, next_number(scope), stored);
+        auto& fields = element.as<ObjectValue>()->fields;
+        fields.emplace_back(f.name, element_name(qualified_name(source->name, source->ns)));
         if (!pairs.empty()) {
-            std::vector<Value> attributes;
-            attributes.reserve(pairs.size());
-            for (size_t position = 0; position < pairs.size(); ++position)
-                attributes.push_back(build_attr_object(m_runtime, m_document, element, number, position,
-                                                       text_from_library(pairs[position].first).text(),
-                                                       text_from_library(pairs[position].second).text(),
-                                                       scope));
-            m_made += attributes.size();
-            slot(element, kAttributes) = make_array(Kind::Array, std::move(attributes));
+            std::vector<std::pair<std::string, Value>> store;
+            store.reserve(pairs.size());
+            for (const auto& [name, value] : pairs)
+                store.emplace_back(text_from_library(name).text(), text_from_library(value));
+            fields.emplace_back(f.attrs, make_pair_list(std::move(store)));
         }
+        fields.emplace_back(f.parent, parent);
+        fields.emplace_back(f.document, m_document);
         return element;
     }
 
-    // The node's children are all made: its list, and each child's
-    // neighbours as they stand now.
+    // Tag names recur: a long one is made once and shared.
+    Value element_name(const std::string& name) {
+        if (name.size() <= Value::kInlineTextLimit)
+            return text_from_library(name);
+        auto [entry, inserted] = m_names.try_emplace(name);
+        if (inserted)
+            entry->second = text_from_library(name);
+        return entry->second;
+    }
+
+    // The node's children are all made: its list.
     static void finish(Frame& frame) {
-        std::vector<Value>& children = frame.children;
-        for (size_t i = 0; i < children.size(); ++i) {
-            if (i > 0)
-                slot(children[i], kPreviousSibling) = children[i - 1];
-            if (i + 1 < children.size())
-                slot(children[i], kNextSibling) = children[i + 1];
-        }
-        if (!children.empty())
-            slot(frame.object, kChildren) = make_array(Kind::Array, std::move(children));
+        if (!frame.children.empty())
+            frame.object.as<ObjectValue>()->fields.emplace_back(
+                node_fields().children, make_array(Kind::Array, std::move(frame.children)));
         if (frame.source)
             discard(frame.source);
     }
@@ -257,10 +245,11 @@ private:
         xmlFreeNode(node);
     }
 
-    Runtime& m_runtime;
+    Ref<ParsedDocument> m_parsed;
+    SharedNodeClasses m_classes;
+    absl::flat_hash_map<std::string, Value> m_names;
     Value m_document;
-    size_t m_next_number = 0;
-    size_t m_made = 0;
+    uint32_t m_next_number = 0;
 };
 
 TevoCoreError parse_failed(std::string_view reason) {
@@ -277,7 +266,7 @@ Result<Value> parse_xml_document(Runtime& runtime, std::string_view text) {
         xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kParseOptions));
     if (!parsed)
         return parse_failed("Got a Null pointer");
-    return TreeBuilder(runtime).build(*parsed);
+    return TreeBuilder(runtime).build(runtime, *parsed);
 }
 
 } // namespace tevo::stdlib::xml

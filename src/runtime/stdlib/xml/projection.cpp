@@ -36,7 +36,18 @@ struct ResultDeleter {
     void operator()(xmlXPathObject* result) const { xmlXPathFreeObject(result); }
 };
 
-using NodeMap = absl::flat_hash_map<const void*, Value>;
+// The libxml2 nodes that stand for node objects. The attributes of an
+// element whose attribute objects are not made yet stand for them by their
+// owner and position, so that a projection makes none but those an XPath
+// expression selects.
+struct PendingAttribute {
+    Value owner;
+    size_t position;
+};
+struct NodeMap {
+    absl::flat_hash_map<const void*, Value> objects;
+    absl::flat_hash_map<const void*, PendingAttribute> pending_attributes;
+};
 
 const xmlChar* library_text(const std::string& text) {
     return reinterpret_cast<const xmlChar*>(text.c_str());
@@ -79,9 +90,18 @@ xmlNode* build_element(xmlDoc* document, const Value& value, NodeMap& map, Proje
                 return failed(fault, ProjectionFault::library);
         }
     }
-    map.insert_or_assign(element.get(), value);
-    if (const Value* attributes = field(value, node_fields().attributes);
-        attributes && attributes->is(Kind::Array)) {
+    map.objects.insert_or_assign(element.get(), value);
+    if (const ObjectValue* object = object_of(value); object && object->fields_pending &&
+                                                      !field(value, node_fields().attributes)) {
+        // A pending node's store is as parsed: one attribute object per pair.
+        if (const Value* store = field(value, node_fields().attrs); store && store->is(Kind::PairList)) {
+            const auto& pairs = pair_list_items(*store);
+            for (size_t position = 0; position < pairs.size(); ++position)
+                if (xmlAttr* found = xmlHasProp(element.get(), library_text(pairs[position].first)))
+                    map.pending_attributes.insert_or_assign(found, PendingAttribute{value, position});
+        }
+    } else if (const Value* attributes = field(value, node_fields().attributes);
+               attributes && attributes->is(Kind::Array)) {
         for (const Value& attribute : array_items(*attributes)) {
             if (!attribute.is(Kind::Object))
                 continue;
@@ -89,7 +109,7 @@ xmlNode* build_element(xmlDoc* document, const Value& value, NodeMap& map, Proje
             if (!attribute_name)
                 continue;
             if (xmlAttr* found = xmlHasProp(element.get(), library_text(*attribute_name)))
-                map.insert_or_assign(found, attribute);
+                map.objects.insert_or_assign(found, attribute);
         }
     }
     return element.release();
@@ -153,7 +173,7 @@ xmlNode* build_libxml_node(xmlDoc* document, const Value& value, NodeMap& map,
     if (!root)
         return nullptr;
     if (kind != NodeKind::element) {
-        map.insert_or_assign(root.get(), value);
+        map.objects.insert_or_assign(root.get(), value);
         return root.release();
     }
     struct Frame {
@@ -186,7 +206,7 @@ xmlNode* build_libxml_node(xmlDoc* document, const Value& value, NodeMap& map,
         // A text appended after a text is merged into it (and freed): the
         // earlier node stands for both, so the later object has no entry.
         if (appended == built && child_kind != NodeKind::element)
-            map.insert_or_assign(built, child);
+            map.objects.insert_or_assign(built, child);
         if (child_kind == NodeKind::element)
             stack.push_back({built, &children_of(child), 0});
     }
@@ -249,9 +269,18 @@ public:
 
     xmlDoc* document() const { return m_document.get(); }
     xmlNode* context() const { return m_context; }
-    const Value* object_for(const void* node) const {
-        auto found = m_map.find(node);
-        return found == m_map.end() ? nullptr : &found->second;
+    const Value* object_for(const void* node) {
+        if (auto found = m_map.objects.find(node); found != m_map.objects.end())
+            return &found->second;
+        auto pending = m_map.pending_attributes.find(node);
+        if (pending == m_map.pending_attributes.end())
+            return nullptr;
+        const Value* list = attribute_list(pending->second.owner);
+        if (!list || !list->is(Kind::Array) || pending->second.position >= array_items(*list).size())
+            return nullptr;
+        Value attribute = array_items(*list)[pending->second.position];
+        m_map.pending_attributes.erase(pending);
+        return &m_map.objects.insert_or_assign(node, std::move(attribute)).first->second;
     }
 
 private:
@@ -342,7 +371,7 @@ std::string projection_fault_text(ProjectionFault fault) {
 
 std::vector<Value> findnodes_from_value(const Value& value, std::string_view expression) {
     std::vector<Value> found;
-    evaluate(value, expression, [&](const LibxmlProjection& projection, xmlXPathObject* result) {
+    evaluate(value, expression, [&](LibxmlProjection& projection, xmlXPathObject* result) {
         if (result->type != XPATH_NODESET || !result->nodesetval)
             return;
         const xmlNodeSet& nodes = *result->nodesetval;
@@ -355,7 +384,7 @@ std::vector<Value> findnodes_from_value(const Value& value, std::string_view exp
 
 std::string findvalue_from_value(const Value& value, std::string_view expression) {
     std::string text;
-    evaluate(value, expression, [&](const LibxmlProjection&, xmlXPathObject* result) {
+    evaluate(value, expression, [&](LibxmlProjection&, xmlXPathObject* result) {
         xmlChar* cast = xmlXPathCastToString(result);
         if (!cast)
             return;

@@ -115,11 +115,13 @@ namespace {
 
 // The same class, base, mark and fields (a list written by a script is
 // copied out of its shared cell, so that the copy's lists are its own),
-// without parent or children.
+// without parent or children. A parsed node completes its table first, and
+// gives its class to the copy as its own.
 Value copy_node(Runtime& runtime, const Value& source) {
-    const ObjectValue& from = *source.as<ObjectValue>();
+    ObjectValue& from = *source.as<ObjectValue>();
+    from.complete_fields();
     auto record = Ref<ObjectValue>::make();
-    record->klass = from.klass;
+    record->klass = from.own_class();
     record->base = from.base;
     record->native_mark = from.native_mark;
     if (from.weak_fields)

@@ -144,6 +144,8 @@ public:
             for (auto& [name, value] : object->fields)
                 orphans.push_back(std::move(value));
             object->fields.clear();
+            // Nothing reaches it to ask for the fields it would work out.
+            object->fields_pending = false;
             ++broken;
         }
         return broken;
@@ -267,6 +269,7 @@ private:
                 if (leads_somewhere(value))
                     pending.push_back(std::move(value));
             object.fields.clear();
+            object.fields_pending = false;
         };
         for (ObjectValue* object : m_watched)
             if (object->is_alive() && is_module_node(*object))
