@@ -144,7 +144,7 @@ struct DemolishableCount final : HeapObject {
     size_t only_in_collections = 0;
 };
 
-struct ObjectValue final : ModelRecord {
+struct ObjectValue : ModelRecord {
     Ref<UserClassValue> klass;
     std::vector<std::pair<FieldName, Value>> fields; // in declaration, then insertion, order
     // The names of the fields stored weak; made on first use, as few
