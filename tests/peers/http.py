@@ -229,17 +229,23 @@ class Server(ThreadingHTTPServer):
         super().__init__((HOST, 0), Handler)
         self.context = context
 
-    def get_request(self):
-        connection, address = self.socket.accept()
-        if self.context:
-            connection.settimeout(5)
-            try:
-                connection = self.context.wrap_socket(connection, server_side=True)
-            except (ssl.SSLError, OSError):
-                connection.close()
-                raise OSError("handshake failed")
-            connection.settimeout(None)
-        return connection, address
+    def finish_request(self, connection, address):
+        # The handshake runs in the request's own thread: done where the
+        # listener accepts, one slow handshake held up every other client
+        # (tests at four settings share this peer).
+        if not self.context:
+            return super().finish_request(connection, address)
+        connection.settimeout(5)
+        try:
+            secured = self.context.wrap_socket(connection, server_side=True)
+        except (ssl.SSLError, OSError):
+            connection.close()
+            return
+        secured.settimeout(None)
+        try:
+            super().finish_request(secured, address)
+        finally:
+            secured.close()
 
     def handle_error(self, request, client_address):
         pass
