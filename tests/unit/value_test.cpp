@@ -40,6 +40,37 @@ TEST(Value, IsSixteenBytesAndKeepsShortTextsInline) {
     EXPECT_FALSE(str("héllo wörld, ünïcödé").text_is_ascii());
 }
 
+// A derived text is written at its first read, whichever accessor reads
+// first, then kept; it is never appended to in place.
+TEST(Value, DerivedTextIsWrittenOnceAtItsFirstRead) {
+    struct Counted final : DerivedTextRecord {
+        explicit Counted(int& count) : writes(count) {}
+        std::string write_text() const override {
+            ++writes;
+            return "sixteen bytes, é";
+        }
+        int& writes;
+    };
+    using FirstRead = void (*)(const Value&);
+    const FirstRead first_reads[] = {
+        [](const Value& v) { EXPECT_EQ(v.text(), "sixteen bytes, é"); },
+        [](const Value& v) { EXPECT_EQ(v.character_count(), 16u); },
+        [](const Value& v) { EXPECT_FALSE(v.text_is_ascii()); },
+    };
+    for (FirstRead first_read : first_reads) {
+        int writes = 0;
+        Value text = Value::adopt(Kind::String, new Counted(writes));
+        EXPECT_EQ(writes, 0);
+        first_read(text);
+        EXPECT_EQ(writes, 1);
+        EXPECT_FALSE(text.append_text_in_place("!"));
+        EXPECT_TRUE(text.strict_eq(str("sixteen bytes, é")));
+        EXPECT_EQ(text.character_count(), 16u);
+        EXPECT_FALSE(text.text_is_ascii());
+        EXPECT_EQ(writes, 1);
+    }
+}
+
 TEST(Value, TruthFollowsTheKindTable) {
     EXPECT_TRUE(num(std::nan("")).is_truthy());
     EXPECT_FALSE(num(-0.0).is_truthy());

@@ -19,6 +19,24 @@ struct StringRecord : HeapObject {
     std::string text;
     size_t character_count;
     bool ascii;
+    // False until a DerivedTextRecord has written its text.
+    bool written = true;
+    // Never appended to in place (see DerivedTextRecord).
+    bool derived = false;
+};
+
+// A text that stands for another form of a value which its maker keeps
+// beside it and goes on reading (a big number's digits): written at its
+// first read, since most such values are never read as text, and never
+// appended to in place, so that the two forms always agree. Only records
+// of texts longer than Value::kInlineTextLimit may be made this way.
+struct DerivedTextRecord : StringRecord {
+    DerivedTextRecord() : StringRecord(std::string()) {
+        written = false;
+        derived = true;
+    }
+    // Makes the text; called once, at the first read.
+    virtual std::string write_text() const = 0;
 };
 
 struct RegexpRecord : HeapObject {

@@ -31,6 +31,20 @@ Buffer& make_unique(Value& v) {
     return *buffer;
 }
 
+// The record of a String held out of line, its text written first when
+// it is a derived text not read before.
+StringRecord& text_record(HeapObject* pointer) {
+    auto* record = static_cast<StringRecord*>(pointer);
+    if (!record->written) [[unlikely]] {
+        auto* derived = static_cast<DerivedTextRecord*>(record);
+        derived->text = derived->write_text();
+        derived->character_count = utf8::count_scalars(derived->text);
+        derived->ascii = derived->character_count == derived->text.size();
+        derived->written = true;
+    }
+    return *record;
+}
+
 } // namespace
 
 StringRecord::StringRecord(std::string t)
@@ -71,19 +85,19 @@ Value Value::regexp(std::string_view pattern, std::string_view flags) {
 std::string_view Value::text() const {
     if (m_inline_length != 0)
         return {reinterpret_cast<const char*>(this) + 2, static_cast<size_t>(m_inline_length - 1)};
-    return static_cast<const StringRecord*>(m_payload.pointer)->text;
+    return text_record(m_payload.pointer).text;
 }
 
 size_t Value::character_count() const {
     if (m_inline_length != 0)
         return utf8::count_scalars(text());
-    return static_cast<const StringRecord*>(m_payload.pointer)->character_count;
+    return text_record(m_payload.pointer).character_count;
 }
 
 bool Value::text_is_ascii() const {
     if (m_inline_length != 0)
         return all_ascii(text());
-    return static_cast<const StringRecord*>(m_payload.pointer)->ascii;
+    return text_record(m_payload.pointer).ascii;
 }
 
 bool Value::append_text_in_place(std::string_view more) {
@@ -96,7 +110,7 @@ bool Value::append_text_in_place(std::string_view more) {
         return true;
     }
     auto* record = static_cast<StringRecord*>(m_payload.pointer);
-    if (record->strong_count() != 1)
+    if (record->strong_count() != 1 || record->derived)
         return false;
     size_t added = utf8::count_scalars(more);
     record->text += more;

@@ -194,6 +194,9 @@ public:
     double as_number() const { return m_payload.number; }
     // The text of a String or the bytes of a BinaryString.
     std::string_view text() const;
+    // Whether that text is held in the value itself rather than in a
+    // record (texts of up to kInlineTextLimit bytes).
+    bool text_is_inline() const { return m_inline_length != 0; }
     // The number of characters of a String (cached for long texts).
     size_t character_count() const;
     bool text_is_ascii() const;

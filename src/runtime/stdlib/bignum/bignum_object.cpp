@@ -3,7 +3,6 @@
 #include "common/number_text.h"
 #include "common/white_space.h"
 #include "runtime/object/object.h"
-#include "runtime/host/library_states.h"
 #include "runtime/stdlib/native_object.h"
 #include "runtime/value/records.h"
 
@@ -23,26 +22,22 @@ const SharedDecimal& zero() {
     return value;
 }
 
-// A state text read as a decimal: zero when it does not read.
-Result<SharedDecimal> read_value_text(Runtime& runtime, const Value& text) {
-    bool kept = ParsedValues::keeps(text);
-    if (kept)
-        if (SharedDecimal known = parsed_values(runtime).find(text))
-            return known;
+// A state text read as a decimal: zero when it does not read. The texts
+// of the BigNums made here carry their decimal.
+Result<SharedDecimal> read_value_text(const Value& text) {
+    if (const SharedDecimal* known = decimal_behind(text))
+        return *known;
     std::optional<Decimal> parsed = TRY(read_decimal(text.text()));
-    SharedDecimal value = parsed ? std::make_shared<const Decimal>(std::move(*parsed)) : zero();
-    if (kept)
-        parsed_values(runtime).remember(text, value);
-    return value;
+    return parsed ? std::make_shared<const Decimal>(std::move(*parsed)) : zero();
 }
 
 // A `value` entry or field: decimal text, or a Number taken exactly;
 // anything else, and NaN or an infinity, is zero.
-Result<SharedDecimal> read_value_entry(Runtime& runtime, const Value* entry) {
+Result<SharedDecimal> read_value_entry(const Value* entry) {
     if (!entry)
         return zero();
     if (entry->is_string())
-        return read_value_text(runtime, *entry);
+        return read_value_text(*entry);
     if (entry->is_number())
         if (std::optional<Decimal> exact = exact_decimal_of(entry->as_number()))
             return std::make_shared<const Decimal>(std::move(*exact));
@@ -60,13 +55,9 @@ std::string plain_number_text(double number) {
 
 } // namespace
 
-ParsedValues& parsed_values(Runtime& runtime) { return runtime.library_states().get<ParsedValues>(); }
-
-Result<Value> make_bignum(Runtime& runtime, Decimal value, bool is_int) {
+Result<Value> make_bignum(Decimal value, bool is_int) {
     static const NativeClassShape shape("BigNum", {{"value", "Number"}, {"text", "String"}, {"is_int", "Boolean"}});
-    Value text = Value::string(TRY(canonical_text(value)));
-    if (ParsedValues::keeps(text))
-        parsed_values(runtime).remember(text, std::make_shared<const Decimal>(std::move(value)));
+    Value text = TRY(canonical_string(std::make_shared<const Decimal>(std::move(value))));
     Value flag = Value::boolean(is_int);
     auto* state = new DictBuffer();
     state->entries.reserve(3);
@@ -81,12 +72,12 @@ Result<Value> make_bignum(Runtime& runtime, Decimal value, bool is_int) {
     return make_native_object(shape, std::move(fields), make_dict(Kind::Dict, state));
 }
 
-Result<Value> make_bignum_auto(Runtime& runtime, Decimal value) {
+Result<Value> make_bignum_auto(Decimal value) {
     bool is_int = value.is_integer();
-    return make_bignum(runtime, std::move(value), is_int);
+    return make_bignum(std::move(value), is_int);
 }
 
-Result<BigNumState> read_state(Runtime& runtime, const Value& state) {
+Result<BigNumState> read_state(const Value& state) {
     if (!state.is(Kind::Dict))
         return TevoCoreError::runtime("BigNum internal state missing");
     const auto& entries = dict_buffer(state).entries;
@@ -95,7 +86,7 @@ Result<BigNumState> read_state(Runtime& runtime, const Value& state) {
         return found == entries.end() ? nullptr : &found->second;
     };
     BigNumState result;
-    result.value = TRY(read_value_entry(runtime, entry(kValueField)));
+    result.value = TRY(read_value_entry(entry(kValueField)));
     if (const Value* text = entry(kTextField))
         result.text = *text;
     const Value* flag = entry(kIsIntField);
@@ -107,7 +98,7 @@ Result<Value> state_text(const BigNumState& state) {
     switch (state.text.kind()) {
     case Kind::String: return state.text;
     case Kind::Number: return Value::string(plain_number_text(state.text.as_number()));
-    case Kind::Null: return Value::string(TRY(canonical_text(*state.value)));
+    case Kind::Null: return canonical_string(state.value);
     default: return Value::string(state.text.render());
     }
 }
@@ -117,7 +108,7 @@ Result<SharedDecimal> coerce_other(Runtime& runtime, const Value& other) {
     if (plain.is(Kind::Object)) {
         auto* object = plain.as<ObjectValue>();
         if (object->klass && object->klass->name == "BigNum")
-            return read_value_entry(runtime, object->find_field(kValueField));
+            return read_value_entry(object->find_field(kValueField));
     }
     double number = TRY(plain.to_number());
     std::optional<Decimal> exact = exact_decimal_of(number);

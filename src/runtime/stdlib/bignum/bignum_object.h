@@ -4,11 +4,12 @@
 // state back, and how the other operand of a method becomes a decimal.
 //
 // A BigNum's state is a writable Dict of three entries, `value` and `text`
-// (its canonical text, twice) and `is_int`; it is copied into the object's
-// fields and kept as its base value, which is all the methods read.
+// (its canonical text, twice, one String written when first read) and
+// `is_int`; it is copied into the object's fields and kept as its base
+// value, which is all the methods read.
 
 #include "runtime/runtime.h"
-#include "runtime/stdlib/bignum/parsed_values.h"
+#include "runtime/stdlib/bignum/canonical_string.h"
 
 #include <string_view>
 
@@ -16,8 +17,8 @@ namespace tevo::stdlib::bignum {
 
 // A BigNum of the value, with the flag as given / as the value is an
 // integer. Fails only when the value's text would be too long.
-Result<Value> make_bignum(Runtime& runtime, Decimal value, bool is_int);
-Result<Value> make_bignum_auto(Runtime& runtime, Decimal value);
+Result<Value> make_bignum(Decimal value, bool is_int);
+Result<Value> make_bignum_auto(Decimal value);
 
 // A BigNum's state as its base Dict holds it now.
 struct BigNumState {
@@ -28,7 +29,7 @@ struct BigNumState {
 
 // "BigNum internal state missing" unless the state is a Dict. A missing or
 // unreadable value reads as zero; one too large to hold fails.
-Result<BigNumState> read_state(Runtime& runtime, const Value& state);
+Result<BigNumState> read_state(const Value& state);
 
 // The state's text as a String: the `text` entry when it is one, the
 // shortest plain text of a Number, the rendering of anything else, and

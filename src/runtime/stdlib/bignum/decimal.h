@@ -78,6 +78,11 @@ Result<std::optional<Decimal>> read_hex_integer(std::string_view text);
 // digits ("0" when there are none), and "." with the fraction's digits
 // when there is a fraction ("0", "-12", "0.000001", "3.25").
 Result<std::string> canonical_text(const Decimal& value);
+// The two halves of canonical_text: the refusal of a value whose text
+// would be too long, decided without writing it, and the writing of a
+// text that check_text_length has let pass.
+Result<void> check_text_length(const Decimal& value);
+std::string write_canonical_text(const Decimal& value);
 
 // The integer part (truncated toward zero) in lower-case hexadecimal:
 // "0x0" for zero, else "0x{}" or "-0x{}".

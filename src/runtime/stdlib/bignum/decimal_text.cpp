@@ -126,14 +126,27 @@ Result<std::optional<Decimal>> read_hex_integer(std::string_view text) {
     return std::optional<Decimal>(TRY(Decimal::normalised(coefficient, 0)));
 }
 
-Result<std::string> canonical_text(const Decimal& value) {
+Result<void> check_text_length(const Decimal& value) {
     if (value.is_zero())
-        return std::string("0");
+        return {};
     mpz_srcptr coefficient = value.coefficient();
     Wide scale = value.scale();
     if (detail::exceeds_limit(detail::text_digits(detail::digits_upper(coefficient), scale)) &&
         detail::exceeds_limit(detail::text_digits(detail::exact_digits(coefficient), scale)))
         return too_large_error();
+    return {};
+}
+
+Result<std::string> canonical_text(const Decimal& value) {
+    TRY(check_text_length(value));
+    return write_canonical_text(value);
+}
+
+std::string write_canonical_text(const Decimal& value) {
+    if (value.is_zero())
+        return std::string("0");
+    mpz_srcptr coefficient = value.coefficient();
+    Wide scale = value.scale();
     // One conversion, written straight into the result.
     std::string text = detail::integer_text(coefficient, 10);
     size_t sign = value.sign() < 0 ? 1 : 0;

@@ -16,7 +16,7 @@ using Method = Result<Value> (*)(Runtime& runtime, const BigNumState& state, Pos
 
 template <Method M>
 Result<Value> with_state(NativeCall& call) {
-    BigNumState state = TRY(read_state(call.runtime, *call.state));
+    BigNumState state = TRY(read_state(*call.state));
     return M(call.runtime, state, call.positional());
 }
 
@@ -64,25 +64,25 @@ Result<Decimal> checked_remainder(const Decimal& dividend, const Decimal& diviso
 template <Operation Op>
 Result<Value> exact(Runtime& runtime, const BigNumState& state, Positional& arguments) {
     SharedDecimal other = TRY(first_operand(runtime, arguments));
-    return make_bignum_auto(runtime, TRY(Op(*state.value, *other)));
+    return make_bignum_auto(TRY(Op(*state.value, *other)));
 }
 
-Result<Value> babs(Runtime& runtime, const BigNumState& state, Positional&) {
-    return make_bignum(runtime, state.value->magnitude(), state.is_int);
+Result<Value> babs(Runtime&, const BigNumState& state, Positional&) {
+    return make_bignum(state.value->magnitude(), state.is_int);
 }
 
-Result<Value> bneg(Runtime& runtime, const BigNumState& state, Positional&) {
-    return make_bignum(runtime, state.value->negated(), state.is_int);
+Result<Value> bneg(Runtime&, const BigNumState& state, Positional&) {
+    return make_bignum(state.value->negated(), state.is_int);
 }
 
 // ---- Through a 64-bit float ----
 
 // The float's exact value; NaN and the infinities have none.
-Result<Value> float_result(Runtime& runtime, double result) {
+Result<Value> float_result(double result) {
     std::optional<Decimal> exact_value = exact_decimal_of(result);
     if (!exact_value)
         return TevoCoreError::runtime("cannot represent Number as BigNum");
-    return make_bignum_auto(runtime, std::move(*exact_value));
+    return make_bignum_auto(std::move(*exact_value));
 }
 
 double inverse(double x) { return 1 / x; }
@@ -95,8 +95,8 @@ double floored(double x) { return std::floor(x); }
 double ceiled(double x) { return std::ceil(x); }
 
 template <double (*F)(double)>
-Result<Value> through_float(Runtime& runtime, const BigNumState& state, Positional&) {
-    return float_result(runtime, F(nearest_double(*state.value)));
+Result<Value> through_float(Runtime&, const BigNumState& state, Positional&) {
+    return float_result(F(nearest_double(*state.value)));
 }
 
 // An integer's text: an optional sign and decimal digits only.
@@ -106,20 +106,30 @@ bool is_integer_text(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The integer the state's text reads as, when it is an integer's text.
+Result<std::optional<Decimal>> integer_of_text(const BigNumState& state) {
+    // A text this module made is its decimal's canonical text, which is
+    // an integer's exactly when the decimal is an integer.
+    if (const SharedDecimal* known = decimal_behind(state.text))
+        return (*known)->is_integer() ? std::optional<Decimal>(**known) : std::nullopt;
+    Value text = TRY(state_text(state));
+    if (!is_integer_text(text.text()))
+        return std::optional<Decimal>();
+    return read_decimal(text.text());
+}
+
 // Exact for an object flagged as an integer, raised to a whole exponent
 // of 64 bits, whose text is an integer's; through floats otherwise.
 Result<Value> bpow(Runtime& runtime, const BigNumState& state, Positional& arguments) {
     SharedDecimal exponent = TRY(first_operand(runtime, arguments));
     if (state.is_int && exponent->is_integer() && exponent->sign() >= 0 &&
         mpz_fits_ulong_p(exponent->coefficient())) {
-        Value text = TRY(state_text(state));
-        if (is_integer_text(text.text())) {
-            std::optional<Decimal> base = TRY(read_decimal(text.text()));
+        if (std::optional<Decimal> base = TRY(integer_of_text(state))) {
             uint64_t power = mpz_get_ui(exponent->coefficient());
-            return make_bignum(runtime, TRY(integer_power(*base, power)), true);
+            return make_bignum(TRY(integer_power(*base, power)), true);
         }
     }
-    return float_result(runtime, std::pow(nearest_double(*state.value), nearest_double(*exponent)));
+    return float_result(std::pow(nearest_double(*state.value), nearest_double(*exponent)));
 }
 
 // ---- Conversions ----
