@@ -33,6 +33,12 @@ void bind_lazy_function(void* library, const char* name, void*& slot, std::strin
     __atomic_store_n(&slot, function, __ATOMIC_RELEASE);
 }
 
+Result<void> require_bound(const std::string& error) {
+    if (!error.empty())
+        return TevoCoreError::runtime(error);
+    return {};
+}
+
 void bind_or_stop(const std::string& error) {
     if (error.empty())
         return;

@@ -28,6 +28,8 @@
 // and defines `extern "C" void tevo_lazy_bind_libfoo()`, which binds it
 // or stops (bind_or_stop).
 
+#include "common/result.h"
+
 #include <string>
 
 namespace tevo::platform {
@@ -40,6 +42,10 @@ std::string bind_lazy_library(const char* soname,
 // Fills `slot` with the function `name` of the library, or names it in an
 // empty `missing`.
 void bind_lazy_function(void* library, const char* name, void*& slot, std::string& missing);
+
+// Nothing once the library is bound (`error` is empty), else a runtime
+// error with the reason: what a module's call that needs it answers.
+Result<void> require_bound(const std::string& error);
 
 // Stops the program with `error` unless it is empty: what a stub does when
 // its library cannot be bound.

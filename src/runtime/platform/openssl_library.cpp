@@ -88,20 +88,14 @@ const std::string& libssl_error() {
     return error;
 }
 
-Result<void> bound(const std::string& error) {
-    if (!error.empty())
-        return TevoCoreError::runtime(error);
-    return {};
-}
-
 } // namespace
 
 Result<void> require_libcrypto() {
-    return bound(libcrypto_error());
+    return require_bound(libcrypto_error());
 }
 
 Result<void> require_libssl() {
-    return bound(libssl_error());
+    return require_bound(libssl_error());
 }
 
 } // namespace tevo::platform
