@@ -1,5 +1,7 @@
 #include "runtime/stdlib/db/client_libraries.h"
 
+#include "runtime/platform/shared_library.h"
+
 #include <dlfcn.h>
 #include <fmt/format.h>
 
@@ -14,14 +16,6 @@ struct Loaded {
     std::string error;
 };
 
-void* open_library(const char* soname, std::string& error) {
-    // Never closed: the functions stay in use until the process ends.
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        error = fmt::format("cannot load {}: {}", soname, dlerror());
-    return library;
-}
-
 template <typename Function>
 bool find(void* library, const char* name, Function& function, std::string& error) {
     function = reinterpret_cast<Function>(dlsym(library, name));
@@ -34,7 +28,7 @@ bool find(void* library, const char* name, Function& function, std::string& erro
 
 Loaded<PqApi> load_pq() {
     Loaded<PqApi> loaded;
-    void* library = open_library("libpq.so.5", loaded.error);
+    void* library = platform::open_shared_library("libpq.so.5", loaded.error);
     if (library) {
         TEVO_PQ_FUNCTIONS(TEVO_FIND_CLIENT_FUNCTION)
     }
@@ -43,7 +37,7 @@ Loaded<PqApi> load_pq() {
 
 Loaded<MysqlApi> load_mysql() {
     Loaded<MysqlApi> loaded;
-    void* library = open_library("libmariadb.so.3", loaded.error);
+    void* library = platform::open_shared_library("libmariadb.so.3", loaded.error);
     if (library) {
         TEVO_MYSQL_FUNCTIONS(TEVO_FIND_CLIENT_FUNCTION)
     }

@@ -1,15 +1,12 @@
-# std/db: SQLite, linked in (release builds statically: it is small and
-# brings nothing with it). libpq and MariaDB Connector/C are loaded at the
-# first connection that needs them (client_libraries.cpp): only their
-# headers are needed to build.
-pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+# std/db: SQLite, libpq and MariaDB Connector/C, each loaded at the first
+# connection that needs it rather than with the program. libpq and
+# MariaDB's library bring TLS, Kerberos and more with them
+# (client_libraries.cpp); SQLite is bound through stubs under its own names
+# (sqlite_library.cpp), since linked in its tables cost every script's
+# start-up. Only their headers are needed to build.
+pkg_check_modules(SQLITE3 REQUIRED sqlite3)
 pkg_check_modules(LIBPQ REQUIRED libpq)
 pkg_check_modules(MARIADB REQUIRED libmariadb)
-target_include_directories(tevo_runtime PRIVATE ${LIBPQ_INCLUDE_DIRS} ${MARIADB_INCLUDE_DIRS})
-if(TEVO_STATIC_LIBS)
-    find_library(SQLITE3_STATIC_LIBRARY NAMES libsqlite3.a REQUIRED HINTS ${SQLITE3_LIBRARY_DIRS})
-    target_include_directories(tevo_runtime PUBLIC ${SQLITE3_INCLUDE_DIRS})
-    target_link_libraries(tevo_runtime PUBLIC ${SQLITE3_STATIC_LIBRARY} dl m pthread)
-else()
-    target_link_libraries(tevo_runtime PUBLIC PkgConfig::SQLITE3 dl)
-endif()
+target_include_directories(tevo_runtime PRIVATE ${SQLITE3_INCLUDE_DIRS} ${LIBPQ_INCLUDE_DIRS}
+                           ${MARIADB_INCLUDE_DIRS})
+target_link_libraries(tevo_runtime PUBLIC ${CMAKE_DL_LIBS})

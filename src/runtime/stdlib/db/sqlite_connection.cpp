@@ -1,5 +1,6 @@
 #include "runtime/stdlib/db/sqlite_connection.h"
 
+#include "runtime/stdlib/db/sqlite_library.h"
 #include "runtime/stdlib/db/statement_cache.h"
 #include "runtime/stdlib/db/value_mapping.h"
 #include "runtime/stdlib/sdk.h"
@@ -216,6 +217,7 @@ private:
 } // namespace
 
 Result<std::unique_ptr<Connection>> open_sqlite(const std::string& filename) {
+    TRY(require_sqlite());
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(filename.c_str(), &db, flags, nullptr);

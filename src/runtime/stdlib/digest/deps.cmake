@@ -1,7 +1,8 @@
-# std/digest and std/secure: libcrypto of OpenSSL 3.0. Release builds link
-# it statically, so that scripts that never hash start no slower.
-if(TEVO_STATIC_LIBS)
-    set(OPENSSL_USE_STATIC_LIBS TRUE)
-endif()
+# std/digest, std/secure, std/net/smtp and the TLS options of std/net/http:
+# OpenSSL 3, bound at the first call that needs it rather than with the
+# program (runtime/platform/openssl_library.cpp): linked in, its tables
+# were most of the start-up of every script. Only its headers are needed
+# to build.
 find_package(OpenSSL 3.0 REQUIRED)
-target_link_libraries(tevo_runtime PUBLIC OpenSSL::Crypto)
+target_include_directories(tevo_runtime PUBLIC ${OPENSSL_INCLUDE_DIR})
+target_link_libraries(tevo_runtime PUBLIC ${CMAKE_DL_LIBS})

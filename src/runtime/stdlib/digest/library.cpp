@@ -6,6 +6,7 @@
 
 #include "runtime/stdlib/base64/base64.h"
 #include "runtime/stdlib/digest/hashes.h"
+#include "runtime/platform/openssl_library.h"
 
 #include <fmt/format.h>
 
@@ -52,12 +53,14 @@ Result<std::string_view> bytes_argument(NativeCall& call, size_t index, std::str
 
 template <HashId Hash, Form Shape>
 Result<Value> digest_function(NativeCall& call) {
+    TRY(platform::require_libcrypto());
     std::string_view data = TRY(bytes_argument(call, 0, "BinaryString"));
     return in_form(hash_bytes(Hash, data), Shape);
 }
 
 template <HashId Hash, Form Shape>
 Result<Value> hmac_function(NativeCall& call) {
+    TRY(platform::require_libcrypto());
     std::string_view message = TRY(bytes_argument(call, 0, "BinaryString"));
     std::string_view key = TRY(bytes_argument(call, 1, "BinaryString key"));
     return in_form(hmac_bytes(Hash, key, message), Shape);

@@ -1,5 +1,7 @@
 #include "runtime/stdlib/net_http/curl_library.h"
 
+#include "runtime/platform/shared_library.h"
+
 #include <dlfcn.h>
 #include <fmt/format.h>
 #include <string_view>
@@ -25,12 +27,9 @@ void find(void* library, const char* name, Function& function, std::string& erro
 LoadedCurl load_curl() {
     LoadedCurl loaded;
     constexpr const char* kSoname = "libcurl.so.4";
-    // Never closed: the functions stay in use until the process ends.
-    void* library = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        loaded.error = fmt::format("cannot load {}: {}", kSoname, dlerror());
+    void* library = platform::open_shared_library(kSoname, loaded.error);
+    if (!library)
         return loaded;
-    }
     TEVO_CURL_FUNCTIONS(TEVO_FIND_CURL_FUNCTION)
     TEVO_CURL_OPENSSL_FUNCTIONS(TEVO_FIND_CURL_FUNCTION)
     if (!loaded.error.empty())

@@ -5,7 +5,7 @@
 //
 // The few OpenSSL calls made on curl's own TLS context (extra trust roots)
 // are resolved through curl's handle too: they must reach the OpenSSL that
-// curl uses, which is not the copy a release build links in.
+// curl itself uses.
 
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>

@@ -1,6 +1,7 @@
 #include "runtime/stdlib/net_http/tls_options.h"
 
 #include "common/ascii.h"
+#include "runtime/platform/openssl_library.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/net_http/http_objects.h"
 #include "runtime/stdlib/secure/state_tables.h"
@@ -8,7 +9,7 @@
 
 #include <fmt/format.h>
 #include <memory>
-#include <openssl/crypto.h>
+#include <string.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -59,7 +60,7 @@ int no_pass_phrase(char*, int, int, void*) { return -1; }
 
 } // namespace
 
-TlsIdentitySpec::~TlsIdentitySpec() { OPENSSL_cleanse(key_pem.data(), key_pem.size()); }
+TlsIdentitySpec::~TlsIdentitySpec() { explicit_bzero(key_pem.data(), key_pem.size()); }
 
 Result<void> refuse_unsupported(const Value* value, std::string_view option) {
     if (!value || value->is_null())
@@ -125,6 +126,7 @@ Result<std::optional<TlsVersion>> read_tls_min_version(const Value& value) {
 }
 
 Result<void> check_ca_bundle(std::string_view pem) {
+    TRY(platform::require_libcrypto());
     ERR_clear_error();
     Bio bio = memory_bio(pem);
     size_t count = 0;
@@ -143,6 +145,7 @@ Result<void> check_ca_bundle(std::string_view pem) {
 }
 
 Result<std::string> identity_key_pkcs8(const TlsIdentitySpec& identity) {
+    TRY(platform::require_libcrypto());
     ERR_clear_error();
     Bio key_in = memory_bio(identity.key_pem);
     std::unique_ptr<EVP_PKEY, KeyDeleter> key(PEM_read_bio_PrivateKey(key_in.get(), nullptr, no_pass_phrase, nullptr));

@@ -17,12 +17,12 @@
 #include <chrono>
 #include <fmt/format.h>
 #include <memory>
-#include <openssl/crypto.h>
 #include <poll.h>
+#include <string.h>
 
 namespace tevo::stdlib::net_http {
 
-TransferRequest::~TransferRequest() { OPENSSL_cleanse(identity_key_pem.data(), identity_key_pem.size()); }
+TransferRequest::~TransferRequest() { explicit_bzero(identity_key_pem.data(), identity_key_pem.size()); }
 
 bool is_http_token(std::string_view text) {
     if (text.empty())

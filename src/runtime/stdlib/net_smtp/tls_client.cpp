@@ -1,6 +1,7 @@
 #include "runtime/stdlib/net_smtp/tls_client.h"
 
 #include "common/process_environment.h"
+#include "runtime/platform/openssl_library.h"
 #include "runtime/stdlib/net_smtp/mail_error.h"
 
 #include <algorithm>
@@ -94,6 +95,7 @@ SSL_CTX* new_context(bool verify) {
 void TlsClient::SessionFree::operator()(SSL* session) const { SSL_free(session); }
 
 Result<TlsClient> TlsClient::connect(int socket, const MailerConfig& config) {
+    TRY(platform::require_libssl());
     ERR_clear_error();
     SSL_CTX* context = new_context(config.tls_verify);
     if (!context)

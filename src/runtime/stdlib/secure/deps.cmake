@@ -1,5 +1,5 @@
-# std/secure: libcrypto (found by std/digest's deps.cmake) and libargon2
-# for Argon2id. Release builds link it statically.
+# std/secure: OpenSSL (see std/digest's deps.cmake) and libargon2 for
+# Argon2id. Release builds link libargon2 statically.
 pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
 if(TEVO_STATIC_LIBS)
     target_link_libraries(tevo_runtime PUBLIC -l:libargon2.a)

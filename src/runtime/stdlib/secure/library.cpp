@@ -4,10 +4,13 @@
 
 #include "runtime/stdlib/secure/secure_library.h"
 
+#include "runtime/platform/openssl_library.h"
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/stdlib/secure/objects.h"
 
+#include <array>
 #include <fmt/format.h>
+#include <utility>
 
 namespace tevo::stdlib::secure {
 
@@ -25,6 +28,20 @@ Result<Value> unsupported_method(NativeCall& call) {
     return TevoCoreError::runtime(
         fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
 }
+
+// The static methods of a class whose work is OpenSSL's bind it first, so
+// that a missing library fails the call that needs it. Its objects come
+// only from these methods.
+template <const auto& Rows, size_t Index>
+Result<Value> after_libcrypto(NativeCall& call) {
+    TRY(platform::require_libcrypto());
+    return Rows[Index].entry(call);
+}
+
+template <const auto& Rows>
+constexpr auto kWithLibcrypto = []<size_t... Index>(std::index_sequence<Index...>) {
+    return std::array{MethodRow{Rows[Index].name, after_libcrypto<Rows, Index>, Rows[Index].named}...};
+}(std::make_index_sequence<std::size(Rows)>());
 
 // The display text of objects that hold secrets.
 Result<Value> redacted_display(NativeCall& call) { return redacted_text(*call.state); }
@@ -120,21 +137,21 @@ constexpr MethodRow kTlsIdentityObject[] = {
 const ClassRows kClasses[] = {
     {.name = "Secure", .static_methods = kSecure, .other_static_methods = unsupported_method},
     {.name = "SecureRandom", .static_methods = kSecureRandom, .other_static_methods = unsupported_method},
-    {.name = "PasswordHash", .static_methods = kPasswordHash, .other_static_methods = unsupported_method},
-    {.name = "KeyDerivation", .static_methods = kKeyDerivation, .other_static_methods = unsupported_method},
-    {.name = "Cipher", .static_methods = kCipher, .other_static_methods = unsupported_method},
+    {.name = "PasswordHash", .static_methods = kWithLibcrypto<kPasswordHash>, .other_static_methods = unsupported_method},
+    {.name = "KeyDerivation", .static_methods = kWithLibcrypto<kKeyDerivation>, .other_static_methods = unsupported_method},
+    {.name = "Cipher", .static_methods = kWithLibcrypto<kCipher>, .other_static_methods = unsupported_method},
     {.name = "KeyAgreement",
-     .static_methods = kKeyAgreement,
+     .static_methods = kWithLibcrypto<kKeyAgreement>,
      .methods = kKeyAgreementObject,
      .other_methods = unsupported_method,
      .other_static_methods = unsupported_method},
     {.name = "SigningKey",
-     .static_methods = kSigningKey,
+     .static_methods = kWithLibcrypto<kSigningKey>,
      .methods = kSigningKeyObject,
      .other_methods = unsupported_method,
      .other_static_methods = unsupported_method},
     {.name = "Certificate",
-     .static_methods = kCertificate,
+     .static_methods = kWithLibcrypto<kCertificate>,
      .methods = kCertificateMethods,
      .other_methods = certificate_unsupported_method,
      .other_static_methods = unsupported_method},
@@ -142,7 +159,7 @@ const ClassRows kClasses[] = {
     {.name = "PublicKey", .methods = kPublicKeyObject, .other_methods = unsupported_method},
     {.name = "SealedBox"},
     {.name = "TlsIdentity",
-     .static_methods = kTlsIdentity,
+     .static_methods = kWithLibcrypto<kTlsIdentity>,
      .methods = kTlsIdentityObject,
      .other_methods = unsupported_method,
      .other_static_methods = unsupported_method},

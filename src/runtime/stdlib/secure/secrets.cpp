@@ -2,7 +2,7 @@
 
 #include "runtime/value/records.h"
 
-#include <openssl/crypto.h>
+#include <string.h>
 
 namespace tevo::stdlib::secure {
 
@@ -13,7 +13,7 @@ struct SecretStringRecord final : StringRecord {
 
 protected:
     void drop_payload() override {
-        OPENSSL_cleanse(text.data(), text.size());
+        explicit_bzero(text.data(), text.size());
         text.clear();
         text.shrink_to_fit();
     }
@@ -22,7 +22,7 @@ protected:
 } // namespace
 
 SecretBuffer::SecretBuffer(std::string&& bytes) : m_bytes(bytes) {
-    OPENSSL_cleanse(bytes.data(), bytes.size());
+    explicit_bzero(bytes.data(), bytes.size());
 }
 
 // Moving a short string copies it out of the source's inline buffer and
@@ -51,13 +51,13 @@ void SecretBuffer::append(std::string_view bytes) {
 
 void SecretBuffer::truncate(size_t size) {
     if (size < m_bytes.size()) {
-        OPENSSL_cleanse(m_bytes.data() + size, m_bytes.size() - size);
+        explicit_bzero(m_bytes.data() + size, m_bytes.size() - size);
         m_bytes.resize(size);
     }
 }
 
 void SecretBuffer::wipe() {
-    OPENSSL_cleanse(m_bytes.data(), m_bytes.size());
+    explicit_bzero(m_bytes.data(), m_bytes.size());
     m_bytes.clear();
 }
 

@@ -261,7 +261,7 @@ TevoCoreError parse_failed(std::string_view reason) {
 Result<Value> parse_xml_document(Runtime& runtime, std::string_view text) {
     if (text.size() > kLargestText)
         return parse_failed("Document too large for i32.");
-    prepare_libxml();
+    TRY(prepare_libxml());
     std::unique_ptr<xmlDoc, DocumentDeleter> parsed(
         xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kParseOptions));
     if (!parsed)

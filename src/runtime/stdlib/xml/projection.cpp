@@ -224,7 +224,11 @@ public:
             fault = ProjectionFault::not_a_node;
             return std::nullopt;
         }
-        prepare_libxml();
+        // A node comes from a parse, which has bound the library.
+        if (prepare_libxml().is_error()) {
+            fault = ProjectionFault::library;
+            return std::nullopt;
+        }
         LibxmlProjection projection;
         projection.m_document.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
         if (!projection.m_document) {
@@ -389,7 +393,7 @@ std::string findvalue_from_value(const Value& value, std::string_view expression
         if (!cast)
             return;
         text = text_of_library(cast, xmlStrlen(cast));
-        xmlFree(cast);
+        free_libxml(cast);
     });
     return text;
 }
