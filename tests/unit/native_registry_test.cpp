@@ -79,6 +79,8 @@ TEST(NativeRegistry, RoutesSharedExportNamesByTheirNativeNames) {
 TEST(ModuleIndex, EveryDescribedModuleFitsBesideTheOthers) {
     std::string clash;
     EXPECT_TRUE(stdlib::ModuleIndex::build(stdlib::described_modules(), clash)) << clash;
+    for (const auto& [name, routes] : stdlib::ModuleIndex::get().classes())
+        EXPECT_EQ(routes.clash(), std::nullopt) << name.view();
 }
 
 // `can` answers from the rows that dispatch: every static and object
@@ -87,10 +89,10 @@ TEST(ModuleIndex, EveryDescribedModuleFitsBesideTheOthers) {
 TEST(ModuleIndex, CanAnswersExactlyForTheRowsThatDispatch) {
     MethodName unknown(Symbol::intern("no_row_has_this_name"));
     for (const auto& [name, routes] : stdlib::ModuleIndex::get().classes()) {
-        for (const auto& [method, route] : routes.static_methods)
+        for (const auto& [method, route] : routes.static_methods())
             EXPECT_TRUE(stdlib::native_library().has_class_method(name, MethodName(method)))
                 << name.view() << "." << method.view();
-        for (const auto& [method, route] : routes.methods)
+        for (const auto& [method, route] : routes.methods())
             EXPECT_TRUE(stdlib::native_library().has_object_method(name, MethodName(method)))
                 << name.view() << "." << method.view();
         EXPECT_FALSE(stdlib::native_library().has_class_method(name, unknown)) << name.view();
@@ -127,6 +129,16 @@ TEST(ModuleIndex, RefusesTwoModulesClaimingOneName) {
         EXPECT_FALSE(ModuleIndex::build(modules, clash));
         EXPECT_EQ(clash, expected);
     }
+}
+
+TEST(ModuleIndex, NamesAMethodAClassDescribesTwice) {
+    using namespace stdlib;
+    static constexpr MethodRow kTwice[] = {{.name = "m", .entry = no_entry},
+                                           {.name = "m", .entry = no_entry}};
+    const ClassRows kStatic{.name = "Twice", .static_methods = kTwice};
+    const ClassRows kObject{.name = "Twice", .methods = kTwice};
+    EXPECT_EQ(ClassRoutes(kStatic).clash(), "the static method Twice.m is described twice");
+    EXPECT_EQ(ClassRoutes(kObject).clash(), "the method Twice.m is described twice");
 }
 
 std::string error_text(Result<Value> result) {

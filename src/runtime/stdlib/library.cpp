@@ -17,10 +17,9 @@ const ClassRoutes* described_class(Symbol class_name) {
     return ModuleIndex::get().class_routes(class_name);
 }
 
-const EntryRoute* described_method(const absl::flat_hash_map<Symbol, EntryRoute>& routes,
-                                   MethodName method) {
-    // A name looked up before the index interned its rows' names carries
-    // no symbol yet; the index exists by now, so look once more.
+const EntryRoute* described_method(const MethodRoutes& routes, MethodName method) {
+    // A name looked up before the class's tables interned its rows' names
+    // carries no symbol yet; they exist by now, so look once more.
     Symbol name = method.symbol ? method.symbol : Symbol::find(method.text);
     if (!name)
         return nullptr;
@@ -31,9 +30,9 @@ const EntryRoute* described_method(const absl::flat_hash_map<Symbol, EntryRoute>
 // A static method's route: its row, else the class's taker of every other
 // name, if it has one.
 const EntryRoute* static_route(const ClassRoutes& routes, MethodName method) {
-    if (const EntryRoute* route = described_method(routes.static_methods, method))
+    if (const EntryRoute* route = described_method(routes.static_methods(), method))
         return route;
-    return routes.other_static_methods.entry ? &routes.other_static_methods : nullptr;
+    return routes.other_static_methods().entry ? &routes.other_static_methods() : nullptr;
 }
 
 class StandardLibrary final : public NativeLibrary {
@@ -56,10 +55,10 @@ public:
         // The index interns its class names when it is built: build it first.
         const ModuleIndex& index = ModuleIndex::get();
         const ClassRoutes* described = index.class_routes(Symbol::find(class_name));
-        if (!described || !described->constructor)
+        if (!described || !described->constructor())
             return std::nullopt;
         NativeCall call{runtime, {}, class_name, nullptr, nullptr, arguments};
-        return described->constructor(call);
+        return described->constructor()(call);
     }
 
     NativeAnswer call_object_method(Runtime& runtime, const Value& object, Symbol class_name,
@@ -69,7 +68,7 @@ public:
         if (!described)
             return std::nullopt;
         NativeCall call{runtime, method.text, class_name.view(), &object, &state, arguments};
-        if (const EntryRoute* route = described_method(described->methods, method)) {
+        if (const EntryRoute* route = described_method(described->methods(), method)) {
             if (route->named == NamedArguments::Refused)
                 if (Result<void> refused =
                         collection::common::refuse_named(method.text, arguments.named);
@@ -77,14 +76,14 @@ public:
                     return refused.release_error();
             return route->entry(call);
         }
-        if (described->other_methods)
-            return described->other_methods(call);
+        if (NativeEntry other = described->other_methods())
+            return other(call);
         return std::nullopt;
     }
 
     bool has_object_method(Symbol class_name, MethodName method) const override {
         const ClassRoutes* described = described_class(class_name);
-        return described && described_method(described->methods, method);
+        return described && described_method(described->methods(), method);
     }
 
     NativeAnswer call_class_method(Runtime& runtime, Symbol class_name, MethodName method,
@@ -99,7 +98,7 @@ public:
 
     bool has_class_method(Symbol class_name, MethodName method) const override {
         const ClassRoutes* described = described_class(class_name);
-        return described && described_method(described->static_methods, method);
+        return described && described_method(described->static_methods(), method);
     }
 
     std::optional<ExportTable> load_module(std::string_view path) const override {

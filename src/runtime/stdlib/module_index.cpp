@@ -12,16 +12,44 @@ namespace tevo::stdlib {
 
 namespace {
 
-std::optional<std::string> add_methods(absl::flat_hash_map<Symbol, EntryRoute>& routes,
-                                       std::span<const MethodRow> rows, std::string_view class_name,
-                                       std::string_view kind) {
+std::optional<std::string> add_methods(MethodRoutes& routes, std::span<const MethodRow> rows,
+                                       std::string_view class_name, std::string_view kind) {
+    routes.reserve(rows.size());
     for (const MethodRow& row : rows)
         if (!routes.try_emplace(Symbol::intern(row.name), EntryRoute{row.entry, row.named}).second)
             return fmt::format("{} {}.{} is described twice", kind, class_name, row.name);
     return std::nullopt;
 }
 
+std::optional<std::string> add_tables(MethodRoutes& static_methods, MethodRoutes& methods,
+                                      const ClassRows& rows) {
+    if (auto twice =
+            add_methods(static_methods, rows.static_methods, rows.name, "the static method"))
+        return twice;
+    return add_methods(methods, rows.methods, rows.name, "the method");
+}
+
 } // namespace
+
+ClassRoutes::ClassRoutes(const ClassRows& rows)
+    : m_rows(rows), m_other_static_methods{rows.other_static_methods, rows.other_static_named} {}
+
+const ClassRoutes::Tables& ClassRoutes::tables() const {
+    std::call_once(m_built, [this] {
+        if (std::optional<std::string> twice =
+                add_tables(m_tables.static_methods, m_tables.methods, m_rows)) {
+            std::fprintf(stderr, "native modules: %s\n", twice->c_str());
+            std::abort();
+        }
+    });
+    return m_tables;
+}
+
+std::optional<std::string> ClassRoutes::clash() const {
+    MethodRoutes static_methods;
+    MethodRoutes methods;
+    return add_tables(static_methods, methods, m_rows);
+}
 
 const ModuleIndex& ModuleIndex::get() {
     static const std::unique_ptr<ModuleIndex> index = [] {
@@ -91,17 +119,9 @@ std::optional<std::string> ModuleIndex::add(const ImportPath& path) {
 }
 
 std::optional<std::string> ModuleIndex::add_class(const ClassRows& rows) {
-    auto [place, fresh] = m_class_table.try_emplace(Symbol::intern(rows.name));
-    if (!fresh)
+    if (!m_class_table.try_emplace(Symbol::intern(rows.name), rows).second)
         return fmt::format("the class {} is described twice", rows.name);
-    ClassRoutes& routes = place->second;
-    routes.constructor = rows.constructor;
-    routes.other_methods = rows.other_methods;
-    routes.other_static_methods = {rows.other_static_methods, rows.other_static_named};
-    if (auto twice =
-            add_methods(routes.static_methods, rows.static_methods, rows.name, "the static method"))
-        return twice;
-    return add_methods(routes.methods, rows.methods, rows.name, "the method");
+    return std::nullopt;
 }
 
 void ModuleIndex::fill_slots() {

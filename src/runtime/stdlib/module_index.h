@@ -7,13 +7,18 @@
 //
 // Two modules may not claim one native name or one class name, nor one
 // path bind a name twice: the index refuses to build, and the process
-// ends with the clash named (the registry's unit test builds it).
+// ends with the clash named (the registry's unit test builds it). A class's
+// method tables are built at the first lookup of one of its methods: a
+// program calls the methods of few of the classes it imports, and naming
+// every row of every class was most of what an import cost.
 
 #include "common/symbol.h"
 #include "runtime/stdlib/sdk/module.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/node_hash_map.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,12 +32,34 @@ struct EntryRoute {
     NamedArguments named = NamedArguments::Refused;
 };
 
-struct ClassRoutes {
-    NativeEntry constructor = nullptr;
-    NativeEntry other_methods = nullptr;
-    EntryRoute other_static_methods;
-    absl::flat_hash_map<Symbol, EntryRoute> static_methods;
-    absl::flat_hash_map<Symbol, EntryRoute> methods;
+using MethodRoutes = absl::flat_hash_map<Symbol, EntryRoute>;
+
+class ClassRoutes {
+public:
+    explicit ClassRoutes(const ClassRows& rows);
+    ClassRoutes(const ClassRoutes&) = delete;
+    ClassRoutes& operator=(const ClassRoutes&) = delete;
+
+    NativeEntry constructor() const { return m_rows.constructor; }
+    NativeEntry other_methods() const { return m_rows.other_methods; }
+    const EntryRoute& other_static_methods() const { return m_other_static_methods; }
+    const MethodRoutes& static_methods() const { return tables().static_methods; }
+    const MethodRoutes& methods() const { return tables().methods; }
+
+    // A method name the class's rows describe twice, if one is.
+    std::optional<std::string> clash() const;
+
+private:
+    struct Tables {
+        MethodRoutes static_methods;
+        MethodRoutes methods;
+    };
+    const Tables& tables() const;
+
+    const ClassRows& m_rows;
+    EntryRoute m_other_static_methods;
+    mutable std::once_flag m_built;
+    mutable Tables m_tables;
 };
 
 class ModuleIndex {
@@ -49,7 +76,7 @@ public:
     const ImportPath* import_path(std::string_view path) const;
 
     // Every class the rows describe, for walks over them.
-    const absl::flat_hash_map<Symbol, ClassRoutes>& classes() const { return m_class_table; }
+    const absl::node_hash_map<Symbol, ClassRoutes>& classes() const { return m_class_table; }
 
 private:
     ModuleIndex() = default;
@@ -66,7 +93,8 @@ private:
     }
 
     absl::flat_hash_map<Symbol, EntryRoute> m_function_table;
-    absl::flat_hash_map<Symbol, ClassRoutes> m_class_table;
+    // Nodes: a class's routes never move once the index is built.
+    absl::node_hash_map<Symbol, ClassRoutes> m_class_table;
     absl::flat_hash_map<std::string_view, const ImportPath*> m_paths;
     std::vector<const EntryRoute*> m_functions;
     std::vector<const ClassRoutes*> m_classes;

@@ -402,14 +402,35 @@ Result<Value> call_widget_method(Runtime& runtime, const Value& widget, GuiClass
         fmt::format("unsupported method '{}' for {}", method, class_name(klass)));
 }
 
+namespace {
+
+// The rows of names that not every widget class lists, found once.
+const std::vector<const WidgetMethod*>& rows_not_listed_by_all() {
+    static const std::vector<const WidgetMethod*> rows = [] {
+        std::vector<std::string_view> listed(std::begin(kListed), std::end(kListed));
+        std::span<const std::string_view> aliases = event_aliases();
+        listed.insert(listed.end(), aliases.begin(), aliases.end());
+        std::sort(listed.begin(), listed.end());
+        std::vector<const WidgetMethod*> made;
+        for (const WidgetMethod& row : kRows)
+            if (!std::binary_search(listed.begin(), listed.end(), row.name))
+                made.push_back(&row);
+        return made;
+    }();
+    return rows;
+}
+
+} // namespace
+
 std::vector<std::string_view> widget_method_names(GuiClass klass) {
     std::vector<std::string_view> made(std::begin(kListed), std::end(kListed));
     std::span<const std::string_view> aliases = event_aliases();
     made.insert(made.end(), aliases.begin(), aliases.end());
-    for (const WidgetMethod& row : kRows)
-        if ((row.classes & class_bit(klass)) &&
-            std::find(made.begin(), made.end(), row.name) == made.end())
-            made.push_back(row.name);
+    auto own = static_cast<std::ptrdiff_t>(made.size());
+    for (const WidgetMethod* row : rows_not_listed_by_all())
+        if ((row->classes & class_bit(klass)) &&
+            std::find(made.begin() + own, made.end(), row->name) == made.end())
+            made.push_back(row->name);
     return made;
 }
 
