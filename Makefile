@@ -57,7 +57,7 @@ check-threads: deps
 	    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTEVO_SANITIZE_THREAD=ON >/dev/null
 	@cmake --build $(THREADS_DIR) -j $(JOBS) --target tevo-core tevo-core-run-tests worker_stress_test
 	@cd $(THREADS_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	    ctest -j $(JOBS) --output-on-failure --timeout 900 -R '^(scripts/worker|worker_program_end|WorkerStress\.)'
+	    ctest -j $(JOBS) --output-on-failure --timeout 900 -R '^(scripts/worker|worker_program_end|unit/worker_stress_test)'
 
 release: configure-release
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)

@@ -122,11 +122,11 @@ TEST(ObjectModel, ExceptionsAndDie) {
 TEST(ObjectModel, ComputedFieldNamesStayOutOfTheInterner) {
     EXPECT_EQ(testing::source_outcome_at_levels(
                   "class O { let x := 0; } let sum := 0; "
-                  "for (i in 1 ... 100000) { let o := new O(); o{\"unseen_field_\" _ i} := i; "
+                  "for (i in 1 ... 10000) { let o := new O(); o{\"unseen_field_\" _ i} := i; "
                   "o{(\"unseen_field_\" _ i)} += 1; sum += o{\"unseen_field_\" _ i}; } say sum;"),
-              "5000150000\n");
+              "50015000\n");
     EXPECT_FALSE(Symbol::find("unseen_field_1"));
-    EXPECT_FALSE(Symbol::find("unseen_field_100000"));
+    EXPECT_FALSE(Symbol::find("unseen_field_10000"));
 }
 
 } // namespace

@@ -396,7 +396,7 @@ TEST(Parser, ExpressionErrors) {
         EXPECT_EQ(parse_expression_text(c.source), c.expected) << c.source;
 }
 
-TEST(Parser, ShapesTheSpecificationLists) {
+TEST(Parser, ShapesListsWithOddCommas) {
     // Lists with leading, repeated and trailing commas; named arguments
     // without a comma before them.
     EXPECT_EQ(parse_expression_text("[, 1,, 2,]"), parse_expression_text("[1, 2]"));
