@@ -146,6 +146,13 @@ public:
     void set_stdout_watcher(std::function<void(std::string_view)> watcher);
     // Whether eligible function bodies run lowered (tests run both ways).
     void set_fast_path(bool enabled);
+    // Whether they do; whether a call of the value (a Function or a Method)
+    // runs its body lowered, lowering it now if no call has yet; whether the
+    // main program's statement running now runs lowered. Tests ask, to show
+    // that the fast path reaches what they are written for.
+    bool fast_path() const;
+    bool runs_lowered(const Value& callable);
+    bool top_level_statement_lowered() const;
     // What native library modules keep per runtime (host/library_states.h).
     LibraryStates& library_states();
     // The native modules, as the core reaches them.

@@ -44,6 +44,15 @@ void Runtime::set_stdout_watcher(std::function<void(std::string_view)> watcher) 
     m_inner->watch_stdout = std::move(watcher);
 }
 void Runtime::set_fast_path(bool enabled) { m_inner->lowered_bodies.enabled = enabled; }
+bool Runtime::fast_path() const {
+    return m_inner->lowered_bodies.enabled;
+}
+bool Runtime::runs_lowered(const Value& callable) {
+    return lowered::runs_lowered(*this, callable);
+}
+bool Runtime::top_level_statement_lowered() const {
+    return m_inner->lowered_bodies.top_level_statement_lowered;
+}
 uint32_t Runtime::debug_level() const { return m_inner->policy.debug_level; }
 const Ref<DemolishableCount>& Runtime::demolishable_count() const { return m_inner->demolishable_objects; }
 const ExecutionOutput& Runtime::output() const { return m_inner->output; }

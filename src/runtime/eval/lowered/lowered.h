@@ -48,6 +48,8 @@ struct LoweredBodies {
         std::shared_ptr<const LoweredBody> body; // null: refused
     };
     bool enabled = true;
+    // Whether the main program's statement running now runs lowered.
+    bool top_level_statement_lowered = false;
     absl::flat_hash_map<const void*, Entry> by_node;
     size_t purge_at = 64; // entries whose trees are gone are dropped then
 };
@@ -60,6 +62,11 @@ bool enabled_by_default();
 // when the fast path is off or lowering refuses the body (async functions
 // among them).
 const LoweredBody* body_for(Runtime& runtime, const FunctionValue& function);
+
+// Whether a call of the value (a Function or a Method) runs its body
+// lowered: the answer its first call gives, lowering the body now if no
+// call has yet. Anything else is not lowered.
+bool runs_lowered(Runtime& runtime, const Value& callable);
 
 // Runs a lowered body in the call scope its parameters were bound in, with
 // the outcome the tree walker gives.

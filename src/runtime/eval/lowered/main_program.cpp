@@ -48,6 +48,21 @@ Result<ControlFlow> run_lowered(Runtime& runtime, const TopLevelStatement& lower
     return statement.run(statement, runtime, frame);
 }
 
+// Keeps, for the tests that ask, whether the statement running now runs
+// lowered; no statement does once the main program is done.
+class RunningStatement {
+public:
+    explicit RunningStatement(Runtime& runtime)
+        : m_lowered(runtime.inner().lowered_bodies.top_level_statement_lowered) {}
+    RunningStatement(const RunningStatement&) = delete;
+    RunningStatement& operator=(const RunningStatement&) = delete;
+    ~RunningStatement() { m_lowered = false; }
+    void set(bool lowered) { m_lowered = lowered; }
+
+private:
+    bool& m_lowered;
+};
+
 } // namespace
 
 Result<ControlFlow> run_main_program(Runtime& runtime, List<ast::Stmt*> statements, const EnvRef& global) {
@@ -57,10 +72,12 @@ Result<ControlFlow> run_main_program(Runtime& runtime, List<ast::Stmt*> statemen
     // live until the statements are done, as the tree they were lowered
     // from does.
     std::optional<LoweredBody> nodes;
+    RunningStatement running(runtime);
     for (const ast::Stmt* statement : statements) {
         TopLevelStatement lowered;
         if (holds_loop(statement))
             lowered = lower_top_level_statement(nodes ? *nodes : nodes.emplace(), statement);
+        running.set(lowered.statement != nullptr);
         ControlFlow flow = TRY(lowered.statement ? run_lowered(runtime, lowered, global)
                                                  : runtime.eval_statement(statement, global));
         if (!flow.is_normal())
