@@ -15,6 +15,18 @@ namespace tevo::runtime {
 // The remainder with the dividend's sign, as fmod gives it; operands that
 // are small integers take the much cheaper integer division.
 inline double remainder_of(double dividend, double divisor) {
+    // Both within 32 bits, the commonest case, divide cheaper still (and
+    // never meet the one quotient that overflows, -2^31 / -1).
+    constexpr double kInt32 = 2147483647.0;
+    if (std::fabs(dividend) <= kInt32 && std::fabs(divisor) <= kInt32) {
+        auto n = static_cast<int32_t>(dividend);
+        auto d = static_cast<int32_t>(divisor);
+        if (static_cast<double>(n) == dividend && static_cast<double>(d) == divisor && d != 0 &&
+            n != 0) {
+            int32_t rest = n % d;
+            return rest == 0 && n < 0 ? -0.0 : static_cast<double>(rest);
+        }
+    }
     constexpr double kExact = 9007199254740992.0; // 2^53
     if (dividend >= -kExact && dividend <= kExact && divisor >= -kExact && divisor <= kExact) {
         auto n = static_cast<int64_t>(dividend);

@@ -199,6 +199,14 @@ void store_local(Binding& binding, Value value) {
         binding.value = stored(std::move(value));
 }
 
+// A number stored where a binding holds one: made in place, not copied.
+void store_number(Binding& binding, double number) {
+    if (binding.is_weak) [[unlikely]]
+        Environment::store(binding, Value::number(number), false);
+    else
+        binding.value = Value::number(number);
+}
+
 // Whether `name := v` may store into the binding itself: a Ref or an alias
 // passes the write on, which the general assignment does.
 bool written_in_place(const Binding* binding) {
@@ -623,11 +631,13 @@ Result<Value> index(const Expr& node, Runtime& runtime, Frame& frame) {
 // binding is immutable or holds a Ref, which the general assignment
 // handles (with its errors and Ref following).
 Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value right = TRY(run(node.second, runtime, frame));
+    std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
+    Value right = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
     if (frame.slots) [[likely]] {
         Value& slot = frame.slots[node.slot];
         if (frame.slot_is_mutable(node) && !slot.is(Kind::Ref) && !slot.is(Kind::AliasRef)) {
-            slot = stored(right);
+            // A number is made again rather than copied: two stores.
+            slot = right.is_number() ? Value::number(right.as_number()) : stored(right);
             return right;
         }
     } else if (Binding* binding = local_binding(node, frame.scope); written_in_place(binding)) {
@@ -656,9 +666,10 @@ Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
             }
         } else if (Binding* binding = local_binding(node, frame.scope); updated_in_place(binding)) {
             double operand = TRY(runtime.value_to_number(right));
-            Value result = runtime::arithmetic_on(node.op, binding->value.as_number(), operand);
-            store_local(*binding, result);
-            return result;
+            double result =
+                runtime::arithmetic_number(node.op, binding->value.as_number(), operand);
+            store_number(*binding, result);
+            return Value::number(result);
         }
     }
     return assign_in_scope(node, runtime, frame, std::move(right));
@@ -745,14 +756,17 @@ Result<Value> assign_free(const Expr& node, Runtime& runtime, Frame& frame) {
 // `name += number` and its kin on a free name holding a number, updated
 // where the resolver placed it, as the general assignment does.
 Result<Value> update_free(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value right = TRY(run(node.second, runtime, frame));
+    std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
+    Value right = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
     auto* assignment = as<ast::Assignment>(node.source);
-    if (right.is_number()) {
+    if (right.is_number() || right.is_string()) {
         if (Binding* binding = free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
             updated_in_place(binding)) {
-            Value result = runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
-            store_local(*binding, result);
-            return result;
+            double operand = TRY(runtime.value_to_number(right));
+            double result =
+                runtime::arithmetic_number(node.op, binding->value.as_number(), operand);
+            store_number(*binding, result);
+            return Value::number(result);
         }
     }
     return assign_in_scope(node, runtime, frame, std::move(right));
