@@ -73,7 +73,7 @@ run: release
 bench: deps-bench configure-release
 	@cmake -S . -B $(RELEASE_DIR) -DTEVO_BENCHMARKS=ON >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
-	@bench/run
+	@bench/run --no-build
 
 # Builds every entry point under tests/fuzz with libFuzzer, ASan and UBSan
 # and runs each for FUZZ_SECONDS on a working copy of its corpus; new

@@ -3,11 +3,12 @@
 // on their operand expression rather than its value: the reference `\`,
 // prefix `++` and `--`, and `new`.
 
-#include "runtime/value/function.h"
-#include "common/utf8.h"
-#include "runtime/value/integer_view.h"
-#include "runtime/runtime.h"
 #include "common/text_case.h"
+#include "common/utf8.h"
+#include "runtime/eval/unary_operators.h"
+#include "runtime/runtime.h"
+#include "runtime/value/function.h"
+#include "runtime/value/integer_view.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -64,13 +65,17 @@ Result<Value> Runtime::eval_unary(const Unary* node, const EnvRef& scope) {
     }
 
     Value operand = TRY(eval_expression(argument, scope));
+    return runtime::apply_unary(*this, node, operand);
+}
+
+Result<Value> runtime::apply_unary(Runtime& runtime, const Unary* node, const Value& operand) {
     auto number = [&]() -> Result<double> {
         if (operand.is_number()) [[likely]]
             return operand.as_number();
-        return value_to_number(operand);
+        return runtime.value_to_number(operand);
     };
     switch (node->op) {
-    case UnaryOp::Not: return Value::boolean(!TRY(value_is_truthy(operand)));
+    case UnaryOp::Not: return Value::boolean(!TRY(runtime.value_is_truthy(operand)));
     case UnaryOp::Plus: return Value::number(TRY(number()));
     case UnaryOp::Negate: return Value::number(-TRY(number()));
     case UnaryOp::Complement:
@@ -93,7 +98,7 @@ Result<Value> Runtime::eval_unary(const Unary* node, const EnvRef& scope) {
             return Value::number(static_cast<double>(operand.text().size()));
         std::string converted;
         if (!operand.is_string())
-            converted = TRY(value_to_operator_string(operand));
+            converted = TRY(runtime.value_to_operator_string(operand));
         std::string_view source =
             operand.is_string() ? operand.text() : std::string_view(converted);
         if (node->op == UnaryOp::Upper)
@@ -104,7 +109,7 @@ Result<Value> Runtime::eval_unary(const Unary* node, const EnvRef& scope) {
             return Value::number(static_cast<double>(operand.character_count()));
         return Value::number(static_cast<double>(utf8::count_scalars(source)));
     }
-    case UnaryOp::TypeOf: return Value::string(typeof_name(operand));
+    case UnaryOp::TypeOf: return Value::string(runtime.typeof_name(operand));
     default: break;
     }
     return TevoCoreError::runtime(

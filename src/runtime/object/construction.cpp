@@ -15,6 +15,7 @@
 #include <absl/container/inlined_vector.h>
 #include <array>
 #include <fmt/format.h>
+#include <optional>
 
 namespace tevo {
 
@@ -112,38 +113,93 @@ struct FieldArgument {
 };
 using FieldArguments = absl::InlinedVector<FieldArgument, 4>;
 
+// The value of a default that is a literal, whose evaluation does nothing
+// else; absent for any other default.
+std::optional<Value> literal_default(const Expr* node) {
+    switch (node->kind) {
+    case ExprKind::NumberLiteral:
+        if (!as<NumberLiteral>(node)->converts)
+            return std::nullopt;
+        return Value::number(as<NumberLiteral>(node)->number);
+    case ExprKind::StringLiteral: return Value::string(as<StringLiteral>(node)->value);
+    case ExprKind::BooleanLiteral: return Value::boolean(as<BooleanLiteral>(node)->value);
+    case ExprKind::NullLiteral: return Value();
+    default: return std::nullopt;
+    }
+}
+
+// For each field spec, the named argument it takes in place of its default
+// (-1: none). A field whose store cannot fail (no declared type), declared
+// once along the chain, with a literal default or none, named once, takes
+// its argument where the default would be stored: evaluating the default
+// and storing it before the argument replaces it would show nothing, and
+// the field keeps its place among the others.
+using TakenArguments = absl::InlinedVector<int32_t, 8>;
+TakenArguments arguments_taken_at_defaults(const ClassCache& cache, const FieldArguments& named) {
+    const std::vector<const FieldSpec*>& specs = cache.field_specs;
+    TakenArguments taken(specs.size(), -1);
+    if (named.empty() || specs.size() != cache.declared_fields.size())
+        return taken;
+    for (size_t i = 0; i < named.size(); ++i) {
+        if (!named[i].name)
+            continue;
+        auto found = cache.declared_fields.find(named[i].name);
+        if (found == cache.declared_fields.end())
+            continue;
+        uint32_t at = found->second.index;
+        const FieldSpec& spec = *specs[at];
+        if (taken[at] != -1) // named twice: each store in its turn
+            return TakenArguments(specs.size(), -1);
+        if (!spec.declared_type && (!spec.default_value || literal_default(spec.default_value)))
+            taken[at] = static_cast<int32_t>(i);
+    }
+    return taken;
+}
+
 // Makes an object of `klass` around `base`: the field defaults, root
 // ancestor first, then the named arguments, then `__build__`.
 Result<Value> construct_object(Runtime& runtime, const Ref<UserClassValue>& klass, Value base,
                                FieldArguments& named, bool run_build) {
     Value object = object_model::new_object(runtime, klass, std::move(base));
-    const std::vector<const FieldSpec*>& specs = runtime.collect_field_specs(*klass);
-    object.as<ObjectValue>()->fields.reserve(specs.size());
-    bool has_defaults = false;
-    for (const FieldSpec* spec : specs)
-        has_defaults |= spec->default_value != nullptr;
-    if (has_defaults) {
-        // Each default runs with the tree of the class that declares it
-        // current, root ancestor first.
-        EnvRef scope = default_scope(klass.get());
-        absl::InlinedVector<const UserClassValue*, 4> chain;
-        for (const UserClassValue* current = klass.get(); current; current = current->parent.get())
-            chain.push_back(current);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            CurrentProgramScope program(runtime, (*it)->body().program);
-            for (const FieldSpec& spec : (*it)->fields) {
-                Value value;
-                if (spec.default_value)
-                    value = TRY(runtime.eval_expression(spec.default_value, scope));
-                TRY(runtime.object_set_field_with_weak_write(object, spec, std::move(value), false));
+    const ClassCache& cache = object_model::class_cache(*klass);
+    object.as<ObjectValue>()->fields.reserve(cache.field_specs.size());
+    TakenArguments taken = arguments_taken_at_defaults(cache, named);
+    // Each default runs with the tree of the class that declares it
+    // current, root ancestor first; a literal stored without a check needs
+    // neither that nor a scope.
+    EnvRef scope;
+    size_t at = 0;
+    absl::InlinedVector<const UserClassValue*, 4> chain;
+    for (const UserClassValue* current = klass.get(); current; current = current->parent.get())
+        chain.push_back(current);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        std::optional<CurrentProgramScope> program;
+        for (const FieldSpec& spec : (*it)->fields) {
+            Value value;
+            std::optional<Value> literal;
+            bool evaluated = taken[at] == -1 && spec.default_value &&
+                             !(literal = literal_default(spec.default_value));
+            // A type check may throw, which the declaring tree is current for.
+            if (!program && (evaluated || spec.declared_type))
+                program.emplace(runtime, (*it)->body().program);
+            if (taken[at] != -1) {
+                value = std::move(named[taken[at]].value);
+            } else if (literal) {
+                value = std::move(*literal);
+            } else if (evaluated) {
+                if (!scope)
+                    scope = default_scope(klass.get());
+                value = TRY(runtime.eval_expression(spec.default_value, scope));
             }
+            TRY(runtime.object_set_field_with_weak_write(object, spec, std::move(value), false));
+            ++at;
         }
-    } else {
-        for (const FieldSpec* spec : specs)
-            TRY(runtime.object_set_field_with_weak_write(object, *spec, Value(), false));
     }
 
-    for (FieldArgument& argument : named) {
+    for (size_t i = 0; i < named.size(); ++i) {
+        FieldArgument& argument = named[i];
+        if (std::find(taken.begin(), taken.end(), static_cast<int32_t>(i)) != taken.end())
+            continue;
         const FieldSpec* spec =
             argument.name ? object_model::first_field_spec(*klass, argument.name) : nullptr;
         if (!spec)

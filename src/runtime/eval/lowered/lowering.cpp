@@ -15,20 +15,22 @@
 // method's body is lowered like any: its call scope's parent is the method
 // scope, which binds the receiver's fields when they are first looked up.
 
-#include <algorithm>
-#include <cstdlib>
-#include <optional>
-#include <string_view>
-#include <type_traits>
-
 #include "common/names.h"
 #include "front/ast_walk.h"
 #include "passes/scope_annotations.h"
 #include "runtime/eval/binary_operators.h"
+#include "runtime/eval/lowered/lowering_report.h"
 #include "runtime/eval/lowered/main_program.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value/function.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <optional>
+#include <string_view>
+#include <type_traits>
 
 namespace tevo::lowered {
 
@@ -97,8 +99,10 @@ public:
     bool open_call_scope(const List<Parameter>& params) {
         StaticScope call;
         for (const Parameter& param : params) {
-            if (param.name == names().argc || contains(call.bound, param.name))
+            if (param.name == names().argc || contains(call.bound, param.name)) {
+                refused("a parameter named twice or named __argc__");
                 return false;
+            }
             call.bound.push_back(param.name);
         }
         call.bound.push_back(names().argc);
@@ -147,6 +151,26 @@ public:
         }
         case ExprKind::Assignment: return assignment(as<Assignment>(source));
         case ExprKind::Call: return call(as<Call>(source));
+        case ExprKind::Slice: {
+            auto* slice = as<Slice>(source);
+            return with_operands(operations::slice, source, slice->object, slice->start,
+                                 slice->end);
+        }
+        case ExprKind::DefinedOr: {
+            auto* defined_or = as<DefinedOr>(source);
+            return with_operands(operations::defined_or, source, defined_or->left,
+                                 defined_or->right);
+        }
+        case ExprKind::DictAccess: {
+            auto* access = as<DictAccess>(source);
+            if (access->key.kind == DictKey::Kind::Expression)
+                return tree_walked(source);
+            return with_operands(operations::dict_access, source, access->object);
+        }
+        case ExprKind::PostfixUpdate: {
+            auto* update = as<PostfixUpdate>(source);
+            return step(source, update->argument, update->is_increment ? 1 : -1, true);
+        }
         case ExprKind::MemberAccess: {
             Expr* node = with_operands(operations::member, source, as<MemberAccess>(source)->object);
             if (node)
@@ -164,8 +188,10 @@ public:
                     continue;
                 Symbol name = as<VariableDeclaration>(source)->name;
                 StaticScope& here = m_scopes.back();
-                if (contains(here.bound, name) || contains(here.to_come, name))
+                if (contains(here.bound, name) || contains(here.to_come, name)) {
+                    refused("a name let twice in one scope");
                     return false;
+                }
                 here.to_come.push_back(name);
             }
         }
@@ -215,8 +241,9 @@ private:
 
     const Expr* tree_walked(const ast::Expr* source) {
         if (!binds_nothing_in_scope(source))
-            return nullptr;
+            return refused(report_of(source, "that binds a name in its scope"));
         asks_for_scopes();
+        walked(source);
         return &make(operations::tree_walked, source);
     }
 
@@ -301,8 +328,26 @@ private:
         case UnaryOp::Plus: return with_operands(operations::plus, source, source->argument);
         case UnaryOp::Not: return with_operands(operations::logical_not, source, source->argument);
         case UnaryOp::New: return construction(source);
-        default: return tree_walked(source);
+        case UnaryOp::PreIncrement: return step(source, source->argument, 1, false);
+        case UnaryOp::PreDecrement: return step(source, source->argument, -1, false);
+        // The forms that take their operand as an expression.
+        case UnaryOp::Reference:
+        case UnaryOp::Unsupported: return tree_walked(source);
+        default: return with_operands(operations::unary_value, source, source->argument);
         }
+    }
+
+    // `++` and `--` on a local; on anything else they are the tree
+    // walker's.
+    const Expr* step(const ast::Expr* source, const ast::Expr* target, double by, bool postfix) {
+        const Expr* local = is<Identifier>(target) ? identifier(as<Identifier>(target)) : nullptr;
+        if (!local || local->run != operations::local)
+            return tree_walked(source);
+        Expr& node = make(operations::step_local, source);
+        node.first = local;
+        node.number = by;
+        node.postfix = postfix;
+        return &node;
     }
 
     // Assignments to a name (`~=` evaluates its right side its own way, and
@@ -400,7 +445,7 @@ private:
     // bound, so the name is refused there.
     const Stmt* declaration(const VariableDeclaration* source) {
         if (source->is_weak_storage)
-            return nullptr;
+            return refused("a weak let");
         const Expr* init = nullptr;
         if (source->init && !(init = expression(source->init)))
             return nullptr;
@@ -466,8 +511,9 @@ private:
         case StmtKind::ThrowStatement:
         case StmtKind::DieStatement:
             if (!children_bind_nothing(source))
-                return nullptr;
+                return refused(report_of(source, "that binds a name in its scope"));
             asks_for_scopes();
+            walked(source);
             return &make(operations::tree_walked, source);
         case StmtKind::TryStatement:
         case StmtKind::SwitchStatement: return whole_statement(source);
@@ -495,7 +541,7 @@ private:
         case StmtKind::PostfixConditionalStatement: {
             auto* conditional = as<PostfixConditionalStatement>(source);
             if (is<VariableDeclaration>(conditional->statement))
-                return nullptr;
+                return refused("a let under a postfix condition");
             const Expr* test = expression(conditional->test);
             const Stmt* guarded = test ? statement(conditional->statement) : nullptr;
             if (!guarded)
@@ -535,9 +581,9 @@ private:
                 return &make(operations::loop_next, source);
             if (keyword == "last")
                 return &make(operations::loop_last, source);
-            return nullptr;
+            return refused(report_of(source, keyword.view()));
         }
-        default: return nullptr;
+        default: return refused(report_of(source, ""));
         }
     }
 
@@ -547,8 +593,9 @@ private:
     const Stmt* whole_statement(const ast::Stmt* source) {
         ast::Stmt* alone = const_cast<ast::Stmt*>(source);
         if (optimizer::block_needs_lexical_scope({&alone, 1}))
-            return nullptr;
+            return refused(report_of(source, "that binds a name in its scope"));
         asks_for_scopes();
+        walked(source);
         return &make(operations::tree_walked, source);
     }
 
@@ -605,15 +652,60 @@ private:
         bool loop_in_slots;
         uint32_t slot_count;
         size_t depth;
+        size_t walked;
     };
-    Attempt attempt_of() const { return {m_loops, m_loop_in_slots, m_slot_count, m_depth}; }
+    Attempt attempt_of() const {
+        return {m_loops, m_loop_in_slots, m_slot_count, m_depth, m_walked.size()};
+    }
     void give_up(Attempt& attempt) {
+        m_refusal.clear();
+        m_walked.resize(attempt.walked);
         m_loops = std::move(attempt.loops);
         m_loop_in_slots = attempt.loop_in_slots;
         m_slot_count = attempt.slot_count;
         m_depth = attempt.depth;
     }
 
+public:
+    // Counts the outcome of lowering a `what` for the report.
+    void report(std::string_view what, bool lowered) const {
+        if (!report::enabled())
+            return;
+        if (!lowered) {
+            report::count(
+                fmt::format("{} refused: {}", what, m_refusal.empty() ? "(no reason)" : m_refusal));
+            return;
+        }
+        report::count(fmt::format("{} lowered", what));
+        for (const std::string& node : m_walked)
+            report::count(fmt::format("tree walker runs: {}", node));
+    }
+
+private:
+    // For the report: why lowering failed (the first refusal met), and
+    // what the tree walker runs of what it lowered.
+    std::nullptr_t refused(std::string_view reason) {
+        if (report::enabled() && m_refusal.empty())
+            m_refusal = reason;
+        return nullptr;
+    }
+    template <typename Node>
+    static std::string report_of(const Node* source, std::string_view detail) {
+        if (!report::enabled())
+            return {};
+        std::string text = report::describe(source);
+        if (!detail.empty())
+            text += std::string(" ") + std::string(detail);
+        return text;
+    }
+    template <typename Node>
+    void walked(const Node* source) {
+        if (report::enabled())
+            m_walked.push_back(report::describe(source));
+    }
+
+    std::string m_refusal;
+    std::vector<std::string> m_walked;
     LoweredBody& m_body;
     std::vector<StaticScope> m_scopes;
     std::vector<LoopPasses> m_loops;
@@ -632,33 +724,46 @@ void choose_slot_frame(LoweredBody& body, const Lowering& lowering) {
     }
 }
 
-std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
-    if (function.is_async || function.method)
-        return nullptr; // an async method's invocation function among them
-    auto body = std::make_shared<LoweredBody>();
-    Lowering lowering(*body);
+bool lower_into(LoweredBody& body, Lowering& lowering, const FunctionValue& function) {
     if (!lowering.open_call_scope(function.params))
-        return nullptr;
-    body->binds_arguments_as_given = std::none_of(function.params.begin(), function.params.end(),
-                                                  [](const Parameter& p) { return p.variadic || p.declared_type; });
+        return false;
+    body.binds_arguments_as_given =
+        std::none_of(function.params.begin(), function.params.end(),
+                     [](const Parameter& p) { return p.variadic || p.declared_type; });
     const FunctionBody& source = *function.body;
     if (source.kind == FunctionBody::Kind::Expression) {
-        if (!(body->expression = lowering.expression(source.expression)))
-            return nullptr;
-        choose_slot_frame(*body, lowering);
-        return body;
+        if (!(body.expression = lowering.expression(source.expression)))
+            return false;
+        choose_slot_frame(body, lowering);
+        return true;
     }
     if (source.kind != FunctionBody::Kind::Block)
-        return nullptr;
+        return false;
     List<ast::Stmt*> statements = source.block->statements;
     const ast::Stmt* last = statements.empty() ? nullptr : statements.back();
     bool final_value = last && is<ExpressionStatement>(last);
-    if (!lowering.list(final_value ? statements.first(statements.size() - 1) : statements, body->top, true))
+    if (!lowering.list(final_value ? statements.first(statements.size() - 1) : statements, body.top,
+                       true))
+        return false;
+    if (final_value &&
+        !(body.final_expression = lowering.expression(as<ExpressionStatement>(last)->expression)))
+        return false;
+    choose_slot_frame(body, lowering);
+    return true;
+}
+
+std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
+    if (function.is_async || function.method) { // an async method's invocation function among them
+        if (report::enabled())
+            report::count(function.is_async ? "function refused: async"
+                                            : "function refused: a method's invocation");
         return nullptr;
-    if (final_value && !(body->final_expression = lowering.expression(as<ExpressionStatement>(last)->expression)))
-        return nullptr;
-    choose_slot_frame(*body, lowering);
-    return body;
+    }
+    auto body = std::make_shared<LoweredBody>();
+    Lowering lowering(*body);
+    bool lowered = lower_into(*body, lowering, function);
+    lowering.report("function", lowered);
+    return lowered ? body : nullptr;
 }
 
 } // namespace
@@ -671,6 +776,7 @@ bool enabled_by_default() {
 TopLevelStatement lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source) {
     Lowering lowering(nodes);
     TopLevelStatement lowered{lowering.top_level_statement(source)};
+    lowering.report("main program statement", lowered.statement != nullptr);
     lowered.in_slots = lowering.nested_slot_count() <= LoweredBody::kMaxSlots && lowering.depth() <= Frame::kMaxDepth;
     lowered.returns_to_slots = lowering.loop_in_slots();
     return lowered;

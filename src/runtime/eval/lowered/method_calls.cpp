@@ -173,6 +173,17 @@ Result<Value> call_with_receiver(const Expr& node, Runtime& runtime, Frame& fram
                                    [&]() -> const EnvRef& { return frame.environment(); });
 }
 
+// `text.length()` and `text.count()` of a String, which no variable
+// holding it changes: the number of its characters, as the general call
+// answers; absent for any other method.
+std::optional<Value> text_length(const Value& text, const ast::MemberAccess* member) {
+    static const Symbol length = Symbol::intern("length");
+    static const Symbol count = Symbol::intern("count");
+    if (member->member != length && member->member != count)
+        return std::nullopt;
+    return Value::number(static_cast<double>(text.character_count()));
+}
+
 bool positional_only(ast::List<ast::CallArgument> arguments) {
     for (const ast::CallArgument& argument : arguments)
         if (argument.kind != ast::CallArgument::Kind::Positional)
@@ -187,6 +198,10 @@ namespace operations {
 Result<Value> method_call(const Expr& node, Runtime& runtime, Frame& frame) {
     ast::List<ast::CallArgument> sources = as<ast::Call>(node.source)->arguments;
     Value value = TRY(run(node.first, runtime, frame));
+    if (value.is_string() && sources.empty())
+        if (std::optional<Value> answer =
+                text_length(value, as<ast::MemberAccess>(as<ast::Call>(node.source)->callee)))
+            return std::move(*answer);
     if (positional_only(sources)) {
         ArgumentValues arguments;
         for (const Expr* argument : node.arguments)

@@ -40,6 +40,8 @@ struct Expr {
     double number = 0;
     // The arithmetic of a compound assignment.
     BinaryOp op = BinaryOp::Add;
+    // A step (`++`, `--`) that gives the value from before it.
+    bool postfix = false;
     // A free name met in a method scope still to be made.
     mutable object_model::FieldSite field_site;
 };
@@ -183,10 +185,15 @@ Result<Value> ternary(const Expr&, Runtime&, Frame&);
 Result<Value> negate(const Expr&, Runtime&, Frame&);
 Result<Value> plus(const Expr&, Runtime&, Frame&);
 Result<Value> logical_not(const Expr&, Runtime&, Frame&);
+Result<Value> unary_value(const Expr&, Runtime&, Frame&);
 Result<Value> index(const Expr&, Runtime&, Frame&);
 Result<Value> tree_walked(const Expr&, Runtime&, Frame&);
 Result<Value> assign_local(const Expr&, Runtime&, Frame&);
 Result<Value> update_local(const Expr&, Runtime&, Frame&);
+Result<Value> step_local(const Expr&, Runtime&, Frame&);
+Result<Value> slice(const Expr&, Runtime&, Frame&);
+Result<Value> defined_or(const Expr&, Runtime&, Frame&);
+Result<Value> dict_access(const Expr&, Runtime&, Frame&);
 Result<Value> assign_free(const Expr&, Runtime&, Frame&);
 Result<Value> update_free(const Expr&, Runtime&, Frame&);
 Result<Value> assign(const Expr&, Runtime&, Frame&);

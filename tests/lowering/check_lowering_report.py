@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""TEVO_LOWERING_REPORT: tevo-core prints, when it ends, what the fast path
+left to the tree walker, and nothing without the variable. The report is
+also how the forms lowered bodies run themselves are checked to stay so:
+the scripts here use them in function and method bodies, and the report
+must show each body lowered with nothing of theirs run by the tree
+walker, and name the forms that still are."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+TEVO_CORE = os.path.abspath(sys.argv[1])
+
+# Every form here is one that lowered bodies run themselves.
+LOWERED = '''
+class Point {
+    let x := 0;
+    let y := 0;
+    method manhattan(other) { abs(x - other.x) + abs(y - other.y) }
+    method norm() { int(sqrt(x * x + y * y)) }
+}
+function keywords(v) {
+    abs v + int v + sqrt v + ceil v + floor v + round v + ~v + length v _ typeof v _ uc "a" _ lc "B"
+}
+function tally(n) {
+    let total := 0;
+    for (i in 1 ... n) { total += i mod 7; total -= 1; }
+    let p := new Point(x: n, y: 2);
+    total + p.manhattan(p) + p.norm()
+}
+say keywords(2.5);
+say tally(10);
+'''
+
+# A body the tree walker runs whole, and one with one of its nodes walked.
+REFUSED = '''
+function declares() { function inner() { 1 } inner() }
+function references(x) { let y := x; let r := \\y; r() }
+say declares() + references(2);
+'''
+
+
+def run(source, report):
+    with tempfile.NamedTemporaryFile("w", suffix=".tvx", delete=False) as script:
+        script.write(source)
+    environment = dict(os.environ)
+    environment.pop("TEVO_LOWERING_REPORT", None)
+    environment.pop("TEVO_FAST_PATH", None)
+    if report:
+        environment["TEVO_LOWERING_REPORT"] = "1"
+    try:
+        return subprocess.run([TEVO_CORE, script.name], capture_output=True, text=True, env=environment,
+                              timeout=120)
+    finally:
+        os.unlink(script.name)
+
+
+failures = []
+
+
+def check(condition, what, shown):
+    if not condition:
+        failures.append(f"{what}:\n{shown}")
+
+
+quiet = run(LOWERED, False)
+check(quiet.returncode == 0 and quiet.stderr == "", "without the variable nothing is reported", quiet.stderr)
+
+lowered = run(LOWERED, True)
+check(lowered.stdout == quiet.stdout, "the report leaves the output as it is", lowered.stdout)
+report = lowered.stderr.splitlines()
+check(report[:1] == ["lowering report:"], "the report is printed at the end", lowered.stderr)
+counts = {line.split(None, 1)[1]: int(line.split(None, 1)[0]) for line in report[1:]}
+check(counts.get("function lowered", 0) >= 4, "the functions and methods are lowered", lowered.stderr)
+check(not any(reason.startswith("function refused") or reason.startswith("tree walker runs")
+              for reason in counts),
+      "nothing of the functions is left to the tree walker", lowered.stderr)
+
+refused = run(REFUSED, True).stderr
+check("function refused: function declaration" in refused, "a refused body is named with its reason", refused)
+check("tree walker runs: unary '\\'" in refused, "a walked expression is named with its operator", refused)
+
+for failure in failures:
+    print("FAILED:", failure)
+sys.exit(1 if failures else 0)
