@@ -32,14 +32,14 @@ struct Context {
 
 constexpr Context kTopLevel{false, true, false, false};
 
-// Names the runtime answers by itself wherever they are read.
+// Names bound outside the global scope, accepted wherever they are read;
+// the global ones are declared in the scope around the program's.
 bool is_implicit_name(Symbol name) {
     static const absl::flat_hash_set<Symbol> names = [] {
         absl::flat_hash_set<Symbol> set;
-        for (std::string_view text :
-             {"ref_id", "setprop", "getprop", "__argc__", "ansi_esc", "to_binary", "to_string",
-              "class_name", "object_slots", "make_instance"})
-            set.insert(Symbol::intern(text));
+        for (const GlobalName& global : kGlobalNames)
+            if (!is_bound_globally(global.kind))
+                set.insert(Symbol::intern(global.name));
         return set;
     }();
     return names.contains(name);
@@ -71,7 +71,8 @@ public:
     // so that a program may declare them again, as the runtime allows.
     Validator() {
         for (const GlobalName& global : kGlobalNames)
-            m_scopes.set(Symbol::intern(global.name), {false, false});
+            if (is_bound_globally(global.kind))
+                m_scopes.set(Symbol::intern(global.name), {false, false});
         m_scopes.push();
     }
 
