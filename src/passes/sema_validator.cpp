@@ -56,10 +56,6 @@ bool is_writable_target(const Expr* target) {
     }
 }
 
-bool is_const_word(Symbol word) {
-    return word == "const";
-}
-
 TevoCoreError redeclaration(Symbol name, uint32_t line) {
     return TevoCoreError::semantic(
         fmt::format("Redeclaration of '{}' in the same scope", name.view()), line);
@@ -193,8 +189,7 @@ private:
             auto* declaration = as<VariableDeclaration>(statement);
             if (declaration->init)
                 TRY(validate_expression(declaration->init, context));
-            return declare_name(declaration->name, declaration->line,
-                                !is_const_word(declaration->kind_word));
+            return declare_name(declaration->name, declaration->line, !declaration->is_const);
         }
         case StmtKind::VariableUnpackDeclaration: {
             auto* declaration = as<VariableUnpackDeclaration>(statement);
@@ -214,7 +209,7 @@ private:
                 if (entry.default_value)
                     TRY(validate_expression(entry.default_value, context));
             }
-            bool is_mutable = !is_const_word(declaration->kind_word);
+            bool is_mutable = !declaration->is_const;
             for (const DeclarationBindingEntry& entry : declaration->pattern.entries)
                 TRY(declare_name(entry.name, entry.line, is_mutable));
             return {};
@@ -273,7 +268,7 @@ private:
             auto* loop = as<ForStatement>(statement);
             TRY(validate_expression(loop->iterable, context));
             TRY(in_new_scope([&]() -> Result<void> {
-                TRY(declare_name(loop->variable, loop->line, !is_const_word(loop->binding_kind)));
+                TRY(declare_name(loop->variable, loop->line, !loop->is_const));
                 return validate_statements(loop->body->statements, loop_context(context));
             }));
             if (loop->else_block)
@@ -312,12 +307,13 @@ private:
             return {};
         }
         case StmtKind::LoopControlStatement: {
-            Symbol keyword = as<LoopControlStatement>(statement)->keyword;
-            bool valid =
-                keyword == "continue" ? context.in_loop || context.in_switch : context.in_loop;
+            LoopControlKeyword keyword = as<LoopControlStatement>(statement)->keyword;
+            bool valid = keyword == LoopControlKeyword::Continue
+                             ? context.in_loop || context.in_switch
+                             : context.in_loop;
             if (!valid)
                 return TevoCoreError::semantic(
-                    fmt::format("{} is not valid outside loop scope", keyword.view()),
+                    fmt::format("{} is not valid outside loop scope", spelling(keyword)),
                     statement->line);
             return {};
         }
@@ -375,7 +371,7 @@ private:
                     const FieldDeclaration* field = member.field;
                     if (field->default_value)
                         TRY(validate_expression(field->default_value, context));
-                    TRY(declare_name(field->name, field->line, !is_const_word(field->kind)));
+                    TRY(declare_name(field->name, field->line, !field->is_const));
                     break;
                 }
                 case ClassMember::Kind::Method:
@@ -507,7 +503,8 @@ private:
             return {};
         case ExprKind::Unary: {
             auto* unary = as<Unary>(expression);
-            if (unary->op_text == "\\" || unary->op_text == "++" || unary->op_text == "--") {
+            if (unary->op == UnaryOp::Reference || unary->op == UnaryOp::PreIncrement ||
+                unary->op == UnaryOp::PreDecrement) {
                 if (!is_writable_target(unary->argument))
                     return TevoCoreError::semantic(
                         fmt::format("invalid target for unary operator '{}'",
@@ -608,7 +605,7 @@ private:
             return in_new_scope([&]() -> Result<void> {
                 if (let->init)
                     TRY(validate_expression(let->init, context));
-                return declare_name(let->name, let->line, !is_const_word(let->kind_word));
+                return declare_name(let->name, let->line, !let->is_const);
             });
         }
         case ExprKind::TryExpression: {

@@ -4,29 +4,19 @@
 // their own files. Each evaluates the node's operands itself, in the order
 // its operators prescribe.
 
+#include "front/ast.h"
+#include "front/operator_kernels.h"
+#include "runtime/runtime.h"
+
 #include <cmath>
 #include <optional>
 
-#include "front/ast.h"
-#include "runtime/runtime.h"
-
 namespace tevo::runtime {
 
-// The remainder with the dividend's sign, as fmod gives it; operands that
-// are small integers take the much cheaper integer division.
-inline double remainder_of(double dividend, double divisor) {
-    constexpr double kExact = 9007199254740992.0; // 2^53
-    if (dividend >= -kExact && dividend <= kExact && divisor >= -kExact && divisor <= kExact) {
-        auto n = static_cast<int64_t>(dividend);
-        auto d = static_cast<int64_t>(divisor);
-        if (static_cast<double>(n) == dividend && static_cast<double>(d) == divisor && d != 0 &&
-            n != 0) {
-            int64_t rest = n % d;
-            return rest == 0 && n < 0 ? -0.0 : static_cast<double>(rest);
-        }
-    }
-    return std::fmod(dividend, divisor);
-}
+// The pure kernels, shared with constant folding.
+using ::tevo::arithmetic_number;
+using ::tevo::numeric_order_holds;
+using ::tevo::remainder_of;
 
 // The arithmetic a compound assignment does to a number; none for the
 // other assignments.
@@ -42,18 +32,6 @@ inline std::optional<BinaryOp> compound_arithmetic(AssignOp op) {
 }
 
 // Arithmetic and numeric order once both operands are numbers.
-inline double arithmetic_number(BinaryOp op, double left, double right) {
-    switch (op) {
-    case BinaryOp::Add: return left + right;
-    case BinaryOp::Subtract: return left - right;
-    case BinaryOp::Multiply: return left * right;
-    case BinaryOp::Divide: return left / right;
-    case BinaryOp::Power: return std::pow(left, right);
-    case BinaryOp::Modulo: return remainder_of(left, right);
-    default: return 0;
-    }
-}
-
 inline Value arithmetic_on(BinaryOp op, double left, double right) {
     switch (op) {
     case BinaryOp::Add:
@@ -63,16 +41,6 @@ inline Value arithmetic_on(BinaryOp op, double left, double right) {
     case BinaryOp::Power:
     case BinaryOp::Modulo: return Value::number(arithmetic_number(op, left, right));
     default: return Value();
-    }
-}
-
-inline bool numeric_order_holds(BinaryOp op, double left, double right) {
-    switch (op) {
-    case BinaryOp::Less: return left < right;
-    case BinaryOp::Greater: return left > right;
-    case BinaryOp::LessEqual: return left <= right;
-    case BinaryOp::GreaterEqual: return left >= right;
-    default: return false;
     }
 }
 
