@@ -7,6 +7,7 @@
 
 #include "common/arena.h"
 #include "common/symbol.h"
+#include "front/keywords.h"
 #include "front/operators.h"
 
 #include <cassert>
@@ -101,7 +102,7 @@ struct ImportSpecifier : Position {
 };
 
 struct PostfixCondition : Position {
-    Symbol keyword; // "if" or "unless"
+    ConditionKeyword keyword = ConditionKeyword::If;
     Expr* test = nullptr;
 };
 
@@ -117,7 +118,7 @@ struct SwitchIndexEntry {
 };
 
 struct FieldDeclaration : Position {
-    Symbol kind; // "let" or "const"
+    bool is_const = false; // "const", not "let"
     Symbol declared_type;
     Symbol name;
     List<Symbol> accessors;
@@ -337,7 +338,7 @@ struct FunctionExpression : ExprOf<ExprKind::FunctionExpression> {
 };
 
 struct LetExpression : ExprOf<ExprKind::LetExpression> {
-    Symbol kind_word; // "let" or "const"
+    bool is_const = false; // "const", not "let"
     Symbol declared_type;
     Symbol name;
     Expr* init = nullptr;
@@ -404,7 +405,7 @@ struct BlockStatement : StmtOf<StmtKind::Block> {
 };
 
 struct VariableDeclaration : StmtOf<StmtKind::VariableDeclaration> {
-    Symbol kind_word; // "let" or "const"
+    bool is_const = false; // "const", not "let"
     Symbol declared_type;
     Symbol name;
     Expr* init = nullptr;
@@ -413,7 +414,7 @@ struct VariableDeclaration : StmtOf<StmtKind::VariableDeclaration> {
 };
 
 struct VariableUnpackDeclaration : StmtOf<StmtKind::VariableUnpackDeclaration> {
-    Symbol kind_word;
+    bool is_const = false; // "const", not "let"
     DeclarationBindingPattern pattern;
     Expr* init = nullptr;
 };
@@ -461,7 +462,8 @@ struct WhileStatement : StmtOf<StmtKind::WhileStatement> {
 };
 
 struct ForStatement : StmtOf<StmtKind::ForStatement> {
-    Symbol binding_kind; // "let", "const" or absent
+    bool declares = false; // a binding word was written ("let" or "const")
+    bool is_const = false; // the word written (or implied) is "const"
     Symbol variable;
     Expr* iterable = nullptr;
     BlockStatement* body = nullptr;
@@ -487,7 +489,7 @@ struct ReturnStatement : StmtOf<StmtKind::ReturnStatement> {
 };
 
 struct LoopControlStatement : StmtOf<StmtKind::LoopControlStatement> {
-    Symbol keyword; // "next", "continue" or "last"
+    LoopControlKeyword keyword = LoopControlKeyword::Next;
 };
 
 template <StmtKind K>
@@ -499,12 +501,12 @@ using DieStatement = ArgumentStatement<StmtKind::DieStatement>;
 
 struct PostfixConditionalStatement : StmtOf<StmtKind::PostfixConditionalStatement> {
     Stmt* statement = nullptr;
-    Symbol keyword; // "if" or "unless"
+    ConditionKeyword keyword = ConditionKeyword::If;
     Expr* test = nullptr;
 };
 
 struct KeywordStatement : StmtOf<StmtKind::KeywordStatement> {
-    Symbol keyword; // "say", "print", "warn", "assert" or "debug"
+    OutputKeyword keyword = OutputKeyword::Say;
     List<Expr*> arguments;
 };
 

@@ -32,14 +32,17 @@ public:
 
     void text(std::string_view value) { out += debug_quoted(value); }
     void symbol(Symbol value) { text(value.view()); }
-    void optional_symbol(Symbol value) {
-        if (value.is_absent()) {
+    void optional_text(bool present, std::string_view value) {
+        if (!present) {
             out += "None";
         } else {
             out += "Some(";
-            symbol(value);
+            text(value);
             out += ')';
         }
+    }
+    void optional_symbol(Symbol value) {
+        optional_text(!value.is_absent(), value.is_absent() ? std::string_view() : value.view());
     }
     void flag(bool value) { out += value ? "true" : "false"; }
     void three_state(std::optional<bool> value) {
@@ -212,7 +215,7 @@ public:
                 const FieldDeclaration& f = *m.field;
                 out += "Field(";
                 open("FieldDeclaration", f);
-                field("kind"), symbol(f.kind);
+                field("kind"), text(binding_spelling(f.is_const));
                 field("declared_type"), optional_symbol(f.declared_type);
                 field("name"), symbol(f.name);
                 field("accessors"), list(f.accessors, [&](Symbol s) { symbol(s); });
@@ -300,7 +303,7 @@ void Writer::expr(const Expr* node) {
     case ExprKind::LetExpression: {
         auto* e = as<LetExpression>(node);
         open("LetExpression", *e);
-        field("kind"), symbol(e->kind_word);
+        field("kind"), text(binding_spelling(e->is_const));
         field("declared_type"), optional_symbol(e->declared_type);
         field("name"), symbol(e->name);
         field("init"), optional_expr(e->init);
@@ -550,7 +553,7 @@ void Writer::stmt_record(const Stmt* node) {
     switch (node->kind) {
     case StmtKind::VariableDeclaration: {
         auto* s = as<VariableDeclaration>(node);
-        field("kind"), symbol(s->kind_word);
+        field("kind"), text(binding_spelling(s->is_const));
         field("declared_type"), optional_symbol(s->declared_type);
         field("name"), symbol(s->name);
         field("init"), optional_expr(s->init);
@@ -560,7 +563,7 @@ void Writer::stmt_record(const Stmt* node) {
     }
     case StmtKind::VariableUnpackDeclaration: {
         auto* s = as<VariableUnpackDeclaration>(node);
-        field("kind"), symbol(s->kind_word);
+        field("kind"), text(binding_spelling(s->is_const));
         field("pattern");
         open("Keyed", s->pattern);
         field("entries");
@@ -604,7 +607,7 @@ void Writer::stmt_record(const Stmt* node) {
         if (s->condition) {
             out += "Some(";
             open("PostfixCondition", *s->condition);
-            field("keyword"), symbol(s->condition->keyword);
+            field("keyword"), text(spelling(s->condition->keyword));
             field("test"), expr(s->condition->test);
             close();
             out += ')';
@@ -635,7 +638,7 @@ void Writer::stmt_record(const Stmt* node) {
     }
     case StmtKind::ForStatement: {
         auto* s = as<ForStatement>(node);
-        field("binding_kind"), optional_symbol(s->binding_kind);
+        field("binding_kind"), optional_text(s->declares, binding_spelling(s->is_const));
         field("variable"), symbol(s->variable);
         field("iterable"), expr(s->iterable);
         field("body"), block(*s->body);
@@ -691,7 +694,7 @@ void Writer::stmt_record(const Stmt* node) {
         break;
     }
     case StmtKind::LoopControlStatement:
-        field("keyword"), symbol(as<LoopControlStatement>(node)->keyword);
+        field("keyword"), text(spelling(as<LoopControlStatement>(node)->keyword));
         break;
     case StmtKind::ThrowStatement:
     case StmtKind::DieStatement:
@@ -700,13 +703,13 @@ void Writer::stmt_record(const Stmt* node) {
     case StmtKind::PostfixConditionalStatement: {
         auto* s = as<PostfixConditionalStatement>(node);
         field("statement"), stmt(s->statement);
-        field("keyword"), symbol(s->keyword);
+        field("keyword"), text(spelling(s->keyword));
         field("test"), expr(s->test);
         break;
     }
     case StmtKind::KeywordStatement: {
         auto* s = as<KeywordStatement>(node);
-        field("keyword"), symbol(s->keyword);
+        field("keyword"), text(spelling(s->keyword));
         field("arguments"), expressions(s->arguments);
         break;
     }

@@ -8,126 +8,126 @@ namespace {
 
 struct Spelling {
     std::string_view text;
-    BinaryOperatorInfo info;
+    BinaryOp op;
+    std::string_view canonical; // the spelling that canonicalisation writes
 };
 
 constexpr bool L = false; // left-associative
 constexpr bool R = true;  // right-associative
 
-// Every infix spelling with its operation, binding power, associativity and
-// canonical spelling. Binding powers run from 2 (pipes) to 18 ("**");
-// assignment (1) and the conditional (3) are parsed apart.
+// Every infix spelling with its operation and the spelling canonicalisation
+// writes for it (an operation may keep more than one: "divides" and "∣").
 constexpr Spelling kBinarySpellings[] = {
-    {"|>", {BinaryOp::PipeForward, 2, L, "▷"}},
-    {"▷", {BinaryOp::PipeForward, 2, L, "▷"}},
-    {"<|", {BinaryOp::PipeBackward, 2, R, "◁"}},
-    {"◁", {BinaryOp::PipeBackward, 2, R, "◁"}},
-    {"or", {BinaryOp::Or, 4, L, "⋁"}},
-    {"⋁", {BinaryOp::Or, 4, L, "⋁"}},
-    {"or?", {BinaryOp::OrValue, 4, L, "⋁?"}},
-    {"⋁?", {BinaryOp::OrValue, 4, L, "⋁?"}},
-    {"onlyif", {BinaryOp::OnlyIf, 5, R, "⊨"}},
-    {"⊨", {BinaryOp::OnlyIf, 5, R, "⊨"}},
-    {"onlyif?", {BinaryOp::OnlyIfValue, 5, R, "⊨?"}},
-    {"⊨?", {BinaryOp::OnlyIfValue, 5, R, "⊨?"}},
-    {"xor", {BinaryOp::Xor, 6, L, "⊻"}},
-    {"⊻", {BinaryOp::Xor, 6, L, "⊻"}},
-    {"xor?", {BinaryOp::XorValue, 6, L, "⊻?"}},
-    {"⊻?", {BinaryOp::XorValue, 6, L, "⊻?"}},
-    {"nor", {BinaryOp::Nor, 6, L, "⊽"}},
-    {"⊽", {BinaryOp::Nor, 6, L, "⊽"}},
-    {"nor?", {BinaryOp::NorValue, 6, L, "⊽?"}},
-    {"⊽?", {BinaryOp::NorValue, 6, L, "⊽?"}},
-    {"xnor", {BinaryOp::Xnor, 6, L, "↔"}},
-    {"↔", {BinaryOp::Xnor, 6, L, "↔"}},
-    {"xnor?", {BinaryOp::XnorValue, 6, L, "↔?"}},
-    {"↔?", {BinaryOp::XnorValue, 6, L, "↔?"}},
-    {"and", {BinaryOp::And, 7, L, "⋀"}},
-    {"⋀", {BinaryOp::And, 7, L, "⋀"}},
-    {"and?", {BinaryOp::AndValue, 7, L, "⋀?"}},
-    {"⋀?", {BinaryOp::AndValue, 7, L, "⋀?"}},
-    {"nand", {BinaryOp::Nand, 7, L, "⊼"}},
-    {"⊼", {BinaryOp::Nand, 7, L, "⊼"}},
-    {"nand?", {BinaryOp::NandValue, 7, L, "⊼?"}},
-    {"⊼?", {BinaryOp::NandValue, 7, L, "⊼?"}},
-    {"butnot", {BinaryOp::ButNot, 7, L, "⊭"}},
-    {"⊭", {BinaryOp::ButNot, 7, L, "⊭"}},
-    {"butnot?", {BinaryOp::ButNotValue, 7, L, "⊭?"}},
-    {"⊭?", {BinaryOp::ButNotValue, 7, L, "⊭?"}},
-    {"==", {BinaryOp::StrictEqual, 8, L, "≡"}},
-    {"≡", {BinaryOp::StrictEqual, 8, L, "≡"}},
+    {"|>", BinaryOp::PipeForward, "▷"},
+    {"▷", BinaryOp::PipeForward, "▷"},
+    {"<|", BinaryOp::PipeBackward, "◁"},
+    {"◁", BinaryOp::PipeBackward, "◁"},
+    {"or", BinaryOp::Or, "⋁"},
+    {"⋁", BinaryOp::Or, "⋁"},
+    {"or?", BinaryOp::OrValue, "⋁?"},
+    {"⋁?", BinaryOp::OrValue, "⋁?"},
+    {"onlyif", BinaryOp::OnlyIf, "⊨"},
+    {"⊨", BinaryOp::OnlyIf, "⊨"},
+    {"onlyif?", BinaryOp::OnlyIfValue, "⊨?"},
+    {"⊨?", BinaryOp::OnlyIfValue, "⊨?"},
+    {"xor", BinaryOp::Xor, "⊻"},
+    {"⊻", BinaryOp::Xor, "⊻"},
+    {"xor?", BinaryOp::XorValue, "⊻?"},
+    {"⊻?", BinaryOp::XorValue, "⊻?"},
+    {"nor", BinaryOp::Nor, "⊽"},
+    {"⊽", BinaryOp::Nor, "⊽"},
+    {"nor?", BinaryOp::NorValue, "⊽?"},
+    {"⊽?", BinaryOp::NorValue, "⊽?"},
+    {"xnor", BinaryOp::Xnor, "↔"},
+    {"↔", BinaryOp::Xnor, "↔"},
+    {"xnor?", BinaryOp::XnorValue, "↔?"},
+    {"↔?", BinaryOp::XnorValue, "↔?"},
+    {"and", BinaryOp::And, "⋀"},
+    {"⋀", BinaryOp::And, "⋀"},
+    {"and?", BinaryOp::AndValue, "⋀?"},
+    {"⋀?", BinaryOp::AndValue, "⋀?"},
+    {"nand", BinaryOp::Nand, "⊼"},
+    {"⊼", BinaryOp::Nand, "⊼"},
+    {"nand?", BinaryOp::NandValue, "⊼?"},
+    {"⊼?", BinaryOp::NandValue, "⊼?"},
+    {"butnot", BinaryOp::ButNot, "⊭"},
+    {"⊭", BinaryOp::ButNot, "⊭"},
+    {"butnot?", BinaryOp::ButNotValue, "⊭?"},
+    {"⊭?", BinaryOp::ButNotValue, "⊭?"},
+    {"==", BinaryOp::StrictEqual, "≡"},
+    {"≡", BinaryOp::StrictEqual, "≡"},
     // "!=" is the negation of "==" wherever it stands.
-    {"!=", {BinaryOp::StrictNotEqual, 8, L, "≢"}},
-    {"≢", {BinaryOp::StrictNotEqual, 8, L, "≢"}},
-    {"default", {BinaryOp::Default, 8, L, "default"}},
-    {"=", {BinaryOp::NumericEqual, 9, L, "="}},
-    {"<", {BinaryOp::Less, 9, L, "<"}},
-    {">", {BinaryOp::Greater, 9, L, ">"}},
-    {"<=", {BinaryOp::LessEqual, 9, L, "≤"}},
-    {"≤", {BinaryOp::LessEqual, 9, L, "≤"}},
-    {">=", {BinaryOp::GreaterEqual, 9, L, "≥"}},
-    {"≥", {BinaryOp::GreaterEqual, 9, L, "≥"}},
-    {"≠", {BinaryOp::NumericNotEqual, 9, L, "≠"}},
-    {"<=>", {BinaryOp::Compare, 9, L, "≶"}},
-    {"≶", {BinaryOp::Compare, 9, L, "≶"}},
-    {"≷", {BinaryOp::Compare, 9, L, "≶"}},
-    {"cmp", {BinaryOp::TextCompare, 9, L, "cmp"}},
-    {"cmpi", {BinaryOp::TextCompareFold, 9, L, "cmpi"}},
-    {"eq", {BinaryOp::TextEqual, 9, L, "eq"}},
-    {"ne", {BinaryOp::TextNotEqual, 9, L, "ne"}},
-    {"gt", {BinaryOp::TextGreater, 9, L, "gt"}},
-    {"ge", {BinaryOp::TextGreaterEqual, 9, L, "ge"}},
-    {"lt", {BinaryOp::TextLess, 9, L, "lt"}},
-    {"le", {BinaryOp::TextLessEqual, 9, L, "le"}},
-    {"eqi", {BinaryOp::TextEqualFold, 9, L, "eqi"}},
-    {"nei", {BinaryOp::TextNotEqualFold, 9, L, "nei"}},
-    {"gti", {BinaryOp::TextGreaterFold, 9, L, "gti"}},
-    {"gei", {BinaryOp::TextGreaterEqualFold, 9, L, "gei"}},
-    {"lti", {BinaryOp::TextLessFold, 9, L, "lti"}},
-    {"lei", {BinaryOp::TextLessEqualFold, 9, L, "lei"}},
-    {"~", {BinaryOp::Match, 9, L, "~"}},
-    {"->", {BinaryOp::Replacement, 9, L, "->"}},
-    {"@", {BinaryOp::Path, 9, L, "@"}},
-    {"@@", {BinaryOp::PathAll, 9, L, "@@"}},
-    {"@?", {BinaryOp::PathMaybe, 9, L, "@?"}},
-    {"in", {BinaryOp::In, 9, L, "∈"}},
-    {"∈", {BinaryOp::In, 9, L, "∈"}},
-    {"∉", {BinaryOp::NotIn, 9, L, "∉"}},
-    {"⊂", {BinaryOp::SubsetOf, 9, L, "⊂"}},
-    {"subsetof", {BinaryOp::SubsetOf, 9, L, "⊂"}},
-    {"⊃", {BinaryOp::SupersetOf, 9, L, "⊃"}},
-    {"supersetof", {BinaryOp::SupersetOf, 9, L, "⊃"}},
-    {"⊂⊃", {BinaryOp::EquivalentOf, 9, L, "⊂⊃"}},
-    {"equivalentof", {BinaryOp::EquivalentOf, 9, L, "⊂⊃"}},
-    {"instanceof", {BinaryOp::InstanceOf, 9, L, "instanceof"}},
-    {"does", {BinaryOp::Does, 9, L, "does"}},
-    {"can", {BinaryOp::Can, 9, L, "can"}},
-    {"divides", {BinaryOp::Divides, 9, L, "divides"}},
-    {"∣", {BinaryOp::Divides, 9, L, "∣"}},
-    {"∤", {BinaryOp::NotDivides, 9, L, "∤"}},
-    {"|", {BinaryOp::BitOr, 10, L, "|"}},
-    {"^", {BinaryOp::BitXor, 11, L, "^"}},
-    {"&", {BinaryOp::BitAnd, 12, L, "&"}},
-    {"<<", {BinaryOp::ShiftLeft, 13, L, "<<"}},
-    {"«", {BinaryOp::ShiftLeft, 13, L, "«"}},
-    {">>", {BinaryOp::ShiftRight, 13, L, ">>"}},
-    {"»", {BinaryOp::ShiftRight, 13, L, "»"}},
-    {"\\", {BinaryOp::Difference, 14, L, "∖"}},
-    {"∖", {BinaryOp::Difference, 14, L, "∖"}},
-    {"union", {BinaryOp::Union, 14, L, "⋃"}},
-    {"⋃", {BinaryOp::Union, 14, L, "⋃"}},
-    {"intersection", {BinaryOp::Intersection, 14, L, "⋂"}},
-    {"⋂", {BinaryOp::Intersection, 14, L, "⋂"}},
-    {"...", {BinaryOp::Range, 14, L, "..."}},
-    {"_", {BinaryOp::Concat, 15, L, "_"}},
-    {"+", {BinaryOp::Add, 16, L, "+"}},
-    {"-", {BinaryOp::Subtract, 16, L, "-"}},
-    {"*", {BinaryOp::Multiply, 17, L, "×"}},
-    {"×", {BinaryOp::Multiply, 17, L, "×"}},
-    {"/", {BinaryOp::Divide, 17, L, "÷"}},
-    {"÷", {BinaryOp::Divide, 17, L, "÷"}},
-    {"mod", {BinaryOp::Modulo, 17, L, "mod"}},
-    {"**", {BinaryOp::Power, 18, R, "**"}},
+    {"!=", BinaryOp::StrictNotEqual, "≢"},
+    {"≢", BinaryOp::StrictNotEqual, "≢"},
+    {"default", BinaryOp::Default, "default"},
+    {"=", BinaryOp::NumericEqual, "="},
+    {"<", BinaryOp::Less, "<"},
+    {">", BinaryOp::Greater, ">"},
+    {"<=", BinaryOp::LessEqual, "≤"},
+    {"≤", BinaryOp::LessEqual, "≤"},
+    {">=", BinaryOp::GreaterEqual, "≥"},
+    {"≥", BinaryOp::GreaterEqual, "≥"},
+    {"≠", BinaryOp::NumericNotEqual, "≠"},
+    {"<=>", BinaryOp::Compare, "≶"},
+    {"≶", BinaryOp::Compare, "≶"},
+    {"≷", BinaryOp::Compare, "≶"},
+    {"cmp", BinaryOp::TextCompare, "cmp"},
+    {"cmpi", BinaryOp::TextCompareFold, "cmpi"},
+    {"eq", BinaryOp::TextEqual, "eq"},
+    {"ne", BinaryOp::TextNotEqual, "ne"},
+    {"gt", BinaryOp::TextGreater, "gt"},
+    {"ge", BinaryOp::TextGreaterEqual, "ge"},
+    {"lt", BinaryOp::TextLess, "lt"},
+    {"le", BinaryOp::TextLessEqual, "le"},
+    {"eqi", BinaryOp::TextEqualFold, "eqi"},
+    {"nei", BinaryOp::TextNotEqualFold, "nei"},
+    {"gti", BinaryOp::TextGreaterFold, "gti"},
+    {"gei", BinaryOp::TextGreaterEqualFold, "gei"},
+    {"lti", BinaryOp::TextLessFold, "lti"},
+    {"lei", BinaryOp::TextLessEqualFold, "lei"},
+    {"~", BinaryOp::Match, "~"},
+    {"->", BinaryOp::Replacement, "->"},
+    {"@", BinaryOp::Path, "@"},
+    {"@@", BinaryOp::PathAll, "@@"},
+    {"@?", BinaryOp::PathMaybe, "@?"},
+    {"in", BinaryOp::In, "∈"},
+    {"∈", BinaryOp::In, "∈"},
+    {"∉", BinaryOp::NotIn, "∉"},
+    {"⊂", BinaryOp::SubsetOf, "⊂"},
+    {"subsetof", BinaryOp::SubsetOf, "⊂"},
+    {"⊃", BinaryOp::SupersetOf, "⊃"},
+    {"supersetof", BinaryOp::SupersetOf, "⊃"},
+    {"⊂⊃", BinaryOp::EquivalentOf, "⊂⊃"},
+    {"equivalentof", BinaryOp::EquivalentOf, "⊂⊃"},
+    {"instanceof", BinaryOp::InstanceOf, "instanceof"},
+    {"does", BinaryOp::Does, "does"},
+    {"can", BinaryOp::Can, "can"},
+    {"divides", BinaryOp::Divides, "divides"},
+    {"∣", BinaryOp::Divides, "∣"},
+    {"∤", BinaryOp::NotDivides, "∤"},
+    {"|", BinaryOp::BitOr, "|"},
+    {"^", BinaryOp::BitXor, "^"},
+    {"&", BinaryOp::BitAnd, "&"},
+    {"<<", BinaryOp::ShiftLeft, "<<"},
+    {"«", BinaryOp::ShiftLeft, "«"},
+    {">>", BinaryOp::ShiftRight, ">>"},
+    {"»", BinaryOp::ShiftRight, "»"},
+    {"\\", BinaryOp::Difference, "∖"},
+    {"∖", BinaryOp::Difference, "∖"},
+    {"union", BinaryOp::Union, "⋃"},
+    {"⋃", BinaryOp::Union, "⋃"},
+    {"intersection", BinaryOp::Intersection, "⋂"},
+    {"⋂", BinaryOp::Intersection, "⋂"},
+    {"...", BinaryOp::Range, "..."},
+    {"_", BinaryOp::Concat, "_"},
+    {"+", BinaryOp::Add, "+"},
+    {"-", BinaryOp::Subtract, "-"},
+    {"*", BinaryOp::Multiply, "×"},
+    {"×", BinaryOp::Multiply, "×"},
+    {"/", BinaryOp::Divide, "÷"},
+    {"÷", BinaryOp::Divide, "÷"},
+    {"mod", BinaryOp::Modulo, "mod"},
+    {"**", BinaryOp::Power, "**"},
 };
 
 template <typename Value, size_t N, typename Entry>
@@ -138,9 +138,11 @@ absl::flat_hash_map<std::string_view, Value> index_of(const Entry (&entries)[N],
     return index;
 }
 
-const absl::flat_hash_map<std::string_view, const BinaryOperatorInfo*>& binary_index() {
-    static const auto index = index_of<const BinaryOperatorInfo*>(
-        kBinarySpellings, [](const Spelling& s) { return &s.info; });
+const absl::flat_hash_map<std::string_view, BinaryOperatorInfo>& binary_index() {
+    static const auto index = index_of<BinaryOperatorInfo>(kBinarySpellings, [](const Spelling& s) {
+        const OperatorFacts& of = facts(s.op);
+        return BinaryOperatorInfo{s.op, of.binding_power, of.right_associative, s.canonical};
+    });
     return index;
 }
 
@@ -171,12 +173,158 @@ constexpr UnarySpelling kUnarySpellings[] = {
     {"uc", UnaryOp::Upper},        {"lc", UnaryOp::Lower},      {"new", UnaryOp::New},
 };
 
+using K = OperatorKernel;
+using T = OperatorResult;
+constexpr bool kShort = true;
+constexpr bool kFolds = true;
+
+struct BinaryFactsRow {
+    BinaryOp op;
+    OperatorFacts facts;
+};
+
+constexpr OperatorFacts binary(std::string_view canonical, uint8_t power, bool right_associative,
+                               bool short_circuits, bool folds, K kernel, T result) {
+    return {canonical, 2, power, right_associative, short_circuits, folds, kernel, result};
+}
+
+// Every operation once, whichever of its spellings was written.
+constexpr BinaryFactsRow kBinaryFacts[] = {
+    {BinaryOp::Unsupported, binary("", 0, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::Add, binary("+", 16, L, false, kFolds, K::Arithmetic, T::Number)},
+    {BinaryOp::Subtract, binary("-", 16, L, false, kFolds, K::Arithmetic, T::Number)},
+    {BinaryOp::Multiply, binary("×", 17, L, false, kFolds, K::Arithmetic, T::Number)},
+    {BinaryOp::Divide, binary("÷", 17, L, false, kFolds, K::Arithmetic, T::Number)},
+    {BinaryOp::Power, binary("**", 18, R, false, kFolds, K::Arithmetic, T::Number)},
+    {BinaryOp::Modulo, binary("mod", 17, L, false, kFolds, K::Arithmetic, T::Number)},
+    {BinaryOp::StrictEqual, binary("≡", 8, L, false, kFolds, K::StrictEquality, T::Boolean)},
+    {BinaryOp::StrictNotEqual, binary("≢", 8, L, false, kFolds, K::StrictEquality, T::Boolean)},
+    {BinaryOp::NumericNotEqual, binary("≠", 9, L, false, kFolds, K::NumericEquality, T::Boolean)},
+    {BinaryOp::NumericEqual, binary("=", 9, L, false, kFolds, K::NumericEquality, T::Boolean)},
+    {BinaryOp::Less, binary("<", 9, L, false, kFolds, K::NumericOrder, T::Boolean)},
+    {BinaryOp::Greater, binary(">", 9, L, false, kFolds, K::NumericOrder, T::Boolean)},
+    {BinaryOp::LessEqual, binary("≤", 9, L, false, kFolds, K::NumericOrder, T::Boolean)},
+    {BinaryOp::GreaterEqual, binary("≥", 9, L, false, kFolds, K::NumericOrder, T::Boolean)},
+    {BinaryOp::Compare, binary("≶", 9, L, false, false, K::None, T::Number)},
+    {BinaryOp::TextEqual, binary("eq", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
+    {BinaryOp::TextNotEqual, binary("ne", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
+    {BinaryOp::TextGreater, binary("gt", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
+    {BinaryOp::TextGreaterEqual, binary("ge", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
+    {BinaryOp::TextLess, binary("lt", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
+    {BinaryOp::TextLessEqual, binary("le", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
+    {BinaryOp::TextEqualFold, binary("eqi", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
+    {BinaryOp::TextNotEqualFold, binary("nei", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
+    {BinaryOp::TextGreaterFold, binary("gti", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
+    {BinaryOp::TextGreaterEqualFold, binary("gei", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
+    {BinaryOp::TextLessFold, binary("lti", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
+    {BinaryOp::TextLessEqualFold, binary("lei", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
+    {BinaryOp::TextCompare, binary("cmp", 9, L, false, false, K::None, T::Number)},
+    {BinaryOp::TextCompareFold, binary("cmpi", 9, L, false, false, K::None, T::Number)},
+    {BinaryOp::Divides, binary("divides", 9, L, false, false, K::None, T::Boolean)},
+    {BinaryOp::NotDivides, binary("∤", 9, L, false, false, K::None, T::Number)},
+    {BinaryOp::Range, binary("...", 14, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::ShiftLeft, binary("<<", 13, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::ShiftRight, binary(">>", 13, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::BitAnd, binary("&", 12, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::BitOr, binary("|", 10, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::BitXor, binary("^", 11, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::Concat, binary("_", 15, L, false, kFolds, K::Concat, T::String)},
+    {BinaryOp::And, binary("⋀", 7, L, kShort, kFolds, K::Logical, T::Boolean)},
+    {BinaryOp::AndValue, binary("⋀?", 7, L, kShort, false, K::None, T::Unknown)},
+    {BinaryOp::Or, binary("⋁", 4, L, kShort, kFolds, K::Logical, T::Boolean)},
+    {BinaryOp::OrValue, binary("⋁?", 4, L, kShort, false, K::None, T::Unknown)},
+    {BinaryOp::Xor, binary("⊻", 6, L, false, kFolds, K::Logical, T::Boolean)},
+    {BinaryOp::XorValue, binary("⊻?", 6, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::Nor, binary("⊽", 6, L, kShort, false, K::Logical, T::Boolean)},
+    {BinaryOp::NorValue, binary("⊽?", 6, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::Xnor, binary("↔", 6, L, false, false, K::Logical, T::Boolean)},
+    {BinaryOp::XnorValue, binary("↔?", 6, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::Nand, binary("⊼", 7, L, false, kFolds, K::Logical, T::Boolean)},
+    {BinaryOp::NandValue, binary("⊼?", 7, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::OnlyIf, binary("⊨", 5, R, kShort, false, K::Logical, T::Boolean)},
+    {BinaryOp::OnlyIfValue, binary("⊨?", 5, R, kShort, false, K::None, T::Unknown)},
+    {BinaryOp::ButNot, binary("⊭", 7, L, kShort, false, K::Logical, T::Boolean)},
+    {BinaryOp::ButNotValue, binary("⊭?", 7, L, kShort, false, K::None, T::Unknown)},
+    {BinaryOp::In, binary("∈", 9, L, false, false, K::None, T::Boolean)},
+    {BinaryOp::NotIn, binary("∉", 9, L, false, false, K::None, T::Boolean)},
+    {BinaryOp::Union, binary("⋃", 14, L, false, false, K::None, T::OperandType)},
+    {BinaryOp::Intersection, binary("⋂", 14, L, false, false, K::None, T::OperandType)},
+    {BinaryOp::Difference, binary("∖", 14, L, false, false, K::None, T::OperandType)},
+    {BinaryOp::SubsetOf, binary("⊂", 9, L, false, false, K::None, T::Boolean)},
+    {BinaryOp::SupersetOf, binary("⊃", 9, L, false, false, K::None, T::Boolean)},
+    {BinaryOp::EquivalentOf, binary("⊂⊃", 9, L, false, false, K::None, T::Boolean)},
+    {BinaryOp::InstanceOf, binary("instanceof", 9, L, false, false, K::None, T::Boolean)},
+    {BinaryOp::Does, binary("does", 9, L, false, false, K::None, T::Boolean)},
+    {BinaryOp::Can, binary("can", 9, L, false, false, K::None, T::Boolean)},
+    {BinaryOp::PipeForward, binary("▷", 2, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::PipeBackward, binary("◁", 2, R, false, false, K::None, T::Unknown)},
+    {BinaryOp::Default, binary("default", 8, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::Match, binary("~", 9, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::Path, binary("@", 9, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::PathAll, binary("@@", 9, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::PathMaybe, binary("@?", 9, L, false, false, K::None, T::Boolean)},
+    {BinaryOp::Replacement, binary("->", 9, L, false, false, K::None, T::String)},
+};
+
+struct UnaryFactsRow {
+    UnaryOp op;
+    OperatorFacts facts;
+};
+
+constexpr OperatorFacts unary(std::string_view canonical, bool folds, K kernel, T result) {
+    return {canonical, 1, kUnaryBindingPower, R, false, folds, kernel, result};
+}
+
+constexpr UnaryFactsRow kUnaryFacts[] = {
+    {UnaryOp::Not, unary("¬", kFolds, K::Not, T::Boolean)},
+    {UnaryOp::Plus, unary("+", kFolds, K::NumberFunction, T::Number)},
+    {UnaryOp::Negate, unary("-", kFolds, K::NumberFunction, T::Number)},
+    {UnaryOp::Complement, unary("~", false, K::None, T::Unknown)},
+    {UnaryOp::Sqrt, unary("√", kFolds, K::NumberFunction, T::Number)},
+    {UnaryOp::PreIncrement, unary("++", false, K::None, T::Number)},
+    {UnaryOp::PreDecrement, unary("--", false, K::None, T::Number)},
+    {UnaryOp::Reference, unary("\\", false, K::None, T::Unknown)},
+    {UnaryOp::Abs, unary("abs", kFolds, K::NumberFunction, T::Number)},
+    {UnaryOp::Int, unary("int", kFolds, K::NumberFunction, T::Number)},
+    {UnaryOp::Ceil, unary("ceil", kFolds, K::NumberFunction, T::Number)},
+    {UnaryOp::Floor, unary("floor", kFolds, K::NumberFunction, T::Number)},
+    {UnaryOp::Round, unary("round", kFolds, K::NumberFunction, T::Number)},
+    {UnaryOp::Length, unary("length", kFolds, K::Length, T::Number)},
+    {UnaryOp::TypeOf, unary("typeof", false, K::None, T::String)},
+    {UnaryOp::Upper, unary("uc", kFolds, K::TextCase, T::String)},
+    {UnaryOp::Lower, unary("lc", kFolds, K::TextCase, T::String)},
+    {UnaryOp::New, unary("new", false, K::None, T::Unknown)},
+    {UnaryOp::Unsupported, unary("", false, K::None, T::Unknown)},
+};
+
+// The rows stand in the order of their enumeration, so the operation is
+// the row's index.
+template <size_t N, typename Row>
+constexpr bool in_enum_order(const Row (&rows)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (static_cast<size_t>(rows[i].op) != i)
+            return false;
+    return true;
+}
+static_assert(in_enum_order(kBinaryFacts) &&
+              std::size(kBinaryFacts) == static_cast<size_t>(BinaryOp::Replacement) + 1);
+static_assert(in_enum_order(kUnaryFacts) &&
+              std::size(kUnaryFacts) == static_cast<size_t>(UnaryOp::Unsupported) + 1);
+
 } // namespace
+
+const OperatorFacts& facts(BinaryOp op) {
+    return kBinaryFacts[static_cast<size_t>(op)].facts;
+}
+
+const OperatorFacts& facts(UnaryOp op) {
+    return kUnaryFacts[static_cast<size_t>(op)].facts;
+}
 
 const BinaryOperatorInfo* find_binary_operator(std::string_view text) {
     const auto& index = binary_index();
     auto found = index.find(text);
-    return found == index.end() ? nullptr : found->second;
+    return found == index.end() ? nullptr : &found->second;
 }
 
 BinaryOp binary_op_for(std::string_view text) {

@@ -141,4 +141,53 @@ enum class UnaryOp : uint8_t {
 
 UnaryOp unary_op_for(std::string_view text);
 
+// ---------------------------------------------------------------------------
+// What each operation is, whatever its spelling: one table that the parser,
+// the passes, both evaluators and the renderer read.
+
+// The shared kernel (front/operator_kernels.h) that computes an operation
+// once its operands are plain values; None for the operations that need the
+// runtime (collections, classes, calls) or their operand as an expression.
+enum class OperatorKernel : uint8_t {
+    None,
+    Arithmetic,      // numbers to a number
+    NumericOrder,    // numbers to true or false
+    NumericEquality, // "=" and "≠" on numbers
+    StrictEquality,  // "≡" and "≢"
+    TextOrder,       // "eq" to "lei" on texts
+    Concat,          // texts joined
+    Logical,         // the truth of the logical words from their operands' truth
+    Not,             // the negated truth
+    NumberFunction,  // a number to a number (sign, roots, rounding)
+    TextCase,        // "uc" and "lc"
+    Length,          // the characters of a text
+};
+
+// The kind of value an operation yields, as far as the operator alone tells.
+enum class OperatorResult : uint8_t {
+    Unknown,
+    Boolean,
+    Number,
+    String,
+    OperandType, // the type both operands share (the set operators)
+};
+
+struct OperatorFacts {
+    std::string_view canonical; // the spelling text for a person is written with
+    uint8_t arity;
+    uint8_t binding_power; // as the parser reads it; kUnaryBindingPower for prefixes
+    bool right_associative;
+    // The right operand may stay unevaluated once the left one decides.
+    bool short_circuits;
+    // Constant folding computes it from literal operands through its kernel.
+    bool folds;
+    OperatorKernel kernel;
+    OperatorResult result;
+};
+
+inline constexpr uint8_t kUnaryBindingPower = 19;
+
+const OperatorFacts& facts(BinaryOp op);
+const OperatorFacts& facts(UnaryOp op);
+
 } // namespace tevo

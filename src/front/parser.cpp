@@ -48,18 +48,6 @@ Result<void> Parser::expect_keyword(std::string_view word) {
     return {};
 }
 
-Result<Symbol> Parser::expect_keyword_any(std::initializer_list<std::string_view> words) {
-    if (current().kind == TokenKind::Keyword) {
-        for (std::string_view word : words) {
-            if (current().text == word) {
-                advance();
-                return Symbol::intern(word);
-            }
-        }
-    }
-    return error_current("Expected keyword");
-}
-
 Result<void> Parser::expect_operator(std::string_view text, std::string_view message) {
     if (!check_operator(text))
         return error_current(std::string(message));

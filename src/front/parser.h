@@ -59,7 +59,23 @@ private:
     bool match_keyword(std::string_view word);
     Result<void> expect_punct(char c, std::string_view message);
     Result<void> expect_keyword(std::string_view word);
-    Result<Symbol> expect_keyword_any(std::initializer_list<std::string_view> words);
+    // The keyword of the enumeration `Keyword` (front/keywords.h) standing
+    // here, consumed; none (or an error) when another token stands here.
+    template <typename Keyword>
+    std::optional<Keyword> match_keyword_of() {
+        std::span<const std::string_view> words = spellings_of(Keyword{});
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (match_keyword(words[i]))
+                return static_cast<Keyword>(i);
+        }
+        return std::nullopt;
+    }
+    template <typename Keyword>
+    Result<Keyword> expect_keyword_of() {
+        if (auto keyword = match_keyword_of<Keyword>())
+            return *keyword;
+        return error_current("Expected keyword");
+    }
     Result<void> expect_operator(std::string_view text, std::string_view message);
     Result<Symbol> expect_name(std::string_view message);
     Result<Symbol> expect_identifier(std::string_view message);
@@ -111,12 +127,11 @@ private:
     Result<Stmt*> parse_throw_statement();
     Result<Stmt*> parse_die_statement();
     Result<Stmt*> parse_variable_declaration();
-    Result<Stmt*> parse_unpack_declaration(uint32_t line, Symbol kind);
+    Result<Stmt*> parse_unpack_declaration(uint32_t line, bool is_const);
     Result<ast::DeclarationBindingEntry> parse_binding_entry();
     Result<Stmt*> parse_import_declaration();
     Result<Stmt*> apply_trailing_modifier(Stmt* statement);
     Result<void> expect_terminator();
-    std::optional<Symbol> match_postfix_condition_keyword();
 
     // Compound statements.
     Result<Stmt*> parse_for_statement();

@@ -196,7 +196,7 @@ Result<TraitDeclaration*> Parser::parse_trait_declaration() {
 Result<FieldDeclaration*> Parser::parse_field_declaration() {
     uint32_t line = current_line();
     auto* field = make<FieldDeclaration>(line);
-    field->kind = TRY(expect_keyword_any({"let", "const"}));
+    field->is_const = TRY(expect_keyword_of<BindingKeyword>()) == BindingKeyword::Const;
     TypedName typed = TRY(parse_typed_name());
     field->declared_type = typed.declared_type;
     field->name = typed.name;

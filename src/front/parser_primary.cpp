@@ -103,8 +103,7 @@ Result<Expr*> Parser::parse_grouped_unary() {
 
 Result<Expr*> Parser::parse_let_expression() {
     auto* let = make<LetExpression>(current_line());
-    let->kind_word = Symbol::intern(current().text);
-    advance();
+    let->is_const = TRY(expect_keyword_of<BindingKeyword>()) == BindingKeyword::Const;
     TypedName typed = TRY(parse_typed_name());
     let->declared_type = typed.declared_type;
     let->name = typed.name;

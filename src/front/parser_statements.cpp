@@ -78,7 +78,7 @@ Result<Stmt*> Parser::parse_statement() {
 
 Result<Stmt*> Parser::parse_keyword_statement() {
     uint32_t line = current_line();
-    Symbol keyword = TRY(expect_keyword_any({"say", "print", "warn", "assert", "debug"}));
+    OutputKeyword keyword = TRY(expect_keyword_of<OutputKeyword>());
     std::vector<Expr*> arguments;
     if (!check_punct(';') && !check_punct('}') && !at_eof()) {
         arguments.push_back(TRY(parse_expression()));
@@ -94,7 +94,7 @@ Result<Stmt*> Parser::parse_keyword_statement() {
 Result<Stmt*> Parser::parse_loop_control_statement() {
     uint32_t line = current_line();
     auto* statement = make<LoopControlStatement>(line);
-    statement->keyword = TRY(expect_keyword_any({"next", "continue", "last"}));
+    statement->keyword = TRY(expect_keyword_of<LoopControlKeyword>());
     return statement;
 }
 
@@ -125,15 +125,6 @@ Result<Stmt*> Parser::parse_die_statement() {
     return statement;
 }
 
-std::optional<Symbol> Parser::match_postfix_condition_keyword() {
-    if (check_keyword("unless") || check_keyword("if")) {
-        Symbol word = Symbol::intern(current().text);
-        advance();
-        return word;
-    }
-    return std::nullopt;
-}
-
 // At most one trailing "for", "if" or "unless" wraps a modifiable simple
 // statement; the wrapper takes the statement's position.
 Result<Stmt*> Parser::apply_trailing_modifier(Stmt* statement) {
@@ -147,13 +138,14 @@ Result<Stmt*> Parser::apply_trailing_modifier(Stmt* statement) {
         auto* loop = m_arena.make<ForStatement>();
         loop->line = statement->line;
         loop->source_file = statement->source_file;
-        loop->binding_kind = names().const_word;
+        loop->declares = true;
+        loop->is_const = true;
         loop->variable = names().topic;
         loop->iterable = iterable;
         loop->body = body;
         return static_cast<Stmt*>(loop);
     }
-    if (auto keyword = match_postfix_condition_keyword()) {
+    if (auto keyword = match_keyword_of<ConditionKeyword>()) {
         auto* wrapper = m_arena.make<PostfixConditionalStatement>();
         wrapper->line = statement->line;
         wrapper->source_file = statement->source_file;
@@ -174,11 +166,11 @@ Result<void> Parser::expect_terminator() {
 
 Result<Stmt*> Parser::parse_variable_declaration() {
     uint32_t line = current_line();
-    Symbol kind = TRY(expect_keyword_any({"let", "const"}));
+    bool is_const = TRY(expect_keyword_of<BindingKeyword>()) == BindingKeyword::Const;
     if (check_punct('{'))
-        return parse_unpack_declaration(line, kind);
+        return parse_unpack_declaration(line, is_const);
     auto* declaration = make<VariableDeclaration>(line);
-    declaration->kind_word = kind;
+    declaration->is_const = is_const;
     TypedName typed = TRY(parse_typed_name());
     declaration->declared_type = typed.declared_type;
     declaration->name = typed.name;
@@ -192,9 +184,9 @@ Result<Stmt*> Parser::parse_variable_declaration() {
     return static_cast<Stmt*>(declaration);
 }
 
-Result<Stmt*> Parser::parse_unpack_declaration(uint32_t line, Symbol kind) {
+Result<Stmt*> Parser::parse_unpack_declaration(uint32_t line, bool is_const) {
     auto* declaration = make<VariableUnpackDeclaration>(line);
-    declaration->kind_word = kind;
+    declaration->is_const = is_const;
     declaration->pattern.line = current_line();
     declaration->pattern.source_file = m_source_file;
     advance(); // "{"
@@ -319,7 +311,7 @@ Result<Stmt*> Parser::parse_import_declaration() {
         }
         import->specifiers = finish(specifiers);
     }
-    if (auto keyword = match_postfix_condition_keyword()) {
+    if (auto keyword = match_keyword_of<ConditionKeyword>()) {
         auto* condition = make<PostfixCondition>(current_line());
         condition->keyword = *keyword;
         condition->test = TRY(parse_expression());
@@ -336,16 +328,17 @@ Result<Stmt*> Parser::parse_for_statement() {
     TRY(expect_keyword("for"));
     TRY(expect_punct('(', "Expected '(' after for"));
     auto* loop = make<ForStatement>(line);
-    if (check_keyword("const") || check_keyword("let")) {
-        loop->binding_kind = Symbol::intern(current().text);
-        advance();
+    if (auto binding = match_keyword_of<BindingKeyword>()) {
+        loop->declares = true;
+        loop->is_const = *binding == BindingKeyword::Const;
         loop->variable = TRY(expect_identifier("Expected loop variable"));
         TRY(expect_keyword("in"));
     } else if (current().kind == TokenKind::Identifier && peek_next().is_keyword("in")) {
         loop->variable = TRY(expect_identifier("Expected loop variable"));
         TRY(expect_keyword("in"));
     } else {
-        loop->binding_kind = names().const_word;
+        loop->declares = true;
+        loop->is_const = true;
         loop->variable = names().topic;
     }
     loop->iterable = TRY(parse_expression());

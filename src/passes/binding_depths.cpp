@@ -176,7 +176,8 @@ public:
     void program(Program& program) {
         ScopeNames names;
         for (const GlobalName& global : kGlobalNames)
-            names.add(Symbol::intern(global.name));
+            if (is_bound_globally(global.kind))
+                names.add(Symbol::intern(global.name));
         ScopeCollector(names).statements(program.statements);
         // The stack starts with the global scope open.
         fill_innermost(names);

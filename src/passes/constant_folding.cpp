@@ -1,9 +1,9 @@
 #include "passes/constant_folding.h"
 
 #include "common/number_text.h"
-#include "passes/canonical_operators.h"
 #include "common/text_case.h"
 #include "common/utf8.h"
+#include "front/operator_kernels.h"
 #include "passes/tree_build.h"
 
 #include <cmath>
@@ -85,161 +85,96 @@ Expr* fold_template(Arena& arena, TemplateLiteral* literal) {
     return make_string(arena, text, *literal, literal->inferred_type);
 }
 
+// Each operation folds through the kernel that evaluation computes it with
+// (front/operator_kernels.h), and only when its literal operands are what
+// that kernel takes; anything else is left for evaluation.
 Expr* fold_unary(Arena& arena, Unary* unary) {
-    std::string_view op = preferred_operator(unary->op_text.view());
+    const OperatorFacts& facts = tevo::facts(unary->op);
+    if (!facts.folds)
+        return nullptr;
     const Expr* operand = unary->argument;
-    auto number = [&](double value) {
-        return make_number(arena, value, *unary, unary->inferred_type);
-    };
-    if (op == "!" || op == "¬") {
+    switch (facts.kernel) {
+    case OperatorKernel::Not: {
         auto truth = literal_truth(operand);
         return truth ? make_boolean(arena, !*truth, *unary, unary->inferred_type) : nullptr;
     }
-    if (op == "uc" || op == "lc" || op == "length") {
+    case OperatorKernel::TextCase:
+    case OperatorKernel::Length: {
         if (!is<StringLiteral>(operand))
             return nullptr;
         std::string_view text = as<StringLiteral>(operand)->value;
-        if (op == "length")
-            return number(static_cast<double>(utf8::count_scalars(text)));
-        return make_string(arena, op == "uc" ? upper_case(text) : lower_case(text),
+        if (facts.kernel == OperatorKernel::Length)
+            return make_number(arena, static_cast<double>(utf8::count_scalars(text)), *unary,
+                               unary->inferred_type);
+        return make_string(arena, unary->op == UnaryOp::Upper ? upper_case(text) : lower_case(text),
                            *unary, unary->inferred_type);
     }
-    auto value = literal_number(operand);
-    if (!value)
-        return nullptr;
-    double x = *value;
-    if (op == "-")
-        return number(-x);
-    if (op == "+")
-        return number(x);
-    if (op == "√")
-        return number(std::sqrt(x));
-    if (op == "abs")
-        return number(std::fabs(x));
-    if (op == "int")
-        return number(std::trunc(x));
-    if (op == "ceil")
-        return number(std::ceil(x));
-    if (op == "floor")
-        return number(std::floor(x));
-    if (op == "round")
-        return number(std::round(x));
-    return nullptr;
-}
-
-// Byte order of two texts: negative, zero or positive.
-int compare_text(std::string_view a, std::string_view b) {
-    int c = a.compare(b);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
-std::optional<bool> text_comparison(std::string_view op, const std::string& a,
-                                    const std::string& b) {
-    int c = compare_text(a, b);
-    if (op == "eq")
-        return c == 0;
-    if (op == "ne")
-        return c != 0;
-    if (op == "gt")
-        return c > 0;
-    if (op == "ge")
-        return c >= 0;
-    if (op == "lt")
-        return c < 0;
-    if (op == "le")
-        return c <= 0;
-    return std::nullopt;
+    case OperatorKernel::NumberFunction: {
+        auto value = literal_number(operand);
+        return value ? make_number(arena, number_function(unary->op, *value), *unary,
+                                   unary->inferred_type)
+                     : nullptr;
+    }
+    default: return nullptr;
+    }
 }
 
 Expr* fold_binary(Arena& arena, Binary* binary) {
-    std::string_view op = preferred_operator(binary->op_text.view());
+    const BinaryOp op = binary->op;
+    const OperatorFacts& facts = tevo::facts(op);
+    if (!facts.folds)
+        return nullptr;
     const Expr* l = binary->left;
     const Expr* r = binary->right;
-    auto number = [&](double value) {
-        return make_number(arena, value, *binary, binary->inferred_type);
-    };
     auto boolean = [&](bool value) {
         return make_boolean(arena, value, *binary, binary->inferred_type);
     };
 
-    if (op == "+" || op == "-" || op == "×" || op == "÷" || op == "**" || op == "mod" ||
-        op == "<" || op == ">" || op == "=" || op == "≠" || op == "≤" || op == "≥") {
+    switch (facts.kernel) {
+    case OperatorKernel::Arithmetic:
+    case OperatorKernel::NumericOrder:
+    case OperatorKernel::NumericEquality: {
         auto a = literal_number(l);
         auto b = literal_number(r);
         if (!a || !b)
             return nullptr;
-        double x = *a, y = *b;
-        if (op == "+")
-            return number(x + y);
-        if (op == "-")
-            return number(x - y);
-        if (op == "×")
-            return number(x * y);
-        if (op == "÷")
-            return number(x / y);
-        if (op == "**")
-            return number(std::pow(x, y));
-        if (op == "mod")
-            return number(std::fmod(x, y));
-        if (op == "<")
-            return boolean(x < y);
-        if (op == ">")
-            return boolean(x > y);
-        if (op == "=")
-            return boolean(x == y);
-        if (op == "≠")
-            return boolean(x != y);
-        if (op == "≤")
-            return boolean(x <= y);
-        return boolean(x >= y);
+        if (facts.kernel == OperatorKernel::Arithmetic)
+            return make_number(arena, arithmetic_number(op, *a, *b), *binary,
+                               binary->inferred_type);
+        if (facts.kernel == OperatorKernel::NumericOrder)
+            return boolean(numeric_order_holds(op, *a, *b));
+        return boolean(numeric_equality_holds(op, *a, *b));
     }
-
-    bool folds_case =
-        op == "eqi" || op == "nei" || op == "gti" || op == "gei" || op == "lti" || op == "lei";
-    if (folds_case || op == "eq" || op == "ne" || op == "gt" || op == "ge" || op == "lt" ||
-        op == "le" || op == "_") {
+    case OperatorKernel::TextOrder:
+    case OperatorKernel::Concat: {
         auto a = literal_render(l);
         auto b = literal_render(r);
         if (!a || !b)
             return nullptr;
-        if (op == "_")
+        if (facts.kernel == OperatorKernel::Concat)
             return make_string(arena, *a + *b, *binary, binary->inferred_type);
-        if (folds_case) {
-            *a = lower_case(*a);
-            *b = lower_case(*b);
-            op = op.substr(0, 2);
-        }
-        return boolean(*text_comparison(op, *a, *b));
+        if (lower_cases_first(op))
+            return boolean(text_order_holds(op, lower_case(*a), lower_case(*b)));
+        return boolean(text_order_holds(op, *a, *b));
     }
-
-    if (op == "≡" || op == "≢") {
+    case OperatorKernel::StrictEquality: {
         auto equal = literal_eq(l, r);
-        if (!equal)
-            return nullptr;
-        return boolean(op == "≡" ? *equal : !*equal);
+        return equal ? boolean(strict_equality_holds(op, *equal)) : nullptr;
     }
-
-    if (op == "⋀" || op == "⋁" || op == "⊻" || op == "⊼") {
+    case OperatorKernel::Logical: {
         auto a = literal_truth(l);
         if (!a)
             return nullptr;
-        // "and" and "or" never evaluate the right operand once the left one
-        // decides, so it may be dropped; "xor" and "nand" always evaluate
+        // A word that short-circuits never evaluates the right operand once
+        // the left one decides, so it may be dropped; the others evaluate
         // both operands, so they fold only when both are literals.
-        if (op == "⋀" && !*a)
-            return boolean(false);
-        if (op == "⋁" && *a)
-            return boolean(true);
+        if (auto decided = decided_by_left(op, *a))
+            return boolean(*decided);
         auto b = literal_truth(r);
-        if (!b)
-            return nullptr;
-        if (op == "⋀" || op == "⋁")
-            return boolean(*b);
-        if (op == "⊻")
-            return boolean(*a != *b);
-        return boolean(!(*a && *b));
+        return b ? boolean(logical_truth(op, *a, *b)) : nullptr;
     }
-    return nullptr;
+    default: return nullptr;
+    }
 }
 
 } // namespace

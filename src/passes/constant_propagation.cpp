@@ -418,8 +418,8 @@ private:
             auto* keyword = as<KeywordStatement>(node);
             // "assert" evaluates nothing at debug level 0, and "debug" only
             // its level when the level is too high.
-            bool is_assert = keyword->keyword == "assert";
-            bool is_debug = keyword->keyword == "debug";
+            bool is_assert = keyword->keyword == OutputKeyword::Assert;
+            bool is_debug = keyword->keyword == OutputKeyword::Debug;
             for (size_t i = 0; i < keyword->arguments.size(); ++i) {
                 if (is_assert || (is_debug && i > 0))
                     conditionally([&] { expression(keyword->arguments[i]); });

@@ -1,8 +1,10 @@
 #pragma once
 
-// The names every global scope starts with: what the runtime binds
-// (install_builtins, define_file_const) and what the validator and the
-// binding-depth pass take as declared. One list, so the three agree.
+// The names a program may read without declaring them: those every global
+// scope starts with, which the runtime binds (install_builtins,
+// define_file_const) and the validator and the binding-depth pass take as
+// declared; and those bound elsewhere, which the validator accepts wherever
+// they are read. One list, so the three agree.
 
 #include <cstdint>
 #include <string_view>
@@ -17,14 +19,23 @@ enum class GlobalKind : uint8_t {
     GlobalDict,     // __global__: a fresh Dict per scope
     System,         // __system__
     File,           // __file__, bound by define_file_const
+    // Not in the global scope; the validator accepts them anywhere.
+    InternalsFunction, // bound only where std/internals is imported
+    ArgumentCount,     // __argc__, bound in every call scope
 };
+
+// Whether every global scope starts with the name.
+constexpr bool is_bound_globally(GlobalKind kind) {
+    return kind != GlobalKind::InternalsFunction && kind != GlobalKind::ArgumentCount;
+}
 
 struct GlobalName {
     std::string_view name;
     GlobalKind kind;
 };
 
-// In the order the runtime binds them.
+// The global ones in the order the runtime binds them, then the others.
+// std/internals also exports to_binary and to_string, which are global.
 inline constexpr GlobalName kGlobalNames[] = {
     {"Any", GlobalKind::NativeClass},
     {"Class", GlobalKind::NativeClass},
@@ -56,6 +67,14 @@ inline constexpr GlobalName kGlobalNames[] = {
     {"__global__", GlobalKind::GlobalDict},
     {"__system__", GlobalKind::System},
     {"__file__", GlobalKind::File},
+    {"ref_id", GlobalKind::InternalsFunction},
+    {"setprop", GlobalKind::InternalsFunction},
+    {"getprop", GlobalKind::InternalsFunction},
+    {"ansi_esc", GlobalKind::InternalsFunction},
+    {"class_name", GlobalKind::InternalsFunction},
+    {"object_slots", GlobalKind::InternalsFunction},
+    {"make_instance", GlobalKind::InternalsFunction},
+    {"__argc__", GlobalKind::ArgumentCount},
 };
 
 } // namespace tevo

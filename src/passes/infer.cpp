@@ -38,45 +38,6 @@ const Types& types() {
     return instance;
 }
 
-using TextSet = absl::flat_hash_set<std::string_view>;
-
-const TextSet& boolean_binary_operators() {
-    static const TextSet set = {
-        "=",          "<",          ">",
-        "==",         "!=",         "<=",
-        ">=",         "eq",         "ne",
-        "gt",         "ge",         "lt",
-        "le",         "eqi",        "nei",
-        "gti",        "gei",        "lti",
-        "lei",        "≠",          "≡",
-        "≢",          "≤",          "≥",
-        "in",         "∈",          "∉",
-        "⊂",          "⊃",          "⊂⊃",
-        "subsetof",   "supersetof", "equivalentof",
-        "instanceof", "does",       "can",
-        "∣",          "divides",    "and",
-        "or",         "xor",        "nand",
-        "nor",        "xnor",       "onlyif",
-        "butnot",     "⋀",          "⋁",
-        "⊻",          "⊼",          "⊽",
-        "↔",          "⊨",          "⊭",
-        "@?",
-    };
-    return set;
-}
-
-const TextSet& number_binary_operators() {
-    static const TextSet set = {"+",   "-",   "*", "/", "×",   "÷",    "**",
-                                "mod", "<=>", "≶", "≷", "cmp", "cmpi", "∤"};
-    return set;
-}
-
-const TextSet& number_unary_operators() {
-    static const TextSet set = {"+",   "-",    "++",   "--",    "abs",   "√",
-                                "int", "sqrt", "ceil", "floor", "round", "length"};
-    return set;
-}
-
 // A comparison of a declared type with the type of the stored value:
 // absent when either is unknown, else whether they differ.
 std::optional<bool> check_needed(Symbol declared, Symbol actual) {
@@ -357,49 +318,48 @@ private:
         }
     }
 
+    // The type an operator's facts name, if they name one.
+    static Symbol result_type(OperatorResult result) {
+        switch (result) {
+        case OperatorResult::Boolean: return types().boolean;
+        case OperatorResult::Number: return types().number;
+        case OperatorResult::String: return types().string;
+        default: return {};
+        }
+    }
+
     Symbol unary_type(Unary* unary) {
-        std::string_view op = unary->op_text.view();
-        if (op == "!" || op == "not" || op == "¬")
-            return types().boolean;
-        if (number_unary_operators().contains(op))
-            return types().number;
-        if (op == "uc" || op == "lc" || op == "typeof")
-            return types().string;
-        if (op == "new")
+        if (unary->op == UnaryOp::New)
             return infer_new_type(unary->argument);
-        return {};
+        return result_type(facts(unary->op).result);
     }
 
     Symbol binary_type(Binary* binary) {
-        std::string_view op = binary->op_text.view();
-        if (boolean_binary_operators().contains(op))
-            return types().boolean;
-        if (number_binary_operators().contains(op))
-            return types().number;
-        if (op == "_" || op == "~=" || op == "->")
-            return types().string;
-        if (op == "\\" || op == "union" || op == "intersection" || op == "⋃" || op == "⋂" ||
-            op == "∖")
+        OperatorResult result = facts(binary->op).result;
+        if (result == OperatorResult::OperandType)
             return same_type(binary->left, binary->right);
-        if (op == "default") {
+        if (binary->op == BinaryOp::Default) {
             Symbol left = binary->left->inferred_type;
             if (left == types().pair_list || left == types().null)
                 return types().pair_list;
             if (left == types().dict)
                 return types().dict;
         }
-        return {};
+        return result_type(result);
     }
 
     Symbol assignment_type(Assignment* assignment) {
-        std::string_view op = assignment->op_text.view();
-        if (op == ":=" || op == "?:=")
-            return assignment->right->inferred_type;
-        if (op == "+=" || op == "-=" || op == "*=" || op == "/=" || op == "×=" || op == "÷=" ||
-            op == "**=")
-            return types().number;
-        if (op == "_=" || op == "~=")
-            return types().string;
+        switch (assignment->op) {
+        case AssignOp::Assign:
+        case AssignOp::AssignIfNull: return assignment->right->inferred_type;
+        case AssignOp::Add:
+        case AssignOp::Subtract:
+        case AssignOp::Multiply:
+        case AssignOp::Divide:
+        case AssignOp::Power: return types().number;
+        case AssignOp::Concat:
+        case AssignOp::Replace: return types().string;
+        }
         return assignment->left->inferred_type ? assignment->left->inferred_type
                                                : assignment->right->inferred_type;
     }

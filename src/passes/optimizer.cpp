@@ -88,8 +88,8 @@ private:
             auto* conditional = as<PostfixConditionalStatement>(statement);
             if (!is<BooleanLiteral>(conditional->test))
                 return {statement};
-            bool runs =
-                as<BooleanLiteral>(conditional->test)->value == (conditional->keyword == "if");
+            bool runs = as<BooleanLiteral>(conditional->test)->value ==
+                        (conditional->keyword == ConditionKeyword::If);
             return runs ? std::vector<Stmt*>{conditional->statement} : std::vector<Stmt*>{};
         }
         case StmtKind::WhileStatement: {

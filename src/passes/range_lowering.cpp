@@ -125,10 +125,10 @@ std::optional<double> exact_end(const Expr* end) {
     return value;
 }
 
-VariableDeclaration* declare(Arena& arena, const Position& at, Symbol kind, Symbol name,
+VariableDeclaration* declare(Arena& arena, const Position& at, bool is_const, Symbol name,
                              Expr* init) {
     auto* declaration = make_node<VariableDeclaration>(arena, at);
-    declaration->kind_word = kind;
+    declaration->is_const = is_const;
     declaration->name = name;
     declaration->init = init;
     return declaration;
@@ -166,7 +166,7 @@ Stmt* lower_range_array_loop(Arena& arena, Stmt* statement) {
         return nullptr;
     auto* iterable = as<ArrayLiteral>(loop->iterable);
     if (iterable->elements.size() != 1 || !is<Binary>(iterable->elements[0]) ||
-        as<Binary>(iterable->elements[0])->op_text != "...")
+        as<Binary>(iterable->elements[0])->op != BinaryOp::Range)
         return nullptr;
     auto* range = as<Binary>(iterable->elements[0]);
     auto start = exact_end(range->left);
@@ -186,20 +186,20 @@ Stmt* lower_range_array_loop(Arena& arena, Stmt* statement) {
         return nullptr;
 
     const Position& at = *loop;
-    Symbol let = Symbol::intern("let");
+    constexpr bool kLet = false; // the counters are "let" bindings
     auto id = [&](Symbol name) { return make_identifier(arena, name, at); };
     auto number = [&](double value) { return make_number(arena, value, at); };
 
     std::vector<Stmt*> outer;
-    outer.push_back(declare(arena, at, let, current, clone(arena, range->left)));
-    outer.push_back(declare(arena, at, let, end_name, clone(arena, range->right)));
+    outer.push_back(declare(arena, at, kLet, current, clone(arena, range->left)));
+    outer.push_back(declare(arena, at, kLet, end_name, clone(arena, range->right)));
     auto* direction = make_node<Ternary>(arena, at);
     direction->test = make_binary(arena, "≤", id(current), id(end_name), at);
     direction->consequent = number(1);
     direction->alternate = number(-1);
-    outer.push_back(declare(arena, at, let, step, direction));
+    outer.push_back(declare(arena, at, kLet, step, direction));
     if (loop->else_block)
-        outer.push_back(declare(arena, at, let, seen, make_boolean(arena, false, at)));
+        outer.push_back(declare(arena, at, kLet, seen, make_boolean(arena, false, at)));
 
     Expr* upwards = make_binary(arena, "⋀", make_binary(arena, ">", id(step), number(0), at),
                                 make_binary(arena, "≤", id(current), id(end_name), at), at);
@@ -209,8 +209,7 @@ Stmt* lower_range_array_loop(Arena& arena, Stmt* statement) {
     if (loop->else_block)
         body.push_back(expression_statement(
             arena, at, assign(arena, at, ":=", id(seen), make_boolean(arena, true, at))));
-    body.push_back(declare(arena, at, loop->binding_kind ? loop->binding_kind : let, loop->variable,
-                           id(current)));
+    body.push_back(declare(arena, at, loop->is_const, loop->variable, id(current)));
     // The counter moves before the body, so "next" cannot skip it.
     body.push_back(expression_statement(arena, at, assign(arena, at, "+=", id(current), id(step))));
     for (Stmt* original : loop->body->statements)

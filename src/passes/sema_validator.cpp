@@ -32,14 +32,14 @@ struct Context {
 
 constexpr Context kTopLevel{false, true, false, false};
 
-// Names the runtime answers by itself wherever they are read.
+// Names bound outside the global scope, accepted wherever they are read;
+// the global ones are declared in the scope around the program's.
 bool is_implicit_name(Symbol name) {
     static const absl::flat_hash_set<Symbol> names = [] {
         absl::flat_hash_set<Symbol> set;
-        for (std::string_view text :
-             {"ref_id", "setprop", "getprop", "__argc__", "ansi_esc", "to_binary", "to_string",
-              "class_name", "object_slots", "make_instance"})
-            set.insert(Symbol::intern(text));
+        for (const GlobalName& global : kGlobalNames)
+            if (!is_bound_globally(global.kind))
+                set.insert(Symbol::intern(global.name));
         return set;
     }();
     return names.contains(name);
@@ -56,10 +56,6 @@ bool is_writable_target(const Expr* target) {
     }
 }
 
-bool is_const_word(Symbol word) {
-    return word == "const";
-}
-
 TevoCoreError redeclaration(Symbol name, uint32_t line) {
     return TevoCoreError::semantic(
         fmt::format("Redeclaration of '{}' in the same scope", name.view()), line);
@@ -71,7 +67,8 @@ public:
     // so that a program may declare them again, as the runtime allows.
     Validator() {
         for (const GlobalName& global : kGlobalNames)
-            m_scopes.set(Symbol::intern(global.name), {false, false});
+            if (is_bound_globally(global.kind))
+                m_scopes.set(Symbol::intern(global.name), {false, false});
         m_scopes.push();
     }
 
@@ -192,8 +189,7 @@ private:
             auto* declaration = as<VariableDeclaration>(statement);
             if (declaration->init)
                 TRY(validate_expression(declaration->init, context));
-            return declare_name(declaration->name, declaration->line,
-                                !is_const_word(declaration->kind_word));
+            return declare_name(declaration->name, declaration->line, !declaration->is_const);
         }
         case StmtKind::VariableUnpackDeclaration: {
             auto* declaration = as<VariableUnpackDeclaration>(statement);
@@ -213,7 +209,7 @@ private:
                 if (entry.default_value)
                     TRY(validate_expression(entry.default_value, context));
             }
-            bool is_mutable = !is_const_word(declaration->kind_word);
+            bool is_mutable = !declaration->is_const;
             for (const DeclarationBindingEntry& entry : declaration->pattern.entries)
                 TRY(declare_name(entry.name, entry.line, is_mutable));
             return {};
@@ -272,7 +268,7 @@ private:
             auto* loop = as<ForStatement>(statement);
             TRY(validate_expression(loop->iterable, context));
             TRY(in_new_scope([&]() -> Result<void> {
-                TRY(declare_name(loop->variable, loop->line, !is_const_word(loop->binding_kind)));
+                TRY(declare_name(loop->variable, loop->line, !loop->is_const));
                 return validate_statements(loop->body->statements, loop_context(context));
             }));
             if (loop->else_block)
@@ -311,12 +307,13 @@ private:
             return {};
         }
         case StmtKind::LoopControlStatement: {
-            Symbol keyword = as<LoopControlStatement>(statement)->keyword;
-            bool valid =
-                keyword == "continue" ? context.in_loop || context.in_switch : context.in_loop;
+            LoopControlKeyword keyword = as<LoopControlStatement>(statement)->keyword;
+            bool valid = keyword == LoopControlKeyword::Continue
+                             ? context.in_loop || context.in_switch
+                             : context.in_loop;
             if (!valid)
                 return TevoCoreError::semantic(
-                    fmt::format("{} is not valid outside loop scope", keyword.view()),
+                    fmt::format("{} is not valid outside loop scope", spelling(keyword)),
                     statement->line);
             return {};
         }
@@ -374,7 +371,7 @@ private:
                     const FieldDeclaration* field = member.field;
                     if (field->default_value)
                         TRY(validate_expression(field->default_value, context));
-                    TRY(declare_name(field->name, field->line, !is_const_word(field->kind)));
+                    TRY(declare_name(field->name, field->line, !field->is_const));
                     break;
                 }
                 case ClassMember::Kind::Method:
@@ -506,7 +503,8 @@ private:
             return {};
         case ExprKind::Unary: {
             auto* unary = as<Unary>(expression);
-            if (unary->op_text == "\\" || unary->op_text == "++" || unary->op_text == "--") {
+            if (unary->op == UnaryOp::Reference || unary->op == UnaryOp::PreIncrement ||
+                unary->op == UnaryOp::PreDecrement) {
                 if (!is_writable_target(unary->argument))
                     return TevoCoreError::semantic(
                         fmt::format("invalid target for unary operator '{}'",
@@ -607,7 +605,7 @@ private:
             return in_new_scope([&]() -> Result<void> {
                 if (let->init)
                     TRY(validate_expression(let->init, context));
-                return declare_name(let->name, let->line, !is_const_word(let->kind_word));
+                return declare_name(let->name, let->line, !let->is_const);
             });
         }
         case ExprKind::TryExpression: {

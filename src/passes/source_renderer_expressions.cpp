@@ -17,50 +17,13 @@ namespace {
 
 // Postfix forms (calls, members, indexes) bind at this level.
 constexpr int kPostfixLevel = 20;
-constexpr int kUnaryLevel = 19;
+constexpr int kUnaryLevel = kUnaryBindingPower;
 constexpr int kNoLevel = 100;
 
-// The binding level of a binary operator as the parser reads it.
-int binary_level(std::string_view op) {
-    if (op == "|>" || op == "▷" || op == "<|" || op == "◁")
-        return 2;
-    if (op == "or" || op == "or?" || op == "⋁" || op == "⋁?")
-        return 4;
-    if (op == "onlyif" || op == "onlyif?" || op == "⊨" || op == "⊨?")
-        return 5;
-    if (op == "xor" || op == "xor?" || op == "⊻" || op == "⊻?" || op == "nor" || op == "nor?" ||
-        op == "⊽" || op == "⊽?" || op == "xnor" || op == "xnor?" || op == "↔" || op == "↔?")
-        return 6;
-    if (op == "and" || op == "and?" || op == "⋀" || op == "⋀?" || op == "nand" || op == "nand?" ||
-        op == "⊼" || op == "⊼?" || op == "⊭" || op == "⊭?" || op == "butnot" || op == "butnot?")
-        return 7;
-    if (op == "==" || op == "!=" || op == "≡" || op == "≢" || op == "default")
-        return 8;
-    if (op == "|")
-        return 10;
-    if (op == "^")
-        return 11;
-    if (op == "&")
-        return 12;
-    if (op == "<<" || op == ">>" || op == "«" || op == "»")
-        return 13;
-    if (op == "\\" || op == "..." || op == "union" || op == "intersection" || op == "⋃" ||
-        op == "⋂" || op == "∖")
-        return 14;
-    if (op == "_")
-        return 15;
-    if (op == "+" || op == "-")
-        return 16;
-    if (op == "*" || op == "/" || op == "×" || op == "÷" || op == "mod")
-        return 17;
-    if (op == "**")
-        return 18;
-    return 9;
-}
-
-bool is_right_associative(std::string_view op) {
-    return op == "<|" || op == "◁" || op == "**" || op == "onlyif" || op == "onlyif?" ||
-           op == "⊨" || op == "⊨?";
+// The binding level of a binary operator as the parser reads it; an
+// operation without a spelling reads as a comparison.
+int binary_level(BinaryOp op) {
+    return op == BinaryOp::Unsupported ? 9 : facts(op).binding_power;
 }
 
 bool is_word_operator(std::string_view op) {
@@ -104,7 +67,7 @@ NumberSource number_source(const NumberLiteral* literal) {
 int own_level(const Expr* node) {
     switch (node->kind) {
     case ExprKind::Assignment: return 1;
-    case ExprKind::Binary: return binary_level(as<Binary>(node)->op_text.view());
+    case ExprKind::Binary: return binary_level(as<Binary>(node)->op);
     case ExprKind::Ternary:
     case ExprKind::DefinedOr: return 3;
     case ExprKind::Unary: return kUnaryLevel;
@@ -411,7 +374,8 @@ void Writer::expression(const Expr* node, int level) {
         // Inside "<< >>" and "<<< >>>" a shift operator would close the
         // literal early: elements that bind as loosely as a shift (or
         // looser) are parenthesised there.
-        int element_level = node->kind == ExprKind::ArrayLiteral ? 0 : binary_level(">>") + 1;
+        int element_level =
+            node->kind == ExprKind::ArrayLiteral ? 0 : binary_level(BinaryOp::ShiftRight) + 1;
         int sets_around = open_sets;
         if (node->kind == ExprKind::SetLiteral)
             ++open_sets;
@@ -493,8 +457,8 @@ void Writer::expression(const Expr* node, int level) {
     case ExprKind::Binary: {
         auto* binary = as<Binary>(node);
         std::string_view op = binary->op_text.view();
-        int own = binary_level(op);
-        bool right_associative = is_right_associative(op);
+        int own = binary_level(binary->op);
+        bool right_associative = facts(binary->op).right_associative;
         // A pipe of the other direction as an operand of a pipe must be
         // written in parentheses.
         auto operand_level = [&](const Expr* operand, int base) {
@@ -505,6 +469,8 @@ void Writer::expression(const Expr* node, int level) {
         };
         size_t before_left = out.size();
         expression(binary->left, operand_level(binary->left, right_associative ? own + 1 : own));
+        // Written as "/" after a keyword, the operator would read as a
+        // pattern's opening.
         if (op == "/" && ends_with_keyword(std::string_view(out).substr(before_left))) {
             std::string left = out.substr(before_left);
             out.resize(before_left);
@@ -513,10 +479,13 @@ void Writer::expression(const Expr* node, int level) {
             out += ')';
         }
         out += ' ';
-        out += op == "|>"                    ? "▷"
-               : op == "<|"                  ? "◁"
-               : op == ">>" && open_sets > 0 ? "»"
-                                             : op;
+        // The pipes and, inside a set, a right shift are written in the
+        // one spelling that cannot read as something else there.
+        bool other_spelling =
+            is_pipe(binary->op) || (binary->op == BinaryOp::ShiftRight && open_sets > 0);
+        out += !other_spelling                      ? op
+               : binary->op != BinaryOp::ShiftRight ? facts(binary->op).canonical
+                                                    : "»";
         out += ' ';
         expression(binary->right, operand_level(binary->right, right_associative ? own : own + 1));
         break;
@@ -639,7 +608,7 @@ void Writer::expression(const Expr* node, int level) {
     }
     case ExprKind::LetExpression: {
         auto* let = as<LetExpression>(node);
-        out += let->kind_word.view();
+        out += binding_spelling(let->is_const);
         out += ' ';
         if (let->declared_type) {
             out += let->declared_type.view();

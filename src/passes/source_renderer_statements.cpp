@@ -91,7 +91,7 @@ bool takes_modifier(const Stmt* statement) {
 // The for loop that a trailing "for" makes: the topic as a constant and a
 // body without a scope of its own holding the one statement.
 bool is_trailing_for(const ForStatement* loop) {
-    return loop->variable == "^^" && loop->binding_kind == "const" && !loop->else_block &&
+    return loop->variable == "^^" && loop->is_const && !loop->else_block &&
            !loop->body->needs_lexical_scope && loop->body->statements.size() == 1 &&
            takes_modifier(loop->body->statements[0]);
 }
@@ -122,7 +122,7 @@ static void inner_part(Writer& writer, const Stmt* statement) {
         }
         return;
     case StmtKind::LoopControlStatement:
-        out += as<LoopControlStatement>(statement)->keyword.view();
+        out += spelling(as<LoopControlStatement>(statement)->keyword);
         return;
     case StmtKind::ThrowStatement:
     case StmtKind::DieStatement:
@@ -131,7 +131,7 @@ static void inner_part(Writer& writer, const Stmt* statement) {
         return;
     case StmtKind::KeywordStatement: {
         auto* keyword = as<KeywordStatement>(statement);
-        out += keyword->keyword.view();
+        out += spelling(keyword->keyword);
         bool first = true;
         for (const Expr* argument : keyword->arguments) {
             out += first ? " " : ", ";
@@ -209,7 +209,7 @@ void function_declaration(Writer& writer, const FunctionDeclaration* function, s
 
 void field_declaration(Writer& writer, const FieldDeclaration* field) {
     std::string& out = writer.out;
-    out += field->kind.view();
+    out += binding_spelling(field->is_const);
     out += ' ';
     if (field->declared_type) {
         out += field->declared_type.view();
@@ -331,7 +331,7 @@ void Writer::statement(const Stmt* node, size_t indentation, bool indent) {
     case StmtKind::Block: block(as<BlockStatement>(node), indentation); return;
     case StmtKind::VariableDeclaration: {
         auto* declaration = as<VariableDeclaration>(node);
-        out += declaration->kind_word.view();
+        out += binding_spelling(declaration->is_const);
         out += ' ';
         if (declaration->declared_type) {
             out += declaration->declared_type.view();
@@ -349,7 +349,7 @@ void Writer::statement(const Stmt* node, size_t indentation, bool indent) {
     }
     case StmtKind::VariableUnpackDeclaration: {
         auto* declaration = as<VariableUnpackDeclaration>(node);
-        out += declaration->kind_word.view();
+        out += binding_spelling(declaration->is_const);
         out += " { ";
         bool first = true;
         for (const DeclarationBindingEntry& entry : declaration->pattern.entries) {
@@ -398,7 +398,7 @@ void Writer::statement(const Stmt* node, size_t indentation, bool indent) {
         }
         if (import->condition) {
             out += ' ';
-            out += import->condition->keyword.view();
+            out += spelling(import->condition->keyword);
             out += ' ';
             expression(import->condition->test, 0);
         }
@@ -454,8 +454,8 @@ void Writer::statement(const Stmt* node, size_t indentation, bool indent) {
             out += " ) ";
         } else {
             out += "for ( ";
-            if (loop->binding_kind) {
-                out += loop->binding_kind.view();
+            if (loop->declares) {
+                out += binding_spelling(loop->is_const);
                 out += ' ';
             }
             out += loop->variable.view();
@@ -531,7 +531,7 @@ void Writer::statement(const Stmt* node, size_t indentation, bool indent) {
         auto* conditional = as<PostfixConditionalStatement>(node);
         inner_part(*this, conditional->statement);
         out += ' ';
-        out += conditional->keyword.view();
+        out += spelling(conditional->keyword);
         out += ' ';
         expression(conditional->test, 0);
         out += ';';

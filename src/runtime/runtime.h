@@ -226,8 +226,8 @@ public:
     Result<std::string> member_name_operand(const ast::Expr* operand, const EnvRef& scope);
     Result<Value> eval_unary(const ast::Unary* node, const EnvRef& scope);
     Result<Value> eval_binary(const ast::Binary* node, const EnvRef& scope);
-    Result<Value> eval_shift(std::string_view op, const Value& left, const Value& right);
-    Result<Value> eval_bitwise(char op, const Value& left, const Value& right);
+    Result<Value> eval_shift(BinaryOp op, const Value& left, const Value& right);
+    Result<Value> eval_bitwise(BinaryOp op, const Value& left, const Value& right);
     Result<Value> concat_values(const Value& left, const Value& right);
     Result<Value> eval_default_operator(const Value& left, const Value& right);
     // Appends the entries of `defaults` (a Dict or PairList) whose keys are

@@ -1,8 +1,10 @@
 // The validator's verdicts and the "but weak" warning.
 
+#include "passes/global_names.h"
 #include "passes/pipeline.h"
 #include "passes/sema.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace tevo {
@@ -184,6 +186,26 @@ TEST(Validator, AcceptsWhatTheRuntimeBinds) {
         {"try { } catch { } say e;",
          "semantic error at 1:1: Use of undeclared identifier 'e' (compile-time)"},
     });
+}
+
+// Names bound outside the global scope come from the one catalogue, marked
+// as what binds them; the validator accepts them anywhere and, as they are
+// no global constants, lets a program assign them.
+TEST(Validator, ImplicitNamesComeFromTheCatalogue) {
+    for (std::string_view name :
+         {"ref_id", "setprop", "getprop", "__argc__", "ansi_esc", "to_binary", "to_string",
+          "class_name", "object_slots", "make_instance"}) {
+        const GlobalName* entry = nullptr;
+        for (const GlobalName& global : kGlobalNames)
+            if (global.name == name)
+                entry = &global;
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(validate(fmt::format("function f() {{ say {}; }}", name)), "valid") << name;
+        bool bound_elsewhere = !is_bound_globally(entry->kind);
+        EXPECT_EQ(bound_elsewhere, entry->kind != GlobalKind::NativeFunction) << name;
+        if (bound_elsewhere)
+            EXPECT_EQ(validate(fmt::format("{} := 1;", name)), "valid") << name;
+    }
 }
 
 std::vector<std::string> warnings(std::string_view source) {

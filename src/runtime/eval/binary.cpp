@@ -91,15 +91,16 @@ Result<OperandPair> both_operands(Runtime& runtime, const Binary* node, const En
 
 Result<Value> runtime::equality_of(Runtime& runtime, BinaryOp op, const Value& left, const Value& right) {
     switch (op) {
-    case BinaryOp::StrictEqual: return Value::boolean(left.strict_eq(right));
-    case BinaryOp::StrictNotEqual: return Value::boolean(!left.strict_eq(right));
+    case BinaryOp::StrictEqual:
+    case BinaryOp::StrictNotEqual:
+        return Value::boolean(strict_equality_holds(op, left.strict_eq(right)));
     case BinaryOp::NumericEqual:
     case BinaryOp::NumericNotEqual: {
         bool equal_op = op == BinaryOp::NumericEqual;
         if (left.is_numeric_comparable() && right.is_numeric_comparable()) {
             double l = TRY(runtime.value_to_number(left));
             double r = TRY(runtime.value_to_number(right));
-            return Value::boolean(equal_op ? l == r : l != r);
+            return Value::boolean(numeric_equality_holds(op, l, r));
         }
         // The fallbacks differ: "=" coerces, "≠" is strict.
         return Value::boolean(equal_op ? left.coerced_eq(right) : !left.strict_eq(right));
@@ -173,14 +174,13 @@ Result<Value> Runtime::eval_binary(const Binary* node, const EnvRef& scope) {
     case BinaryOp::ShiftLeft:
     case BinaryOp::ShiftRight: {
         OperandPair operands = TRY(both_operands(*this, node, scope));
-        return eval_shift(node->op_text.view(), operands.left, operands.right);
+        return eval_shift(node->op, operands.left, operands.right);
     }
     case BinaryOp::BitAnd:
     case BinaryOp::BitOr:
     case BinaryOp::BitXor: {
         OperandPair operands = TRY(both_operands(*this, node, scope));
-        char op = node->op == BinaryOp::BitAnd ? '&' : node->op == BinaryOp::BitOr ? '|' : '^';
-        return eval_bitwise(op, operands.left, operands.right);
+        return eval_bitwise(node->op, operands.left, operands.right);
     }
     case BinaryOp::Concat: {
         OperandPair operands = TRY(both_operands(*this, node, scope));

@@ -4,43 +4,19 @@
 // their own files. Each evaluates the node's operands itself, in the order
 // its operators prescribe.
 
+#include "front/ast.h"
+#include "front/operator_kernels.h"
+#include "runtime/runtime.h"
+
 #include <cmath>
 #include <optional>
 
-#include "front/ast.h"
-#include "runtime/runtime.h"
-
 namespace tevo::runtime {
 
-// The remainder of two integers that fit in Int, with the dividend's sign
-// (-0 for a negative dividend that divides evenly); absent when either is
-// no such integer, or zero.
-template <typename Int>
-inline std::optional<double> integer_remainder(double dividend, double divisor) {
-    auto n = static_cast<Int>(dividend);
-    auto d = static_cast<Int>(divisor);
-    if (static_cast<double>(n) != dividend || static_cast<double>(d) != divisor || d == 0 || n == 0)
-        return std::nullopt;
-    Int rest = n % d;
-    return rest == 0 && n < 0 ? -0.0 : static_cast<double>(rest);
-}
-
-// The remainder with the dividend's sign, as fmod gives it; operands that
-// are small integers take the much cheaper integer division, in 32 bits
-// when both fit there (where -2^31 never meets -1: both are within
-// +-(2^31 - 1)).
-inline double remainder_of(double dividend, double divisor) {
-    constexpr double kInt32 = 2147483647.0;
-    constexpr double kExact = 9007199254740992.0; // 2^53
-    if (std::fabs(dividend) <= kInt32 && std::fabs(divisor) <= kInt32) {
-        if (std::optional<double> rest = integer_remainder<int32_t>(dividend, divisor))
-            return *rest;
-    } else if (std::fabs(dividend) <= kExact && std::fabs(divisor) <= kExact) {
-        if (std::optional<double> rest = integer_remainder<int64_t>(dividend, divisor))
-            return *rest;
-    }
-    return std::fmod(dividend, divisor);
-}
+// The pure kernels, shared with constant folding.
+using ::tevo::arithmetic_number;
+using ::tevo::numeric_order_holds;
+using ::tevo::remainder_of;
 
 // The arithmetic a compound assignment does to a number; none for the
 // other assignments.
@@ -56,18 +32,6 @@ inline std::optional<BinaryOp> compound_arithmetic(AssignOp op) {
 }
 
 // Arithmetic and numeric order once both operands are numbers.
-inline double arithmetic_number(BinaryOp op, double left, double right) {
-    switch (op) {
-    case BinaryOp::Add: return left + right;
-    case BinaryOp::Subtract: return left - right;
-    case BinaryOp::Multiply: return left * right;
-    case BinaryOp::Divide: return left / right;
-    case BinaryOp::Power: return std::pow(left, right);
-    case BinaryOp::Modulo: return remainder_of(left, right);
-    default: return 0;
-    }
-}
-
 inline Value arithmetic_on(BinaryOp op, double left, double right) {
     switch (op) {
     case BinaryOp::Add:
@@ -77,16 +41,6 @@ inline Value arithmetic_on(BinaryOp op, double left, double right) {
     case BinaryOp::Power:
     case BinaryOp::Modulo: return Value::number(arithmetic_number(op, left, right));
     default: return Value();
-    }
-}
-
-inline bool numeric_order_holds(BinaryOp op, double left, double right) {
-    switch (op) {
-    case BinaryOp::Less: return left < right;
-    case BinaryOp::Greater: return left > right;
-    case BinaryOp::LessEqual: return left <= right;
-    case BinaryOp::GreaterEqual: return left >= right;
-    default: return false;
     }
 }
 

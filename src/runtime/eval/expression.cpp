@@ -204,7 +204,7 @@ Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& sco
         auto* let = as<LetExpression>(expression);
         // Unlike the let statement, the expression checks no declared type.
         Value value = TRY(eval_optional_expr(let->init, scope));
-        scope->define_with_storage(let->name, value, let->kind_word != "const", let->is_weak_storage);
+        scope->define_with_storage(let->name, value, !let->is_const, let->is_weak_storage);
         return value;
     }
     case ExprKind::DoExpression: return eval_do_expression(as<DoExpression>(expression)->body, scope);

@@ -21,37 +21,27 @@ Result<Value> eval_logical(Runtime& runtime, const Binary* node, const EnvRef& s
     switch (node->op) {
     // Words that may skip the right operand: they ask the left's truth first.
     case BinaryOp::And:
-        if (!TRY(truth(left)))
-            return Value::boolean(false);
-        return Value::boolean(TRY(truth(TRY(eval(node->right)))));
+    case BinaryOp::Or:
+    case BinaryOp::Nor:
+    case BinaryOp::OnlyIf:
+    case BinaryOp::ButNot: {
+        bool l = TRY(truth(left));
+        if (std::optional<bool> decided = decided_by_left(node->op, l))
+            return Value::boolean(*decided);
+        return Value::boolean(logical_truth(node->op, l, TRY(truth(TRY(eval(node->right))))));
+    }
     case BinaryOp::AndValue:
         if (!TRY(truth(left)))
             return left;
         return eval(node->right);
-    case BinaryOp::Or:
-        if (TRY(truth(left)))
-            return Value::boolean(true);
-        return Value::boolean(TRY(truth(TRY(eval(node->right)))));
     case BinaryOp::OrValue:
         if (TRY(truth(left)))
             return left;
         return eval(node->right);
-    case BinaryOp::Nor:
-        if (TRY(truth(left)))
-            return Value::boolean(false);
-        return Value::boolean(!TRY(truth(TRY(eval(node->right)))));
-    case BinaryOp::OnlyIf:
-        if (!TRY(truth(left)))
-            return Value::boolean(true);
-        return Value::boolean(TRY(truth(TRY(eval(node->right)))));
     case BinaryOp::OnlyIfValue:
         if (!TRY(truth(left)))
             return Value::boolean(true);
         return eval(node->right);
-    case BinaryOp::ButNot:
-        if (!TRY(truth(left)))
-            return Value::boolean(false);
-        return Value::boolean(!TRY(truth(TRY(eval(node->right)))));
     case BinaryOp::ButNotValue:
         if (!TRY(truth(left)))
             return left;
@@ -65,11 +55,7 @@ Result<Value> eval_logical(Runtime& runtime, const Binary* node, const EnvRef& s
     case BinaryOp::Nand: {
         bool l = TRY(truth(left));
         bool r = TRY(truth(TRY(eval(node->right))));
-        if (node->op == BinaryOp::Xor)
-            return Value::boolean(l != r);
-        if (node->op == BinaryOp::Xnor)
-            return Value::boolean(l == r);
-        return Value::boolean(!(l && r));
+        return Value::boolean(logical_truth(node->op, l, r));
     }
 
     // The "?" forms that always need both: both operands, then their truth.

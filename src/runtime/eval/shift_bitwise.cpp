@@ -57,10 +57,8 @@ double shift_number(double x, double count, bool left) {
 
 } // namespace
 
-Result<Value> Runtime::eval_shift(std::string_view op, const Value& left, const Value& right) {
-    bool to_left = op == "<<" || op == "«";
-    if (!to_left && op != ">>" && op != "»")
-        return TevoCoreError::runtime(fmt::format("unsupported binary operator '{}'", op));
+Result<Value> Runtime::eval_shift(BinaryOp op, const Value& left, const Value& right) {
+    bool to_left = op == BinaryOp::ShiftLeft;
     double count = std::trunc(TRY(value_to_number(right)));
     if (!std::isfinite(count) || count < 0)
         return TevoCoreError::thrown("shift count must be a non-negative integer");
@@ -70,7 +68,7 @@ Result<Value> Runtime::eval_shift(std::string_view op, const Value& left, const 
     return Value::number(shift_number(x, count, to_left));
 }
 
-Result<Value> Runtime::eval_bitwise(char op, const Value& left, const Value& right) {
+Result<Value> Runtime::eval_bitwise(BinaryOp op, const Value& left, const Value& right) {
     if (left.is(Kind::BinaryString) && right.is(Kind::BinaryString)) {
         std::string_view a = left.text();
         std::string_view b = right.text();
@@ -80,19 +78,19 @@ Result<Value> Runtime::eval_bitwise(char op, const Value& left, const Value& rig
         for (size_t i = 0; i < a.size(); ++i) {
             unsigned x = static_cast<unsigned char>(a[i]);
             unsigned y = static_cast<unsigned char>(b[i]);
-            out[i] = static_cast<char>(op == '&' ? x & y : op == '|' ? x | y : x ^ y);
+            out[i] = static_cast<char>(op == BinaryOp::BitAnd  ? x & y
+                                       : op == BinaryOp::BitOr ? x | y
+                                                               : x ^ y);
         }
         return Value::binary(std::move(out));
     }
     int64_t x = runtime::int64_view(TRY(value_to_number(left)));
     int64_t y = runtime::int64_view(TRY(value_to_number(right)));
     switch (op) {
-    case '&': return Value::number(static_cast<double>(x & y));
-    case '|': return Value::number(static_cast<double>(x | y));
-    case '^': return Value::number(static_cast<double>(x ^ y));
-    default: break;
+    case BinaryOp::BitAnd: return Value::number(static_cast<double>(x & y));
+    case BinaryOp::BitOr: return Value::number(static_cast<double>(x | y));
+    default: return Value::number(static_cast<double>(x ^ y));
     }
-    return TevoCoreError::runtime(fmt::format("unsupported binary operator '{}'", op));
 }
 
 } // namespace tevo

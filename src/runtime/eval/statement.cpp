@@ -50,7 +50,7 @@ Result<ControlFlow> Runtime::eval_block(const BlockStatement* block, const EnvRe
 }
 
 Result<ControlFlow> Runtime::eval_for_statement(const ForStatement* loop, const EnvRef& scope) {
-    bool is_mutable = loop->binding_kind != "const";
+    bool is_mutable = !loop->is_const;
     // One iteration: its own scope holding the loop variable. Its outcome
     // ends the loop unless it is normal or "next".
     auto iterate = [&](Value item) -> Result<std::optional<ControlFlow>> {
@@ -109,7 +109,7 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
             value = TRY(eval_expression(declaration->init, scope));
             TRY(assert_declared_type(declaration->declared_type, value, declaration->name.view()));
         }
-        scope->define_with_storage(declaration->name, std::move(value), declaration->kind_word != "const",
+        scope->define_with_storage(declaration->name, std::move(value), !declaration->is_const,
                                    declaration->is_weak_storage);
         return ControlFlow::normal();
     }
@@ -192,12 +192,9 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
         return ControlFlow::returning(std::move(value));
     }
     case StmtKind::LoopControlStatement: {
-        Symbol keyword = as<LoopControlStatement>(statement)->keyword;
-        if (keyword == "next" || keyword == "continue")
-            return ControlFlow::continuing();
-        if (keyword == "last")
+        if (as<LoopControlStatement>(statement)->keyword == LoopControlKeyword::Last)
             return ControlFlow::breaking();
-        return TevoCoreError::runtime(fmt::format("unsupported loop control '{}'", keyword.view()));
+        return ControlFlow::continuing();
     }
     case StmtKind::ThrowStatement: {
         auto* node = as<ThrowStatement>(statement);
@@ -229,27 +226,29 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
         auto* node = as<PostfixConditionalStatement>(statement);
         Value test = TRY(eval_expression(node->test, scope));
         bool truth = TRY(value_is_truthy(test));
-        if (truth == (node->keyword == "if"))
+        if (truth == (node->keyword == ConditionKeyword::If))
             return eval_statement(node->statement, scope);
         return ControlFlow::normal();
     }
     case StmtKind::KeywordStatement: {
         auto* node = as<KeywordStatement>(statement);
-        std::string_view keyword = node->keyword.view();
-        if (keyword == "say" || keyword == "print" || keyword == "warn") {
+        switch (node->keyword) {
+        case OutputKeyword::Say:
+        case OutputKeyword::Print:
+        case OutputKeyword::Warn: {
             std::vector<Value> values = TRY(eval_arguments(node->arguments, scope));
             std::string text;
             for (const Value& value : values)
                 text += TRY(render_value(value));
-            if (keyword != "print")
+            if (node->keyword != OutputKeyword::Print)
                 text += '\n';
-            if (keyword == "warn")
+            if (node->keyword == OutputKeyword::Warn)
                 TRY(emit_stderr(text));
             else
                 TRY(emit_stdout(text));
             return ControlFlow::normal();
         }
-        if (keyword == "debug") {
+        case OutputKeyword::Debug: {
             if (node->arguments.empty()) {
                 TRY(emit_stderr("\n"));
                 return ControlFlow::normal();
@@ -267,7 +266,7 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
             TRY(emit_stderr(message));
             return ControlFlow::normal();
         }
-        if (keyword == "assert") {
+        case OutputKeyword::Assert: {
             if (debug_level() == 0)
                 return ControlFlow::normal();
             Value value = TRY(eval_optional_expr(node->arguments.empty() ? nullptr : node->arguments[0], scope));
@@ -275,7 +274,8 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
                 return TevoCoreError::thrown("Assertion failed");
             return ControlFlow::normal();
         }
-        return TevoCoreError::runtime(fmt::format("unsupported keyword statement '{}'", keyword));
+        }
+        return TevoCoreError::runtime("unknown statement");
     }
     case StmtKind::ExpressionStatement:
         TRY(eval_expression(as<ExpressionStatement>(statement)->expression, scope));

@@ -29,42 +29,13 @@ Result<OperandText> operand_text(Runtime& runtime, const Value& value, bool lowe
     return OperandText{lower ? lower_case(text) : std::move(text)};
 }
 
-bool lower_cases_first(BinaryOp op) {
-    switch (op) {
-    case BinaryOp::TextEqualFold:
-    case BinaryOp::TextNotEqualFold:
-    case BinaryOp::TextGreaterFold:
-    case BinaryOp::TextGreaterEqualFold:
-    case BinaryOp::TextLessFold:
-    case BinaryOp::TextLessEqualFold:
-    case BinaryOp::TextCompareFold: return true;
-    default: return false;
-    }
-}
-
 } // namespace
 
 Result<bool> text_order_holds(Runtime& runtime, BinaryOp op, const Value& left, const Value& right) {
     const bool lower = lower_cases_first(op);
     OperandText left_text = TRY(operand_text(runtime, left, lower));
     OperandText right_text = TRY(operand_text(runtime, right, lower));
-    // string_view compares bytes as unsigned characters.
-    int order = left_text.view().compare(right_text.view());
-    switch (op) {
-    case BinaryOp::TextEqual:
-    case BinaryOp::TextEqualFold: return order == 0;
-    case BinaryOp::TextNotEqual:
-    case BinaryOp::TextNotEqualFold: return order != 0;
-    case BinaryOp::TextGreater:
-    case BinaryOp::TextGreaterFold: return order > 0;
-    case BinaryOp::TextGreaterEqual:
-    case BinaryOp::TextGreaterEqualFold: return order >= 0;
-    case BinaryOp::TextLess:
-    case BinaryOp::TextLessFold: return order < 0;
-    case BinaryOp::TextLessEqual:
-    case BinaryOp::TextLessEqualFold: return order <= 0;
-    default: return false;
-    }
+    return ::tevo::text_order_holds(op, left_text.view(), right_text.view());
 }
 
 Result<Value> eval_text_order(Runtime& runtime, const Binary* node, const EnvRef& scope) {

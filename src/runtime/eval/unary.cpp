@@ -5,6 +5,7 @@
 
 #include "common/text_case.h"
 #include "common/utf8.h"
+#include "front/operator_kernels.h"
 #include "runtime/eval/unary_operators.h"
 #include "runtime/runtime.h"
 #include "runtime/value/function.h"
@@ -76,20 +77,20 @@ Result<Value> runtime::apply_unary(Runtime& runtime, const Unary* node, const Va
     };
     switch (node->op) {
     case UnaryOp::Not: return Value::boolean(!TRY(runtime.value_is_truthy(operand)));
-    case UnaryOp::Plus: return Value::number(TRY(number()));
-    case UnaryOp::Negate: return Value::number(-TRY(number()));
+    case UnaryOp::Plus:
+    case UnaryOp::Negate:
+    case UnaryOp::Abs:
+    case UnaryOp::Int:
+    case UnaryOp::Sqrt:
+    case UnaryOp::Ceil:
+    case UnaryOp::Floor:
+    case UnaryOp::Round: return Value::number(number_function(node->op, TRY(number())));
     case UnaryOp::Complement:
         // Only a BinaryString as evaluated is complemented byte by byte; one
         // behind a Ref or a storage form is taken as a number.
         if (operand.is(Kind::BinaryString))
             return Value::binary(complement_bytes(operand.text()));
         return Value::number(static_cast<double>(~runtime::int64_view(TRY(number()))));
-    case UnaryOp::Abs: return Value::number(std::fabs(TRY(number())));
-    case UnaryOp::Int: return Value::number(std::trunc(TRY(number())));
-    case UnaryOp::Sqrt: return Value::number(std::sqrt(TRY(number())));
-    case UnaryOp::Ceil: return Value::number(std::ceil(TRY(number())));
-    case UnaryOp::Floor: return Value::number(std::floor(TRY(number())));
-    case UnaryOp::Round: return Value::number(std::round(TRY(number()))); // halves away from zero
     case UnaryOp::Upper:
     case UnaryOp::Lower:
     case UnaryOp::Length: {

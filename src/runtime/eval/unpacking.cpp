@@ -58,7 +58,7 @@ Result<void> Runtime::eval_variable_unpack_declaration(const VariableUnpackDecla
         values.push_back(std::move(value));
     }
 
-    bool is_mutable = declaration->kind_word != "const";
+    bool is_mutable = !declaration->is_const;
     for (size_t i = 0; i < entries.size(); ++i)
         scope->define_with_storage(entries[i].name, std::move(values[i]), is_mutable,
                                    entries[i].is_weak_storage);

@@ -39,6 +39,8 @@ void Runtime::install_builtins(const EnvRef& scope) {
         case GlobalKind::GlobalDict: value = make_dict(Kind::Dict, new DictBuffer()); break;
         case GlobalKind::System: value = current_system_value(); break;
         case GlobalKind::File: continue; // define_file_const binds it
+        case GlobalKind::InternalsFunction:
+        case GlobalKind::ArgumentCount: continue; // bound where they apply
         }
         bool is_mutable = global.kind == GlobalKind::GlobalDict;
         scope->define_with_storage(Symbol::intern(global.name), std::move(value), is_mutable, false);

@@ -15,10 +15,9 @@ Result<bool> import_skipped(Runtime& runtime, const PostfixCondition* condition,
                             const EnvRef& scope) {
     if (!condition)
         return false;
-    static const Symbol if_keyword = Symbol::intern("if");
     Value test = TRY(runtime.eval_expression(condition->test, scope));
     bool truthy = TRY(runtime.value_is_truthy(test));
-    return condition->keyword == if_keyword ? !truthy : truthy;
+    return condition->keyword == ConditionKeyword::If ? !truthy : truthy;
 }
 
 } // namespace

@@ -36,7 +36,7 @@ FieldSpec field_spec_of(const FieldDeclaration* declaration) {
     FieldSpec spec;
     spec.name = declaration->name;
     spec.declared_type = declaration->declared_type;
-    spec.is_mutable = declaration->kind != "const";
+    spec.is_mutable = !declaration->is_const;
     spec.accessors = declaration->accessors;
     spec.default_value = declaration->default_value;
     spec.is_weak = declaration->is_weak_storage;

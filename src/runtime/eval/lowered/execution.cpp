@@ -813,8 +813,8 @@ Result<ControlFlow> declaration(const Stmt& node, Runtime& runtime, Frame& frame
     if (frame.slots) [[likely]] {
         frame.bind(node.index, stored(std::move(value)));
     } else {
-        frame.scope->define_with_storage(declaration->name, std::move(value), declaration->kind_word != "const",
-                                         false);
+        frame.scope->define_with_storage(declaration->name, std::move(value),
+                                         !declaration->is_const, false);
     }
     return ControlFlow::normal();
 }
@@ -833,7 +833,8 @@ Result<ControlFlow> if_else(const Stmt& node, Runtime& runtime, Frame& frame) {
 
 Result<ControlFlow> postfix_conditional(const Stmt& node, Runtime& runtime, Frame& frame) {
     bool truth = TRY(truth_of(node.expression, runtime, frame));
-    if (truth == (as<ast::PostfixConditionalStatement>(node.source)->keyword == "if"))
+    if (truth ==
+        (as<ast::PostfixConditionalStatement>(node.source)->keyword == ConditionKeyword::If))
         return node.alternate->run(*node.alternate, runtime, frame);
     return ControlFlow::normal();
 }

@@ -456,7 +456,7 @@ private:
         node.index = static_cast<uint32_t>(here.bound.size());
         node.slot = here.base + node.index;
         here.bound.push_back(source->name);
-        here.is_mutable.push_back(source->kind_word != "const");
+        here.is_mutable.push_back(!source->is_const);
         return &node;
     }
 
@@ -576,12 +576,9 @@ private:
             return &node;
         }
         case StmtKind::LoopControlStatement: {
-            Symbol keyword = as<LoopControlStatement>(source)->keyword;
-            if (keyword == "next" || keyword == "continue")
-                return &make(operations::loop_next, source);
-            if (keyword == "last")
+            if (as<LoopControlStatement>(source)->keyword == LoopControlKeyword::Last)
                 return &make(operations::loop_last, source);
-            return refused(report_of(source, keyword.view()));
+            return &make(operations::loop_next, source);
         }
         default: return refused(report_of(source, ""));
         }
@@ -628,7 +625,7 @@ private:
         body.own_scope = true;
         open_nested_scope();
         m_scopes.back().bound.push_back(source->variable);
-        m_scopes.back().is_mutable.push_back(source->binding_kind != "const");
+        m_scopes.back().is_mutable.push_back(!source->is_const);
         open_loop();
         bool lowered_all = list(source->body->statements, body.list, true);
         bool in_scopes = close_loop();

@@ -1,0 +1,159 @@
+#pragma once
+
+// The pure kernels of the operators: what an operation computes once its
+// operands are plain numbers, truths or texts. Both evaluators compute
+// through them and constant folding does too, so a folded expression and
+// an evaluated one cannot disagree.
+
+#include "front/operators.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tevo {
+
+// The remainder of two integers that fit in Int, with the dividend's sign
+// (-0 for a negative dividend that divides evenly); absent when either is
+// no such integer, or zero.
+template <typename Int>
+inline std::optional<double> integer_remainder(double dividend, double divisor) {
+    auto n = static_cast<Int>(dividend);
+    auto d = static_cast<Int>(divisor);
+    if (static_cast<double>(n) != dividend || static_cast<double>(d) != divisor || d == 0 || n == 0)
+        return std::nullopt;
+    Int rest = n % d;
+    return rest == 0 && n < 0 ? -0.0 : static_cast<double>(rest);
+}
+
+// The remainder with the dividend's sign, as fmod gives it; operands that
+// are small integers take the much cheaper integer division, in 32 bits
+// when both fit there (where -2^31 never meets -1: both are within
+// +-(2^31 - 1)).
+inline double remainder_of(double dividend, double divisor) {
+    constexpr double kInt32 = 2147483647.0;
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    if (std::fabs(dividend) <= kInt32 && std::fabs(divisor) <= kInt32) {
+        if (std::optional<double> rest = integer_remainder<int32_t>(dividend, divisor))
+            return *rest;
+    } else if (std::fabs(dividend) <= kExact && std::fabs(divisor) <= kExact) {
+        if (std::optional<double> rest = integer_remainder<int64_t>(dividend, divisor))
+            return *rest;
+    }
+    return std::fmod(dividend, divisor);
+}
+
+// OperatorKernel::Arithmetic.
+inline double arithmetic_number(BinaryOp op, double left, double right) {
+    switch (op) {
+    case BinaryOp::Add: return left + right;
+    case BinaryOp::Subtract: return left - right;
+    case BinaryOp::Multiply: return left * right;
+    case BinaryOp::Divide: return left / right;
+    case BinaryOp::Power: return std::pow(left, right);
+    case BinaryOp::Modulo: return remainder_of(left, right);
+    default: return 0;
+    }
+}
+
+// OperatorKernel::NumericOrder.
+inline bool numeric_order_holds(BinaryOp op, double left, double right) {
+    switch (op) {
+    case BinaryOp::Less: return left < right;
+    case BinaryOp::Greater: return left > right;
+    case BinaryOp::LessEqual: return left <= right;
+    case BinaryOp::GreaterEqual: return left >= right;
+    default: return false;
+    }
+}
+
+// OperatorKernel::NumericEquality, once both operands are numbers.
+inline bool numeric_equality_holds(BinaryOp op, double left, double right) {
+    return op == BinaryOp::NumericEqual ? left == right : left != right;
+}
+
+// OperatorKernel::StrictEquality, from whether the operands are strictly equal.
+inline bool strict_equality_holds(BinaryOp op, bool equal) {
+    return op == BinaryOp::StrictEqual ? equal : !equal;
+}
+
+// The text comparisons that lower-case both sides first.
+inline bool lower_cases_first(BinaryOp op) {
+    switch (op) {
+    case BinaryOp::TextEqualFold:
+    case BinaryOp::TextNotEqualFold:
+    case BinaryOp::TextGreaterFold:
+    case BinaryOp::TextGreaterEqualFold:
+    case BinaryOp::TextLessFold:
+    case BinaryOp::TextLessEqualFold:
+    case BinaryOp::TextCompareFold: return true;
+    default: return false;
+    }
+}
+
+// OperatorKernel::TextOrder, from the texts (already lower-cased where the
+// operation asks it) compared by their bytes, unsigned.
+inline bool text_order_holds(BinaryOp op, std::string_view left, std::string_view right) {
+    int order = left.compare(right);
+    switch (op) {
+    case BinaryOp::TextEqual:
+    case BinaryOp::TextEqualFold: return order == 0;
+    case BinaryOp::TextNotEqual:
+    case BinaryOp::TextNotEqualFold: return order != 0;
+    case BinaryOp::TextGreater:
+    case BinaryOp::TextGreaterFold: return order > 0;
+    case BinaryOp::TextGreaterEqual:
+    case BinaryOp::TextGreaterEqualFold: return order >= 0;
+    case BinaryOp::TextLess:
+    case BinaryOp::TextLessFold: return order < 0;
+    case BinaryOp::TextLessEqual:
+    case BinaryOp::TextLessEqualFold: return order <= 0;
+    default: return false;
+    }
+}
+
+// OperatorKernel::Logical, first step: the answer of a word that short-
+// circuits when its left operand's truth already decides it.
+inline std::optional<bool> decided_by_left(BinaryOp op, bool left) {
+    switch (op) {
+    case BinaryOp::And: return left ? std::nullopt : std::optional<bool>(false);
+    case BinaryOp::Or: return left ? std::optional<bool>(true) : std::nullopt;
+    case BinaryOp::Nor: return left ? std::optional<bool>(false) : std::nullopt;
+    case BinaryOp::OnlyIf: return left ? std::nullopt : std::optional<bool>(true);
+    case BinaryOp::ButNot: return left ? std::nullopt : std::optional<bool>(false);
+    default: return std::nullopt;
+    }
+}
+
+// OperatorKernel::Logical: the truth of a logical word from both truths.
+inline bool logical_truth(BinaryOp op, bool left, bool right) {
+    switch (op) {
+    case BinaryOp::And: return left && right;
+    case BinaryOp::Or: return left || right;
+    case BinaryOp::Xor: return left != right;
+    case BinaryOp::Xnor: return left == right;
+    case BinaryOp::Nand: return !(left && right);
+    case BinaryOp::Nor: return !(left || right);
+    case BinaryOp::OnlyIf: return !left || right;
+    case BinaryOp::ButNot: return left && !right;
+    default: return false;
+    }
+}
+
+// OperatorKernel::NumberFunction.
+inline double number_function(UnaryOp op, double x) {
+    switch (op) {
+    case UnaryOp::Plus: return x;
+    case UnaryOp::Negate: return -x;
+    case UnaryOp::Sqrt: return std::sqrt(x);
+    case UnaryOp::Abs: return std::fabs(x);
+    case UnaryOp::Int: return std::trunc(x);
+    case UnaryOp::Ceil: return std::ceil(x);
+    case UnaryOp::Floor: return std::floor(x);
+    case UnaryOp::Round: return std::round(x); // halves away from zero
+    default: return x;
+    }
+}
+
+} // namespace tevo
