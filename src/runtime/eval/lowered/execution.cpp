@@ -630,8 +630,6 @@ Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
     return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
-// `name += number` and its kin on a local holding a number: the number
-// is updated where it is bound, as the general assignment does.
 // `name += text` and its kin on a local in a slot holding a number: the
 // text taken as a number as the general assignment takes it (which runs
 // nothing else), the number updated in the slot. Kept out of the numeric
@@ -647,6 +645,8 @@ Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
     return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
+// `name += number` and its kin on a local holding a number: the number
+// is updated where it is bound, as the general assignment does.
 Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
     std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
     Value right = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
