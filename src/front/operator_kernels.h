@@ -14,32 +14,18 @@
 
 namespace tevo {
 
-// The remainder of two integers that fit in Int, with the dividend's sign
-// (-0 for a negative dividend that divides evenly); absent when either is
-// no such integer, or zero.
-template <typename Int>
-inline std::optional<double> integer_remainder(double dividend, double divisor) {
-    auto n = static_cast<Int>(dividend);
-    auto d = static_cast<Int>(divisor);
-    if (static_cast<double>(n) != dividend || static_cast<double>(d) != divisor || d == 0 || n == 0)
-        return std::nullopt;
-    Int rest = n % d;
-    return rest == 0 && n < 0 ? -0.0 : static_cast<double>(rest);
-}
-
 // The remainder with the dividend's sign, as fmod gives it; operands that
-// are small integers take the much cheaper integer division, in 32 bits
-// when both fit there (where -2^31 never meets -1: both are within
-// +-(2^31 - 1)).
+// are small integers take the much cheaper integer division.
 inline double remainder_of(double dividend, double divisor) {
-    constexpr double kInt32 = 2147483647.0;
     constexpr double kExact = 9007199254740992.0; // 2^53
-    if (std::fabs(dividend) <= kInt32 && std::fabs(divisor) <= kInt32) {
-        if (std::optional<double> rest = integer_remainder<int32_t>(dividend, divisor))
-            return *rest;
-    } else if (std::fabs(dividend) <= kExact && std::fabs(divisor) <= kExact) {
-        if (std::optional<double> rest = integer_remainder<int64_t>(dividend, divisor))
-            return *rest;
+    if (dividend >= -kExact && dividend <= kExact && divisor >= -kExact && divisor <= kExact) {
+        auto n = static_cast<int64_t>(dividend);
+        auto d = static_cast<int64_t>(divisor);
+        if (static_cast<double>(n) == dividend && static_cast<double>(d) == divisor && d != 0 &&
+            n != 0) {
+            int64_t rest = n % d;
+            return rest == 0 && n < 0 ? -0.0 : static_cast<double>(rest);
+        }
     }
     return std::fmod(dividend, divisor);
 }

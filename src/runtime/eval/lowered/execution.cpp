@@ -10,7 +10,6 @@
 #include "runtime/eval/indexing.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
-#include "runtime/eval/unary_operators.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
 #include "runtime/object/object.h"
@@ -197,14 +196,6 @@ void store_local(Binding& binding, Value value) {
         Environment::store(binding, std::move(value), false);
     else
         binding.value = stored(std::move(value));
-}
-
-// A number stored where a binding holds one: made in place, not copied.
-void store_number(Binding& binding, double number) {
-    if (binding.is_weak) [[unlikely]]
-        Environment::store(binding, Value::number(number), false);
-    else
-        binding.value = Value::number(number);
 }
 
 // Whether `name := v` may store into the binding itself: a Ref or an alias
@@ -604,12 +595,6 @@ Result<Value> logical_not(const Expr& node, Runtime& runtime, Frame& frame) {
     return Value::boolean(!TRY(runtime.value_is_truthy(operand)));
 }
 
-// The other operators on a value: abs, sqrt, length and their kin.
-Result<Value> unary_value(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value operand = TRY(run(node.first, runtime, frame));
-    return runtime::apply_unary(runtime, as<ast::Unary>(node.source), operand);
-}
-
 Result<Value> tree_walked(const Expr& node, Runtime& runtime, Frame& frame) {
     BackToSlots back(frame);
     return runtime.eval_expression(node.source, frame.environment());
@@ -631,13 +616,11 @@ Result<Value> index(const Expr& node, Runtime& runtime, Frame& frame) {
 // binding is immutable or holds a Ref, which the general assignment
 // handles (with its errors and Ref following).
 Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
-    std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
-    Value right = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
+    Value right = TRY(run(node.second, runtime, frame));
     if (frame.slots) [[likely]] {
         Value& slot = frame.slots[node.slot];
         if (frame.slot_is_mutable(node) && !slot.is(Kind::Ref) && !slot.is(Kind::AliasRef)) {
-            // A number is made again rather than copied: two stores.
-            slot = right.is_number() ? Value::number(right.as_number()) : stored(right);
+            slot = stored(right);
             return right;
         }
     } else if (Binding* binding = local_binding(node, frame.scope); written_in_place(binding)) {
@@ -647,72 +630,43 @@ Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
     return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
-// `name += number` and its kin on a local holding a number: the number
-// is updated where it is bound, as the general assignment does.
-// A text on the right is taken as a number as the general assignment takes
-// it, which runs nothing else.
-Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
-    std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
-    Value right = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
-    if (right.is_number() || right.is_string()) {
-        if (frame.slots) [[likely]] {
-            Value& slot = frame.slots[node.slot];
-            if (frame.slot_is_mutable(node) && slot.is_number()) {
-                double operand = TRY(runtime.value_to_number(right));
-                // Made twice rather than copied: a number is two stores.
-                double result = runtime::arithmetic_number(node.op, slot.as_number(), operand);
-                slot = Value::number(result);
-                return Value::number(result);
-            }
-        } else if (Binding* binding = local_binding(node, frame.scope); updated_in_place(binding)) {
-            double operand = TRY(runtime.value_to_number(right));
-            double result =
-                runtime::arithmetic_number(node.op, binding->value.as_number(), operand);
-            store_number(*binding, result);
-            return Value::number(result);
-        }
+// `name += text` and its kin on a local in a slot holding a number: the
+// text taken as a number as the general assignment takes it (which runs
+// nothing else), the number updated in the slot. Kept out of the numeric
+// path's way.
+[[gnu::noinline]] Result<Value> update_local_with_text(const Expr& node, Runtime& runtime,
+                                                       Frame& frame, Value right) {
+    if (frame.slots && frame.slot_is_mutable(node) && frame.slots[node.slot].is_number()) {
+        double operand = TRY(runtime.value_to_number(right));
+        Value& slot = frame.slots[node.slot];
+        slot = runtime::arithmetic_on(node.op, slot.as_number(), operand);
+        return slot;
     }
     return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
-// `name++`, `name--`, `++name` and `--name` on a local holding a number,
-// updated where it is bound; any other the tree walker's.
-Result<Value> step_local(const Expr& node, Runtime& runtime, Frame& frame) {
-    if (frame.slots && frame.slot_is_mutable(*node.first)) [[likely]] {
-        Value& slot = frame.slots[node.first->slot];
-        if (slot.is_number()) {
-            double old = slot.as_number();
-            slot = Value::number(old + node.number);
-            return Value::number(node.postfix ? old : old + node.number);
+// `name += number` and its kin on a local holding a number: the number
+// is updated where it is bound, as the general assignment does.
+Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
+    std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
+    Value right = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
+    if (right.is_number()) {
+        if (frame.slots) [[likely]] {
+            Value& slot = frame.slots[node.slot];
+            if (frame.slot_is_mutable(node) && slot.is_number()) {
+                slot = runtime::arithmetic_on(node.op, slot.as_number(), right.as_number());
+                return slot;
+            }
+        } else if (Binding* binding = local_binding(node, frame.scope); updated_in_place(binding)) {
+            Value result =
+                runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
+            store_local(*binding, result);
+            return result;
         }
+    } else if (right.is_string()) {
+        return update_local_with_text(node, runtime, frame, std::move(right));
     }
-    return tree_walked(node, runtime, frame);
-}
-
-// `object[start:end]`, either end left out.
-Result<Value> slice(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value object = TRY(run(node.first, runtime, frame));
-    Value start = node.second ? TRY(run(node.second, runtime, frame)) : Value();
-    Value end = node.third ? TRY(run(node.third, runtime, frame)) : Value();
-    return runtime.eval_slice(object, start, end);
-}
-
-// `left // right`: the right side only for a left side that is nullish.
-Result<Value> defined_or(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value left = TRY(run(node.first, runtime, frame));
-    if (TRY(runtime.value_is_nullish_inner(left, 0)))
-        return run(node.second, runtime, frame);
-    return left;
-}
-
-// `object{key}` with a written key.
-Result<Value> dict_access(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value object = TRY(run(node.first, runtime, frame));
-    Value container = TRY(runtime.deref_value(std::move(object)));
-    const ast::DictKey& key = as<ast::DictAccess>(node.source)->key;
-    std::string_view text =
-        key.kind == ast::DictKey::Kind::Identifier ? key.name.view() : key.value;
-    return runtime.eval_dict_access(container, text);
+    return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
 // An assignment lowering has no place for. A plain write to a free name
@@ -756,17 +710,15 @@ Result<Value> assign_free(const Expr& node, Runtime& runtime, Frame& frame) {
 // `name += number` and its kin on a free name holding a number, updated
 // where the resolver placed it, as the general assignment does.
 Result<Value> update_free(const Expr& node, Runtime& runtime, Frame& frame) {
-    std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
-    Value right = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
+    Value right = TRY(run(node.second, runtime, frame));
     auto* assignment = as<ast::Assignment>(node.source);
-    if (right.is_number() || right.is_string()) {
+    if (right.is_number()) {
         if (Binding* binding = free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
             updated_in_place(binding)) {
-            double operand = TRY(runtime.value_to_number(right));
-            double result =
-                runtime::arithmetic_number(node.op, binding->value.as_number(), operand);
-            store_number(*binding, result);
-            return Value::number(result);
+            Value result =
+                runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
+            store_local(*binding, result);
+            return result;
         }
     }
     return assign_in_scope(node, runtime, frame, std::move(right));

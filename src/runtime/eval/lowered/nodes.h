@@ -185,15 +185,10 @@ Result<Value> ternary(const Expr&, Runtime&, Frame&);
 Result<Value> negate(const Expr&, Runtime&, Frame&);
 Result<Value> plus(const Expr&, Runtime&, Frame&);
 Result<Value> logical_not(const Expr&, Runtime&, Frame&);
-Result<Value> unary_value(const Expr&, Runtime&, Frame&);
 Result<Value> index(const Expr&, Runtime&, Frame&);
 Result<Value> tree_walked(const Expr&, Runtime&, Frame&);
 Result<Value> assign_local(const Expr&, Runtime&, Frame&);
 Result<Value> update_local(const Expr&, Runtime&, Frame&);
-Result<Value> step_local(const Expr&, Runtime&, Frame&);
-Result<Value> slice(const Expr&, Runtime&, Frame&);
-Result<Value> defined_or(const Expr&, Runtime&, Frame&);
-Result<Value> dict_access(const Expr&, Runtime&, Frame&);
 Result<Value> assign_free(const Expr&, Runtime&, Frame&);
 Result<Value> update_free(const Expr&, Runtime&, Frame&);
 Result<Value> assign(const Expr&, Runtime&, Frame&);
@@ -208,6 +203,12 @@ Result<Value> call_named(const Expr&, Runtime&, Frame&);
 Result<Value> construct(const Expr&, Runtime&, Frame&);
 // field_reads.cpp
 Result<Value> member(const Expr&, Runtime&, Frame&);
+// value_operations.cpp
+Result<Value> unary_value(const Expr&, Runtime&, Frame&);
+Result<Value> step_local(const Expr&, Runtime&, Frame&);
+Result<Value> slice(const Expr&, Runtime&, Frame&);
+Result<Value> defined_or(const Expr&, Runtime&, Frame&);
+Result<Value> dict_access(const Expr&, Runtime&, Frame&);
 
 Result<ControlFlow> tree_walked(const Stmt&, Runtime&, Frame&);
 Result<ControlFlow> expression(const Stmt&, Runtime&, Frame&);

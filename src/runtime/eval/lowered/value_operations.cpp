@@ -1,0 +1,59 @@
+// Lowered operations on values that the tree walker's own evaluation
+// reproduces step by step: the unary operators on a value, steps on a
+// local, slices, `?:` and dict reads with a written key. Apart from
+// execution.cpp, whose hot paths they would only crowd.
+
+#include "runtime/eval/lowered/nodes.h"
+#include "runtime/eval/unary_operators.h"
+
+namespace tevo::lowered::operations {
+
+using ast::as;
+
+// The other operators on a value: abs, sqrt, length and their kin.
+Result<Value> unary_value(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value operand = TRY(run(node.first, runtime, frame));
+    return runtime::apply_unary(runtime, as<ast::Unary>(node.source), operand);
+}
+
+// `name++`, `name--`, `++name` and `--name` on a local holding a number,
+// updated where it is bound; any other the tree walker's.
+Result<Value> step_local(const Expr& node, Runtime& runtime, Frame& frame) {
+    if (frame.slots && frame.slot_is_mutable(*node.first)) [[likely]] {
+        Value& slot = frame.slots[node.first->slot];
+        if (slot.is_number()) {
+            double old = slot.as_number();
+            slot = Value::number(old + node.number);
+            return Value::number(node.postfix ? old : old + node.number);
+        }
+    }
+    return tree_walked(node, runtime, frame);
+}
+
+// `object[start:end]`, either end left out.
+Result<Value> slice(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value object = TRY(run(node.first, runtime, frame));
+    Value start = node.second ? TRY(run(node.second, runtime, frame)) : Value();
+    Value end = node.third ? TRY(run(node.third, runtime, frame)) : Value();
+    return runtime.eval_slice(object, start, end);
+}
+
+// `left ?: right`: the right side only for a left side that is nullish.
+Result<Value> defined_or(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value left = TRY(run(node.first, runtime, frame));
+    if (TRY(runtime.value_is_nullish_inner(left, 0)))
+        return run(node.second, runtime, frame);
+    return left;
+}
+
+// `object{key}` with a written key.
+Result<Value> dict_access(const Expr& node, Runtime& runtime, Frame& frame) {
+    Value object = TRY(run(node.first, runtime, frame));
+    Value container = TRY(runtime.deref_value(std::move(object)));
+    const ast::DictKey& key = as<ast::DictAccess>(node.source)->key;
+    std::string_view text =
+        key.kind == ast::DictKey::Kind::Identifier ? key.name.view() : key.value;
+    return runtime.eval_dict_access(container, text);
+}
+
+} // namespace tevo::lowered::operations
