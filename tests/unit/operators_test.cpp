@@ -93,9 +93,16 @@ TEST(Operators, UnknownOperatorsFailBeforeTheirOperands) {
     ASSERT_TRUE(binary_result.is_error());
     EXPECT_EQ(binary_result.error().display(), "runtime error: unsupported binary operator '=>'");
 
-    Result<Value> shift = runtime.eval_shift("<<<", Value::number(1), Value::number(1));
-    ASSERT_TRUE(shift.is_error());
-    EXPECT_EQ(shift.error().display(), "runtime error: unsupported binary operator '<<<'");
+    // A shift takes its direction from the operation the parser resolved,
+    // never from a spelling.
+    Result<Value> left =
+        runtime.eval_shift(BinaryOp::ShiftLeft, Value::number(1), Value::number(3));
+    ASSERT_FALSE(left.is_error());
+    EXPECT_EQ(left.value().as_number(), 8);
+    Result<Value> right =
+        runtime.eval_shift(BinaryOp::ShiftRight, Value::number(-5), Value::number(1));
+    ASSERT_FALSE(right.is_error());
+    EXPECT_EQ(right.value().as_number(), -3);
 }
 
 Value array_of(Kind kind, std::vector<Value> items) {
