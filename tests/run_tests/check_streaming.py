@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A chatty script's printed output is streamed, never kept: tevo-core, the
 runner's child for one script and the runner itself (which echoes what its
-child prints) each print 256 MiB, and the peak memory of none may grow by
+child prints) each print 64 MiB, and the peak memory of none may grow by
 anything near that over a script that prints nothing."""
 
 import os
@@ -16,11 +16,12 @@ QUIET = 'say "1..1"; say "ok 1";\n'
 CHATTY = '''say "1..1";
 let line := "#";
 for (i in 1 ... 20) { line := line _ line; }
-for (i in 1 ... 256) { say line; }
+for (i in 1 ... 64) { say line; }
 say "ok 1";
 '''
-# Well below the 256 MiB printed, well above what the run itself takes.
-ALLOWED_GROWTH_KIB = 96 * 1024
+# Well below the 64 MiB printed, well above what the run itself takes
+# (under a megabyte).
+ALLOWED_GROWTH_KIB = 24 * 1024
 
 failures = []
 
@@ -56,7 +57,7 @@ with tempfile.TemporaryDirectory() as root:
         if quiet_status != 0 or chatty_status != 0:
             failures.append(f"{program}: exit statuses {quiet_status} and {chatty_status}, expected 0")
         elif chatty_peak - quiet_peak > ALLOWED_GROWTH_KIB:
-            failures.append(f"{program}: printing 256 MiB took {chatty_peak - quiet_peak} KiB more memory")
+            failures.append(f"{program}: printing 64 MiB took {chatty_peak - quiet_peak} KiB more memory")
 
 for failure in failures:
     print(failure)
