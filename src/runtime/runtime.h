@@ -11,6 +11,7 @@
 #include "front/ast.h"
 #include "passes/optimization_options.h"
 #include "runtime/eval/control_flow.h"
+#include "runtime/value/call_arguments.h"
 #include "runtime/value/environment.h"
 #include "runtime/value/value.h"
 
@@ -44,6 +45,9 @@ class DeferredCleanup;
 namespace tasks {
 struct TaskScheduler;
 }
+namespace collection {
+class ScriptCalls;
+}
 
 struct RuntimePolicy {
     std::set<std::string> denied_capabilities;
@@ -56,29 +60,6 @@ struct RuntimePolicy {
 struct ExecutionOutput {
     std::string stdout_text;
     std::string stderr_text;
-};
-
-struct NamedArgument {
-    std::string name;
-    Value value;
-};
-
-using Positional = std::vector<Value>;
-using Named = std::vector<NamedArgument>;
-
-struct CallArguments {
-    Positional positional;
-    Named named;
-};
-
-// A method name as a call gives it: the interned symbol when the text has
-// been interned (every name written in a script has), and the text itself,
-// for names made up at run time that no class can declare.
-struct MethodName {
-    MethodName(Symbol name) : symbol(name), text(name.view()) {}
-    explicit MethodName(std::string_view name) : symbol(Symbol::find(name)), text(name) {}
-    Symbol symbol;
-    std::string_view text;
 };
 
 struct FieldSpec;
@@ -155,6 +136,8 @@ public:
     bool top_level_statement_lowered() const;
     // What native library modules keep per runtime (host/library_states.h).
     LibraryStates& library_states();
+    // The runtime as the collection methods call back into it.
+    collection::ScriptCalls& collection_calls() const;
     // The native modules, as the core reaches them.
     const NativeLibrary& native_library() const;
     const CompileOptions& compile_options() const;

@@ -13,6 +13,7 @@
 #include "runtime/eval/dynamic_scope.h"
 #include "runtime/eval/function_nesting.h"
 #include "runtime/eval/lowered/lowered.h"
+#include "runtime/host/collection_calls.h"
 #include "runtime/host/library_states.h"
 #include "runtime/modules/module_cache.h"
 #include "runtime/object/object.h"
@@ -69,6 +70,9 @@ struct RuntimeInner {
         CleanupOwner& operator=(const CleanupOwner&) = delete;
         ~CleanupOwner() { queue->close(); }
     } deferred_cleanup;
+
+    // The runtime as the collection methods call back into it.
+    RuntimeCollectionCalls collection_calls{*this};
 
     // The native library modules' own state.
     LibraryStates library_states;

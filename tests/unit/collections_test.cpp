@@ -40,7 +40,8 @@ protected:
     Result<Value> call(Value& receiver, std::string_view name, Positional positional = {},
                        Named named = {}) {
         return collection::call_collection_method(
-            runtime, receiver, name, CallArguments{std::move(positional), std::move(named)});
+            runtime.collection_calls(), receiver, name,
+            CallArguments{std::move(positional), std::move(named)});
     }
 
     std::string text(Value& receiver, std::string_view name, Positional positional = {}) {
@@ -252,7 +253,8 @@ TEST_F(Collections, JoinRefusesAResultOutOfProportion) {
 TEST_F(Collections, ConstructorsByClassName) {
     auto construct = [&](std::string_view name, Positional positional, Named named = {}) {
         std::optional<Result<Value>> made = collection::construct_collection(
-            runtime, name, CallArguments{std::move(positional), std::move(named)});
+            runtime.collection_calls(), name,
+            CallArguments{std::move(positional), std::move(named)});
         if (!made)
             return std::string("not mine");
         return made->is_error() ? "!" + made->error().display() : made->value().render();

@@ -147,7 +147,7 @@ Result<Value> join(MethodCall& call) {
     std::string separator = TRY(call.runtime.value_to_operator_string(call.arguments[0]));
     Value snapshot = call.receiver;
     size_t gaps = items_of(snapshot).empty() ? 0 : items_of(snapshot).size() - 1;
-    const size_t limit = call.runtime.policy().largest_text;
+    const size_t limit = call.runtime.largest_text();
     if (gaps && separator.size() > limit / gaps)
         return text_too_large("join", limit);
     std::optional<std::string> fallback_text;
@@ -434,13 +434,13 @@ const MethodTable& array_methods() {
     return table;
 }
 
-Result<Value> call_array_method(Runtime& runtime, Value& receiver, std::string_view name,
+Result<Value> call_array_method(ScriptCalls& runtime, Value& receiver, std::string_view name,
                                 Positional& arguments) {
     MethodCall call{runtime, receiver, name, arguments};
     return call_from_table(array_methods(), "Array", call);
 }
 
-Result<Value> call_array_method_on(Runtime& runtime, std::vector<Value> items,
+Result<Value> call_array_method_on(ScriptCalls& runtime, std::vector<Value> items,
                                    std::string_view name, Positional& arguments) {
     Value array = array_of(std::move(items));
     return call_array_method(runtime, array, name, arguments);

@@ -11,7 +11,7 @@ namespace tevo::collection {
 
 // Runs the Array method `name` on the receiver (an Array, or a read-only
 // Array for the methods that do not change it).
-Result<Value> call_array_method(Runtime& runtime, Value& receiver, std::string_view name,
+Result<Value> call_array_method(ScriptCalls& runtime, Value& receiver, std::string_view name,
                                 Positional& arguments);
 
 // A shuffled copy of the elements, drawn from the operating system's

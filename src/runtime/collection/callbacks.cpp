@@ -16,7 +16,7 @@ Result<FunctionRef> callback_argument(std::string_view name, const Positional& a
 }
 
 // The one place where a callback's Task result is awaited.
-Result<Value> settle(Runtime& runtime, Value result) {
+Result<Value> settle(ScriptCalls& runtime, Value result) {
     if (result.is(Kind::Task))
         return runtime.await_value(std::move(result));
     return result;
@@ -28,24 +28,26 @@ Result<FunctionRef> callback_argument(std::string_view name, const Positional& a
     return callback_argument(name, arguments, kMethodCallback);
 }
 
-Result<Value> call_unsettled(Runtime& runtime, const FunctionRef& callback, Positional arguments) {
+Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback,
+                             Positional arguments) {
     return runtime.call_value(Value::from(Kind::Function, FunctionRef(callback)),
                               CallArguments{std::move(arguments), {}});
 }
 
-Result<Value> call_callback(Runtime& runtime, const FunctionRef& callback, Positional arguments) {
+Result<Value> call_callback(ScriptCalls& runtime, const FunctionRef& callback,
+                            Positional arguments) {
     Value result = TRY(call_unsettled(runtime, callback, std::move(arguments)));
     return settle(runtime, std::move(result));
 }
 
-Result<bool> predicate_callback(Runtime& runtime, const FunctionRef& callback, Value value) {
+Result<bool> predicate_callback(ScriptCalls& runtime, const FunctionRef& callback, Value value) {
     Positional arguments;
     arguments.push_back(std::move(value));
     Value answer = TRY(call_callback(runtime, callback, std::move(arguments)));
     return answer.is_truthy();
 }
 
-Result<int> compare_via_callback(Runtime& runtime, const FunctionRef& callback, Value left,
+Result<int> compare_via_callback(ScriptCalls& runtime, const FunctionRef& callback, Value left,
                                  Value right) {
     Positional arguments;
     arguments.push_back(std::move(left));
@@ -55,7 +57,7 @@ Result<int> compare_via_callback(Runtime& runtime, const FunctionRef& callback, 
     return number < 0 ? -1 : number > 0 ? 1 : 0;
 }
 
-Result<Value> all_values(Runtime& runtime, const std::vector<Value>& items,
+Result<Value> all_values(ScriptCalls& runtime, const std::vector<Value>& items,
                          const Positional& arguments) {
     FunctionRef callback = TRY(callback_argument("all", arguments));
     for (const Value& item : items)
@@ -64,7 +66,7 @@ Result<Value> all_values(Runtime& runtime, const std::vector<Value>& items,
     return Value::boolean(true);
 }
 
-Result<Value> any_values(Runtime& runtime, const std::vector<Value>& items,
+Result<Value> any_values(ScriptCalls& runtime, const std::vector<Value>& items,
                          const Positional& arguments) {
     FunctionRef callback = TRY(callback_argument("any", arguments));
     for (const Value& item : items)
@@ -73,7 +75,7 @@ Result<Value> any_values(Runtime& runtime, const std::vector<Value>& items,
     return Value::boolean(false);
 }
 
-Result<Value> first_value(Runtime& runtime, const std::vector<Value>& items,
+Result<Value> first_value(ScriptCalls& runtime, const std::vector<Value>& items,
                           const Positional& arguments) {
     FunctionRef callback = TRY(callback_argument("first", arguments));
     for (const Value& item : items)
@@ -82,7 +84,7 @@ Result<Value> first_value(Runtime& runtime, const std::vector<Value>& items,
     return Value();
 }
 
-Result<Value> map_values(Runtime& runtime, const std::vector<Value>& items,
+Result<Value> map_values(ScriptCalls& runtime, const std::vector<Value>& items,
                          const Positional& arguments, common::CollectionTarget target) {
     FunctionRef callback = TRY(callback_argument("map", arguments));
     std::vector<Value> results;
@@ -92,7 +94,7 @@ Result<Value> map_values(Runtime& runtime, const std::vector<Value>& items,
     return target.wrap(std::move(results));
 }
 
-Result<Value> filter_values(Runtime& runtime, const std::vector<Value>& items,
+Result<Value> filter_values(ScriptCalls& runtime, const std::vector<Value>& items,
                             const Positional& arguments, common::CollectionTarget target) {
     FunctionRef callback = TRY(callback_argument("grep", arguments));
     std::vector<Value> kept;
@@ -102,7 +104,7 @@ Result<Value> filter_values(Runtime& runtime, const std::vector<Value>& items,
     return target.wrap(std::move(kept));
 }
 
-Result<Value> reduce_values(Runtime& runtime, const std::vector<Value>& items,
+Result<Value> reduce_values(ScriptCalls& runtime, const std::vector<Value>& items,
                             const Positional& arguments, bool reductions) {
     std::string_view name = reductions ? "reductions" : "reduce";
     FunctionRef callback =
@@ -123,7 +125,7 @@ Result<Value> reduce_values(Runtime& runtime, const std::vector<Value>& items,
     return reductions ? make_array(Kind::Array, std::move(steps)) : accumulator;
 }
 
-Result<std::vector<Value>> sorted_by_callback(Runtime& runtime, const FunctionRef& callback,
+Result<std::vector<Value>> sorted_by_callback(ScriptCalls& runtime, const FunctionRef& callback,
                                               std::vector<Value> items) {
     Result<void> fatal;
     merge_sort(items, [&](const Value& a, const Value& b) {
@@ -141,7 +143,7 @@ Result<std::vector<Value>> sorted_by_callback(Runtime& runtime, const FunctionRe
     return items;
 }
 
-Result<std::vector<Value>> kept_by_predicate(Runtime& runtime, const FunctionRef& callback,
+Result<std::vector<Value>> kept_by_predicate(ScriptCalls& runtime, const FunctionRef& callback,
                                              const std::vector<Value>& items) {
     std::vector<Value> kept;
     kept.reserve(items.size());
@@ -155,7 +157,7 @@ Result<std::vector<Value>> kept_by_predicate(Runtime& runtime, const FunctionRef
     return kept;
 }
 
-Result<void> for_each_value(Runtime& runtime, const std::vector<Value>& items,
+Result<void> for_each_value(ScriptCalls& runtime, const std::vector<Value>& items,
                             const Positional& arguments) {
     FunctionRef callback = TRY(callback_argument("for_each_value", arguments));
     for (const Value& item : items)

@@ -21,43 +21,45 @@ namespace tevo::collection {
 using FunctionRef = Ref<FunctionValue>;
 
 // Calls the callback with the arguments and settles a Task result.
-Result<Value> call_callback(Runtime& runtime, const FunctionRef& callback, Positional arguments);
+Result<Value> call_callback(ScriptCalls& runtime, const FunctionRef& callback,
+                            Positional arguments);
 // The same without settling: what the for-each walks do.
-Result<Value> call_unsettled(Runtime& runtime, const FunctionRef& callback, Positional arguments);
+Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback,
+                             Positional arguments);
 // Exactly one argument (else the arity error under `name`), which must be
 // a user function (else "Collection method expects a function callback").
 Result<FunctionRef> callback_argument(std::string_view name, const Positional& arguments);
 // The truthiness of the callback's answer for one value.
-Result<bool> predicate_callback(Runtime& runtime, const FunctionRef& callback, Value value);
+Result<bool> predicate_callback(ScriptCalls& runtime, const FunctionRef& callback, Value value);
 // -1, 0 or 1 by the sign of the callback's answer as a number (NaN: 0).
-Result<int> compare_via_callback(Runtime& runtime, const FunctionRef& callback, Value left,
+Result<int> compare_via_callback(ScriptCalls& runtime, const FunctionRef& callback, Value left,
                                  Value right);
 
-Result<Value> all_values(Runtime& runtime, const std::vector<Value>& items,
+Result<Value> all_values(ScriptCalls& runtime, const std::vector<Value>& items,
                          const Positional& arguments);
-Result<Value> any_values(Runtime& runtime, const std::vector<Value>& items,
+Result<Value> any_values(ScriptCalls& runtime, const std::vector<Value>& items,
                          const Positional& arguments);
-Result<Value> first_value(Runtime& runtime, const std::vector<Value>& items,
+Result<Value> first_value(ScriptCalls& runtime, const std::vector<Value>& items,
                           const Positional& arguments);
-Result<Value> map_values(Runtime& runtime, const std::vector<Value>& items,
+Result<Value> map_values(ScriptCalls& runtime, const std::vector<Value>& items,
                          const Positional& arguments, common::CollectionTarget target);
-Result<Value> filter_values(Runtime& runtime, const std::vector<Value>& items,
+Result<Value> filter_values(ScriptCalls& runtime, const std::vector<Value>& items,
                             const Positional& arguments, common::CollectionTarget target);
-Result<Value> reduce_values(Runtime& runtime, const std::vector<Value>& items,
+Result<Value> reduce_values(ScriptCalls& runtime, const std::vector<Value>& items,
                             const Positional& arguments, bool reductions);
 
 // The elements sorted stably by the callback; a failed comparison counts
 // as "equal", except stack exhaustion and cancellation, which end the sort.
-Result<std::vector<Value>> sorted_by_callback(Runtime& runtime, const FunctionRef& callback,
+Result<std::vector<Value>> sorted_by_callback(ScriptCalls& runtime, const FunctionRef& callback,
                                               std::vector<Value> items);
 // The elements the predicate does not answer true for, in order; an
 // element whose callback fails stays, except on stack exhaustion and
 // cancellation, which are the method's error.
-Result<std::vector<Value>> kept_by_predicate(Runtime& runtime, const FunctionRef& callback,
+Result<std::vector<Value>> kept_by_predicate(ScriptCalls& runtime, const FunctionRef& callback,
                                              const std::vector<Value>& items);
 // `for_each_value`: calls the callback with each element without settling
 // its result; the first error ends the walk.
-Result<void> for_each_value(Runtime& runtime, const std::vector<Value>& items,
+Result<void> for_each_value(ScriptCalls& runtime, const std::vector<Value>& items,
                             const Positional& arguments);
 
 } // namespace tevo::collection

@@ -6,7 +6,7 @@
 // collection.
 
 #include "common/result.h"
-#include "runtime/runtime.h"
+#include "runtime/collection/script_calls.h"
 #include "runtime/value/value.h"
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 namespace tevo::collection {
 
 struct MethodCall {
-    Runtime& runtime;
+    ScriptCalls& runtime;
     // The collection itself, changed in place by the changing methods.
     Value& receiver;
     std::string_view name;
@@ -35,7 +35,7 @@ Result<Value> call_from_table(const MethodTable& table, std::string_view kind_wo
 
 // The Array method of that name on an Array of the given elements: how
 // Sets and Bags sort.
-Result<Value> call_array_method_on(Runtime& runtime, std::vector<Value> items,
+Result<Value> call_array_method_on(ScriptCalls& runtime, std::vector<Value> items,
                                    std::string_view name, Positional& arguments);
 
 } // namespace tevo::collection

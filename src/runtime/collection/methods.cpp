@@ -63,7 +63,7 @@ Result<Value> construct(std::string_view name, CallArguments arguments) {
 
 } // namespace
 
-Result<Value> call_collection_method(Runtime& runtime, Value& receiver, std::string_view name,
+Result<Value> call_collection_method(ScriptCalls& runtime, Value& receiver, std::string_view name,
                                      CallArguments&& arguments) {
     // A storage form answers for what it holds, changed where it lies.
     if (receiver.is(Kind::Cell))
@@ -94,7 +94,7 @@ bool has_collection_method(Kind kind, std::string_view name) {
     return !family->read_only || !common::is_mutating_collection_method(name);
 }
 
-std::optional<Result<Value>> construct_collection(Runtime&, std::string_view class_name,
+std::optional<Result<Value>> construct_collection(ScriptCalls&, std::string_view class_name,
                                                   CallArguments&& arguments) {
     if (class_name != "Array" && class_name != "Set" && class_name != "Bag" &&
         class_name != "Dict" && class_name != "Pair" && class_name != "PairList")

@@ -4,7 +4,7 @@
 // and for construction by class name.
 
 #include "common/result.h"
-#include "runtime/runtime.h"
+#include "runtime/collection/script_calls.h"
 #include "runtime/value/value.h"
 
 #include <optional>
@@ -21,7 +21,7 @@ namespace tevo::collection {
 // "Cannot modify __system__"; named arguments fail with "{} constructor
 // does not support named arguments here"; an unknown name fails with the
 // thrown error "unsupported {kind} method '{}'".
-Result<Value> call_collection_method(Runtime& runtime, Value& receiver, std::string_view name,
+Result<Value> call_collection_method(ScriptCalls& runtime, Value& receiver, std::string_view name,
                                      CallArguments&& arguments);
 
 // Whether a receiver of that kind answers the method name.
@@ -29,7 +29,7 @@ bool has_collection_method(Kind kind, std::string_view name);
 
 // Constructs Array, Set, Bag, Dict, Pair or PairList by class name;
 // nothing for any other name.
-std::optional<Result<Value>> construct_collection(Runtime& runtime, std::string_view class_name,
+std::optional<Result<Value>> construct_collection(ScriptCalls& runtime, std::string_view class_name,
                                                   CallArguments&& arguments);
 
 } // namespace tevo::collection

@@ -74,6 +74,9 @@ bool Runtime::is_denied(std::string_view capability) {
     return m_inner->special_props.holds_true(fmt::format("deny_{}", capability));
 }
 
+collection::ScriptCalls& Runtime::collection_calls() const {
+    return m_inner->collection_calls;
+}
 LibraryStates& Runtime::library_states() { return m_inner->library_states; }
 const NativeLibrary& Runtime::native_library() const {
     return m_inner->native_library;

@@ -270,7 +270,7 @@ Result<Value> Runtime::make_user_instance_without_build(const Value& klass, Name
 
 Result<Value> Runtime::construct_builtin_class(std::string_view name, CallArguments arguments) {
     if (std::optional<Result<Value>> collection =
-            collection::construct_collection(*this, name, std::move(arguments)))
+            collection::construct_collection(collection_calls(), name, std::move(arguments)))
         return std::move(*collection);
     if (object_model::is_builtin_exception_class(name) && name != "BailOutException")
         return Value::string(TRY(exception_text(*this, name, arguments)));

@@ -179,7 +179,8 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
     case Kind::Pair: {
         CallArguments args = TRY(prepared(is_mutating() && receiver.kind() != Kind::Pair));
         TRY(refuse_named(args));
-        return collection::call_collection_method(*this, receiver, name.text, std::move(args));
+        return collection::call_collection_method(collection_calls(), receiver, name.text,
+                                                  std::move(args));
     }
     case Kind::ReadOnlyArray:
     case Kind::ReadOnlyDict: {
@@ -188,7 +189,8 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
         CallArguments args = TRY(prepared(false));
         TRY(refuse_named(args));
         Value copy = receiver;
-        return collection::call_collection_method(*this, copy, name.text, std::move(args));
+        return collection::call_collection_method(collection_calls(), copy, name.text,
+                                                  std::move(args));
     }
     case Kind::Iterator: {
         CallArguments args = TRY(prepared(false));

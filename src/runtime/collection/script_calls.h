@@ -1,0 +1,31 @@
+#pragma once
+
+// What the collection methods ask of the runtime that runs them: calling a
+// callback (and settling its Task), the text form of a value (which may run
+// an object's own conversion) and the runtime's limits. The collections sit
+// below the evaluator, so they reach it only through this interface, which
+// the core implements: one virtual call per call of script code.
+
+#include "common/result.h"
+#include "runtime/value/call_arguments.h"
+#include "runtime/value/value.h"
+
+#include <cstddef>
+#include <string>
+
+namespace tevo::collection {
+
+class ScriptCalls {
+public:
+    virtual Result<Value> call_value(Value callee, CallArguments arguments) = 0;
+    // The settled value of a Task a callback gave.
+    virtual Result<Value> await_value(Value value) = 0;
+    virtual Result<std::string> value_to_operator_string(const Value& value) = 0;
+    // The largest text one operation builds.
+    virtual size_t largest_text() const = 0;
+
+protected:
+    ~ScriptCalls() = default;
+};
+
+} // namespace tevo::collection

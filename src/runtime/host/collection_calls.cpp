@@ -1,0 +1,23 @@
+#include "runtime/host/collection_calls.h"
+
+#include "runtime/runtime_inner.h"
+
+namespace tevo {
+
+Result<Value> RuntimeCollectionCalls::call_value(Value callee, CallArguments arguments) {
+    return Runtime::unowned(m_inner).call_value(std::move(callee), std::move(arguments));
+}
+
+Result<Value> RuntimeCollectionCalls::await_value(Value value) {
+    return Runtime::unowned(m_inner).await_value(std::move(value));
+}
+
+Result<std::string> RuntimeCollectionCalls::value_to_operator_string(const Value& value) {
+    return Runtime::unowned(m_inner).value_to_operator_string(value);
+}
+
+size_t RuntimeCollectionCalls::largest_text() const {
+    return m_inner.policy.largest_text;
+}
+
+} // namespace tevo
