@@ -33,10 +33,11 @@ public:
                                             MethodName method, CallArguments& arguments) const = 0;
     virtual bool has_object_method(Symbol class_name, MethodName method) const = 0;
 
-    // A static method of a native class value; `named` when the call gives
-    // named arguments.
+    // A static method of a native class value. Named arguments reach only a
+    // method that takes them; any other call given some fails as every
+    // method refusing them does, before the method is looked for further.
     virtual NativeAnswer call_class_method(Runtime& runtime, Symbol class_name, MethodName method,
-                                           CallArguments& arguments, bool named) const = 0;
+                                           CallArguments& arguments) const = 0;
     virtual bool has_class_method(Symbol class_name, MethodName method) const = 0;
 
     // A new export table for a native import path; nothing for any other.

@@ -37,13 +37,20 @@ bool passes_receiver(const CallArguments& arguments, const HeapObject* cell) {
     return false;
 }
 
+// Every argument with its aliases and references followed, as a method
+// that keeps none of them takes it.
+Result<void> normalize_arguments(Runtime& runtime, CallArguments& arguments) {
+    for (Value& value : arguments.positional)
+        value = TRY(runtime.normalize_value(std::move(value)));
+    for (NamedArgument& argument : arguments.named)
+        argument.value = TRY(runtime.normalize_value(std::move(argument.value)));
+    return {};
+}
+
 } // namespace
 
 Result<CallArguments> Runtime::deref_alias_method_args(CallArguments arguments) {
-    for (Value& value : arguments.positional)
-        value = TRY(normalize_value(std::move(value)));
-    for (NamedArgument& argument : arguments.named)
-        argument.value = TRY(normalize_value(std::move(argument.value)));
+    TRY(normalize_arguments(*this, arguments));
     return arguments;
 }
 
@@ -56,6 +63,19 @@ Result<CallArguments> Runtime::preserve_shared_method_args(CallArguments argumen
             argument.value = TRY(deref_value(std::move(argument.value)));
     return arguments;
 }
+
+namespace object_model {
+
+Result<Value> call_native_class_method(Runtime& runtime, const Value& klass, MethodName name,
+                                       CallArguments& arguments) {
+    TRY(normalize_arguments(runtime, arguments));
+    if (NativeAnswer answer = runtime.native_library().call_class_method(
+            runtime, native_symbol(klass), name, arguments))
+        return std::move(*answer);
+    return unsupported(name.text, "Class");
+}
+
+} // namespace object_model
 
 Result<Value> Runtime::call_iterator_method(IteratorState& state, std::string_view name,
                                             size_t positional_count) {
@@ -198,18 +218,8 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
         return call_iterator_method(*receiver.as<IteratorState>(), name.text,
                                     args.positional.size());
     }
-    case Kind::NativeClass: {
-        CallArguments args = TRY(prepared(false));
-        Symbol class_name = native_symbol(receiver);
-        if (NativeAnswer answer =
-                native_library().call_class_method(*this, class_name, name, args, true))
-            return std::move(*answer);
-        TRY(collection::common::refuse_named(name.text, args.named));
-        if (NativeAnswer answer =
-                native_library().call_class_method(*this, class_name, name, args, false))
-            return std::move(*answer);
-        return unsupported(name.text, "Class");
-    }
+    case Kind::NativeClass:
+        return object_model::call_native_class_method(*this, receiver, name, arguments);
     case Kind::UserClass: return call_class_method(receiver, name, std::move(arguments));
     case Kind::Object: return call_object_method(receiver, name, std::move(arguments));
     case Kind::Task:

@@ -38,6 +38,10 @@ Result<void> store_computed_field(Runtime& runtime, const Value& object, std::st
 // lookup; anything else goes the way of call_object_method.
 Result<Value> call_object_method_at(Runtime& runtime, const void* site, const Value& object,
                                     MethodName name, CallArguments arguments);
+// A static method call on a native class value (`Math.sin(x)`), the
+// arguments' aliases followed first, as every method call does.
+Result<Value> call_native_class_method(Runtime& runtime, const Value& klass, MethodName name,
+                                       CallArguments& arguments);
 // The user method such a call runs (found as call_object_method finds it,
 // accessors first); null when the call goes the way of
 // call_object_method.

@@ -87,10 +87,15 @@ public:
     }
 
     NativeAnswer call_class_method(Runtime& runtime, Symbol class_name, MethodName method,
-                                   CallArguments& arguments, bool named) const override {
+                                   CallArguments& arguments) const override {
         const ClassRoutes* described = described_class(class_name);
         const EntryRoute* route = described ? static_route(*described, method) : nullptr;
-        if (!route || (named && route->named != NamedArguments::Passed))
+        if (!route || route->named == NamedArguments::Refused)
+            if (Result<void> refused =
+                    collection::common::refuse_named(method.text, arguments.named);
+                refused.is_error())
+                return refused.release_error();
+        if (!route)
             return std::nullopt;
         NativeCall call{runtime, method.text, class_name.view(), nullptr, nullptr, arguments};
         return route->entry(call);

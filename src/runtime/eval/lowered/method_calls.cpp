@@ -163,6 +163,11 @@ Result<Value> call_with_receiver(const Expr& node, Runtime& runtime, Frame& fram
     }
     auto* variable = as<ast::Identifier>(receiver);
     value = TRY(variable_value(*node.first, *variable, frame));
+    // A native class (`Math.sin(x)`) is never written back to its variable.
+    if (value.is(Kind::NativeClass)) {
+        CallArguments list = into_list(arguments);
+        return object_model::call_native_class_method(runtime, value, name, list);
+    }
     if (value.is(Kind::Object)) {
         Value result = TRY(call_on_object(runtime, receiver, value, name, arguments));
         if (variable->name == names().self && object_model::has_refreshed_fields(*value.as<ObjectValue>()))
