@@ -35,8 +35,8 @@ NameSet with_parameters(const NameSet& scope, List<Parameter> params) {
     return inner;
 }
 
-// Default values are evaluated in the call's scope, where every parameter
-// is bound.
+// Default values are evaluated in a scope of their own under the defining
+// scope (a method's: under the receiver's), where no parameter is bound.
 Result<void> collect_from_defaults(List<Parameter> params, const NameSet& scope, NameSet& free) {
     for (const Parameter& param : params)
         if (param.default_value)
@@ -128,9 +128,8 @@ Result<void> collect_from_try(const TryExpression* expression, const NameSet& sc
 
 // A method's body sees the receiver, the class's fields and its parameters.
 Result<void> collect_from_method(const MethodDeclaration* method, const NameSet& member_scope, NameSet& free) {
-    NameSet inner = with_parameters(member_scope, method->params);
-    TRY(collect_from_defaults(method->params, inner, free));
-    return collect_from_block(method->body, inner, free);
+    TRY(collect_from_defaults(method->params, member_scope, free));
+    return collect_from_block(method->body, with_parameters(member_scope, method->params), free);
 }
 
 NameSet receiver_scope(const NameSet& scope) {
@@ -164,8 +163,8 @@ NameSet trait_initial_bindings(const TraitDeclaration* declaration) {
 
 Result<void> collect_function_free_names(const FunctionValue& function, NameSet& free) {
     const FunctionBody& body = *function.body;
+    TRY(collect_from_defaults(function.params, NameSet(), free));
     NameSet scope = function_initial_bindings(function);
-    TRY(collect_from_defaults(function.params, scope, free));
     switch (body.kind) {
     case FunctionBody::Kind::Predeclared: return {};
     case FunctionBody::Kind::Forwarded: return collect_function_free_names(*body.forwarded, free);
@@ -362,15 +361,14 @@ Result<void> collect_free_names_from_expr(const Expr* expression, const NameSet&
     }
     case ExprKind::Lambda: {
         auto* lambda = as<Lambda>(expression);
-        NameSet inner = with_parameters(scope, lambda->params);
-        TRY(collect_from_defaults(lambda->params, inner, free));
-        return collect_free_names_from_expr(lambda->body, inner, free);
+        TRY(collect_from_defaults(lambda->params, scope, free));
+        return collect_free_names_from_expr(lambda->body, with_parameters(scope, lambda->params),
+                                            free);
     }
     case ExprKind::FunctionExpression: {
         auto* function = as<FunctionExpression>(expression);
-        NameSet inner = with_parameters(scope, function->params);
-        TRY(collect_from_defaults(function->params, inner, free));
-        return collect_from_block(function->body, inner, free);
+        TRY(collect_from_defaults(function->params, scope, free));
+        return collect_from_block(function->body, with_parameters(scope, function->params), free);
     }
     case ExprKind::LetExpression: return collect_free_names_from_expr(as<LetExpression>(expression)->init, scope, free);
     case ExprKind::TryExpression: return collect_from_try(as<TryExpression>(expression), scope, free);
