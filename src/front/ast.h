@@ -109,6 +109,9 @@ struct PostfixCondition : Position {
 struct SwitchCase : Position {
     List<Expr*> values;
     List<Symbol> operators; // parallel to values; absent Symbol when none was written
+    // Parallel to values: the comparison each is tested with, the written
+    // operator's or else the switch's.
+    List<BinaryOp> comparisons;
     List<Stmt*> consequent;
 };
 
@@ -473,6 +476,7 @@ struct ForStatement : StmtOf<StmtKind::ForStatement> {
 struct SwitchStatement : StmtOf<StmtKind::SwitchStatement> {
     Expr* discriminant = nullptr;
     Symbol comparator;
+    BinaryOp comparison = BinaryOp::NumericEqual; // the comparator's, "=" when none was written
     List<SwitchCase> cases;
     std::optional<List<Stmt*>> default_body; // the statements after "default:"
     std::optional<List<SwitchIndexEntry>> index;

@@ -333,6 +333,7 @@ Stmt* Cloner::stmt(const Stmt* node) {
         s->cases = list(s->cases, [&](SwitchCase& c) {
             c.values = expressions(c.values);
             c.operators = symbols(c.operators);
+            c.comparisons = m_arena.copy(std::span<const BinaryOp>(c.comparisons));
             c.consequent = statements(c.consequent);
         });
         if (s->default_body)

@@ -146,32 +146,62 @@ const absl::flat_hash_map<std::string_view, BinaryOperatorInfo>& binary_index() 
     return index;
 }
 
-struct AssignSpelling {
+template <typename Op>
+struct OpSpelling {
     std::string_view text;
-    AssignOp op;
+    Op op;
+    std::string_view canonical; // the spelling that canonicalisation writes
 };
+using AssignSpelling = OpSpelling<AssignOp>;
+using UnarySpelling = OpSpelling<UnaryOp>;
 
 constexpr AssignSpelling kAssignSpellings[] = {
-    {":=", AssignOp::Assign},   {"+=", AssignOp::Add},           {"-=", AssignOp::Subtract},
-    {"*=", AssignOp::Multiply}, {"×=", AssignOp::Multiply},      {"/=", AssignOp::Divide},
-    {"÷=", AssignOp::Divide},   {"_=", AssignOp::Concat},        {"~=", AssignOp::Replace},
-    {"**=", AssignOp::Power},   {"?:=", AssignOp::AssignIfNull},
+    {":=", AssignOp::Assign, ":="},         {"+=", AssignOp::Add, "+="},
+    {"-=", AssignOp::Subtract, "-="},       {"*=", AssignOp::Multiply, "×="},
+    {"×=", AssignOp::Multiply, "×="},       {"/=", AssignOp::Divide, "÷="},
+    {"÷=", AssignOp::Divide, "÷="},         {"_=", AssignOp::Concat, "_="},
+    {"~=", AssignOp::Replace, "~="},        {"**=", AssignOp::Power, "**="},
+    {"?:=", AssignOp::AssignIfNull, "?:="},
 };
 
-struct UnarySpelling {
-    std::string_view text;
-    UnaryOp op;
-};
-
+// "!" keeps its spelling: only the word forms become signs.
 constexpr UnarySpelling kUnarySpellings[] = {
-    {"!", UnaryOp::Not},           {"not", UnaryOp::Not},       {"¬", UnaryOp::Not},
-    {"+", UnaryOp::Plus},          {"-", UnaryOp::Negate},      {"~", UnaryOp::Complement},
-    {"√", UnaryOp::Sqrt},          {"sqrt", UnaryOp::Sqrt},     {"++", UnaryOp::PreIncrement},
-    {"--", UnaryOp::PreDecrement}, {"\\", UnaryOp::Reference},  {"abs", UnaryOp::Abs},
-    {"int", UnaryOp::Int},         {"ceil", UnaryOp::Ceil},     {"floor", UnaryOp::Floor},
-    {"round", UnaryOp::Round},     {"length", UnaryOp::Length}, {"typeof", UnaryOp::TypeOf},
-    {"uc", UnaryOp::Upper},        {"lc", UnaryOp::Lower},      {"new", UnaryOp::New},
+    {"!", UnaryOp::Not, "!"},
+    {"not", UnaryOp::Not, "¬"},
+    {"¬", UnaryOp::Not, "¬"},
+    {"+", UnaryOp::Plus, "+"},
+    {"-", UnaryOp::Negate, "-"},
+    {"~", UnaryOp::Complement, "~"},
+    {"√", UnaryOp::Sqrt, "√"},
+    {"sqrt", UnaryOp::Sqrt, "√"},
+    {"++", UnaryOp::PreIncrement, "++"},
+    {"--", UnaryOp::PreDecrement, "--"},
+    {"\\", UnaryOp::Reference, "\\"},
+    {"abs", UnaryOp::Abs, "abs"},
+    {"int", UnaryOp::Int, "int"},
+    {"ceil", UnaryOp::Ceil, "ceil"},
+    {"floor", UnaryOp::Floor, "floor"},
+    {"round", UnaryOp::Round, "round"},
+    {"length", UnaryOp::Length, "length"},
+    {"typeof", UnaryOp::TypeOf, "typeof"},
+    {"uc", UnaryOp::Upper, "uc"},
+    {"lc", UnaryOp::Lower, "lc"},
+    {"new", UnaryOp::New, "new"},
 };
+
+const AssignSpelling* find_assign_spelling(std::string_view text) {
+    for (const AssignSpelling& spelling : kAssignSpellings)
+        if (spelling.text == text)
+            return &spelling;
+    return nullptr;
+}
+
+const UnarySpelling* find_unary_spelling(std::string_view text) {
+    static const auto index =
+        index_of<const UnarySpelling*>(kUnarySpellings, [](const UnarySpelling& s) { return &s; });
+    auto found = index.find(text);
+    return found == index.end() ? nullptr : found->second;
+}
 
 using K = OperatorKernel;
 using T = OperatorResult;
@@ -341,20 +371,30 @@ bool is_path_operator(BinaryOp op) {
 }
 
 bool find_assign_operator(std::string_view text, AssignOp& out) {
-    for (const AssignSpelling& spelling : kAssignSpellings) {
-        if (spelling.text == text) {
-            out = spelling.op;
-            return true;
-        }
-    }
-    return false;
+    const AssignSpelling* spelling = find_assign_spelling(text);
+    if (spelling)
+        out = spelling->op;
+    return spelling != nullptr;
 }
 
 UnaryOp unary_op_for(std::string_view text) {
-    static const auto index =
-        index_of<UnaryOp>(kUnarySpellings, [](const UnarySpelling& s) { return s.op; });
-    auto found = index.find(text);
-    return found == index.end() ? UnaryOp::Unsupported : found->second;
+    const UnarySpelling* spelling = find_unary_spelling(text);
+    return spelling ? spelling->op : UnaryOp::Unsupported;
+}
+
+std::string_view canonical_binary_spelling(std::string_view text) {
+    const BinaryOperatorInfo* info = find_binary_operator(text);
+    return info ? info->canonical : text;
+}
+
+std::string_view canonical_unary_spelling(std::string_view text) {
+    const UnarySpelling* spelling = find_unary_spelling(text);
+    return spelling ? spelling->canonical : text;
+}
+
+std::string_view canonical_assign_spelling(std::string_view text) {
+    const AssignSpelling* spelling = find_assign_spelling(text);
+    return spelling ? spelling->canonical : text;
 }
 
 } // namespace tevo

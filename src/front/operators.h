@@ -141,6 +141,13 @@ enum class UnaryOp : uint8_t {
 
 UnaryOp unary_op_for(std::string_view text);
 
+// The one spelling canonicalisation writes for an operator spelling of each
+// kind; a text that spells no such operator stays as it is. Spellings of
+// one operation may keep apart ("divides" and "∣"; "!" and "¬").
+std::string_view canonical_binary_spelling(std::string_view text);
+std::string_view canonical_unary_spelling(std::string_view text);
+std::string_view canonical_assign_spelling(std::string_view text);
+
 // ---------------------------------------------------------------------------
 // What each operation is, whatever its spelling: one table that the parser,
 // the passes, both evaluators and the renderer read.

@@ -430,6 +430,7 @@ Result<Stmt*> Parser::parse_switch_statement() {
         if (!comparator)
             return error_current("Expected switch comparator operator");
         statement->comparator = *comparator;
+        statement->comparison = binary_op_for(comparator->view());
     }
     TRY(expect_punct(')', "Expected ')' after switch header"));
     TRY(expect_punct('{', "Expected '{' before switch body"));
@@ -448,13 +449,17 @@ Result<Stmt*> Parser::parse_switch_statement() {
             advance();
             std::vector<Expr*> values;
             std::vector<Symbol> operators;
+            std::vector<BinaryOp> comparisons;
             do {
-                operators.push_back(match_switch_comparator_text().value_or(Symbol()));
+                Symbol op = match_switch_comparator_text().value_or(Symbol());
+                operators.push_back(op);
+                comparisons.push_back(op ? binary_op_for(op.view()) : statement->comparison);
                 values.push_back(TRY(parse_expression()));
             } while (match_punct(','));
             TRY(expect_operator(":", "Expected ':' after case values"));
             switch_case.values = finish(values);
             switch_case.operators = finish(operators);
+            switch_case.comparisons = finish(comparisons);
             switch_case.consequent = TRY(parse_switch_consequent());
             cases.push_back(switch_case);
             continue;

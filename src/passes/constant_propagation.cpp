@@ -1,6 +1,7 @@
-#include "common/names.h"
 #include "passes/constant_propagation.h"
 
+#include "common/names.h"
+#include "front/ast_visit.h"
 #include "front/ast_walk.h"
 #include "passes/constant_folding.h"
 #include "passes/constant_scopes.h"
@@ -231,35 +232,14 @@ private:
     }
 
     void record_declarations(const Stmt* statement) {
-        switch (statement->kind) {
-        case StmtKind::VariableDeclaration:
+        if (is<VariableDeclaration>(statement)) {
             bind(as<VariableDeclaration>(statement)->name,
                  as<VariableDeclaration>(statement)->init);
             return;
-        case StmtKind::VariableUnpackDeclaration:
-            for (const DeclarationBindingEntry& entry :
-                 as<VariableUnpackDeclaration>(statement)->pattern.entries)
-                bind(entry.name, nullptr);
-            return;
-        case StmtKind::FunctionDeclaration:
-            bind(as<FunctionDeclaration>(statement)->name, nullptr);
-            return;
-        case StmtKind::ClassDeclaration:
-            bind(as<ClassDeclaration>(statement)->name, nullptr);
-            return;
-        case StmtKind::TraitDeclaration:
-            bind(as<TraitDeclaration>(statement)->name, nullptr);
-            return;
-        case StmtKind::ImportDeclaration: {
-            auto* import = as<ImportDeclaration>(statement);
-            for (const ImportSpecifier& specifier : import->specifiers)
-                bind(specifier.local, nullptr);
-            if (import->import_all)
-                m_scopes.make_opaque();
-            return;
         }
-        default: return;
-        }
+        for_each_declared_name(statement, [&](Symbol name) { bind(name, nullptr); });
+        if (is<ImportDeclaration>(statement) && as<ImportDeclaration>(statement)->import_all)
+            m_scopes.make_opaque();
     }
 
     // ------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include "front/limits.h"
 #include "passes/binding_depths.h"
-#include "passes/canonical_operators.h"
 #include "passes/constant_folding.h"
 #include "passes/constant_propagation.h"
 #include "passes/pipeline_flattening.h"
@@ -30,8 +29,10 @@ bool ends_the_list(const Stmt* statement) {
     }
 }
 
-Symbol canonical(Symbol spelling) {
-    std::string_view preferred = preferred_operator(spelling.view());
+// The spelling `canonical_spelling` gives for the written one, interned
+// only when it differs.
+Symbol canonical(Symbol spelling, std::string_view (*canonical_spelling)(std::string_view)) {
+    std::string_view preferred = canonical_spelling(spelling.view());
     return preferred == spelling.view() ? spelling : Symbol::intern(preferred);
 }
 
@@ -247,14 +248,14 @@ private:
 
     uint32_t switch_parts(SwitchStatement* node, uint32_t depth) {
         uint32_t height = expression(node->discriminant, depth);
-        // The comparators are looked up by their canonical spelling alone,
-        // whichever passes run.
+        // The comparators are written in their canonical spelling whichever
+        // passes run.
         if (node->comparator)
-            node->comparator = canonical(node->comparator);
+            node->comparator = canonical(node->comparator, canonical_binary_spelling);
         for (SwitchCase& switch_case : node->cases) {
             for (Symbol& op : switch_case.operators) {
                 if (op)
-                    op = canonical(op);
+                    op = canonical(op, canonical_binary_spelling);
             }
             for (Expr*& value : switch_case.values)
                 height = std::max(height, expression(value, depth + 1));
@@ -336,8 +337,8 @@ private:
         case ExprKind::Unary: {
             auto* unary = as<Unary>(node);
             children = expression(unary->argument, below);
-            if (on(7) && unary->op != UnaryOp::Reference)
-                unary->op_text = canonical(unary->op_text);
+            if (on(7))
+                unary->op_text = canonical(unary->op_text, canonical_unary_spelling);
             break;
         }
         case ExprKind::Binary: {
@@ -346,7 +347,7 @@ private:
             uint32_t right = expression(binary->right, below);
             children = std::max(left, right);
             if (on(7))
-                binary->op_text = canonical(binary->op_text);
+                binary->op_text = canonical(binary->op_text, canonical_binary_spelling);
             if (on(8) && is_pipe(binary->op) && depth + left + right - 1 <= kMaxNestingDepth) {
                 if (Expr* flattened = flatten_pipeline(binary)) {
                     slot = flattened;
@@ -360,14 +361,13 @@ private:
             children =
                 std::max(expression(assignment->left, below), expression(assignment->right, below));
             if (on(7))
-                assignment->op_text = canonical(assignment->op_text);
+                assignment->op_text = canonical(assignment->op_text, canonical_assign_spelling);
             break;
         }
         case ExprKind::PostfixUpdate: {
             auto* update = as<PostfixUpdate>(node);
+            // "++" and "--" have no other spelling.
             children = expression(update->argument, below);
-            if (on(7))
-                update->op_text = canonical(update->op_text);
             break;
         }
         case ExprKind::Ternary: {

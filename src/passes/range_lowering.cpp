@@ -1,6 +1,7 @@
 #include "passes/range_lowering.h"
 
 #include "front/ast_clone.h"
+#include "front/ast_visit.h"
 #include "front/ast_walk.h"
 #include "passes/constant_folding.h"
 #include "passes/scope_annotations.h"
@@ -34,35 +35,20 @@ public:
     void statement(const Stmt* node) {
         if (m_found)
             return;
-        switch (node->kind) {
-        case StmtKind::VariableDeclaration: note(as<VariableDeclaration>(node)->name); break;
-        case StmtKind::VariableUnpackDeclaration:
-            for (const DeclarationBindingEntry& entry :
-                 as<VariableUnpackDeclaration>(node)->pattern.entries)
-                note(entry.name);
-            break;
-        case StmtKind::FunctionDeclaration:
-            note(as<FunctionDeclaration>(node)->name);
-            params(as<FunctionDeclaration>(node)->params);
-            break;
-        case StmtKind::ClassDeclaration:
-            note(as<ClassDeclaration>(node)->name);
-            members(as<ClassDeclaration>(node)->body);
-            break;
-        case StmtKind::TraitDeclaration:
-            note(as<TraitDeclaration>(node)->name);
-            members(as<TraitDeclaration>(node)->body);
-            break;
-        case StmtKind::ImportDeclaration:
-            for (const ImportSpecifier& specifier : as<ImportDeclaration>(node)->specifiers) {
-                note(specifier.imported);
-                note(specifier.local);
-            }
-            break;
-        case StmtKind::ForStatement: note(as<ForStatement>(node)->variable); break;
-        case StmtKind::TryStatement: handlers(as<TryStatement>(node)->handlers); break;
-        default: break;
-        }
+        for_each_declared_name(node, [&](Symbol name) { note(name); });
+        ast::visit(node,
+                   Overloaded{
+                       [&](const FunctionDeclaration* function) { params(function->params); },
+                       [&](const ClassDeclaration* declaration) { members(declaration->body); },
+                       [&](const TraitDeclaration* declaration) { members(declaration->body); },
+                       [&](const ImportDeclaration* import) {
+                           for (const ImportSpecifier& specifier : import->specifiers)
+                               note(specifier.imported);
+                       },
+                       [&](const ForStatement* loop) { note(loop->variable); },
+                       [&](const TryStatement* attempt) { handlers(attempt->handlers); },
+                       [](const Stmt*) {},
+                   });
         for_each_child(node, [&](auto* child) { visit(child); });
     }
 

@@ -1,6 +1,7 @@
 // The "but weak" warning: scalar values are copied, never shared, so a weak
 // binding of a scalar type holds its value like any other.
 
+#include "front/ast_visit.h"
 #include "front/ast_walk.h"
 #include "passes/sema.h"
 
@@ -78,100 +79,37 @@ void walk_members(List<ClassMember> members, bool whole_class, std::vector<std::
 }
 
 void walk_statement(const Stmt* statement, std::vector<std::string>& warnings) {
-    switch (statement->kind) {
-    case StmtKind::Block:
-        collect_statement_warnings(as<BlockStatement>(statement)->statements, warnings);
-        return;
-    case StmtKind::VariableDeclaration: {
-        auto* declaration = as<VariableDeclaration>(statement);
-        collect_weak_decl_warning(declaration->is_weak_storage, declaration->declared_type,
-                                  declaration->name, declaration->line, warnings);
-        if (declaration->init)
-            collect_expression_warnings(declaration->init, warnings);
-        return;
-    }
-    case StmtKind::VariableUnpackDeclaration: {
-        auto* declaration = as<VariableUnpackDeclaration>(statement);
-        collect_expression_warnings(declaration->init, warnings);
-        for (const DeclarationBindingEntry& entry : declaration->pattern.entries) {
-            walk_key(entry.key, warnings);
-            collect_weak_decl_warning(entry.is_weak_storage, entry.declared_type, entry.name,
-                                      entry.line, warnings);
-            if (entry.default_value)
-                collect_expression_warnings(entry.default_value, warnings);
-        }
-        return;
-    }
-    case StmtKind::FunctionDeclaration: {
-        auto* function = as<FunctionDeclaration>(statement);
-        walk_parameter_defaults(function->params, warnings);
-        collect_statement_warnings(function->body->statements, warnings);
-        return;
-    }
-    case StmtKind::ClassDeclaration: walk_class(as<ClassDeclaration>(statement), warnings); return;
-    case StmtKind::TraitDeclaration: walk_trait(as<TraitDeclaration>(statement), warnings); return;
-    case StmtKind::ImportDeclaration:
-        if (auto* condition = as<ImportDeclaration>(statement)->condition)
-            collect_expression_warnings(condition->test, warnings);
-        return;
-    case StmtKind::IfStatement: {
-        auto* branch = as<IfStatement>(statement);
-        collect_expression_warnings(branch->test, warnings);
-        collect_statement_warnings(branch->consequent->statements, warnings);
-        if (branch->alternate)
-            walk_statement(branch->alternate, warnings);
-        return;
-    }
-    case StmtKind::WhileStatement:
-        collect_expression_warnings(as<WhileStatement>(statement)->test, warnings);
-        collect_statement_warnings(as<WhileStatement>(statement)->body->statements, warnings);
-        return;
-    case StmtKind::ForStatement: {
-        auto* loop = as<ForStatement>(statement);
-        collect_expression_warnings(loop->iterable, warnings);
-        collect_statement_warnings(loop->body->statements, warnings);
-        if (loop->else_block)
-            collect_statement_warnings(loop->else_block->statements, warnings);
-        return;
-    }
-    case StmtKind::SwitchStatement: {
-        auto* switch_statement = as<SwitchStatement>(statement);
-        collect_expression_warnings(switch_statement->discriminant, warnings);
-        for (const SwitchCase& switch_case : switch_statement->cases) {
-            for (const Expr* value : switch_case.values)
-                collect_expression_warnings(value, warnings);
-            collect_statement_warnings(switch_case.consequent, warnings);
-        }
-        if (switch_statement->default_body)
-            collect_statement_warnings(*switch_statement->default_body, warnings);
-        return;
-    }
-    case StmtKind::TryStatement:
-        collect_statement_warnings(as<TryStatement>(statement)->body->statements, warnings);
-        walk_handlers(as<TryStatement>(statement)->handlers, warnings);
-        return;
-    case StmtKind::ReturnStatement:
-        if (auto* argument = as<ReturnStatement>(statement)->argument)
-            collect_expression_warnings(argument, warnings);
-        return;
-    case StmtKind::LoopControlStatement: return;
-    case StmtKind::ThrowStatement:
-    case StmtKind::DieStatement:
-        collect_expression_warnings(static_cast<const ThrowStatement*>(statement)->argument,
-                                    warnings);
-        return;
-    case StmtKind::ExpressionStatement:
-        collect_expression_warnings(as<ExpressionStatement>(statement)->expression, warnings);
-        return;
-    case StmtKind::PostfixConditionalStatement:
-        walk_statement(as<PostfixConditionalStatement>(statement)->statement, warnings);
-        collect_expression_warnings(as<PostfixConditionalStatement>(statement)->test, warnings);
-        return;
-    case StmtKind::KeywordStatement:
-        for (const Expr* argument : as<KeywordStatement>(statement)->arguments)
-            collect_expression_warnings(argument, warnings);
-        return;
-    }
+    visit(statement,
+          Overloaded{
+              [&](const VariableDeclaration* declaration) {
+                  collect_weak_decl_warning(declaration->is_weak_storage,
+                                            declaration->declared_type, declaration->name,
+                                            declaration->line, warnings);
+                  if (declaration->init)
+                      collect_expression_warnings(declaration->init, warnings);
+              },
+              [&](const VariableUnpackDeclaration* declaration) {
+                  collect_expression_warnings(declaration->init, warnings);
+                  for (const DeclarationBindingEntry& entry : declaration->pattern.entries) {
+                      walk_key(entry.key, warnings);
+                      collect_weak_decl_warning(entry.is_weak_storage, entry.declared_type,
+                                                entry.name, entry.line, warnings);
+                      if (entry.default_value)
+                          collect_expression_warnings(entry.default_value, warnings);
+                  }
+              },
+              [&](const ClassDeclaration* declaration) { walk_class(declaration, warnings); },
+              [&](const TraitDeclaration* declaration) { walk_trait(declaration, warnings); },
+              // Every other statement is walked child by child, in field order.
+              [&](const Stmt* other) {
+                  for_each_child(other, [&](auto* child) {
+                      if constexpr (std::is_same_v<decltype(child), const Expr*>)
+                          collect_expression_warnings(child, warnings);
+                      else
+                          walk_statement(child, warnings);
+                  });
+              },
+          });
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "passes/switch_index.h"
 
-#include "passes/canonical_operators.h"
-#include "passes/constant_folding.h"
 #include "front/switch_keys.h"
+#include "passes/constant_folding.h"
 #include "passes/tree_build.h"
 
 #include <absl/container/flat_hash_set.h>
@@ -20,8 +19,8 @@ namespace {
 
 // The keys of a case value under the operator in force (every subject key
 // that compares equal to it), or none when the value cannot be keyed.
-std::vector<std::string> value_keys(std::string_view op, const Expr* value) {
-    if (op == "≡") {
+std::vector<std::string> value_keys(BinaryOp op, const Expr* value) {
+    if (op == BinaryOp::StrictEqual) {
         switch (value->kind) {
         case ExprKind::NumberLiteral: {
             auto number = literal_number(value);
@@ -41,9 +40,9 @@ std::vector<std::string> value_keys(std::string_view op, const Expr* value) {
     }
     if (!is<StringLiteral>(value))
         return {};
-    if (op == "eq")
+    if (op == BinaryOp::TextEqual)
         return {switch_keys::text_key(as<StringLiteral>(value)->value)};
-    if (op == "eqi")
+    if (op == BinaryOp::TextEqualFold)
         return {switch_keys::folded_text_key(as<StringLiteral>(value)->value)};
     return {};
 }
@@ -52,18 +51,13 @@ std::vector<std::string> value_keys(std::string_view op, const Expr* value) {
 
 void build_switch_index(Arena& arena, SwitchStatement* statement) {
     statement->index.reset();
-    // Without a comparator the cases compare with "=".
-    std::string_view comparator =
-        statement->comparator ? preferred_operator(statement->comparator.view()) : "=";
-    std::optional<std::string_view> shared_op;
+    std::optional<BinaryOp> shared_op;
     std::vector<SwitchIndexEntry> entries;
     absl::flat_hash_set<std::string> seen;
     for (size_t position = 0; position < statement->cases.size(); ++position) {
         const SwitchCase& switch_case = statement->cases[position];
         for (size_t j = 0; j < switch_case.values.size(); ++j) {
-            std::string_view op = j < switch_case.operators.size() && switch_case.operators[j]
-                                      ? preferred_operator(switch_case.operators[j].view())
-                                      : comparator;
+            BinaryOp op = switch_case.comparisons[j];
             if (shared_op && *shared_op != op)
                 return;
             shared_op = op;

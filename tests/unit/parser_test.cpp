@@ -515,5 +515,69 @@ TEST(Parser, CloneIsDeep) {
     EXPECT_EQ(ast::debug_text(copy), copied);
 }
 
+// Each case value carries the operation it is tested with: the operator
+// written before it, else the switch's comparator, else "=". A copy keeps
+// them.
+TEST(Parser, SwitchComparatorsResolveToTheirOperation) {
+    using enum BinaryOp;
+    struct ComparatorCase {
+        const char* source;
+        BinaryOp comparison;
+        std::vector<BinaryOp> per_value;
+    };
+    const ComparatorCase cases[] = {
+        {"switch (x) { case 1, > 2, <= 3: }", NumericEqual, {NumericEqual, Greater, LessEqual}},
+        {"switch (x : eqi) { case 1, == 2, ≡ 3, in 4: }",
+         TextEqualFold,
+         {TextEqualFold, StrictEqual, StrictEqual, In}},
+        {"switch (x : <=>) { case 1, ≷ 2, divides 3, ∣ 4: }",
+         Compare,
+         {Compare, Compare, Divides, Divides}},
+        {"switch (x : !=) { case 1, subsetof 2, can 3: }",
+         StrictNotEqual,
+         {StrictNotEqual, SubsetOf, Can}},
+    };
+    for (const ComparatorCase& c : cases) {
+        auto program = parse_program_with_compile_options_and_source_file(
+            c.source, CompileOptions{}, std::nullopt);
+        ASSERT_FALSE(program.is_error()) << c.source;
+        auto* statement = static_cast<ast::SwitchStatement*>(program.value()->statements[0]);
+        auto arena = std::make_unique<Arena>();
+        auto* copy = static_cast<ast::SwitchStatement*>(ast::clone(*arena, statement));
+        for (const ast::SwitchStatement* s : {statement, copy}) {
+            EXPECT_EQ(s->comparison, c.comparison) << c.source;
+            ASSERT_EQ(s->cases.size(), 1u) << c.source;
+            EXPECT_EQ(std::vector<BinaryOp>(s->cases[0].comparisons.begin(),
+                                            s->cases[0].comparisons.end()),
+                      c.per_value)
+                << c.source;
+        }
+    }
+}
+
+// Canonicalisation writes one spelling per spelling written, from the one
+// table of operators; spellings of no operator of that kind stay.
+TEST(Parser, OperatorSpellingsHaveOneCanonicalForm) {
+    const std::pair<std::string_view, std::string_view> binary[] = {
+        {"*", "×"},     {"==", "≡"}, {"!=", "≢"},
+        {"≷", "≶"},     {"in", "∈"}, {"\\", "∖"},
+        {"and?", "⋀?"}, {"|>", "▷"}, {"divides", "divides"},
+        {"∣", "∣"},     {"=", "="},  {"eqi", "eqi"},
+        {"+=", "+="},
+    };
+    for (auto [written, canonical] : binary)
+        EXPECT_EQ(canonical_binary_spelling(written), canonical) << written;
+    const std::pair<std::string_view, std::string_view> unary[] = {
+        {"not", "¬"}, {"!", "!"}, {"sqrt", "√"}, {"\\", "\\"}, {"-", "-"}, {"*", "*"},
+    };
+    for (auto [written, canonical] : unary)
+        EXPECT_EQ(canonical_unary_spelling(written), canonical) << written;
+    const std::pair<std::string_view, std::string_view> assignment[] = {
+        {"*=", "×="}, {"/=", "÷="}, {":=", ":="}, {"?:=", "?:="}, {"*", "*"},
+    };
+    for (auto [written, canonical] : assignment)
+        EXPECT_EQ(canonical_assign_spelling(written), canonical) << written;
+}
+
 } // namespace
 } // namespace tevo

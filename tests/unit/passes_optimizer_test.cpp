@@ -2,11 +2,12 @@
 // of the optimised tree or as the annotations it leaves.
 
 #include "front/ast_walk.h"
-#include "passes/pipeline.h"
-#include "passes/source_renderer.h"
+#include "front/switch_keys.h"
 #include "passes/constant_scopes.h"
 #include "passes/optimizer.h"
-#include "front/switch_keys.h"
+#include "passes/pipeline.h"
+#include "passes/scope_resolver.h"
+#include "passes/source_renderer.h"
 #include "passes/switch_index.h"
 
 #include <fmt/format.h>
@@ -203,6 +204,10 @@ TEST(ScopeFlags, BlocksThatBindNamesKeepTheirScope) {
     EXPECT_TRUE(block_flag("{ say (let z := 3); }"));
     EXPECT_FALSE(block_flag("{ }"));
     EXPECT_FALSE(block_flag("{ say fn () -> 1; }"));
+    // A let in a lambda body counts too, although it binds in the call's
+    // scope (see NameResolver): the flag only has to be true where a name
+    // may bind, and an empty scope costs nothing a script sees.
+    EXPECT_TRUE(block_flag("{ say fn () -> (let q := 1); }"));
     // A let-expression in a header or a postfix condition binds in the
     // block around it, which therefore needs its own scope.
     EXPECT_TRUE(block_flag("{ if (let z := 3) { } }"));
@@ -431,6 +436,40 @@ TEST(BindingDepths, NeverSkipAScopeThatMayHoldTheName) {
     // A wildcard import may bind any name.
     EXPECT_EQ(depths("let s := 1; { from m import *; say s, t; }"), "s:0 t:0");
     EXPECT_EQ(depths("let x := [1]; say fn () -> x; { say x; }"), "x:1 x:0");
+}
+
+// "name:hops/slot" for every identifier the resolver meets, in walk order;
+// "-" for what no scope binds or a scope may bind without a slot.
+std::string resolutions(std::string_view source) {
+    struct Listener : passes::ScopeListener {
+        std::string text;
+        void identifier(Identifier& identifier, std::optional<passes::Resolution> where) override {
+            text += fmt::format("{}{}:{}/{}", text.empty() ? "" : " ", identifier.name.view(),
+                                where ? std::to_string(where->hops) : "-",
+                                where && where->slot ? std::to_string(*where->slot) : "-");
+        }
+    } listener;
+    ProgramRef program = parse_with(source, OptimizationOptions::for_level(1));
+    passes::resolve_names(*program, listener);
+    return listener.text;
+}
+
+TEST(NameResolver, SlotsFollowTheOrderNamesAreBound) {
+    // A call scope binds the parameters, then "__argc__", then what the
+    // body declares, each name once.
+    EXPECT_EQ(resolutions("function f(a, b) { let c := a; say b, c, __argc__; }"),
+              "a:0/0 b:0/1 c:0/3 __argc__:0/2");
+    // A let-expression binds in the scope it runs in, before the
+    // declaration whose value it is part of.
+    EXPECT_EQ(resolutions("function f(p) { let r := (let q := p) + 1; say r; }"), "p:0/0 r:0/3");
+    EXPECT_EQ(resolutions("for (i in [1]) { let j := i; say j; }"), "i:0/0 j:0/1");
+    // A let in a lambda body binds in the scope of each call, as the
+    // tree walker runs the body there, never in the block around.
+    EXPECT_EQ(resolutions("{ say fn (x) -> (let q := x) _ q; }"), "x:0/0 q:0/2");
+    // The method scope holds the receiver; a wildcard import may bind any
+    // name, so what it would hide resolves there without a slot.
+    EXPECT_EQ(resolutions("class C { method m(p) { say self, p, f; } }"), "self:1/0 p:0/0 f:1/-");
+    EXPECT_EQ(resolutions("function f(s) { { from m import *; say s, t; } }"), "s:0/- t:0/-");
 }
 
 TEST(Optimizer, EmptyPassSetsLeaveTheTreeAsParsed) {

@@ -152,10 +152,10 @@ Result<ControlFlow> Runtime::eval_switch_statement(const SwitchStatement* statem
         const SwitchCase& switch_case = statement->cases[position];
         for (size_t j = 0; j < switch_case.values.size(); ++j) {
             const Expr* value = switch_case.values[j];
-            Symbol op = j < switch_case.operators.size() && switch_case.operators[j]
-                            ? switch_case.operators[j]
-                        : statement->comparator ? statement->comparator
-                                                : default_comparator();
+            // The spelling only names the operator in an error message.
+            Symbol spelling = switch_case.operators[j] ? switch_case.operators[j]
+                              : statement->comparator  ? statement->comparator
+                                                       : default_comparator();
             // The test is the binary operation `__tevo_switch_value op value`,
             // its left operand naming the subject in the test's own scope.
             Identifier left;
@@ -166,8 +166,8 @@ Result<ControlFlow> Runtime::eval_switch_statement(const SwitchStatement* statem
             Binary test;
             test.line = value->line;
             test.source_file = value->source_file;
-            test.op_text = op;
-            test.op = binary_op_for(op.view());
+            test.op_text = spelling;
+            test.op = switch_case.comparisons[j];
             test.left = &left;
             test.right = const_cast<Expr*>(value);
 

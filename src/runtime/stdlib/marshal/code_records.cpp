@@ -51,9 +51,14 @@ Result<CodeAnalysis> analyse_code(Runtime& runtime, const CodeParts& code) {
     std::sort(names_read.begin(), names_read.end(), by_text);
     CodeAnalysis analysis;
     for (Symbol name : names_read) {
-        if (code.initial.contains(name) || name == kGlobal || name == names().system)
+        if (name == kGlobal || name == names().system)
             continue;
         std::optional<MarshalBinding> binding = runtime.marshal_binding(code.environment, name.view());
+        // A parameter's name that a default reads is bound nowhere when the
+        // defining scope does not bind it: the default fails at each call,
+        // the loaded code's as the original's.
+        if (!binding && code.initial.contains(name))
+            continue;
         if (!binding)
             return TevoCoreError::runtime(
                 fmt::format("Code source references unresolved name '{}'", name.view()));
@@ -272,7 +277,8 @@ Result<uint32_t> encode_class_code(Runtime& runtime, const Value& value, DumpSta
     NameSet fields;
     for (const FieldSpec* spec : runtime.collect_field_specs(klass))
         fields.insert(spec->name);
-    CodeParts code{CodeKind::Class, class_initial_bindings(klass.declaration()), {}, klass.body().scope};
+    CodeParts code{
+        CodeKind::Class, class_initial_bindings(klass.declaration()), {}, klass.body().scope};
     TRY(collect_class_free_names(klass.declaration(), fields, code.free));
     TRY(write_record(runtime, record.id, code, codegen::render_class_declaration(klass.declaration()), state));
     return record.id;

@@ -2,6 +2,7 @@
 
 #include "common/names.h"
 #include "common/stack.h"
+#include "front/ast_visit.h"
 #include "runtime/value/function.h"
 
 #include <fmt/format.h>
@@ -35,8 +36,8 @@ NameSet with_parameters(const NameSet& scope, List<Parameter> params) {
     return inner;
 }
 
-// Default values are evaluated in the call's scope, where every parameter
-// is bound.
+// Default values are evaluated in a scope of their own under the defining
+// scope (a method's: under the receiver's), where no parameter is bound.
 Result<void> collect_from_defaults(List<Parameter> params, const NameSet& scope, NameSet& free) {
     for (const Parameter& param : params)
         if (param.default_value)
@@ -128,9 +129,8 @@ Result<void> collect_from_try(const TryExpression* expression, const NameSet& sc
 
 // A method's body sees the receiver, the class's fields and its parameters.
 Result<void> collect_from_method(const MethodDeclaration* method, const NameSet& member_scope, NameSet& free) {
-    NameSet inner = with_parameters(member_scope, method->params);
-    TRY(collect_from_defaults(method->params, inner, free));
-    return collect_from_block(method->body, inner, free);
+    TRY(collect_from_defaults(method->params, member_scope, free));
+    return collect_from_block(method->body, with_parameters(member_scope, method->params), free);
 }
 
 NameSet receiver_scope(const NameSet& scope) {
@@ -164,8 +164,8 @@ NameSet trait_initial_bindings(const TraitDeclaration* declaration) {
 
 Result<void> collect_function_free_names(const FunctionValue& function, NameSet& free) {
     const FunctionBody& body = *function.body;
+    TRY(collect_from_defaults(function.params, NameSet(), free));
     NameSet scope = function_initial_bindings(function);
-    TRY(collect_from_defaults(function.params, scope, free));
     switch (body.kind) {
     case FunctionBody::Kind::Predeclared: return {};
     case FunctionBody::Kind::Forwarded: return collect_function_free_names(*body.forwarded, free);
@@ -218,75 +218,70 @@ Result<void> collect_trait_free_names(const TraitDeclaration* declaration, NameS
 Result<void> collect_free_names_from_statement(const Stmt* statement, NameSet& scope, NameSet& free) {
     if (stack_nearly_exhausted())
         return nested_too_deeply();
-    switch (statement->kind) {
-    case StmtKind::Block: return collect_from_block(as<BlockStatement>(statement), scope, free);
-    case StmtKind::VariableDeclaration: {
-        auto* declaration = as<VariableDeclaration>(statement);
-        if (declaration->init)
-            TRY(collect_free_names_from_expr(declaration->init, scope, free));
-        scope.insert(declaration->name);
-        return {};
-    }
-    case StmtKind::VariableUnpackDeclaration: {
-        auto* declaration = as<VariableUnpackDeclaration>(statement);
-        TRY(collect_free_names_from_expr(declaration->init, scope, free));
-        for (const DeclarationBindingEntry& entry : declaration->pattern.entries) {
-            TRY(collect_free_names_from_dict_key(entry.key, scope, free));
-            if (entry.default_value)
-                TRY(collect_free_names_from_expr(entry.default_value, scope, free));
-        }
-        for (const DeclarationBindingEntry& entry : declaration->pattern.entries)
-            scope.insert(entry.name);
-        return {};
-    }
-    case StmtKind::FunctionDeclaration:
-        scope.insert(as<FunctionDeclaration>(statement)->name);
-        return {};
-    case StmtKind::ClassDeclaration: scope.insert(as<ClassDeclaration>(statement)->name); return {};
-    case StmtKind::TraitDeclaration: scope.insert(as<TraitDeclaration>(statement)->name); return {};
-    case StmtKind::ImportDeclaration: {
-        auto* import = as<ImportDeclaration>(statement);
-        if (import->condition)
-            TRY(collect_free_names_from_expr(import->condition->test, scope, free));
-        if (!import->import_all)
-            for (const ImportSpecifier& specifier : import->specifiers)
-                scope.insert(specifier.local);
-        return {};
-    }
-    case StmtKind::IfStatement: {
-        auto* branch = as<IfStatement>(statement);
-        TRY(collect_free_names_from_expr(branch->test, scope, free));
-        TRY(collect_from_block(branch->consequent, scope, free));
-        if (branch->alternate) {
-            NameSet inner = scope;
-            TRY(collect_free_names_from_statement(branch->alternate, inner, free));
-        }
-        return {};
-    }
-    case StmtKind::WhileStatement: {
-        auto* loop = as<WhileStatement>(statement);
-        TRY(collect_free_names_from_expr(loop->test, scope, free));
-        return collect_from_block(loop->body, scope, free);
-    }
-    case StmtKind::ReturnStatement:
-        if (const Expr* argument = as<ReturnStatement>(statement)->argument)
-            return collect_free_names_from_expr(argument, scope, free);
-        return {};
-    case StmtKind::ThrowStatement:
-        return collect_free_names_from_expr(as<ThrowStatement>(statement)->argument, scope, free);
-    case StmtKind::DieStatement:
-        return collect_free_names_from_expr(as<DieStatement>(statement)->argument, scope, free);
-    case StmtKind::ExpressionStatement:
-        return collect_free_names_from_expr(as<ExpressionStatement>(statement)->expression, scope, free);
-    case StmtKind::KeywordStatement:
-        return collect_from_elements(as<KeywordStatement>(statement)->arguments, scope, free);
-    case StmtKind::LoopControlStatement: return {};
-    case StmtKind::ForStatement: return unsupported(statement, "ForStatement");
-    case StmtKind::SwitchStatement: return unsupported(statement, "SwitchStatement");
-    case StmtKind::TryStatement: return unsupported(statement, "TryStatement");
-    case StmtKind::PostfixConditionalStatement: return unsupported(statement, "PostfixConditionalStatement");
-    }
-    return {};
+    auto expression = [&](const Expr* node) {
+        return collect_free_names_from_expr(node, scope, free);
+    };
+    auto refused = [&](std::string_view kind) -> Result<void> {
+        return unsupported(statement, kind);
+    };
+    return visit(
+        statement,
+        Overloaded{
+            [&](const BlockStatement* block) { return collect_from_block(block, scope, free); },
+            [&](const VariableDeclaration* declaration) -> Result<void> {
+                TRY(expression(declaration->init));
+                scope.insert(declaration->name);
+                return {};
+            },
+            [&](const VariableUnpackDeclaration* declaration) -> Result<void> {
+                TRY(expression(declaration->init));
+                for (const DeclarationBindingEntry& entry : declaration->pattern.entries) {
+                    TRY(collect_free_names_from_dict_key(entry.key, scope, free));
+                    TRY(expression(entry.default_value));
+                }
+                for_each_declared_name(declaration, [&](Symbol name) { scope.insert(name); });
+                return {};
+            },
+            [&](const ImportDeclaration* import) -> Result<void> {
+                if (import->condition)
+                    TRY(expression(import->condition->test));
+                if (!import->import_all)
+                    for_each_declared_name(import, [&](Symbol name) { scope.insert(name); });
+                return {};
+            },
+            [&](const IfStatement* branch) -> Result<void> {
+                TRY(expression(branch->test));
+                TRY(collect_from_block(branch->consequent, scope, free));
+                if (branch->alternate) {
+                    NameSet inner = scope;
+                    TRY(collect_free_names_from_statement(branch->alternate, inner, free));
+                }
+                return {};
+            },
+            [&](const WhileStatement* loop) -> Result<void> {
+                TRY(expression(loop->test));
+                return collect_from_block(loop->body, scope, free);
+            },
+            [&](const ReturnStatement* node) { return expression(node->argument); },
+            [&](const ThrowStatement* node) { return expression(node->argument); },
+            [&](const DieStatement* node) { return expression(node->argument); },
+            [&](const ExpressionStatement* node) { return expression(node->expression); },
+            [&](const KeywordStatement* node) {
+                return collect_from_elements(node->arguments, scope, free);
+            },
+            [&](const LoopControlStatement*) -> Result<void> { return {}; },
+            [&](const ForStatement*) { return refused("ForStatement"); },
+            [&](const SwitchStatement*) { return refused("SwitchStatement"); },
+            [&](const TryStatement*) { return refused("TryStatement"); },
+            [&](const PostfixConditionalStatement*) {
+                return refused("PostfixConditionalStatement");
+            },
+            // Functions, classes and traits: their names, their bodies not walked.
+            [&](const Stmt* declaration) -> Result<void> {
+                for_each_declared_name(declaration, [&](Symbol name) { scope.insert(name); });
+                return {};
+            },
+        });
 }
 
 Result<void> collect_free_names_from_expr(const Expr* expression, const NameSet& scope, NameSet& free) {
@@ -362,15 +357,14 @@ Result<void> collect_free_names_from_expr(const Expr* expression, const NameSet&
     }
     case ExprKind::Lambda: {
         auto* lambda = as<Lambda>(expression);
-        NameSet inner = with_parameters(scope, lambda->params);
-        TRY(collect_from_defaults(lambda->params, inner, free));
-        return collect_free_names_from_expr(lambda->body, inner, free);
+        TRY(collect_from_defaults(lambda->params, scope, free));
+        return collect_free_names_from_expr(lambda->body, with_parameters(scope, lambda->params),
+                                            free);
     }
     case ExprKind::FunctionExpression: {
         auto* function = as<FunctionExpression>(expression);
-        NameSet inner = with_parameters(scope, function->params);
-        TRY(collect_from_defaults(function->params, inner, free));
-        return collect_from_block(function->body, inner, free);
+        TRY(collect_from_defaults(function->params, scope, free));
+        return collect_from_block(function->body, with_parameters(scope, function->params), free);
     }
     case ExprKind::LetExpression: return collect_free_names_from_expr(as<LetExpression>(expression)->init, scope, free);
     case ExprKind::TryExpression: return collect_from_try(as<TryExpression>(expression), scope, free);
