@@ -175,12 +175,23 @@ Result<void> Scanner::lex_quoted(Cursor& c, bool binary) {
 
 // `c` stands on the opening backtick; `depth` counts enclosing templates.
 Result<std::vector<token::TemplatePart>> Scanner::lex_template(Cursor& c, int depth) {
+    std::vector<token::TemplatePart> parts;
+    TRY(scan_template(c, depth, &parts));
+    return parts;
+}
+
+// With `kept` null the template is checked and passed over, keeping
+// nothing: one inside an interpolation is lexed again when the
+// interpolation's source is parsed, and copying the sources nested in it
+// at every level on the way would cost the cube of the nesting depth.
+Result<void> Scanner::scan_template(Cursor& c, int depth, std::vector<token::TemplatePart>* kept) {
     Cursor open = c;
     if (depth >= kMaxNestingDepth)
         return error_at("template literals nested too deeply", open.line, open.column);
     bool triple = byte(c, 1) == '`' && byte(c, 2) == '`';
     advance(c, triple ? 3 : 1);
-    std::vector<token::TemplatePart> parts;
+    std::vector<token::TemplatePart> passed_over;
+    std::vector<token::TemplatePart>& parts = kept ? *kept : passed_over;
     TextPiece piece;
     for (;;) {
         if (at_end(c)) {
@@ -197,8 +208,10 @@ Result<std::vector<token::TemplatePart>> Scanner::lex_template(Cursor& c, int de
             piece.flush_into(parts);
             uint32_t line = c.line;
             advance(c, 2);
-            std::string source = TRY(lex_template_interpolation(c, line, c.column, depth));
-            parts.push_back({token::TemplatePart::Kind::Interpolation, line, std::move(source)});
+            std::string_view source = TRY(lex_template_interpolation(c, line, c.column, depth));
+            if (kept)
+                parts.push_back(
+                    {token::TemplatePart::Kind::Interpolation, line, std::string(source)});
             continue;
         }
         if (!triple && ch == '\n')
@@ -213,13 +226,13 @@ Result<std::vector<token::TemplatePart>> Scanner::lex_template(Cursor& c, int de
         }
     }
     piece.flush_into(parts);
-    return parts;
+    return {};
 }
 
 // `c` stands on the character after "${"; returns the source up to the
 // matching "}" and leaves `c` after it.
-Result<std::string> Scanner::lex_template_interpolation(Cursor& c, uint32_t open_line,
-                                                        uint32_t open_column, int depth) {
+Result<std::string_view> Scanner::lex_template_interpolation(Cursor& c, uint32_t open_line,
+                                                             uint32_t open_column, int depth) {
     Cursor start = c;
     int braces = 1;
     while (!at_end(c)) {
@@ -228,7 +241,7 @@ Result<std::string> Scanner::lex_template_interpolation(Cursor& c, uint32_t open
             ++braces;
         } else if (ch == '}') {
             if (--braces == 0) {
-                std::string source(source_between(start, c));
+                std::string_view source = source_between(start, c);
                 advance(c);
                 return source;
             }
@@ -255,8 +268,7 @@ Result<std::string> Scanner::lex_template_interpolation(Cursor& c, uint32_t open
             skip_block_comment(c);
             continue;
         } else if (ch == '`') {
-            TRY(lex_template(
-                c, depth + 1)); // its pieces are found again when the parser lexes this source
+            TRY(scan_template(c, depth + 1, nullptr));
             continue;
         }
         advance(c);
@@ -294,8 +306,8 @@ Result<void> Scanner::lex_regex(Cursor& c) {
             interpolates = true;
             uint32_t line = c.line;
             advance(c, 2);
-            std::string source = TRY(lex_template_interpolation(c, line, c.column, 0));
-            parts.push_back({token::TemplatePart::Kind::Interpolation, line, std::move(source)});
+            std::string_view source = TRY(lex_template_interpolation(c, line, c.column, 0));
+            parts.push_back({token::TemplatePart::Kind::Interpolation, line, std::string(source)});
             piece = c;
             continue;
         }

@@ -92,8 +92,9 @@ private:
     Result<void> lex_quoted(Cursor& c, bool binary);
     Result<std::string_view> lex_triple_quoted(Cursor& c, char quote, std::string_view message);
     Result<std::vector<token::TemplatePart>> lex_template(Cursor& c, int depth);
-    Result<std::string> lex_template_interpolation(Cursor& c, uint32_t open_line,
-                                                   uint32_t open_column, int depth);
+    Result<void> scan_template(Cursor& c, int depth, std::vector<token::TemplatePart>* kept);
+    Result<std::string_view> lex_template_interpolation(Cursor& c, uint32_t open_line,
+                                                        uint32_t open_column, int depth);
     Result<void> lex_regex(Cursor& c);
     Result<void> decode_text_escape(Cursor& c, uint32_t line, std::string_view kind_word,
                                     std::string& out) const;

@@ -124,6 +124,8 @@ def display_environment(private):
         "ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "max_free_fill_size=4096"])),
         "G_DEBUG": "fatal-criticals",
         "TEVO_GTK_DRIVER": os.path.join(HERE, "lib", "drive.sh"),
+        # The driver's Python is this one, not whatever PATH finds first.
+        "TEVO_GTK_PYTHON": sys.executable,
     })
     return env
 

@@ -2,11 +2,14 @@
 """No program of the build links GTK, GLib, GIO or GObject: they are opened
 at run time, so a system without them starts and runs scripts as usual.
 Checks every shared library each program needs, directly or through
-another, as the dynamic loader resolves them (ldd).
+another, as the dynamic loader resolves them: the program's own loader,
+told to list them (what ldd does, without the shell script around it that
+took most of the time).
 
     check_no_toolkit_link.py PROGRAM...
 """
 
+import os
 import re
 import subprocess
 import sys
@@ -16,10 +19,11 @@ TOOLKIT = re.compile(r"lib(gtk-4|gdk|glib-2\.0|gio-2\.0|gobject-2\.0|gmodule-2\.
 
 def main():
     failures = []
+    listing = dict(os.environ, LD_TRACE_LOADED_OBJECTS="1")
     for program in sys.argv[1:]:
-        listed = subprocess.run(["ldd", program], capture_output=True, text=True)
-        if listed.returncode != 0:
-            failures.append(f"{program}: ldd failed: {listed.stderr.strip()}")
+        listed = subprocess.run([program], capture_output=True, text=True, env=listing, stdin=subprocess.DEVNULL)
+        if listed.returncode != 0 or not listed.stdout:
+            failures.append(f"{program}: the loader did not list its libraries: {listed.stderr.strip()}")
             continue
         linked = [line.split()[0] for line in listed.stdout.splitlines() if TOOLKIT.search(line)]
         if linked:

@@ -3,6 +3,7 @@
 temporary folder, comparing what it prints and its exit status."""
 
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -49,8 +50,11 @@ def make_tree(root):
     os.symlink("tree/undeclared.tvx", os.path.join(root, "toplink.tvx"))
 
 
-def run(root, *arguments):
-    result = subprocess.run([PROGRAM, *arguments], cwd=root, capture_output=True)
+def run(root, *arguments, processor_seconds=None):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_CPU, (processor_seconds, processor_seconds))
+    result = subprocess.run([PROGRAM, *arguments], cwd=root, capture_output=True,
+                            preexec_fn=limit if processor_seconds else None)
     return result.stdout.decode(), result.stderr.decode(), result.returncode
 
 
@@ -116,6 +120,13 @@ def main():
               ("", "failed to stat -q: No such file or directory (os error 2)\n", 2))
         check("a path that does not exist", run(root, "tree/a.tvx", "missing"),
               ("", "failed to stat missing: No such file or directory (os error 2)\n", 2))
+        # Templates nested as deep as they may go around a long text: each
+        # level is lexed once more when its interpolation is parsed, which
+        # takes a moment; copying the sources nested in it at every level
+        # took the cube of the depth, far past this bound.
+        write(root, "deep.tvx", "`${" * 998 + '"' + "x" * 150000 + '"' + "}`" * 998 + "\n")
+        check("templates nested as deep as they may go", run(root, "deep.tvx", processor_seconds=20),
+              (lines((ok, "deep.tvx")), "", 0))
         if os.geteuid() != 0:  # root reads every directory
             locked = os.path.join(root, "tree/sub/locked")
             os.mkdir(locked)

@@ -55,7 +55,10 @@ def main():
         server = run.start([server_program, "--no-defaults", f"--datadir={data}", f"--socket={sock}",
                             f"--port={port}", f"--bind-address={HOST}", f"--pid-file={folder}/server.pid",
                             "--skip-name-resolve", "--innodb-flush-log-at-trx-commit=0",
-                            "--innodb-buffer-pool-size=32M", "--skip-log-bin"])
+                            "--innodb-buffer-pool-size=32M", "--skip-log-bin",
+                            # Low, so that a load of a few thousand rows that
+                            # kept a statement per row would pass it.
+                            "--max-prepared-stmt-count=2000"])
 
         def accepts():
             if not os.path.exists(sock):

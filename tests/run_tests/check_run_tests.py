@@ -41,7 +41,10 @@ def make_tree(root):
     write(root, "t/noplan.tvx", 'say "ok 1";\n')
     write(root, "t/short.tvx", 'say "1..3"; say "ok 1";\n')
     write(root, "t/error.tvx", 'say "1..1"; say "ok 1"; say missing_name();\n')
-    write(root, "t/runtime_error.tvx", 'say "1..1"; say "ok 1"; function f(n) { f(n) } f(0);\n')
+    write(root, "t/runtime_error.tvx", 'say "1..1"; say "ok 1"; die "after the plan";\n')
+    # The child's own stack runs out: a sanitized build takes seconds to get
+    # there, so this one runs once, on its own.
+    write(root, "deep/recursion.tvx", 'say "1..1"; say "ok 1"; function f(n) { f(n) } f(0);\n')
     write(root, "t/notes.txt", "not a test\n")
     write(root, "t/UPPER.TVX", PASS)
     write(root, "t/module.tvm", PASS)
@@ -77,9 +80,10 @@ def main():
         ])
         check("-q: result lines only, in component order", (out, err, status), (expected, "", 1))
 
-        out, err, status = run(root, "-Q", "t/pass.tvx", "t", "t/./pass.tvx", "t//a-b.tvx")
+        out, err, status = run(root, "-Q", "t/pass.tvx", "t/a", "t/./pass.tvx", "t/a/b.tvx", "t//a-b.tvx",
+                               "t/a-b.tvx", "t/fail.tvx")
         check("-Q: one total line; duplicates run once", (out, err, status),
-              ("❌  total: 5 passed, 5 failed\n", "", 1))
+              ("❌  total: 3 passed, 1 failed\n", "", 1))
 
         out, err, status = run(root, "t/fail.tvx", "t/pass.tvx")
         check("echoed output, then the lines and the total", (out, status), (
@@ -89,7 +93,10 @@ def main():
 
         out, err, status = run(root, "t/runtime_error.tvx")
         check("an error is reported by the child, good TAP or not", (err, status),
-              ("runtime error: call stack exhausted: recursion is too deep\n", 1))
+              ("runtime error: uncaught exception: Exception: after the plan\n", 1))
+        out, err, status = run(root, "deep/recursion.tvx")
+        check("a child whose stack runs out reports it", (out, err, status),
+              ("1..1\nok 1\n❌  deep/recursion.tvx\n", "runtime error: call stack exhausted: recursion is too deep\n", 1))
 
         out, err, status = run(root, "-Q", "big")
         check("large output on both streams does not stall", (out, status), ("✅  total: 1 passed, 0 failed\n", 0))

@@ -184,4 +184,9 @@ ScriptRun script_at_levels(const fs::path& script, const ScriptSetting& setting,
     return last;
 }
 
+ScriptRun script_once(const fs::path& script, const ScriptSetting& setting) {
+    ScopedEnvironment environment(setting.environment);
+    return run_script_at_level(script, kOptimisedLevel, setting.roots, setting.policy);
+}
+
 } // namespace tevo::testing

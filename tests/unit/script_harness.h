@@ -76,4 +76,8 @@ std::string describe(const ScriptRun& run);
 ScriptRun script_at_levels(const std::filesystem::path& script, const ScriptSetting& setting = {},
                            std::initializer_list<uint8_t> levels = kBothLevels);
 
+// Runs the script once, at level 2 with the fast path on, with the
+// setting's environment variables set meanwhile.
+ScriptRun script_once(const std::filesystem::path& script, const ScriptSetting& setting = {});
+
 } // namespace tevo::testing

@@ -1,7 +1,7 @@
 // Runs every TAP script under tests/scripts at optimisation levels 0 and 2,
 // with the search roots, policy and peers its folder gives the runner: both
 // runs must print the same and end the same, and the output must pass the
-// TAP check.
+// TAP check. The few its folder's ONE_RUN names run once.
 
 #include "runner/tap_check.h"
 #include "script_harness.h"
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace tevo {
@@ -24,6 +25,19 @@ void give_empty_standard_input() {
     ::close(empty);
 }
 
+// A folder's ONE_RUN file says why, then names, one a line, the scripts
+// whose time goes to the library's own work at full size (key derivation
+// at its real costs, numbers at the digit limit), not to the evaluator:
+// they run once, since the other levels would repeat that work to compare
+// calls every other script makes too.
+bool runs_once(const fs::path& script) {
+    std::istringstream names(testing::read_file(script.parent_path() / "ONE_RUN"));
+    for (std::string name; std::getline(names, name);)
+        if (name == script.filename().string())
+            return true;
+    return false;
+}
+
 class Script : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(Script, PassesAtLevelsZeroAndTwo) {
@@ -37,8 +51,10 @@ TEST_P(Script, PassesAtLevelsZeroAndTwo) {
     if (fs::exists(GetParam().parent_path() / "PEERS") && !std::getenv("TEVO_PEERS"))
         GTEST_SKIP() << "needs the test peers ctest starts: "
                      << (GetParam().parent_path() / "PEERS").string();
-    testing::ScriptRun optimised =
-        testing::script_at_levels(GetParam(), testing::folder_setting(GetParam().parent_path()));
+    testing::ScriptSetting setting = testing::folder_setting(GetParam().parent_path());
+    testing::ScriptRun optimised = runs_once(GetParam())
+                                       ? testing::script_once(GetParam(), setting)
+                                       : testing::script_at_levels(GetParam(), setting);
     ASSERT_FALSE(optimised.result.is_error()) << testing::describe(optimised);
     TapResult tap = analyse_tap(optimised.output.stdout_text);
     EXPECT_TRUE(tap.passed) << tap.message.value_or("a test failed") << "\n"

@@ -85,7 +85,7 @@ while [ $# -gt 0 ]; do
         note "type $1"
         shift ;;
     close)
-        python3 "$here/close_window.py" "$current" || fail "close"
+        "${TEVO_GTK_PYTHON:-python3}" "$here/close_window.py" "$current" || fail "close"
         note "close" ;;
     gone)
         tries=0
