@@ -136,6 +136,11 @@ void Executor::fire_timers(TaskClock::time_point now) {
     }
 }
 
+void Executor::drop_stale_timers() {
+    while (!m_timers.empty() && m_timers.top().driver->m_timer != m_timers.top().id)
+        m_timers.pop();
+}
+
 void Executor::step(Runtime& runtime, Ref<Driver> driver) {
     driver->m_queued = false;
     driver->m_timer = 0;
@@ -179,6 +184,7 @@ bool Executor::run(Runtime& runtime, LoopWaiter& waiter, TaskDeadline deadline) 
             break;
         if (end_unwanted_waits())
             continue;
+        drop_stale_timers();
         if (!deadline && nothing_pending()) {
             can_wake = false;
             break;

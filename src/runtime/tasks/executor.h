@@ -129,6 +129,10 @@ private:
     void step(Runtime& runtime, Ref<Driver> driver);
     void fire_timers(TaskClock::time_point now);
     void take_finished_work();
+    // A timer whose driver has stepped since (a cancelled sleep) or armed
+    // another wakes nobody: dropped from the top, it neither sets the next
+    // wake nor keeps the loop from seeing that nothing is pending.
+    void drop_stale_timers();
     // Makes the drivers of waits no longer wanted ready; true when any was.
     bool end_unwanted_waits();
     void wait_for_events(TaskDeadline until);
