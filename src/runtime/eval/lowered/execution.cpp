@@ -418,7 +418,11 @@ Result<ControlFlow> run_list(const StatementList& list, Runtime& runtime, Frame&
 }
 
 bool takes_slots(const LoweredBody& body, const FunctionValue& function, const CallArguments& arguments) {
-    return body.slot_frame && arguments.named.empty() && arguments.positional.size() == function.params.size();
+    return arguments.named.empty() && takes_slots(body, function, arguments.positional.size());
+}
+
+bool takes_slots(const LoweredBody& body, const FunctionValue& function, size_t count) {
+    return body.slot_frame && count == function.params.size();
 }
 
 Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
