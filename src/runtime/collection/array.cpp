@@ -126,8 +126,7 @@ Result<std::string> join_fallback(MethodCall& call, const Value& item,
                                   std::optional<std::string>& fallback_text) {
     const Value& fallback = call.arguments[1];
     if (fallback.is(Kind::Function)) {
-        Value answer =
-            TRY(call_callback(call.runtime, fallback.ref<FunctionValue>(), Positional{item}));
+        Value answer = TRY(call_callback(call.runtime, fallback.ref<FunctionValue>(), item));
         return call.runtime.value_to_operator_string(answer);
     }
     if (!fallback_text)

@@ -22,37 +22,40 @@ Result<Value> settle(ScriptCalls& runtime, Value result) {
     return result;
 }
 
+Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback,
+                             std::span<Value> arguments) {
+    return runtime.call_positional(Value::from(Kind::Function, FunctionRef(callback)), arguments);
+}
+
 } // namespace
 
 Result<FunctionRef> callback_argument(std::string_view name, const Positional& arguments) {
     return callback_argument(name, arguments, kMethodCallback);
 }
 
-Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback,
-                             Positional arguments) {
-    return runtime.call_value(Value::from(Kind::Function, FunctionRef(callback)),
-                              CallArguments{std::move(arguments), {}});
+Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback, Value argument) {
+    return call_unsettled(runtime, callback, std::span<Value>(&argument, 1));
 }
 
 Result<Value> call_callback(ScriptCalls& runtime, const FunctionRef& callback,
-                            Positional arguments) {
-    Value result = TRY(call_unsettled(runtime, callback, std::move(arguments)));
+                            std::span<Value> arguments) {
+    Value result = TRY(call_unsettled(runtime, callback, arguments));
     return settle(runtime, std::move(result));
 }
 
+Result<Value> call_callback(ScriptCalls& runtime, const FunctionRef& callback, Value argument) {
+    return call_callback(runtime, callback, std::span<Value>(&argument, 1));
+}
+
 Result<bool> predicate_callback(ScriptCalls& runtime, const FunctionRef& callback, Value value) {
-    Positional arguments;
-    arguments.push_back(std::move(value));
-    Value answer = TRY(call_callback(runtime, callback, std::move(arguments)));
+    Value answer = TRY(call_callback(runtime, callback, std::move(value)));
     return answer.is_truthy();
 }
 
 Result<int> compare_via_callback(ScriptCalls& runtime, const FunctionRef& callback, Value left,
                                  Value right) {
-    Positional arguments;
-    arguments.push_back(std::move(left));
-    arguments.push_back(std::move(right));
-    Value answer = TRY(call_callback(runtime, callback, std::move(arguments)));
+    Value arguments[] = {std::move(left), std::move(right)};
+    Value answer = TRY(call_callback(runtime, callback, arguments));
     double number = TRY(answer.to_number());
     return number < 0 ? -1 : number > 0 ? 1 : 0;
 }
@@ -90,7 +93,7 @@ Result<Value> map_values(ScriptCalls& runtime, const std::vector<Value>& items,
     std::vector<Value> results;
     results.reserve(items.size());
     for (const Value& item : items)
-        results.push_back(TRY(call_callback(runtime, callback, Positional{item})));
+        results.push_back(TRY(call_callback(runtime, callback, item)));
     return target.wrap(std::move(results));
 }
 
@@ -118,7 +121,8 @@ Result<Value> reduce_values(ScriptCalls& runtime, const std::vector<Value>& item
         steps.push_back(accumulator);
     }
     for (size_t i = 1; i < items.size(); ++i) {
-        accumulator = TRY(call_callback(runtime, callback, Positional{accumulator, items[i]}));
+        Value arguments[] = {accumulator, items[i]};
+        accumulator = TRY(call_callback(runtime, callback, arguments));
         if (reductions)
             steps.push_back(accumulator);
     }
@@ -161,7 +165,7 @@ Result<void> for_each_value(ScriptCalls& runtime, const std::vector<Value>& item
                             const Positional& arguments) {
     FunctionRef callback = TRY(callback_argument("for_each_value", arguments));
     for (const Value& item : items)
-        TRY(call_unsettled(runtime, callback, Positional{item}));
+        TRY(call_unsettled(runtime, callback, item));
     return {};
 }
 

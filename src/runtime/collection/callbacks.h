@@ -13,6 +13,7 @@
 #include "runtime/collection/common.h"
 #include "runtime/value/function.h"
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,12 +21,13 @@ namespace tevo::collection {
 
 using FunctionRef = Ref<FunctionValue>;
 
-// Calls the callback with the arguments and settles a Task result.
+// Calls the callback with the arguments (moved from) and settles a Task
+// result.
 Result<Value> call_callback(ScriptCalls& runtime, const FunctionRef& callback,
-                            Positional arguments);
+                            std::span<Value> arguments);
+Result<Value> call_callback(ScriptCalls& runtime, const FunctionRef& callback, Value argument);
 // The same without settling: what the for-each walks do.
-Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback,
-                             Positional arguments);
+Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback, Value argument);
 // Exactly one argument (else the arity error under `name`), which must be
 // a user function (else "Collection method expects a function callback").
 Result<FunctionRef> callback_argument(std::string_view name, const Positional& arguments);

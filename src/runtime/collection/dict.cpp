@@ -154,7 +154,7 @@ Result<Value> for_each(MethodCall& call, Walk walk) {
         Value argument = walk == Walk::Keys     ? Value::string(key)
                          : walk == Walk::Values ? entry_or_null(snapshot, key)
                                                 : make_pair(key, entry_or_null(snapshot, key));
-        TRY(call_unsettled(call.runtime, callback, Positional{std::move(argument)}));
+        TRY(call_unsettled(call.runtime, callback, std::move(argument)));
     }
     return snapshot;
 }

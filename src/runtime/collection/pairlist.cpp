@@ -148,7 +148,7 @@ Result<Value> for_each(MethodCall& call, Walk walk) {
         Value argument = walk == Walk::Keys     ? Value::string(key)
                          : walk == Walk::Values ? value
                                                 : make_pair(key, value);
-        TRY(call_unsettled(call.runtime, callback, Positional{std::move(argument)}));
+        TRY(call_unsettled(call.runtime, callback, std::move(argument)));
     }
     return snapshot;
 }

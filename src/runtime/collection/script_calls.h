@@ -11,6 +11,7 @@
 #include "runtime/value/value.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 namespace tevo::collection {
@@ -18,6 +19,9 @@ namespace tevo::collection {
 class ScriptCalls {
 public:
     virtual Result<Value> call_value(Value callee, CallArguments arguments) = 0;
+    // The same with positional arguments only, moved from: a callback
+    // called once per element builds no argument list.
+    virtual Result<Value> call_positional(const Value& callee, std::span<Value> arguments) = 0;
     // The settled value of a Task a callback gave.
     virtual Result<Value> await_value(Value value) = 0;
     virtual Result<std::string> value_to_operator_string(const Value& value) = 0;

@@ -2,8 +2,10 @@
 
 // What every call of a user function does around its body, whichever
 // evaluator runs the body: a dynamic-scope layer, the function's frame and
-// program made current, the call scope left however the body ends, and the
-// outcome checked against the declared return type.
+// program made current while the body runs and its call scope is left, and
+// the outcome checked against the declared return type. A call opens a
+// CallFrame, runs its body, leaves its call scope, then takes its value
+// from call_result while the frame is still open.
 
 #include "runtime/eval/current_program.h"
 #include "runtime/eval/frame_guards.h"
@@ -11,35 +13,44 @@
 
 namespace tevo {
 
-// `run` binds what is still to bind and runs the body, giving its
-// ControlFlow; `leave` leaves the call's scope with that outcome, which it
-// may replace.
-template <typename Run, typename Leave>
-Result<Value> run_in_call_frame(Runtime& runtime, const FunctionValue& function, const Ref<MethodValue>& method,
-                                bool check_fallthrough, Run&& run, Leave&& leave) {
-    SpecialPropsLayer layer(runtime);
-    FunctionFrame frame(runtime, method);
-    CurrentProgramScope program(runtime, function.body->program);
-    // The call scope is cleaned up however the body ended, an error
-    // included; that error goes on even when a `__demolish__` fails.
-    Result<ControlFlow> outcome = run();
-    leave(outcome);
-    if (outcome.is_error())
+class CallFrame {
+public:
+    CallFrame(Runtime& runtime, const FunctionValue& function, const Ref<MethodValue>& method)
+        : m_layer(runtime), m_frame(runtime, method), m_program(runtime, function.body->program) {}
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+
+private:
+    SpecialPropsLayer m_layer;
+    FunctionFrame m_frame;
+    CurrentProgramScope m_program;
+};
+
+// The call's value from how its body ended, its call scope left (an error
+// from the clean-up included). Falling off the end is checked against the
+// return type when `check_fallthrough`; loop control cannot leave a body.
+[[gnu::always_inline]] inline Result<Value> call_result(Runtime& runtime,
+                                                        const FunctionValue& function,
+                                                        Result<ControlFlow>& outcome,
+                                                        bool check_fallthrough) {
+    if (outcome.is_error()) [[unlikely]]
         return outcome.release_error();
     ControlFlow& flow = outcome.value();
-    switch (flow.kind) {
-    case ControlFlow::Kind::Normal:
-        if (!check_fallthrough)
-            return std::move(flow.value);
-        [[fallthrough]];
-    case ControlFlow::Kind::Return:
-        if (function.return_type)
-            TRY(runtime.assert_return_type(function.return_type, function.name, flow.value));
-        return std::move(flow.value);
-    case ControlFlow::Kind::Continue:
-    case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control escaped function body");
-    }
-    return Value();
+    if (flow.kind > ControlFlow::Kind::Return) [[unlikely]]
+        return TevoCoreError::runtime("loop control escaped function body");
+    if (function.return_type && (check_fallthrough || flow.kind == ControlFlow::Kind::Return))
+        [[unlikely]]
+        TRY(runtime.assert_return_type(function.return_type, function.name, flow.value));
+    return std::move(flow.value);
+}
+
+// The outcome of a block body whose last statement is an expression: that
+// value, unless a do-expression in it left a return pending, whose value
+// it is then.
+inline ControlFlow final_value(Runtime& runtime, Value value) {
+    if (std::optional<Value> returned = runtime.take_pending_do_return())
+        return ControlFlow::returning(std::move(*returned));
+    return ControlFlow::returning(std::move(value));
 }
 
 } // namespace tevo

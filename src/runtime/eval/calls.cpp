@@ -4,6 +4,7 @@
 
 #include "common/names.h"
 #include "common/stack.h"
+#include "runtime/eval/argument_binding.h"
 #include "runtime/eval/call_frame.h"
 #include "runtime/eval/lowered/slot_calls.h"
 #include "runtime/modules/native_library.h"
@@ -25,13 +26,56 @@ TevoCoreError wrong_arity() { return TevoCoreError::thrown("Wrong number of argu
 
 bool is_named_native(std::string_view name) { return name == "dump" || name == "safe_to_dump" || name == "ref_id"; }
 
-// Most calls pass exactly one positional argument per parameter, and the
-// parameters declare no type, no rest and no name twice (nor `__argc__`):
-// each argument is then bound as it is, straight into the fresh call
-// scope. False when the call needs the general binding.
+// Most calls pass exactly one positional argument per parameter, bound as
+// given straight into the fresh call scope. False when the call needs the
+// general binding.
 bool bind_plain_params(const List<Parameter>& params, Environment& call_scope, CallArguments& arguments) {
     Positional& positional = arguments.positional;
-    if (!arguments.named.empty() || positional.size() != params.size())
+    if (!arguments.named.empty() || !binds_as_given(params, positional.size()))
+        return false;
+    bind_arguments(call_scope, params, positional.data(), positional.size());
+    return true;
+}
+
+// A call's body run in its call scope, its arguments bound there first:
+// lowered when it has a lowered body, else by the tree walker.
+Result<ControlFlow> run_tree_body(Runtime& runtime, const FunctionValue& function,
+                                  const lowered::LoweredBody* fast, const EnvRef& call_scope,
+                                  CallArguments arguments) {
+    TRY(runtime.bind_function_params(function, call_scope, std::move(arguments)));
+    if (fast)
+        return lowered::run_body(runtime, *fast, call_scope);
+
+    const FunctionBody& body = *function.body;
+    switch (body.kind) {
+    case FunctionBody::Kind::Predeclared:
+        return TevoCoreError::runtime(
+            fmt::format("Function '{}' has no body",
+                        function.name ? function.name.view() : std::string_view("<anon>")));
+    case FunctionBody::Kind::Expression:
+        return ControlFlow::returning(TRY(runtime.eval_expression(body.expression, call_scope)));
+    case FunctionBody::Kind::Block: {
+        List<Stmt*> statements = body.block->statements;
+        const Stmt* last = statements.empty() ? nullptr : statements.back();
+        if (!last || !is<ExpressionStatement>(last))
+            return runtime.eval_statements(statements, call_scope);
+        ControlFlow flow =
+            TRY(runtime.eval_statements(statements.first(statements.size() - 1), call_scope));
+        if (!flow.is_normal())
+            return flow;
+        Value value =
+            TRY(runtime.eval_expression(as<ExpressionStatement>(last)->expression, call_scope));
+        return final_value(runtime, std::move(value));
+    }
+    case FunctionBody::Kind::Forwarded: break; // taken before the call
+    }
+    return ControlFlow::normal();
+}
+
+} // namespace
+
+bool binds_as_given(List<Parameter> params, size_t count) {
+    if (count != params.size())
         return false;
     for (size_t i = 0; i < params.size(); ++i) {
         const Parameter& param = params[i];
@@ -41,13 +85,8 @@ bool bind_plain_params(const List<Parameter>& params, Environment& call_scope, C
             if (params[j].name == param.name)
                 return false;
     }
-    for (size_t i = 0; i < params.size(); ++i)
-        call_scope.append_binding(params[i].name, Value::stored_with_weak_policy(std::move(positional[i]), false),
-                                  false, false);
     return true;
 }
-
-} // namespace
 
 Result<Value> Runtime::call_value(Value callee, CallArguments arguments) {
     switch (callee.kind()) {
@@ -125,46 +164,19 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
         return lowered::call_with_slots(*this, *fast, *function, defining_scope, method, arguments,
                                         check_fallthrough);
     EnvRef call_scope = Environment::make(defining_scope);
-    auto leave = [&](Result<ControlFlow>& outcome) { outcome = leave_scope(call_scope, std::move(outcome)); };
-    return run_in_call_frame(*this, *function, method, check_fallthrough, [&]() -> Result<ControlFlow> {
-        TRY(bind_function_params(*function, call_scope, std::move(arguments)));
-        if (fast)
-            return lowered::run_body(*this, *fast, call_scope);
-
-        switch (body->kind) {
-        case FunctionBody::Kind::Predeclared:
-            return TevoCoreError::runtime(fmt::format(
-                "Function '{}' has no body", function->name ? function->name.view() : std::string_view("<anon>")));
-        case FunctionBody::Kind::Expression:
-            return ControlFlow::returning(TRY(eval_expression(body->expression, call_scope)));
-        case FunctionBody::Kind::Block: {
-            // The value of a final expression statement is the result.
-            List<Stmt*> statements = body->block->statements;
-            const Stmt* last = statements.empty() ? nullptr : statements.back();
-            if (!last || !is<ExpressionStatement>(last))
-                return eval_statements(statements, call_scope);
-            ControlFlow flow = TRY(eval_statements(statements.first(statements.size() - 1), call_scope));
-            if (!flow.is_normal())
-                return flow;
-            Value value = TRY(eval_expression(as<ExpressionStatement>(last)->expression, call_scope));
-            if (std::optional<Value> returned = take_pending_do_return())
-                return ControlFlow::returning(std::move(*returned));
-            return ControlFlow::returning(std::move(value));
-        }
-        case FunctionBody::Kind::Forwarded: break; // handled above
-        }
-        return ControlFlow::normal();
-    }, leave);
+    CallFrame frame(*this, *function, method);
+    Result<ControlFlow> outcome =
+        run_tree_body(*this, *function, fast, call_scope, std::move(arguments));
+    outcome = leave_scope(call_scope, std::move(outcome));
+    return call_result(*this, *function, outcome, check_fallthrough);
 }
 
 Result<void> Runtime::bind_function_params(const FunctionValue& function, const EnvRef& call_scope,
                                            CallArguments arguments) {
     const List<Parameter> params = function.params;
-    Value argc = Value::number(static_cast<double>(arguments.positional.size()));
-    if (bind_plain_params(params, *call_scope, arguments)) {
-        call_scope->append_binding(names().argc, std::move(argc), false, false);
+    if (bind_plain_params(params, *call_scope, arguments))
         return {};
-    }
+    Value argc = argument_count(arguments.positional.size());
     Positional& positional = arguments.positional;
     const size_t count = positional.size();
     bool has_variadic = std::any_of(params.begin(), params.end(), [](const Parameter& p) { return p.variadic; });

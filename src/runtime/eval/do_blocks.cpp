@@ -6,6 +6,7 @@
 // is kept apart from the value, so `return` and `return null` count too.
 
 #include "runtime/eval/frame_guards.h"
+#include "runtime/eval/statement_boundary.h"
 #include "runtime/runtime_inner.h"
 
 #include <fmt/format.h>
@@ -27,11 +28,7 @@ void Runtime::drop_pending_do_return() {
 }
 
 Result<std::optional<Value>> Runtime::at_statement_boundary() {
-    if (std::optional<Value> returned = take_pending_do_return())
-        return returned;
-    if (deferred_cleanup_due())
-        TRY(run_deferred_cleanup());
-    return std::optional<Value>();
+    return statement_boundary(*this);
 }
 
 Result<Value> Runtime::eval_do_expression(const BlockStatement* block, const EnvRef& scope) {

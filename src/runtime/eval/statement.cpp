@@ -2,16 +2,19 @@
 // declarations, conditionals and loops, output and the exception
 // statements.
 
-#include <cmath>
-#include <fmt/format.h>
-
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/characters.h"
+#include "runtime/eval/declarations.h"
 #include "runtime/eval/frame_guards.h"
-#include "runtime/value/function.h"
+#include "runtime/eval/loop_outcome.h"
+#include "runtime/eval/statement_boundary.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime_inner.h"
+#include "runtime/value/function.h"
 #include "runtime/value/records.h"
+
+#include <cmath>
+#include <fmt/format.h>
 
 namespace tevo {
 
@@ -35,7 +38,7 @@ Result<ControlFlow> Runtime::eval_statements(List<Stmt*> statements, const EnvRe
         ControlFlow flow = TRY(eval_statement(statement, scope));
         if (!flow.is_normal())
             return flow;
-        if (std::optional<Value> returned = TRY(at_statement_boundary()))
+        if (std::optional<Value> returned = TRY(statement_boundary(*this)))
             return ControlFlow::returning(std::move(*returned));
     }
     return ControlFlow::normal();
@@ -52,15 +55,13 @@ Result<ControlFlow> Runtime::eval_block(const BlockStatement* block, const EnvRe
 Result<ControlFlow> Runtime::eval_for_statement(const ForStatement* loop, const EnvRef& scope) {
     bool is_mutable = !loop->is_const;
     // One iteration: its own scope holding the loop variable. Its outcome
-    // ends the loop unless it is normal or "next".
+    // when it ends the loop.
     auto iterate = [&](Value item) -> Result<std::optional<ControlFlow>> {
         EnvRef iteration = Environment::make(scope);
         iteration->define_with_storage(loop->variable, std::move(item), is_mutable, false);
         ControlFlow flow =
             TRY(leave_scope(iteration, eval_statements(loop->body->statements, iteration)));
-        if (flow.kind == ControlFlow::Kind::Break)
-            return std::optional<ControlFlow>(ControlFlow::normal());
-        if (flow.kind == ControlFlow::Kind::Return)
+        if (ends_loop(flow))
             return std::optional<ControlFlow>(std::move(flow));
         return std::optional<ControlFlow>();
     };
@@ -107,10 +108,9 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
         Value value;
         if (declaration->init) {
             value = TRY(eval_expression(declaration->init, scope));
-            TRY(assert_declared_type(declaration->declared_type, value, declaration->name.view()));
+            TRY(check_declared(*this, *declaration, value));
         }
-        scope->define_with_storage(declaration->name, std::move(value), !declaration->is_const,
-                                   declaration->is_weak_storage);
+        declare(*scope, *declaration, std::move(value));
         return ControlFlow::normal();
     }
     case StmtKind::VariableUnpackDeclaration:
@@ -178,9 +178,7 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
             if (!TRY(value_is_truthy(test)))
                 return ControlFlow::normal();
             ControlFlow flow = TRY(eval_block(loop->body, scope));
-            if (flow.kind == ControlFlow::Kind::Break)
-                return ControlFlow::normal();
-            if (flow.kind == ControlFlow::Kind::Return)
+            if (ends_loop(flow))
                 return flow;
         }
     }

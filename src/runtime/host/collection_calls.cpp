@@ -1,11 +1,18 @@
 #include "runtime/host/collection_calls.h"
 
+#include "runtime/eval/positional_calls.h"
 #include "runtime/runtime_inner.h"
 
 namespace tevo {
 
 Result<Value> RuntimeCollectionCalls::call_value(Value callee, CallArguments arguments) {
     return Runtime::unowned(m_inner).call_value(std::move(callee), std::move(arguments));
+}
+
+Result<Value> RuntimeCollectionCalls::call_positional(const Value& callee,
+                                                      std::span<Value> arguments) {
+    Runtime runtime = Runtime::unowned(m_inner);
+    return tevo::call_positional(runtime, callee, arguments);
 }
 
 Result<Value> RuntimeCollectionCalls::await_value(Value value) {

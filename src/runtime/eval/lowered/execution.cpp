@@ -5,11 +5,15 @@
 
 #include "common/names.h"
 #include "common/stack.h"
+#include "runtime/eval/argument_binding.h"
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/call_frame.h"
+#include "runtime/eval/declarations.h"
 #include "runtime/eval/indexing.h"
+#include "runtime/eval/loop_outcome.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
+#include "runtime/eval/statement_boundary.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
 #include "runtime/object/object.h"
@@ -329,13 +333,14 @@ private:
     outcome = runtime.leave_scope(frame.environment(), std::move(outcome));
 }
 
-// A lowered body run in the frame of a user function's call, in a frame
-// whose parameters are bound.
+// A lowered body run in the frame of a user function's call (a method's
+// when `method` is given), in a frame whose parameters are bound.
 Result<Value> run_framed(Runtime& runtime, const FunctionValue& function, const Ref<MethodValue>& method,
                          const LoweredBody& body, Frame& callee, bool check_fallthrough) {
-    return run_in_call_frame(
-        runtime, function, method, check_fallthrough, [&] { return run_body(runtime, body, callee); },
-        [&](Result<ControlFlow>& outcome) { leave_frame(runtime, callee, outcome); });
+    CallFrame call(runtime, function, method);
+    Result<ControlFlow> outcome = run_body(runtime, body, callee);
+    leave_frame(runtime, callee, outcome);
+    return call_result(runtime, function, outcome, check_fallthrough);
 }
 
 // An argument of a direct call, stored into its slot (which is still
@@ -356,30 +361,8 @@ Result<void> argument_into(const Expr* argument, Runtime& runtime, Frame& frame,
     Result<Value> value = run(argument, runtime, frame);
     if (value.is_error())
         return value.release_error();
-    if (value.value().is_number()) [[likely]]
-        slot.swap(value.value());
-    else
-        slot = stored(std::move(value.value()));
+    slot = stored(std::move(value.value()));
     return {};
-}
-
-// The body of a call that is no method's, run in the frames every call
-// runs in (see run_in_call_frame), its outcome the call's value.
-Result<Value> run_plain_call(Runtime& runtime, const FunctionValue& function, const LoweredBody& body,
-                             Frame& callee) {
-    SpecialPropsLayer layer(runtime);
-    FunctionFrame nesting(runtime, function.method);
-    CurrentProgramScope program(runtime, function.body->program);
-    Result<ControlFlow> outcome = run_body(runtime, body, callee);
-    leave_frame(runtime, callee, outcome);
-    if (outcome.is_error()) [[unlikely]]
-        return outcome.release_error();
-    ControlFlow& flow = outcome.value();
-    if (flow.kind > ControlFlow::Kind::Return) [[unlikely]]
-        return TevoCoreError::runtime("loop control escaped function body");
-    if (function.return_type) [[unlikely]]
-        TRY(runtime.assert_return_type(function.return_type, function.name, flow.value));
-    return std::move(flow.value);
 }
 
 // A direct call into a body whose names live in a scope: its arguments
@@ -389,16 +372,14 @@ Result<Value> run_plain_call(Runtime& runtime, const FunctionValue& function, co
     size_t count = node.arguments.size();
     Frame callee(Environment::make(function.env));
     const ast::List<ast::Parameter>& params = function.params;
-    for (size_t i = 0; i < count; ++i) {
-        Value argument = TRY(run(node.arguments[i], runtime, frame));
-        callee.scope->append_binding(params[i].name, stored(std::move(argument)), false, false);
-    }
-    callee.scope->append_binding(names().argc, Value::number(static_cast<double>(count)), false, false);
+    for (size_t i = 0; i < count; ++i)
+        bind_argument(*callee.scope, params[i], TRY(run(node.arguments[i], runtime, frame)));
+    bind_argument_count(*callee.scope, count);
     if (stack_nearly_exhausted())
         return TevoCoreError::stack_exhausted();
     BackToSlots back(frame);
     CallerScope caller(runtime, frame);
-    return run_plain_call(runtime, function, body, callee);
+    return run_framed(runtime, function, function.method, body, callee, true);
 }
 
 // A call of a lowered function as the general call makes it: the
@@ -414,39 +395,34 @@ Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, co
     Value* values = slots.data();
     for (size_t i = 0; i < count; ++i)
         TRY(argument_into(node.arguments[i], runtime, frame, values[i]));
-    values[count] = Value::number(static_cast<double>(count));
+    values[count] = argument_count(count);
     Frame callee(values, static_cast<uint32_t>(count + 1), body, function.env);
     if (stack_nearly_exhausted()) [[unlikely]]
         return TevoCoreError::stack_exhausted();
     BackToSlots back(frame);
     CallerScope caller(runtime, frame);
-    return run_plain_call(runtime, function, body, callee);
+    return run_framed(runtime, function, function.method, body, callee, true);
 }
 
 } // namespace
 
 Result<ControlFlow> run_list(const StatementList& list, Runtime& runtime, Frame& frame) {
-    RuntimeInner& state = runtime.inner();
     for (const Stmt* statement : list.statements) {
         Result<ControlFlow> outcome = statement->run(*statement, runtime, frame);
         if (outcome.is_error() || !outcome.value().is_normal()) [[unlikely]]
             return outcome;
-        // The boundary's work, in the order at_statement_boundary does it,
-        // for only what is there to do: a pending return (at whatever
-        // depth; that call decides), else the deferred clean-up, whose
-        // own test counts the boundary.
-        if (state.functions.pending_return) [[unlikely]] {
-            if (std::optional<Value> returned = TRY(runtime.at_statement_boundary()))
-                return ControlFlow::returning(std::move(*returned));
-        } else if (state.deferred_cleanup.queue->has_work()) [[unlikely]] {
-            TRY(runtime.run_deferred_cleanup());
-        }
+        if (std::optional<Value> returned = TRY(statement_boundary(runtime))) [[unlikely]]
+            return ControlFlow::returning(std::move(*returned));
     }
     return ControlFlow::normal();
 }
 
 bool takes_slots(const LoweredBody& body, const FunctionValue& function, const CallArguments& arguments) {
-    return body.slot_frame && arguments.named.empty() && arguments.positional.size() == function.params.size();
+    return arguments.named.empty() && takes_slots(body, function, arguments.positional.size());
+}
+
+bool takes_slots(const LoweredBody& body, const FunctionValue& function, size_t count) {
+    return body.slot_frame && count == function.params.size();
 }
 
 Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
@@ -461,9 +437,7 @@ Result<Value> call_with_slot_values(Runtime& runtime, const LoweredBody& body, c
                                     size_t count, bool check_fallthrough) {
     Slots slots(body.slot_count);
     Value* values = slots.data();
-    for (size_t i = 0; i < count; ++i)
-        values[i] = stored(std::move(arguments[i]));
-    values[count] = Value::number(static_cast<double>(count));
+    bind_arguments(values, arguments, count);
     Frame callee(values, static_cast<uint32_t>(count + 1), body, defining.scope);
     callee.pending = defining.pending;
     return run_framed(runtime, function, method, body, callee, check_fallthrough);
@@ -487,10 +461,7 @@ Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, Frame& f
     if (outcome.is_error() || !outcome.value().is_normal())
         return outcome;
     // The value of a final expression statement is the result.
-    Value value = TRY(run(body.final_expression, runtime, frame));
-    if (std::optional<Value> returned = runtime.take_pending_do_return())
-        return ControlFlow::returning(std::move(*returned));
-    return ControlFlow::returning(std::move(value));
+    return final_value(runtime, TRY(run(body.final_expression, runtime, frame)));
 }
 
 namespace operations {
@@ -760,14 +731,12 @@ Result<ControlFlow> declaration(const Stmt& node, Runtime& runtime, Frame& frame
     Value value;
     if (node.expression) {
         value = TRY(run(node.expression, runtime, frame));
-        TRY(runtime.assert_declared_type(declaration->declared_type, value, declaration->name.view()));
+        TRY(check_declared(runtime, *declaration, value));
     }
-    if (frame.slots) [[likely]] {
+    if (frame.slots) [[likely]]
         frame.bind(node.index, stored(std::move(value)));
-    } else {
-        frame.scope->define_with_storage(declaration->name, std::move(value),
-                                         !declaration->is_const, false);
-    }
+    else
+        declare(*frame.scope, *declaration, std::move(value));
     return ControlFlow::normal();
 }
 
@@ -796,11 +765,9 @@ Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, Frame& frame)
     for (;;) {
         if (!TRY(truth_of(node.expression, runtime, frame)))
             return ControlFlow::normal();
-        Result<ControlFlow> outcome = run_block(*node.block, runtime, frame);
-        if (outcome.is_error() || outcome.value().kind == ControlFlow::Kind::Return)
-            return outcome;
-        if (outcome.value().kind == ControlFlow::Kind::Break)
-            return ControlFlow::normal();
+        ControlFlow flow = TRY(run_block(*node.block, runtime, frame));
+        if (ends_loop(flow))
+            return flow;
     }
 }
 

@@ -4,14 +4,16 @@
 // the tree node it was lowered from, whose own evaluation the operation
 // reproduces step by step (and falls back to where a case is rare).
 
-#include <deque>
-#include <vector>
-
 #include "front/ast.h"
+#include "runtime/eval/argument_binding.h"
+#include "runtime/eval/loop_outcome.h"
 #include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/runtime.h"
+
+#include <deque>
+#include <vector>
 
 namespace tevo::lowered {
 
@@ -131,14 +133,6 @@ private:
 // without making its Boolean (strings.cpp).
 Result<bool> text_comparison_holds(const Expr& node, Runtime& runtime, Frame& frame);
 
-// A value in the form a strong binding stores it: the storage policy
-// leaves a number as it is.
-inline Value stored(Value value) {
-    if (value.is_number()) [[likely]]
-        return value;
-    return Value::stored_with_weak_policy(std::move(value), false);
-}
-
 // The passes of a for loop, one per item `next` puts into its argument
 // until it answers false, each in a scope (or a level of slots) of its own
 // that binds the loop variable first: a break ends the loop, a return ends
@@ -162,9 +156,7 @@ Result<ControlFlow> run_passes(const Stmt& loop, Runtime& runtime, Frame& frame,
             return frame.close(runtime, run_list(body.list, runtime, frame));
         };
         ControlFlow flow = TRY(pass());
-        if (flow.kind == ControlFlow::Kind::Break)
-            return ControlFlow::normal();
-        if (flow.kind == ControlFlow::Kind::Return)
+        if (ends_loop(flow))
             return flow;
     }
     return ControlFlow::normal();

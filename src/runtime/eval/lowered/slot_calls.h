@@ -11,8 +11,10 @@
 namespace tevo::lowered {
 
 // Whether the call binds one positional argument per parameter, as the
-// slots take them.
+// slots take them...
 bool takes_slots(const LoweredBody& body, const FunctionValue& function, const CallArguments& arguments);
+// ...and whether `count` positional arguments do.
+bool takes_slots(const LoweredBody& body, const FunctionValue& function, size_t count);
 
 // The call, its arguments bound into slots, in the frame every call of a
 // user function runs in (a method's, when `method` is given: its defining

@@ -4,6 +4,7 @@
 #include "runtime/stdlib/io/file_reads.h"
 
 #include "common/utf8.h"
+#include "runtime/eval/positional_calls.h"
 #include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/file_async.h"
 #include "runtime/stdlib/io/path_call.h"
@@ -151,9 +152,7 @@ Result<Value> path_each_line(PathCall& call) {
     TRY(call.warn());
     TRY(read_lines(call, [&](std::string_view line) -> Result<bool> {
         // Every line reaches the callback with a line feed, the last too.
-        CallArguments line_argument;
-        line_argument.positional.push_back(line_value(line, raw, true));
-        TRY(call.runtime().call_value(callback, std::move(line_argument)));
+        TRY(call_positional(call.runtime(), callback, line_value(line, raw, true)));
         return true;
     }));
     return path_value(call.runtime(), call.stored());

@@ -3,11 +3,11 @@
 // is no error: every method then gives its own "closed" result. Data read
 // is text, with invalid UTF-8 replaced.
 
-#include "runtime/stdlib/io/socket_library.h"
-
+#include "runtime/eval/positional_calls.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/socket_addresses.h"
+#include "runtime/stdlib/io/socket_library.h"
 #include "runtime/stdlib/io/socket_objects.h"
 
 #include <array>
@@ -211,9 +211,7 @@ Result<Value> stream_each_line(NativeCall& call) {
         Value line = TRY(next_stream_line(call));
         if (line.is_null())
             break;
-        CallArguments line_argument;
-        line_argument.positional.push_back(std::move(line));
-        TRY(call.runtime.call_value(callback, std::move(line_argument)));
+        TRY(call_positional(call.runtime, callback, std::move(line)));
     }
     const ObjectValue* object = receiver_object(call);
     return socket_object(call.runtime, call_class(call), call_id(call),

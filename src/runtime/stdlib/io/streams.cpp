@@ -5,6 +5,7 @@
 // exactly like the language's own output statements.
 
 #include "common/utf8.h"
+#include "runtime/eval/positional_calls.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/stdlib/io/standard_input.h"
@@ -46,9 +47,7 @@ Result<Value> stdin_each_line(NativeCall& call) {
         Value line = TRY(next_input_line(raw));
         if (line.is_null())
             break;
-        CallArguments line_argument;
-        line_argument.positional.push_back(std::move(line));
-        TRY(call.runtime.call_value(callback, std::move(line_argument)));
+        TRY(call_positional(call.runtime, callback, std::move(line)));
     }
     return stream_object("StandardInputStream");
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+// What the outcome of one pass of a loop does to the loop, the same in
+// both evaluators: a normal end and `next` go on to the next pass; `last`
+// ends the loop normally; a return ends it and travels on.
+
+#include "runtime/eval/control_flow.h"
+
+namespace tevo {
+
+// Whether the pass's outcome ends the loop; `flow` is then the loop's.
+[[gnu::always_inline]] inline bool ends_loop(ControlFlow& flow) {
+    switch (flow.kind) {
+    case ControlFlow::Kind::Break: flow = ControlFlow::normal(); return true;
+    case ControlFlow::Kind::Return: return true;
+    case ControlFlow::Kind::Normal:
+    case ControlFlow::Kind::Continue: return false;
+    }
+    return false;
+}
+
+} // namespace tevo

@@ -1,0 +1,25 @@
+#pragma once
+
+// Calling a value with positional arguments only, from code that holds
+// them already (callbacks of collection methods and line walks): a plain
+// lowered function takes them straight into its slots, as a lowered call
+// site's direct call does; any other callee gets them as an argument list,
+// as call_value does.
+
+#include "common/result.h"
+#include "runtime/value/value.h"
+
+#include <span>
+
+namespace tevo {
+
+class Runtime;
+
+// The arguments are moved from.
+Result<Value> call_positional(Runtime& runtime, const Value& callee, std::span<Value> arguments);
+
+inline Result<Value> call_positional(Runtime& runtime, const Value& callee, Value argument) {
+    return call_positional(runtime, callee, std::span<Value>(&argument, 1));
+}
+
+} // namespace tevo
