@@ -18,6 +18,7 @@
 #include "common/names.h"
 #include "front/ast_walk.h"
 #include "passes/scope_annotations.h"
+#include "runtime/eval/argument_binding.h"
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/lowered/lowering_report.h"
 #include "runtime/eval/lowered/main_program.h"
@@ -724,9 +725,7 @@ void choose_slot_frame(LoweredBody& body, const Lowering& lowering) {
 bool lower_into(LoweredBody& body, Lowering& lowering, const FunctionValue& function) {
     if (!lowering.open_call_scope(function.params))
         return false;
-    body.binds_arguments_as_given =
-        std::none_of(function.params.begin(), function.params.end(),
-                     [](const Parameter& p) { return p.variadic || p.declared_type; });
+    body.binds_arguments_as_given = binds_as_given(function.params, function.params.size());
     const FunctionBody& source = *function.body;
     if (source.kind == FunctionBody::Kind::Expression) {
         if (!(body.expression = lowering.expression(source.expression)))
