@@ -10,8 +10,9 @@
 #include "common/text_limits.h"
 #include "front/ast.h"
 #include "passes/optimization_options.h"
-#include "runtime/eval/control_flow.h"
+#include "runtime/cleanup/cleanup_runtime.h"
 #include "runtime/value/call_arguments.h"
+#include "runtime/value/control_flow.h"
 #include "runtime/value/environment.h"
 #include "runtime/value/value.h"
 
@@ -41,7 +42,6 @@ struct UserClassValue;
 class CompiledRegex;
 class LibraryStates;
 class NativeLibrary;
-class DeferredCleanup;
 namespace tasks {
 struct TaskScheduler;
 }
@@ -63,7 +63,6 @@ struct ExecutionOutput {
 };
 
 struct FieldSpec;
-struct DemolishableCount;
 struct TraitValue;
 struct TaskState;
 struct TaskOutcome;
@@ -91,7 +90,7 @@ using TaskDeadline = std::optional<TaskClock::time_point>;
 // watches, or the one by which a worker's parent cancels the worker.
 using CancelRequest = std::shared_ptr<std::atomic<bool>>;
 
-class Runtime {
+class Runtime : public CleanupRuntime {
 public:
     // A runtime with the native library (made in runtime/embedding, above
     // the core and the library).
@@ -106,13 +105,11 @@ public:
     static Runtime unowned(RuntimeInner& inner);
 
     // The whole state, for the runtime's own implementation; everything else
-    // uses the narrow accessors below.
-    RuntimeInner& inner() const { return *m_inner; }
+    // uses the narrow accessors below (defined with RuntimeInner).
+    inline RuntimeInner& inner() const;
     // A handle on this runtime that does not keep it alive, for callbacks it outlives.
     Runtime unowned_handle() const;
     tasks::TaskScheduler& task_scheduler() const;
-    // Scopes whose clean-up waits until nothing reaches them.
-    const Ref<DeferredCleanup>& deferred_cleanup() const;
     // The scope of the innermost running script code, or null outside any.
     EnvRef innermost_caller_scope() const;
     void set_compile_options(CompileOptions options);
@@ -402,27 +399,6 @@ public:
     // ends the function here (it is returned); clean-up that waited runs.
     Result<std::optional<Value>> at_statement_boundary();
 
-    // ---- Scope-exit clean-up ----
-    const Ref<DemolishableCount>& demolishable_count() const;
-    // Leaving a scope, the one way: objects that die with it are
-    // demolished (a returned, produced or thrown value is kept), then the
-    // scope is let go. A failing `__demolish__` becomes the outcome unless
-    // an error left the scope first.
-    Result<ControlFlow> leave_scope(const EnvRef& scope, Result<ControlFlow> outcome);
-    Result<Value> leave_scope(const EnvRef& scope, Result<Value> outcome);
-    Result<void> cleanup_scope_preserving(const EnvRef& scope, std::span<const Value> preserved);
-    // What a scope that is being left lets go (see deferred_cleanup).
-    void release_left_scope(const EnvRef& scope);
-    // Clean-up of scopes that were still reachable when they were left,
-    // run at statement boundaries once they are let go.
-    bool deferred_cleanup_due();
-    Result<void> run_deferred_cleanup();
-    // The end of a run: whatever clean-up is still pending runs now.
-    Result<void> finish_deferred_cleanup();
-    // The end of a run: the objects that only the global scope holds are
-    // demolished, however much else (its own functions) reaches the scope.
-    Result<void> demolish_at_run_end(const EnvRef& scope);
-
     // ---- Tasks: constructors, polling, awaiting, cancellation ----
     Value task_resolved(Value value);
     Value task_rejected(std::string text);
@@ -498,8 +474,7 @@ public:
     Result<void> marshal_set_object_field(const Value& object, std::string_view name, Value value, bool weak);
 
 private:
-    explicit Runtime(std::shared_ptr<RuntimeInner> inner) : m_inner(std::move(inner)) {}
-    std::shared_ptr<RuntimeInner> m_inner;
+    explicit Runtime(std::shared_ptr<RuntimeInner> inner);
 };
 
 } // namespace tevo

@@ -2,17 +2,11 @@
 
 // The state of one interpreter.
 
-#include <absl/container/flat_hash_map.h>
-#include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "runtime/cleanup/deferred_cleanup.h"
+#include "runtime/cleanup/cleanup_runtime.h"
 #include "runtime/eval/dynamic_scope.h"
 #include "runtime/eval/function_nesting.h"
 #include "runtime/eval/lowered/lowered.h"
+#include "runtime/host/cleanup_hooks.h"
 #include "runtime/host/collection_calls.h"
 #include "runtime/host/library_states.h"
 #include "runtime/modules/module_cache.h"
@@ -21,10 +15,19 @@
 #include "runtime/runtime.h"
 #include "runtime/tasks/scheduler.h"
 
+#include <absl/container/flat_hash_map.h>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace tevo {
 
-struct RuntimeInner {
-    explicit RuntimeInner(const NativeLibrary& library) : native_library(library) {}
+// Each layer's state is a base, the lowest first (scope-exit clean-up's).
+struct RuntimeInner : CleanupState {
+    explicit RuntimeInner(const NativeLibrary& library)
+        : CleanupState(cleanup_hooks), native_library(library) {}
 
     const NativeLibrary& native_library;
     std::vector<std::filesystem::path> module_roots;
@@ -48,8 +51,6 @@ struct RuntimeInner {
     DynamicScope special_props;
     uint64_t thrown_counter = 0; // numbers the keys of thrown values
 
-    Ref<DemolishableCount> demolishable_objects = Ref<DemolishableCount>::make();
-
     std::vector<lowered::CallerScopeEntry> current_envs;
     std::vector<Ref<MethodValue>> method_stack;
     object_model::MethodCallCache method_calls;
@@ -62,16 +63,8 @@ struct RuntimeInner {
     FunctionNesting functions;
     lowered::LoweredBodies lowered_bodies;
 
-    // Scopes whose clean-up waits until nothing reaches them.
-    struct CleanupOwner {
-        Ref<DeferredCleanup> queue = Ref<DeferredCleanup>::make();
-        CleanupOwner() = default;
-        CleanupOwner(const CleanupOwner&) = delete;
-        CleanupOwner& operator=(const CleanupOwner&) = delete;
-        ~CleanupOwner() { queue->close(); }
-    } deferred_cleanup;
-
-    // The runtime as the collection methods call back into it.
+    // The runtime as clean-up and the collection methods call back into it.
+    RuntimeCleanupHooks cleanup_hooks{*this};
     RuntimeCollectionCalls collection_calls{*this};
 
     // The native library modules' own state.
@@ -81,5 +74,9 @@ struct RuntimeInner {
     // rest of the runtime is still there.
     tasks::TaskScheduler tasks{*this};
 };
+
+inline RuntimeInner& Runtime::inner() const {
+    return static_cast<RuntimeInner&>(*m_state);
+}
 
 } // namespace tevo

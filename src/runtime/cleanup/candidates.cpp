@@ -8,7 +8,6 @@
 // follows what the values hold, not the object graph behind them.
 
 #include "runtime/cleanup/cleanup_walk.h"
-#include "runtime/object/model.h"
 #include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_map.h>

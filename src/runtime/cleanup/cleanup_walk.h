@@ -2,8 +2,8 @@
 
 // The walks behind scope-exit clean-up.
 
-#include "runtime/object/object.h"
 #include "runtime/value/environment.h"
+#include "runtime/value/object_records.h"
 
 #include <span>
 #include <vector>

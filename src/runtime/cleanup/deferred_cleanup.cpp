@@ -1,14 +1,14 @@
 // The clean-up that waits for scopes still reachable when they were left,
 // run at statement boundaries and at the end of a run.
 
+#include "runtime/cleanup/cleanup_runtime.h"
 #include "runtime/cleanup/cleanup_walk.h"
-#include "runtime/runtime_inner.h"
 #include "runtime/value/weak_holds.h"
 
 namespace tevo {
 
-namespace object_model {
-Result<void> demolish_orphans(Runtime& runtime, std::vector<Value>& orphans);
+namespace cleanup {
+Result<void> demolish_orphans(CleanupState& state, std::vector<Value>& orphans);
 }
 
 namespace {
@@ -117,7 +117,7 @@ DeferredCleanup::~DeferredCleanup() {
         scope->release_weak();
 }
 
-void Runtime::release_left_scope(const EnvRef& scope) {
+void CleanupRuntime::release_left_scope(const EnvRef& scope) {
     scope->release_if_only_self_held();
     // A closure, class or trait that captured the scope (or a scope below
     // it), bound in it directly or inside a collection or object it binds,
@@ -139,25 +139,25 @@ void Runtime::release_left_scope(const EnvRef& scope) {
     queue.note_held_after_exit(*scope);
 }
 
-bool Runtime::deferred_cleanup_due() {
+bool CleanupRuntime::deferred_cleanup_due() {
     return deferred_cleanup()->has_work();
 }
 
-Result<void> Runtime::run_deferred_cleanup() {
+Result<void> CleanupRuntime::run_deferred_cleanup() {
     Ref<DeferredCleanup> queue = deferred_cleanup();
     if (queue->has_orphans() || queue->scope_check_due()) {
         if (!queue->has_orphans())
             collect_unreachable_scopes(*queue, false);
         for (int round = 0; round < kRoundsPerBoundary && queue->has_orphans(); ++round) {
             std::vector<Value> orphans = queue->take_orphans();
-            TRY(object_model::demolish_orphans(*this, orphans));
+            TRY(cleanup::demolish_orphans(*m_state, orphans));
         }
     }
-    queue->run_release_work(*this);
+    m_state->cleanup_hooks.run_release_work(*queue);
     return {};
 }
 
-Result<void> Runtime::finish_deferred_cleanup() {
+Result<void> CleanupRuntime::finish_deferred_cleanup() {
     Ref<DeferredCleanup> queue = deferred_cleanup();
     Result<void> first_error;
     for (int round = 0; round < kRoundsAtRunEnd; ++round) {
@@ -166,11 +166,11 @@ Result<void> Runtime::finish_deferred_cleanup() {
         if (!queue->has_orphans())
             break;
         std::vector<Value> orphans = queue->take_orphans();
-        Result<void> done = object_model::demolish_orphans(*this, orphans);
+        Result<void> done = cleanup::demolish_orphans(*m_state, orphans);
         if (done.is_error() && !first_error.is_error())
             first_error = std::move(done);
     }
-    queue->run_release_work(*this);
+    m_state->cleanup_hooks.run_release_work(*queue);
     return first_error;
 }
 

@@ -4,15 +4,14 @@
 // it) keeps its objects alive: their clean-up waits until the scope is let
 // go or found unreachable, and runs at a statement boundary.
 
-#include "common/names.h"
+#include "runtime/cleanup/cleanup_runtime.h"
 #include "runtime/cleanup/cleanup_walk.h"
-#include "runtime/runtime_inner.h"
 
 namespace tevo {
 
 namespace {
 
-Result<void> demolish_all(Runtime& runtime, const std::vector<ObjectValue*>& found) {
+Result<void> demolish_all(CleanupHooks& hooks, const std::vector<ObjectValue*>& found) {
     // Handles are taken only now: the counts were compared without them.
     std::vector<Value> candidates;
     candidates.reserve(found.size());
@@ -24,7 +23,7 @@ Result<void> demolish_all(Runtime& runtime, const std::vector<ObjectValue*>& fou
         // Once: a scope left later that still reaches it does not call it
         // again.
         object_model::untrack_object(*candidate.as<ObjectValue>());
-        TRY(runtime.call_object_method(candidate, MethodName(names().demolish), {}));
+        TRY(hooks.demolish(candidate));
     }
     return {};
 }
@@ -39,14 +38,14 @@ std::vector<ObjectValue*> candidates_of(const Environment& scope, std::span<cons
 
 } // namespace
 
-Result<void> Runtime::demolish_at_run_end(const EnvRef& scope) {
-    if (object_model::live_demolishable_objects(*this) == 0)
+Result<void> CleanupRuntime::demolish_at_run_end(const EnvRef& scope) {
+    if (demolishable_count()->live == 0)
         return {};
-    return demolish_all(*this, candidates_of(*scope, {}));
+    return demolish_all(m_state->cleanup_hooks, candidates_of(*scope, {}));
 }
 
-Result<void> Runtime::cleanup_scope_preserving(const EnvRef& scope,
-                                               std::span<const Value> preserved) {
+Result<void> CleanupRuntime::cleanup_scope_preserving(const EnvRef& scope,
+                                                      std::span<const Value> preserved) {
     if (!object_model::may_demolish(*demolishable_count(), [&] { return cleanup::binds_collection(*scope); }))
         return {};
     // Most scopes hold no object or collection at all.
@@ -75,7 +74,7 @@ Result<void> Runtime::cleanup_scope_preserving(const EnvRef& scope,
         }
         return {};
     }
-    return demolish_all(*this, found);
+    return demolish_all(m_state->cleanup_hooks, found);
 }
 
 namespace cleanup {
@@ -87,23 +86,19 @@ bool binds_collection(const Environment& scope) {
     return false;
 }
 
-} // namespace cleanup
-
-namespace object_model {
-
 // The clean-up of values whose scope is gone: the same counting, nothing
 // preserved.
-Result<void> demolish_orphans(Runtime& runtime, std::vector<Value>& orphans) {
-    if (live_demolishable_objects(runtime) == 0)
+Result<void> demolish_orphans(CleanupState& state, std::vector<Value>& orphans) {
+    if (state.demolishable_objects->live == 0)
         return {};
     std::vector<const Value*> values;
     values.reserve(orphans.size());
     for (const Value& value : orphans)
         values.push_back(&value);
     std::vector<ObjectValue*> found = cleanup::demolish_candidates(values, {});
-    return demolish_all(runtime, found);
+    return demolish_all(state.cleanup_hooks, found);
 }
 
-} // namespace object_model
+} // namespace cleanup
 
 } // namespace tevo

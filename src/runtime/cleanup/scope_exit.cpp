@@ -2,16 +2,17 @@
 // switch case and call does it: what dies with the scope is demolished,
 // keeping what the scope hands on, then the scope is let go.
 
+#include "runtime/cleanup/cleanup_runtime.h"
 #include "runtime/cleanup/cleanup_walk.h"
-#include "runtime/object/object.h"
-#include "runtime/runtime.h"
+#include "runtime/value/thrown_value.h"
 
 namespace tevo {
 
 namespace {
 
 template <typename T>
-Result<T> leave(Runtime& runtime, const EnvRef& scope, Result<T> outcome, const Value* handed_on) {
+Result<T> leave(CleanupRuntime& runtime, const EnvRef& scope, Result<T> outcome,
+                const Value* handed_on) {
     // Most scopes end held by their caller alone while no object anywhere
     // answers `__demolish__` (or only handles, and the scope binds no
     // collection): nothing can need clean-up, nor a cycle through the scope
@@ -20,7 +21,7 @@ Result<T> leave(Runtime& runtime, const EnvRef& scope, Result<T> outcome, const 
         !object_model::may_demolish(*runtime.demolishable_count(), [&] { return cleanup::binds_collection(*scope); }))
         return outcome;
     std::optional<Value> thrown;
-    if (outcome.is_error() && (thrown = runtime.lookup_thrown_value(outcome.error())))
+    if (outcome.is_error() && (thrown = thrown_value_of(outcome.error())))
         handed_on = &*thrown;
     std::span<const Value> kept;
     if (handed_on)
@@ -37,14 +38,14 @@ Result<T> leave(Runtime& runtime, const EnvRef& scope, Result<T> outcome, const 
 
 } // namespace
 
-Result<ControlFlow> Runtime::leave_scope(const EnvRef& scope, Result<ControlFlow> outcome) {
+Result<ControlFlow> CleanupRuntime::leave_scope(const EnvRef& scope, Result<ControlFlow> outcome) {
     const Value* handed_on = nullptr;
     if (!outcome.is_error() && outcome.value().kind == ControlFlow::Kind::Return)
         handed_on = &outcome.value().value;
     return leave(*this, scope, std::move(outcome), handed_on);
 }
 
-Result<Value> Runtime::leave_scope(const EnvRef& scope, Result<Value> outcome) {
+Result<Value> CleanupRuntime::leave_scope(const EnvRef& scope, Result<Value> outcome) {
     const Value* handed_on = outcome.is_error() ? nullptr : &outcome.value();
     return leave(*this, scope, std::move(outcome), handed_on);
 }

@@ -24,7 +24,7 @@ Value captures_array(std::string_view subject, const RegexCaptures& captures) {
 
 Result<std::shared_ptr<const CompiledRegex>> Runtime::compile_regex(std::string_view pattern,
                                                                     std::string_view flags) {
-    RegexCache& cache = m_inner->regexp_cache;
+    RegexCache& cache = inner().regexp_cache;
     if (std::shared_ptr<const CompiledRegex> cached = cache.find(pattern, flags))
         return cached;
     std::shared_ptr<const CompiledRegex> compiled =

@@ -21,65 +21,93 @@ Runtime Runtime::with_library(const NativeLibrary& library,
     return Runtime(std::move(inner));
 }
 
+Runtime::Runtime(std::shared_ptr<RuntimeInner> inner) : CleanupRuntime(std::move(inner)) {}
+
 Runtime Runtime::unowned(RuntimeInner& inner) {
     // Shares no ownership: the handle only points at the runtime.
     return Runtime(std::shared_ptr<RuntimeInner>(std::shared_ptr<void>(), &inner));
 }
 
-Runtime Runtime::unowned_handle() const { return unowned(*m_inner); }
-tasks::TaskScheduler& Runtime::task_scheduler() const { return m_inner->tasks; }
-const Ref<DeferredCleanup>& Runtime::deferred_cleanup() const { return m_inner->deferred_cleanup.queue; }
+Runtime Runtime::unowned_handle() const {
+    return unowned(inner());
+}
+tasks::TaskScheduler& Runtime::task_scheduler() const {
+    return inner().tasks;
+}
 
 EnvRef Runtime::innermost_caller_scope() const {
-    return m_inner->current_envs.empty() ? EnvRef() : lowered::scope_of(m_inner->current_envs.back());
+    return inner().current_envs.empty() ? EnvRef() : lowered::scope_of(inner().current_envs.back());
 }
 
-const CompileOptions& Runtime::compile_options() const { return m_inner->compile_options; }
-void Runtime::set_compile_options(CompileOptions options) { m_inner->compile_options = std::move(options); }
-const RuntimePolicy& Runtime::policy() const { return m_inner->policy; }
-const std::vector<std::filesystem::path>& Runtime::module_roots() const { return m_inner->module_roots; }
-void Runtime::set_echo_output(bool echo) { m_inner->echo_output = echo; }
-void Runtime::set_keep_output(bool keep) { m_inner->keep_output = keep; }
-void Runtime::set_stdout_watcher(std::function<void(std::string_view)> watcher) {
-    m_inner->watch_stdout = std::move(watcher);
+const CompileOptions& Runtime::compile_options() const {
+    return inner().compile_options;
 }
-void Runtime::set_fast_path(bool enabled) { m_inner->lowered_bodies.enabled = enabled; }
+void Runtime::set_compile_options(CompileOptions options) {
+    inner().compile_options = std::move(options);
+}
+const RuntimePolicy& Runtime::policy() const {
+    return inner().policy;
+}
+const std::vector<std::filesystem::path>& Runtime::module_roots() const {
+    return inner().module_roots;
+}
+void Runtime::set_echo_output(bool echo) {
+    inner().echo_output = echo;
+}
+void Runtime::set_keep_output(bool keep) {
+    inner().keep_output = keep;
+}
+void Runtime::set_stdout_watcher(std::function<void(std::string_view)> watcher) {
+    inner().watch_stdout = std::move(watcher);
+}
+void Runtime::set_fast_path(bool enabled) {
+    inner().lowered_bodies.enabled = enabled;
+}
 bool Runtime::fast_path() const {
-    return m_inner->lowered_bodies.enabled;
+    return inner().lowered_bodies.enabled;
 }
 bool Runtime::runs_lowered(const Value& callable) {
     return lowered::runs_lowered(*this, callable);
 }
 bool Runtime::top_level_statement_lowered() const {
-    return m_inner->lowered_bodies.top_level_statement_lowered;
+    return inner().lowered_bodies.top_level_statement_lowered;
 }
-uint32_t Runtime::debug_level() const { return m_inner->policy.debug_level; }
-const Ref<DemolishableCount>& Runtime::demolishable_count() const { return m_inner->demolishable_objects; }
-const ExecutionOutput& Runtime::output() const { return m_inner->output; }
-const ProgramRef& Runtime::current_program() const { return m_inner->current_program; }
-void Runtime::set_current_program(ProgramRef program) { m_inner->current_program = std::move(program); }
+uint32_t Runtime::debug_level() const {
+    return inner().policy.debug_level;
+}
+const ExecutionOutput& Runtime::output() const {
+    return inner().output;
+}
+const ProgramRef& Runtime::current_program() const {
+    return inner().current_program;
+}
+void Runtime::set_current_program(ProgramRef program) {
+    inner().current_program = std::move(program);
+}
 
 bool Runtime::is_denied(std::string_view capability) {
     if (capability == "js")
         return true;
-    const auto& denied = m_inner->policy.denied_capabilities;
+    const auto& denied = inner().policy.denied_capabilities;
     if (!denied.empty() && denied.count(std::string(capability)))
         return true;
     // Asked at every call of a guarded operation, while hardly any run sets
     // a property: the property's name is only made when one is set. A
     // denial set in any open dynamic scope holds, whatever inner scopes set
     // under the same name.
-    if (m_inner->special_props.empty())
+    if (inner().special_props.empty())
         return false;
-    return m_inner->special_props.holds_true(fmt::format("deny_{}", capability));
+    return inner().special_props.holds_true(fmt::format("deny_{}", capability));
 }
 
 collection::ScriptCalls& Runtime::collection_calls() const {
-    return m_inner->collection_calls;
+    return inner().collection_calls;
 }
-LibraryStates& Runtime::library_states() { return m_inner->library_states; }
+LibraryStates& Runtime::library_states() {
+    return inner().library_states;
+}
 const NativeLibrary& Runtime::native_library() const {
-    return m_inner->native_library;
+    return inner().native_library;
 }
 
 Result<void> Runtime::assert_capability(std::string_view capability, std::string_view message) {
@@ -88,26 +116,32 @@ Result<void> Runtime::assert_capability(std::string_view capability, std::string
     return {};
 }
 
-void Runtime::push_special_props_scope() { m_inner->special_props.open(); }
+void Runtime::push_special_props_scope() {
+    inner().special_props.open();
+}
 
-void Runtime::pop_special_props_scope() { m_inner->special_props.close(); }
+void Runtime::pop_special_props_scope() {
+    inner().special_props.close();
+}
 
-Value Runtime::get_special_prop(std::string_view name) const { return m_inner->special_props.get(name); }
+Value Runtime::get_special_prop(std::string_view name) const {
+    return inner().special_props.get(name);
+}
 
 Value Runtime::set_special_prop(std::string_view name, Value value) {
     return set_special_prop_at_level(0, name, std::move(value));
 }
 
 Value Runtime::get_special_prop_at_level(size_t level, std::string_view name) const {
-    return m_inner->special_props.get_at_level(level, name);
+    return inner().special_props.get_at_level(level, name);
 }
 
 Value Runtime::set_special_prop_at_level(size_t level, std::string_view name, Value value) {
-    return m_inner->special_props.set_at_level(level, name, std::move(value));
+    return inner().special_props.set_at_level(level, name, std::move(value));
 }
 
 Result<void> Runtime::warn_blocking_operation(std::string_view operation) {
-    if (debug_level() == 0 || m_inner->tasks.polling_stack.empty())
+    if (debug_level() == 0 || inner().tasks.polling_stack.empty())
         return {};
     return emit_stderr(fmt::format("BlockingOperation: {} called while polling async task\n", operation));
 }

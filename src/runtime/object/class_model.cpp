@@ -111,44 +111,7 @@ void track_new_handle(Runtime& runtime, ObjectValue& object) {
     }
 }
 
-void untrack_object(ObjectValue& object) {
-    Ref<DemolishableCount> count = std::move(object.demolish_count);
-    if (!count)
-        return;
-    --count->live;
-    if (std::exchange(object.demolished_only_in_collections, false))
-        --count->only_in_collections;
-}
-
-size_t live_demolishable_objects(Runtime& runtime) {
-    return runtime.demolishable_count()->live;
-}
-
 } // namespace object_model
-
-const Ref<UserClassValue>& ObjectValue::own_class() {
-    if (class_shared) {
-        // Shared classes are native ones: a name, fields and parents, no body.
-        const UserClassValue& shared = *klass;
-        auto own = Ref<UserClassValue>::make();
-        own->name = shared.name;
-        own->parent = shared.parent;
-        own->builtin_parent = shared.builtin_parent;
-        own->fields = shared.fields;
-        klass = std::move(own);
-        class_shared = false;
-    }
-    return klass;
-}
-
-void ObjectValue::drop_payload() {
-    object_model::untrack_object(*this);
-    native_resource = {};
-    field_aliases.clear();
-    fields.clear();
-    base = Value();
-    klass = {};
-}
 
 const std::vector<const FieldSpec*>& Runtime::collect_field_specs(const UserClassValue& klass) {
     return cache_of(klass).field_specs;

@@ -7,6 +7,7 @@
 #include "common/names.h"
 #include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
+#include "runtime/value/thrown_value.h"
 
 #include <array>
 #include <fmt/format.h>
@@ -59,17 +60,6 @@ Ref<UserClassValue> fresh_exception_class(std::string_view name) {
 
 } // namespace object_model
 
-namespace {
-
-// The thrown value rides in its error: it is released with the error, once
-// nothing (a catch binding, a task) holds it any more.
-struct ThrownValue final : ThrownPayload {
-    explicit ThrownValue(Value thrown) : value(std::move(thrown)) {}
-    Value value;
-};
-
-} // namespace
-
 TevoCoreError Runtime::thrown_value_error(std::string text, Value value) {
     std::string key = fmt::format("thrown:{}", ++inner().thrown_counter);
     return TevoCoreError::thrown_with_payload(std::move(text), std::move(key),
@@ -77,10 +67,7 @@ TevoCoreError Runtime::thrown_value_error(std::string text, Value value) {
 }
 
 std::optional<Value> Runtime::lookup_thrown_value(const TevoCoreError& error) {
-    // Only this file makes payloads.
-    if (const ThrownPayload* payload = error.payload())
-        return static_cast<const ThrownValue*>(payload)->value;
-    return std::nullopt;
+    return thrown_value_of(error);
 }
 
 void Runtime::annotate_exception_metadata(const Value& value, Symbol source_file, uint32_t line) {

@@ -14,7 +14,7 @@
 // same way, with the global scope around them.
 
 #include "common/result.h"
-#include "runtime/eval/control_flow.h"
+#include "runtime/value/control_flow.h"
 #include "runtime/value/environment.h"
 
 #include <cstdint>

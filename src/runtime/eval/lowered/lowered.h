@@ -9,7 +9,7 @@
 // walker runs it, and such a body stays with the tree walker.
 
 #include "common/result.h"
-#include "runtime/eval/control_flow.h"
+#include "runtime/value/control_flow.h"
 #include "runtime/value/environment.h"
 
 #include <absl/container/flat_hash_map.h>

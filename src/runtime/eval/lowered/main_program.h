@@ -13,7 +13,7 @@
 
 #include "common/result.h"
 #include "front/ast.h"
-#include "runtime/eval/control_flow.h"
+#include "runtime/value/control_flow.h"
 #include "runtime/value/environment.h"
 
 namespace tevo {
