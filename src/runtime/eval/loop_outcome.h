@@ -4,7 +4,7 @@
 // both evaluators: a normal end and `next` go on to the next pass; `last`
 // ends the loop normally; a return ends it and travels on.
 
-#include "runtime/eval/control_flow.h"
+#include "runtime/value/control_flow.h"
 
 namespace tevo {
 
