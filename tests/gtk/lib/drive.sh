@@ -17,6 +17,9 @@
 #   gone TITLE         wait until no visible window has this title
 #   count TITLE        log how many windows, mapped or not, have this title
 #   no-popups          wait until no popup is visible
+#   settle             give the current window half a second to fill in what
+#                      it loads after it shows (a file dialog lists its folder
+#                      after it is mapped)
 # Every step logs a line; "end" comes last, "failed: ..." when a step fails.
 set -u
 log=$1
@@ -105,6 +108,9 @@ while [ $# -gt 0 ]; do
             sleep 0.1
         done
         note "no popups" ;;
+    settle)
+        sleep 0.5
+        note "settle" ;;
     *) fail "unknown step $step" ;;
     esac
 done
