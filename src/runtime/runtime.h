@@ -11,6 +11,7 @@
 #include "front/ast.h"
 #include "passes/optimization_options.h"
 #include "runtime/cleanup/cleanup_runtime.h"
+#include "runtime/executor/task_clock.h"
 #include "runtime/value/call_arguments.h"
 #include "runtime/value/control_flow.h"
 #include "runtime/value/environment.h"
@@ -82,13 +83,6 @@ struct MarshalBinding {
     Value value;
     bool is_immutable;
 };
-
-using TaskClock = std::chrono::steady_clock;
-// An instant of the monotonic clock, or none when nothing is known.
-using TaskDeadline = std::optional<TaskClock::time_point>;
-// A flag shared with other threads: the cancel request a native operation
-// watches, or the one by which a worker's parent cancels the worker.
-using CancelRequest = std::shared_ptr<std::atomic<bool>>;
 
 class Runtime : public CleanupRuntime {
 public:

@@ -3,9 +3,9 @@
 // The state of one interpreter.
 
 #include "runtime/cleanup/cleanup_runtime.h"
-#include "runtime/eval/dynamic_scope.h"
 #include "runtime/eval/function_nesting.h"
 #include "runtime/eval/lowered/lowered.h"
+#include "runtime/executor/dynamic_scope.h"
 #include "runtime/host/cleanup_hooks.h"
 #include "runtime/host/collection_calls.h"
 #include "runtime/host/library_states.h"

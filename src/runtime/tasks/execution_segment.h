@@ -9,9 +9,9 @@
 // resumer has when it resumes.
 
 #include "front/ast.h"
-#include "runtime/eval/dynamic_scope.h"
 #include "runtime/eval/function_nesting.h"
 #include "runtime/eval/lowered/lowered.h"
+#include "runtime/executor/dynamic_scope.h"
 #include "runtime/value/environment.h"
 
 #include <absl/container/flat_hash_map.h>

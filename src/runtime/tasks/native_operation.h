@@ -9,8 +9,9 @@
 // that a long wait (a child, a socket) holds no pool thread.
 
 #include "common/system_wait.h"
-#include "runtime/tasks/task_state.h"
-#include "runtime/tasks/wake_bell.h"
+#include "runtime/executor/task_state.h"
+#include "runtime/executor/wake_bell.h"
+#include "runtime/runtime.h"
 
 #include <atomic>
 #include <functional>

@@ -4,10 +4,10 @@
 // the stacks of task polls and of async bodies run in place, the bodies on
 // fibers, and the executor.
 
+#include "runtime/executor/executor.h"
+#include "runtime/executor/fiber.h"
+#include "runtime/executor/task_state.h"
 #include "runtime/tasks/execution_segment.h"
-#include "runtime/tasks/executor.h"
-#include "runtime/tasks/fiber.h"
-#include "runtime/tasks/task_state.h"
 
 #include <string>
 #include <vector>

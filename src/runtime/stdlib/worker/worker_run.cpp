@@ -2,11 +2,11 @@
 // byte strings go back.
 
 #include "common/allocation_failure.h"
+#include "runtime/executor/task_state.h"
 #include "runtime/host/library_states.h"
 #include "runtime/stdlib/library.h"
 #include "runtime/stdlib/marshal/marshal.h"
 #include "runtime/stdlib/worker/worker.h"
-#include "runtime/tasks/task_state.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>

@@ -5,8 +5,10 @@
 // value is a handle to one TaskState; every copy sees the same state, and
 // the state's address is the task's identity.
 
-#include "runtime/eval/dynamic_scope.h"
-#include "runtime/runtime.h"
+#include "front/ast.h"
+#include "runtime/executor/dynamic_scope.h"
+#include "runtime/executor/task_clock.h"
+#include "runtime/value/call_arguments.h"
 #include "runtime/value/environment.h"
 
 #include <atomic>

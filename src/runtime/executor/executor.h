@@ -7,8 +7,8 @@
 // it sleeps until the earliest timer or deadline, finished work, a ready
 // descriptor or a ring of its bell, and never spins.
 
-#include "runtime/tasks/task_state.h"
-#include "runtime/tasks/wake_bell.h"
+#include "runtime/executor/task_state.h"
+#include "runtime/executor/wake_bell.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "runtime/tasks/wake_bell.h"
+#include "runtime/executor/wake_bell.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +15,9 @@ WakeBell::WakeBell() : m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     }
 }
 
-WakeBell::~WakeBell() { close(m_fd); }
+WakeBell::~WakeBell() {
+    close(m_fd);
+}
 
 void WakeBell::ring() const {
     uint64_t one = 1;

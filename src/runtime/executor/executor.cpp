@@ -1,4 +1,4 @@
-#include "runtime/tasks/executor.h"
+#include "runtime/executor/executor.h"
 
 #include <algorithm>
 #include <poll.h>

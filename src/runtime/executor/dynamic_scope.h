@@ -10,13 +10,13 @@
 // it: while one is in force, nothing but true is stored under its name,
 // in any layer, and the policy asks whether any open layer holds it.
 
+#include "runtime/value/value.h"
+
 #include <absl/container/flat_hash_map.h>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "runtime/value/value.h"
 
 namespace tevo {
 
@@ -27,7 +27,8 @@ public:
     // The layers a suspended task body opened, kept while it is suspended.
     struct Saved {
         size_t layers = 0;
-        std::vector<std::pair<size_t, std::unique_ptr<Properties>>> tables; // by layer above the base
+        std::vector<std::pair<size_t, std::unique_ptr<Properties>>>
+            tables; // by layer above the base
     };
 
     void open() { ++m_layers; }

@@ -1,4 +1,4 @@
-#include "runtime/eval/dynamic_scope.h"
+#include "runtime/executor/dynamic_scope.h"
 
 #include <algorithm>
 
@@ -6,9 +6,13 @@ namespace tevo {
 
 namespace {
 
-bool is_true(const Value& value) { return value.is(Kind::Boolean) && value.as_boolean(); }
+bool is_true(const Value& value) {
+    return value.is(Kind::Boolean) && value.as_boolean();
+}
 
-bool is_denial(std::string_view name) { return name.starts_with("deny_"); }
+bool is_denial(std::string_view name) {
+    return name.starts_with("deny_");
+}
 
 } // namespace
 
@@ -47,7 +51,8 @@ Value DynamicScope::set_at_level(size_t level, std::string_view name, Value valu
     if (is_denial(name) && !is_true(value) && holds_true(name)) [[unlikely]]
         return value;
     size_t layer = m_layers - 1 - level;
-    auto place = std::find_if(m_tables.begin(), m_tables.end(), [&](const auto& table) { return table.first >= layer; });
+    auto place = std::find_if(m_tables.begin(), m_tables.end(),
+                              [&](const auto& table) { return table.first >= layer; });
     if (place == m_tables.end() || place->first != layer)
         place = m_tables.emplace(place, layer, std::make_unique<Properties>());
     (*place->second)[std::string(name)] = value;
@@ -90,7 +95,8 @@ void DynamicScope::take_above(size_t base, Saved& saved) {
         return;
     saved = {};
     saved.layers = m_layers - base;
-    auto first = std::find_if(m_tables.begin(), m_tables.end(), [&](const auto& table) { return table.first >= base; });
+    auto first = std::find_if(m_tables.begin(), m_tables.end(),
+                              [&](const auto& table) { return table.first >= base; });
     for (auto table = first; table != m_tables.end(); ++table)
         saved.tables.emplace_back(table->first - base, std::move(table->second));
     m_tables.erase(first, m_tables.end());

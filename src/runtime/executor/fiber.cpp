@@ -2,7 +2,7 @@
 // per-thread pool for reuse, and a context switch that saves only what the
 // calling convention asks a callee to keep (x86-64 System V).
 
-#include "runtime/tasks/fiber.h"
+#include "runtime/executor/fiber.h"
 
 #include "common/stack.h"
 
