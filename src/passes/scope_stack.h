@@ -50,6 +50,18 @@ public:
         return found == m_bindings.end() ? nullptr : &found->second.back();
     }
 
+    // The innermost binding of the name that `wanted` accepts, or nullptr.
+    template <typename Pred>
+    Binding* find_if(Symbol name, Pred&& wanted) {
+        auto found = m_bindings.find(name);
+        if (found == m_bindings.end())
+            return nullptr;
+        for (auto binding = found->second.rbegin(); binding != found->second.rend(); ++binding)
+            if (wanted(binding->info))
+                return &*binding;
+        return nullptr;
+    }
+
     // The binding of the name in the innermost scope only, or nullptr.
     Info* find_here(Symbol name) {
         Binding* binding = find(name);

@@ -438,20 +438,36 @@ TEST(BindingDepths, NeverSkipAScopeThatMayHoldTheName) {
     EXPECT_EQ(depths("let x := [1]; say fn () -> x; { say x; }"), "x:1 x:0");
 }
 
-// "name:hops/slot" for every identifier the resolver meets, in walk order;
-// "-" for what no scope binds or a scope may bind without a slot.
-std::string resolutions(std::string_view source) {
+// "name:where" for every identifier the resolver meets, in walk order,
+// `where` as `shown` writes the resolution ("-" for one or its parts that
+// are none).
+std::string each_resolution(std::string_view source,
+                            std::string (*shown)(const std::optional<passes::Resolution>&)) {
     struct Listener : passes::ScopeListener {
+        std::string (*shown)(const std::optional<passes::Resolution>&);
         std::string text;
         void identifier(Identifier& identifier, std::optional<passes::Resolution> where) override {
-            text += fmt::format("{}{}:{}/{}", text.empty() ? "" : " ", identifier.name.view(),
-                                where ? std::to_string(where->hops) : "-",
-                                where && where->slot ? std::to_string(*where->slot) : "-");
+            text += fmt::format("{}{}:{}", text.empty() ? "" : " ", identifier.name.view(),
+                                shown(where));
         }
     } listener;
+    listener.shown = shown;
     ProgramRef program = parse_with(source, OptimizationOptions::for_level(1));
     passes::resolve_names(*program, listener);
     return listener.text;
+}
+
+std::string shown_or_dash(std::optional<uint32_t> number) {
+    return number ? std::to_string(*number) : "-";
+}
+
+// "hops/slot": "-" for what no scope binds or a scope may bind without a
+// slot.
+std::string resolutions(std::string_view source) {
+    return each_resolution(source, [](const std::optional<passes::Resolution>& where) {
+        return fmt::format("{}/{}", where ? std::to_string(where->hops) : "-",
+                           shown_or_dash(where ? where->slot : std::nullopt));
+    });
 }
 
 TEST(NameResolver, SlotsFollowTheOrderNamesAreBound) {
@@ -470,6 +486,67 @@ TEST(NameResolver, SlotsFollowTheOrderNamesAreBound) {
     // name, so what it would hide resolves there without a slot.
     EXPECT_EQ(resolutions("class C { method m(p) { say self, p, f; } }"), "self:1/0 p:0/0 f:1/-");
     EXPECT_EQ(resolutions("function f(s) { { from m import *; say s, t; } }"), "s:0/- t:0/-");
+}
+
+// "hops>bound": where the name may be bound, and where it is bound by
+// then.
+std::string bound_so_far(std::string_view source) {
+    return each_resolution(source, [](const std::optional<passes::Resolution>& where) {
+        return fmt::format("{}>{}", where ? std::to_string(where->hops) : "-",
+                           shown_or_dash(where ? where->bound_hops : std::nullopt));
+    });
+}
+
+TEST(NameResolver, ToldWhatIsBoundSoFar) {
+    // The block's own x is still to come at the first read, where the
+    // parameter answers; an import that may bind any name binds none yet.
+    EXPECT_EQ(bound_so_far("function f(x) { { say x; let x := 1; say x; } }"), "x:0>1 x:0>0");
+    EXPECT_EQ(bound_so_far("say y; let y := f(); say y;"), "y:0>- f:->- y:0>0");
+    EXPECT_EQ(bound_so_far("function f(s) { { from m import *; say s, t; } }"), "s:0>1 t:0>-");
+    // A let-expression binds as its value is made, a declared function at
+    // its statement, before its body can run.
+    EXPECT_EQ(bound_so_far("function f() { say (let q := 1), q; function g() { return g; } }"),
+              "q:0>0 g:1>1");
+    // A parameter default runs where no parameter is bound.
+    EXPECT_EQ(bound_so_far("function f(a, b := a) { say b; }"), "a:->- b:0>0");
+}
+
+// Each piece of code the resolver leaves, innermost first, with what it
+// reads from outside: "name@hops" ("-" when nothing binds it yet), "*"
+// after a name only parameter defaults read from their own list.
+std::string captures(std::string_view source) {
+    struct Listener : passes::ScopeListener {
+        std::string text;
+        void identifier(Identifier&, std::optional<passes::Resolution>) override {}
+        void code_left(passes::CodeKind kind, const void*,
+                       std::span<const passes::Capture> captures) override {
+            text += fmt::format("{}{}[", text.empty() ? "" : " ", static_cast<int>(kind));
+            for (const passes::Capture& capture : captures)
+                text += fmt::format("{}{}@{}{}", &capture == captures.data() ? "" : " ",
+                                    capture.name.view(), shown_or_dash(capture.hops),
+                                    capture.only_by_sibling_defaults ? "*" : "");
+            text += "]";
+        }
+    } listener;
+    ProgramRef program = parse_with(source, OptimizationOptions::for_level(1));
+    passes::resolve_names(*program, listener);
+    return listener.text;
+}
+
+TEST(NameResolver, CodeCapturesTheOuterNamesItReads) {
+    // Kinds: 0 function declaration, 2 lambda, 3 method, 4 class.
+    EXPECT_EQ(captures("let k := 1; function f(a) { let g := fn (b) -> a + b + c + k; }"),
+              "2[a@0 c@- k@1] 0[c@- k@0]");
+    // A name the function binds only after the lambda is made is read
+    // from outside, as the lambda stands.
+    EXPECT_EQ(captures("function f() { let g := fn () -> x; let x := 1; }"), "2[x@-] 0[x@-]");
+    // The method scope is the method's own receiver, outside its code.
+    EXPECT_EQ(captures("class C { method m() { say self, T; return new D with T(); } }"),
+              "3[self@0 T@- D@-] 4[T@- D@-]");
+    // A default reading a parameter of its own list reads it from outside.
+    EXPECT_EQ(captures("function f() { return fn (x, y := x + z) -> x; }"),
+              "2[x@-* z@-] 0[x@-* z@-]");
+    EXPECT_EQ(captures("function f() { say x; return fn (x, y := x) -> y; }"), "2[x@-*] 0[x@-]");
 }
 
 TEST(Optimizer, EmptyPassSetsLeaveTheTreeAsParsed) {
