@@ -1,16 +1,16 @@
 // Lowering a function body, and the refusals that keep a body with the tree
 // walker. A body is lowered when every name it binds has one place that is
-// known ahead: the call scope binds the parameters, `__argc__` and the lets
-// of the body's own statement list in that order, and each block with a
-// scope of its own (and each iteration of a for loop, after its loop
-// variable) binds the lets of its own list in order. So lets may stand only
-// directly in such lists, each name once per list, and no name may be read
-// where a let of it is still to come (the tree walker would find an outer
-// binding there). Any other expression, and the output and throw
-// statements, are handed to the tree walker in the same scope, unless
-// something in them can bind a name in that scope (an expression-level let,
-// a do, try, await or spawn block); so are switch and try statements that
-// bind nothing there; other statements that bind names (declarations,
+// known ahead, the slot the name resolver (passes/scope_resolver.h) gives
+// it: the call scope binds the parameters, `__argc__` and the lets of the
+// body's own statement list in that order, and each block with a scope of
+// its own (and each iteration of a for loop, after its loop variable) binds
+// the lets of its own list in order. So lets may stand only directly in
+// such lists, each name once per list, and a name read where a let of it is
+// still to come is the tree walker's (it finds an outer binding there).
+// Any other expression, and the output and throw statements, are handed
+// to the tree walker in the same scope, unless something in them can bind
+// a name in that scope (an expression-level let, a do, try, await or spawn
+// block); so are switch and try statements that bind nothing there; other statements that bind names (declarations,
 // imports, unpacking) are refused for now, and so are async functions. A
 // method's body is lowered like any: its call scope's parent is the method
 // scope, which binds the receiver's fields when they are first looked up.
@@ -18,6 +18,7 @@
 #include "common/names.h"
 #include "front/ast_walk.h"
 #include "passes/scope_annotations.h"
+#include "passes/scope_resolver.h"
 #include "runtime/eval/argument_binding.h"
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/lowered/lowering_report.h"
@@ -26,6 +27,7 @@
 #include "runtime/runtime_inner.h"
 #include "runtime/value/function.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <algorithm>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -39,19 +41,49 @@ using namespace ast;
 
 namespace {
 
-// The names one scope binds, in the order it binds them: those bound so
-// far (and whether each is mutable), and the lets of its list still to
-// come. In a slot frame its names take the slots from `base` on.
-struct StaticScope {
-    std::vector<Symbol> bound;
-    std::vector<bool> is_mutable;
-    std::vector<Symbol> to_come;
-    uint32_t base = 0;
+// What the name resolver finds in the code being lowered: where each
+// identifier resolves, and the names of each scope a lowered node can open
+// (the call, a block, a loop's iteration). Nested code is lowered on its
+// own.
+class ResolvedNames : public passes::ScopeListener {
+public:
+    void identifier(ast::Identifier& identifier, std::optional<passes::Resolution> where) override {
+        if (where)
+            m_identifiers.emplace(&identifier, *where);
+    }
+    void scope_opened(passes::ScopeKind kind, const void* node,
+                      const passes::ScopeNames& names) override {
+        if (kind == passes::ScopeKind::Call || kind == passes::ScopeKind::Block ||
+            kind == passes::ScopeKind::Iteration)
+            m_scopes.emplace(node, names);
+    }
+    bool enter_code(passes::CodeKind, const void*) override { return false; }
+
+    std::optional<passes::Resolution> where(const ast::Identifier* identifier) const {
+        auto found = m_identifiers.find(identifier);
+        return found == m_identifiers.end() ? std::nullopt : std::optional(found->second);
+    }
+    // The names of the scope `node` opens; none for one the resolver did
+    // not open.
+    const passes::ScopeNames& scope(const void* node) const {
+        static const passes::ScopeNames kNone;
+        auto found = m_scopes.find(node);
+        return found == m_scopes.end() ? kNone : found->second;
+    }
+
+private:
+    absl::flat_hash_map<const ast::Identifier*, passes::Resolution> m_identifiers;
+    absl::flat_hash_map<const void*, passes::ScopeNames> m_scopes;
 };
 
-bool contains(const std::vector<Symbol>& names, Symbol name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
+// One scope a lowered node opens: the names it binds, in slot order, and
+// whether each bound so far is mutable. In a slot frame its names take the
+// slots from `base` on.
+struct StaticScope {
+    const passes::ScopeNames* names;
+    std::vector<bool> is_mutable;
+    uint32_t base = 0;
+};
 
 bool binds_nothing_in_scope(const ast::Expr* node);
 
@@ -93,22 +125,22 @@ class Lowering {
     };
 
 public:
-    explicit Lowering(LoweredBody& body) : m_body(body) {}
+    Lowering(LoweredBody& body, const ResolvedNames& resolved)
+        : m_body(body), m_resolved(resolved) {}
 
     // Parameters bind in order, then `__argc__`; a name given twice would
     // be bound once.
-    bool open_call_scope(const List<Parameter>& params) {
-        StaticScope call;
-        for (const Parameter& param : params) {
-            if (param.name == names().argc || contains(call.bound, param.name)) {
+    bool open_call_scope(const List<Parameter>& params, const void* body) {
+        for (auto param = params.begin(); param != params.end(); ++param) {
+            if (param->name == names().argc ||
+                std::any_of(params.begin(), param, [&](const Parameter& earlier) {
+                    return earlier.name == param->name;
+                })) {
                 refused("a parameter named twice or named __argc__");
                 return false;
             }
-            call.bound.push_back(param.name);
         }
-        call.bound.push_back(names().argc);
-        call.is_mutable.assign(call.bound.size(), false);
-        m_scopes.push_back(std::move(call));
+        m_scopes.push_back({&m_resolved.scope(body), std::vector<bool>(params.size() + 1, false)});
         return true;
     }
 
@@ -116,7 +148,8 @@ public:
     // would need: how many slots, and how many scopes open at once.
     ScopeShape call_scope() const { return shape_of(m_scopes.front()); }
     uint32_t slot_count() const {
-        return std::max(nested_slot_count(), static_cast<uint32_t>(m_scopes.front().bound.size()));
+        return std::max(nested_slot_count(),
+                        static_cast<uint32_t>(m_scopes.front().names->names.size()));
     }
     // The slots the nested scopes need (all of a top-level statement's).
     uint32_t nested_slot_count() const { return m_slot_count; }
@@ -182,18 +215,23 @@ public:
         }
     }
 
+    // A list that binds lets each name at most once, and none its scope
+    // has bound before the list.
     bool list(List<ast::Stmt*> sources, StatementList& out, bool binds) {
         if (binds) {
+            const StaticScope& here = m_scopes.back();
+            std::vector<uint32_t> let_slots;
             for (const ast::Stmt* source : sources) {
                 if (!is<VariableDeclaration>(source))
                     continue;
-                Symbol name = as<VariableDeclaration>(source)->name;
-                StaticScope& here = m_scopes.back();
-                if (contains(here.bound, name) || contains(here.to_come, name)) {
+                std::optional<uint32_t> slot =
+                    here.names->slot_of(as<VariableDeclaration>(source)->name);
+                if (!slot || *slot < here.is_mutable.size() ||
+                    std::find(let_slots.begin(), let_slots.end(), *slot) != let_slots.end()) {
                     refused("a name let twice in one scope");
                     return false;
                 }
-                here.to_come.push_back(name);
+                let_slots.push_back(*slot);
             }
         }
         for (const ast::Stmt* source : sources) {
@@ -273,19 +311,16 @@ private:
     const Expr* identifier(const Identifier* source) {
         if (source->name == names().system)
             return tree_walked(source);
-        for (size_t level = m_scopes.size(); level-- > 0;) {
-            const StaticScope& scope = m_scopes[level];
-            auto found = std::find(scope.bound.begin(), scope.bound.end(), source->name);
-            if (found != scope.bound.end()) {
-                Expr& node = make(operations::local, source);
-                node.name = source->name;
-                node.hops = static_cast<uint32_t>(m_scopes.size() - 1 - level);
-                node.index = static_cast<uint32_t>(found - scope.bound.begin());
-                node.slot = scope.base + node.index;
-                return &node;
-            }
-            if (contains(scope.to_come, source->name))
+        std::optional<passes::Resolution> where = m_resolved.where(source);
+        if (where && where->hops < m_scopes.size()) {
+            if (where->bound_hops != where->hops || !where->slot)
                 return tree_walked(source);
+            Expr& node = make(operations::local, source);
+            node.name = source->name;
+            node.hops = where->hops;
+            node.index = *where->slot;
+            node.slot = m_scopes[m_scopes.size() - 1 - where->hops].base + node.index;
+            return &node;
         }
         Expr& node = make(operations::free_name, source);
         node.name = source->name;
@@ -451,29 +486,28 @@ private:
         if (source->init && !(init = expression(source->init)))
             return nullptr;
         StaticScope& here = m_scopes.back();
-        here.to_come.erase(std::find(here.to_come.begin(), here.to_come.end(), source->name));
         Stmt& node = make(operations::declaration, source);
         node.expression = init;
-        node.index = static_cast<uint32_t>(here.bound.size());
+        node.index = *here.names->slot_of(source->name);
         node.slot = here.base + node.index;
-        here.bound.push_back(source->name);
-        here.is_mutable.push_back(!source->is_const);
+        here.is_mutable.resize(std::max<size_t>(here.is_mutable.size(), node.index + 1));
+        here.is_mutable[node.index] = !source->is_const;
         return &node;
     }
 
     static ScopeShape shape_of(const StaticScope& scope) {
-        return ScopeShape{scope.base, scope.bound, scope.is_mutable};
+        return ScopeShape{scope.base, scope.names->names, scope.is_mutable};
     }
 
-    // A scope nested in the innermost one: its slots follow all of its
-    // parent's, so that the scopes open together never share one.
-    // A statement of the main program opens its scopes in the global
+    // The scope `node` opens, nested in the innermost one: its slots follow
+    // all of its parent's, so that the scopes open together never share
+    // one. A statement of the main program opens its scopes in the global
     // scope, which has no slots.
-    void open_nested_scope() {
-        StaticScope nested;
+    void open_nested_scope(const void* node) {
+        StaticScope nested{&m_resolved.scope(node), {}};
         if (!m_scopes.empty()) {
             const StaticScope& parent = m_scopes.back();
-            nested.base = parent.base + static_cast<uint32_t>(parent.bound.size() + parent.to_come.size());
+            nested.base = parent.base + static_cast<uint32_t>(parent.names->names.size());
         }
         m_scopes.push_back(std::move(nested));
         m_depth = std::max(m_depth, m_scopes.size());
@@ -481,7 +515,8 @@ private:
 
     const ScopeShape* close_nested_scope() {
         const StaticScope& nested = m_scopes.back();
-        m_slot_count = std::max(m_slot_count, nested.base + static_cast<uint32_t>(nested.bound.size()));
+        m_slot_count =
+            std::max(m_slot_count, nested.base + static_cast<uint32_t>(nested.names->names.size()));
         const ScopeShape* shape = &m_body.shapes.emplace_back(shape_of(nested));
         m_scopes.pop_back();
         return shape;
@@ -491,7 +526,7 @@ private:
         Block& lowered = m_body.blocks.emplace_back();
         lowered.own_scope = source->needs_lexical_scope;
         if (lowered.own_scope)
-            open_nested_scope();
+            open_nested_scope(source);
         bool lowered_all = list(source->statements, lowered.list, lowered.own_scope);
         if (lowered.own_scope)
             lowered.shape = close_nested_scope();
@@ -624,8 +659,7 @@ private:
             return nullptr;
         Block& body = m_body.blocks.emplace_back();
         body.own_scope = true;
-        open_nested_scope();
-        m_scopes.back().bound.push_back(source->variable);
+        open_nested_scope(source);
         m_scopes.back().is_mutable.push_back(!source->is_const);
         open_loop();
         bool lowered_all = list(source->body->statements, body.list, true);
@@ -705,6 +739,7 @@ private:
     std::string m_refusal;
     std::vector<std::string> m_walked;
     LoweredBody& m_body;
+    const ResolvedNames& m_resolved;
     std::vector<StaticScope> m_scopes;
     std::vector<LoopPasses> m_loops;
     bool m_loop_in_slots = false;
@@ -723,10 +758,12 @@ void choose_slot_frame(LoweredBody& body, const Lowering& lowering) {
 }
 
 bool lower_into(LoweredBody& body, Lowering& lowering, const FunctionValue& function) {
-    if (!lowering.open_call_scope(function.params))
+    const FunctionBody& source = *function.body;
+    if (!lowering.open_call_scope(function.params, source.kind == FunctionBody::Kind::Expression
+                                                       ? static_cast<const void*>(source.expression)
+                                                       : static_cast<const void*>(source.block)))
         return false;
     body.binds_arguments_as_given = binds_as_given(function.params, function.params.size());
-    const FunctionBody& source = *function.body;
     if (source.kind == FunctionBody::Kind::Expression) {
         if (!(body.expression = lowering.expression(source.expression)))
             return false;
@@ -755,8 +792,14 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
                                             : "function refused: a method's invocation");
         return nullptr;
     }
+    const FunctionBody& source = *function.body;
+    ResolvedNames resolved;
+    if (source.kind == FunctionBody::Kind::Block)
+        passes::resolve_function(function.params, source.block, resolved);
+    else if (source.kind == FunctionBody::Kind::Expression)
+        passes::resolve_function(function.params, source.expression, resolved);
     auto body = std::make_shared<LoweredBody>();
-    Lowering lowering(*body);
+    Lowering lowering(*body, resolved);
     bool lowered = lower_into(*body, lowering, function);
     lowering.report("function", lowered);
     return lowered ? body : nullptr;
@@ -770,7 +813,9 @@ bool enabled_by_default() {
 }
 
 TopLevelStatement lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source) {
-    Lowering lowering(nodes);
+    ResolvedNames resolved;
+    passes::resolve_statement(source, resolved);
+    Lowering lowering(nodes, resolved);
     TopLevelStatement lowered{lowering.top_level_statement(source)};
     lowering.report("main program statement", lowered.statement != nullptr);
     lowered.in_slots = lowering.nested_slot_count() <= LoweredBody::kMaxSlots && lowering.depth() <= Frame::kMaxDepth;
