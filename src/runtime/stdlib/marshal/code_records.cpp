@@ -29,7 +29,7 @@ struct CodeAnalysis {
 struct CodeParts {
     CodeKind kind;
     NameSet initial;
-    NameSet free;
+    FreeNames free;
     EnvRef environment;
 };
 
@@ -47,7 +47,7 @@ bool is_capturable_scalar(const Value& value) {
 }
 
 Result<CodeAnalysis> analyse_code(Runtime& runtime, const CodeParts& code) {
-    std::vector<Symbol> names_read(code.free.begin(), code.free.end());
+    std::vector<Symbol> names_read(code.free.all.begin(), code.free.all.end());
     std::sort(names_read.begin(), names_read.end(), by_text);
     CodeAnalysis analysis;
     for (Symbol name : names_read) {
@@ -57,7 +57,8 @@ Result<CodeAnalysis> analyse_code(Runtime& runtime, const CodeParts& code) {
         // A parameter's name that a default reads is bound nowhere when the
         // defining scope does not bind it: the default fails at each call,
         // the loaded code's as the original's.
-        if (!binding && code.initial.contains(name))
+        if (!binding &&
+            (code.initial.contains(name) || code.free.only_by_sibling_defaults.contains(name)))
             continue;
         if (!binding)
             return TevoCoreError::runtime(
@@ -260,8 +261,9 @@ Result<uint32_t> encode_function_code(Runtime& runtime, const Value& value, Dump
         return record.id;
     const FunctionValue& defined = defined_function(function);
     std::string source = render_function_value(defined);
-    CodeParts code{CodeKind::Function, function_initial_bindings(defined), {}, function.env};
-    TRY(collect_function_free_names(defined, code.free));
+    FreeNames free = TRY(function_free_names(defined));
+    CodeParts code{CodeKind::Function, function_initial_bindings(defined), std::move(free),
+                   function.env};
     TRY(write_record(runtime, record.id, code, std::move(source), state));
     return record.id;
 }
@@ -277,9 +279,9 @@ Result<uint32_t> encode_class_code(Runtime& runtime, const Value& value, DumpSta
     NameSet fields;
     for (const FieldSpec* spec : runtime.collect_field_specs(klass))
         fields.insert(spec->name);
-    CodeParts code{
-        CodeKind::Class, class_initial_bindings(klass.declaration()), {}, klass.body().scope};
-    TRY(collect_class_free_names(klass.declaration(), fields, code.free));
+    FreeNames free = TRY(class_free_names(klass.declaration(), fields));
+    CodeParts code{CodeKind::Class, class_initial_bindings(klass.declaration()), std::move(free),
+                   klass.body().scope};
     TRY(write_record(runtime, record.id, code, codegen::render_class_declaration(klass.declaration()), state));
     return record.id;
 }
@@ -291,8 +293,9 @@ Result<uint32_t> encode_trait_code(Runtime& runtime, const Value& value, DumpSta
     if (!record.is_new)
         return record.id;
     TRY(require_source("Trait", trait.name, trait.declaration, trait.scope));
-    CodeParts code{CodeKind::Trait, trait_initial_bindings(trait.declaration), {}, trait.scope};
-    TRY(collect_trait_free_names(trait.declaration, code.free));
+    FreeNames free = TRY(trait_free_names(trait.declaration));
+    CodeParts code{CodeKind::Trait, trait_initial_bindings(trait.declaration), std::move(free),
+                   trait.scope};
     TRY(write_record(runtime, record.id, code, codegen::render_trait_declaration(trait.declaration), state));
     return record.id;
 }
