@@ -2,7 +2,9 @@
 
 // The name resolver: which names each scope the evaluator opens binds, in
 // the order code running there binds them (a name's slot is its place in
-// that order), and where each identifier finds its binding.
+// that order), where each identifier finds its binding, which names are
+// bound by that point, and what each piece of code (a function, lambda,
+// method, class or trait) reads from outside itself.
 //
 // The model is the evaluator's own scopes, each with every name that code
 // running in it may bind there, whenever that happens (a closure may read
@@ -26,8 +28,8 @@
 // - the topic scope of a pipe ("^^") and the match scope of a "~="
 //   replacement ("m");
 // - a scope with a wildcard import may hold any name.
-// Class field defaults are evaluated where no tree says, and are not
-// resolved.
+// Class field defaults are evaluated where no tree says: they are resolved
+// only for a listener that asks, in a scope that may hold any name.
 
 #include "common/symbol.h"
 #include "front/ast.h"
