@@ -39,9 +39,15 @@ std::optional<uint32_t> ScopeNames::slot_of(Symbol name) const {
 
 namespace {
 
-constexpr std::string_view kMethodScopeNames[] = {
-    "self", "this", "__current_class__", "__method_name__", "__is_static_method__",
-};
+// The names a method scope binds as it opens: the receiver and the three
+// method facts.
+ScopeNames method_scope_names() {
+    ScopeNames names;
+    for (Symbol name : {tevo::names().self, tevo::names().this_, tevo::names().current_class,
+                        tevo::names().method_name, tevo::names().is_static_method})
+        names.add(name);
+    return names;
+}
 
 // A topic pipe or a "~=" replacement: the operands it evaluates where it
 // stands, in order, and the one it evaluates in a scope of its own that
@@ -49,7 +55,7 @@ constexpr std::string_view kMethodScopeNames[] = {
 struct OperandScopes {
     std::vector<Expr*> here;
     Expr* inner = nullptr;
-    std::string_view name;
+    Symbol name;
     ScopeKind kind;
 };
 
@@ -59,7 +65,7 @@ std::optional<OperandScopes> operand_scopes(const Expr* node) {
         bool forward = pipe->op == BinaryOp::PipeForward;
         return OperandScopes{{forward ? pipe->left : pipe->right},
                              forward ? pipe->right : pipe->left,
-                             "^^",
+                             names().topic,
                              ScopeKind::Topic};
     }
     if (!is<Assignment>(node) || as<Assignment>(node)->op != AssignOp::Replace)
@@ -69,7 +75,7 @@ std::optional<OperandScopes> operand_scopes(const Expr* node) {
         return std::nullopt;
     auto* arrow = as<Binary>(right);
     return OperandScopes{
-        {as<Assignment>(node)->left, arrow->left}, arrow->right, "m", ScopeKind::Match};
+        {as<Assignment>(node)->left, arrow->left}, arrow->right, names().match, ScopeKind::Match};
 }
 
 // What code running in one scope binds there. It stops wherever the
@@ -419,9 +425,7 @@ private:
     void method(MethodDeclaration* method) {
         if (!m_listener.enter_code(CodeKind::Method, method))
             return;
-        ScopeNames method_scope;
-        for (std::string_view name : kMethodScopeNames)
-            method_scope.add(Symbol::intern(name));
+        ScopeNames method_scope = method_scope_names();
         size_t bound_at_open = method_scope.names.size();
         method_scope.opaque = true; // the receiver's fields
         in_scope(ScopeKind::Method, method, method_scope, bound_at_open, [&] {
@@ -570,9 +574,9 @@ private:
     }
 
     // An operand that runs in a scope of its own holding one name.
-    void in_own_scope(Expr* operand, std::string_view name, ScopeKind kind) {
+    void in_own_scope(Expr* operand, Symbol name, ScopeKind kind) {
         ScopeNames names;
-        names.add(Symbol::intern(name));
+        names.add(name);
         ScopeCollector(names).expression(operand);
         in_scope(kind, operand, names, 1, [&] { expression(operand); });
     }
