@@ -591,8 +591,13 @@ Binding* free_binding_updated(const Expr& node, Frame& frame, const Value& right
         free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
     if (!updated_in_place(binding))
         return nullptr;
-    store_local(*binding,
-                runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number()));
+    Value result = Value::number(
+        runtime::arithmetic_number(node.op, binding->value.as_number(), right.as_number()));
+    // A number replaces a number: nothing to release, nothing to share.
+    if (binding->is_weak) [[unlikely]]
+        store_local(*binding, std::move(result));
+    else
+        binding->value.swap(result);
     return binding;
 }
 
