@@ -54,13 +54,21 @@ check_call_outcome(Runtime& runtime, const FunctionValue& function, ControlFlow:
     return std::move(flow.value);
 }
 
-// The outcome of a block body whose last statement is an expression: that
-// value, unless a do-expression in it left a return pending, whose value
-// it is then.
-inline ControlFlow final_value(Runtime& runtime, Value value) {
+// The value of a block body whose last statement is an expression, left
+// in `result`: that value, unless a do-expression in it left a return
+// pending, whose value it is then...
+inline void final_value(Runtime& runtime, Value value, Value& result) {
     if (std::optional<Value> returned = runtime.take_pending_do_return())
-        return ControlFlow::returning(std::move(*returned));
-    return ControlFlow::returning(std::move(value));
+        result = std::move(*returned);
+    else
+        result = std::move(value);
+}
+
+// ...and as the body's outcome.
+inline ControlFlow final_value(Runtime& runtime, Value value) {
+    ControlFlow outcome = ControlFlow::returning(Value());
+    final_value(runtime, std::move(value), outcome.value);
+    return outcome;
 }
 
 } // namespace tevo

@@ -78,11 +78,12 @@ Result<double> number_of(const Expr* operand, Runtime& runtime, Frame& frame) {
         if (place && place->is_number()) [[likely]]
             return place->as_number();
     }
-    Value value;
-    if (operand->run == operations::call)
+    if (operand->run == operations::call) {
+        Value value;
         TRY(call_into(*operand, runtime, frame, value));
-    else
-        value = TRY(run(operand, runtime, frame));
+        return runtime.value_to_number(value);
+    }
+    Value value = TRY(run(operand, runtime, frame));
     return runtime.value_to_number(value);
 }
 
@@ -378,7 +379,8 @@ private:
     if (outcome.is_error() || outcome.value() != Flow::Normal)
         return outcome;
     // The value of a final expression statement is the result.
-    return frame.flow_of(final_value(runtime, TRY(run(body.final_expression, runtime, frame))));
+    final_value(runtime, TRY(value_of(body.final_expression, runtime, frame)), *frame.returned);
+    return Flow::Return;
 }
 
 // A lowered body run in the frame of a user function's call (a method's

@@ -225,7 +225,7 @@ Result<Flow> item_loop(const Stmt&, Runtime&, Frame&);
 // A node evaluated. A local read from its slot (not an alias, which reads
 // its target) is the commonest node: it is read here rather than through
 // its operation.
-inline Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
+[[gnu::always_inline]] inline Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
     if (node->run == operations::local && frame.slots) {
         const Value& value = frame.slots[node->slot];
         if (!value.is(Kind::AliasRef)) [[likely]]
