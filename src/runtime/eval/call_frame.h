@@ -26,9 +26,23 @@ private:
     CurrentProgramScope m_program;
 };
 
+// Whether a body's outcome, its call scope left, gives the call its value:
+// falling off the end is checked against the return type when
+// `check_fallthrough`; loop control cannot leave a body. The outcome comes
+// as its kind, with the value apart (Null unless the body returned one).
+[[gnu::always_inline]] inline Result<void>
+check_call_outcome(Runtime& runtime, const FunctionValue& function, ControlFlow::Kind kind,
+                   const Value& value, bool check_fallthrough) {
+    if (kind > ControlFlow::Kind::Return) [[unlikely]]
+        return TevoCoreError::runtime("loop control escaped function body");
+    if (function.return_type && (check_fallthrough || kind == ControlFlow::Kind::Return))
+        [[unlikely]]
+        TRY(runtime.assert_return_type(function.return_type, function.name, value));
+    return {};
+}
+
 // The call's value from how its body ended, its call scope left (an error
-// from the clean-up included). Falling off the end is checked against the
-// return type when `check_fallthrough`; loop control cannot leave a body.
+// from the clean-up included).
 [[gnu::always_inline]] inline Result<Value> call_result(Runtime& runtime,
                                                         const FunctionValue& function,
                                                         Result<ControlFlow>& outcome,
@@ -36,21 +50,25 @@ private:
     if (outcome.is_error()) [[unlikely]]
         return outcome.release_error();
     ControlFlow& flow = outcome.value();
-    if (flow.kind > ControlFlow::Kind::Return) [[unlikely]]
-        return TevoCoreError::runtime("loop control escaped function body");
-    if (function.return_type && (check_fallthrough || flow.kind == ControlFlow::Kind::Return))
-        [[unlikely]]
-        TRY(runtime.assert_return_type(function.return_type, function.name, flow.value));
+    TRY(check_call_outcome(runtime, function, flow.kind, flow.value, check_fallthrough));
     return std::move(flow.value);
 }
 
-// The outcome of a block body whose last statement is an expression: that
-// value, unless a do-expression in it left a return pending, whose value
-// it is then.
-inline ControlFlow final_value(Runtime& runtime, Value value) {
+// The value of a block body whose last statement is an expression, left
+// in `result`: that value, unless a do-expression in it left a return
+// pending, whose value it is then...
+inline void final_value(Runtime& runtime, Value value, Value& result) {
     if (std::optional<Value> returned = runtime.take_pending_do_return())
-        return ControlFlow::returning(std::move(*returned));
-    return ControlFlow::returning(std::move(value));
+        result = std::move(*returned);
+    else
+        result = std::move(value);
+}
+
+// ...and as the body's outcome.
+inline ControlFlow final_value(Runtime& runtime, Value value) {
+    ControlFlow outcome = ControlFlow::returning(Value());
+    final_value(runtime, std::move(value), outcome.value);
+    return outcome;
 }
 
 } // namespace tevo

@@ -8,15 +8,24 @@
 
 namespace tevo {
 
-// Whether the pass's outcome ends the loop; `flow` is then the loop's.
-[[gnu::always_inline]] inline bool ends_loop(ControlFlow& flow) {
-    switch (flow.kind) {
-    case ControlFlow::Kind::Break: flow = ControlFlow::normal(); return true;
+// Whether the pass's outcome ends the loop; `kind` is then the loop's.
+[[gnu::always_inline]] inline bool ends_loop(ControlFlow::Kind& kind) {
+    switch (kind) {
+    case ControlFlow::Kind::Break: kind = ControlFlow::Kind::Normal; return true;
     case ControlFlow::Kind::Return: return true;
     case ControlFlow::Kind::Normal:
     case ControlFlow::Kind::Continue: return false;
     }
     return false;
+}
+
+// The same for an outcome that carries its value.
+[[gnu::always_inline]] inline bool ends_loop(ControlFlow& flow) {
+    if (flow.kind == ControlFlow::Kind::Break) {
+        flow = ControlFlow::normal();
+        return true;
+    }
+    return ends_loop(flow.kind);
 }
 
 } // namespace tevo

@@ -42,6 +42,8 @@ namespace {
 // where lowering placed it (the name walk then decides).
 const Value* local_place(const Expr& node, Frame& frame);
 
+Result<void> call_into(const Expr& node, Runtime& runtime, Frame& frame, Value& result);
+
 // The number of a literal or of a slot holding one, which evaluating the
 // operand would give with nothing else done.
 bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
@@ -76,8 +78,22 @@ Result<double> number_of(const Expr* operand, Runtime& runtime, Frame& frame) {
         if (place && place->is_number()) [[likely]]
             return place->as_number();
     }
+    if (operand->run == operations::call) {
+        Value value;
+        TRY(call_into(*operand, runtime, frame, value));
+        return runtime.value_to_number(value);
+    }
     Value value = TRY(run(operand, runtime, frame));
     return runtime.value_to_number(value);
+}
+
+// The value of an operand; arithmetic makes its number without the
+// dispatch.
+[[gnu::always_inline]] inline Result<Value> value_of(const Expr* operand, Runtime& runtime,
+                                                     Frame& frame) {
+    if (operand->run == operations::arithmetic)
+        return Value::number(TRY(number_of(operand, runtime, frame)));
+    return run(operand, runtime, frame);
 }
 
 struct NumberPair {
@@ -133,16 +149,10 @@ Result<bool> equality_holds(const Expr& node, Runtime& runtime, Frame& frame) {
 
 // The truth of a condition. A numeric comparison or an equality answers
 // without making its Boolean.
-Result<bool> truth_of(const Expr* test, Runtime& runtime, Frame& frame) {
+[[gnu::noinline]] Result<bool> truth_in_general(const Expr* test, Runtime& runtime, Frame& frame) {
     if (test->run == operations::numeric_order) {
-        BinaryOp op = as<ast::Binary>(test->source)->op;
-        // Numbers at hand on both sides: nothing to evaluate or coerce.
-        double left;
-        double right;
-        if (number_at_hand(test->first, frame, left) && number_at_hand(test->second, frame, right)) [[likely]]
-            return runtime::numeric_order_holds(op, left, right);
         NumberPair operands = TRY(compared_numbers(*test, runtime, frame));
-        return runtime::numeric_order_holds(op, operands.left, operands.right);
+        return runtime::numeric_order_holds(test->op, operands.left, operands.right);
     }
     if (test->run == operations::equality)
         return equality_holds(*test, runtime, frame);
@@ -150,6 +160,19 @@ Result<bool> truth_of(const Expr* test, Runtime& runtime, Frame& frame) {
         return text_comparison_holds(*test, runtime, frame);
     Value value = TRY(run(test, runtime, frame));
     return runtime.value_is_truthy(value);
+}
+
+// ...where a comparison of numbers at hand on both sides, the commonest
+// condition, is made where the branch is taken: nothing to evaluate or
+// coerce.
+[[gnu::always_inline]] inline Result<bool> truth_of(const Expr* test, Runtime& runtime,
+                                                    Frame& frame) {
+    double left;
+    double right;
+    if (test->run == operations::numeric_order && number_at_hand(test->first, frame, left) &&
+        number_at_hand(test->second, frame, right)) [[likely]]
+        return runtime::numeric_order_holds(test->op, left, right);
+    return truth_in_general(test, runtime, frame);
 }
 
 // The scope `hops` up from `scope`, which lowering counted; null if the
@@ -260,16 +283,25 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
     return holder ? binding_in(node, *holder) : nullptr;
 }
 
-Result<ControlFlow> run_block(const Block& block, Runtime& runtime, Frame& frame) {
+// A block with a scope of its own, in a dynamic-scope layer of its own.
+[[gnu::noinline]] Result<Flow> run_scoped_block(const Block& block, Runtime& runtime,
+                                                Frame& frame) {
     SpecialPropsLayer layer(runtime);
-    if (!block.own_scope)
-        return run_list(block.list, runtime, frame);
     if (!frame.slots) {
-        Frame inner(Environment::make(frame.scope));
-        return runtime.leave_scope(inner.scope, run_list(block.list, runtime, inner));
+        Frame inner(Environment::make(frame.scope), frame);
+        return inner.leave_scope(runtime, inner.scope, run_list(block.list, runtime, inner));
     }
     frame.open(*block.shape);
     return frame.close(runtime, run_list(block.list, runtime, frame));
+}
+
+// A block, in a dynamic-scope layer of its own.
+[[gnu::always_inline]] inline Result<Flow> run_block(const Block& block, Runtime& runtime,
+                                                     Frame& frame) {
+    if (block.own_scope)
+        return run_scoped_block(block, runtime, frame);
+    SpecialPropsLayer layer(runtime);
+    return run_list(block.list, runtime, frame);
 }
 
 // The numbers of a range loop: each end evaluated, then coerced.
@@ -326,21 +358,51 @@ private:
 // scope is left as a scope held by nothing else: with no object alive that
 // it could demolish nothing is to be done (the slots are released with the
 // frame); otherwise the scope is made now and left as any.
-[[gnu::always_inline]] inline void leave_frame(Runtime& runtime, Frame& frame, Result<ControlFlow>& outcome) {
+[[gnu::always_inline]] inline void leave_frame(Runtime& runtime, Frame& frame,
+                                               Result<Flow>& outcome) {
     if (frame.slots && !object_model::may_demolish(*runtime.inner().demolishable_objects,
                                                    [&] { return frame.slots_bind_collection(); })) [[likely]]
         return;
-    outcome = runtime.leave_scope(frame.environment(), std::move(outcome));
+    outcome = frame.leave_scope(runtime, frame.environment(), std::move(outcome));
+}
+
+// The body's outcome, its statements run in the frame.
+[[gnu::always_inline]] inline Result<Flow> body_outcome(Runtime& runtime, const LoweredBody& body,
+                                                        Frame& frame) {
+    if (body.expression) [[unlikely]] {
+        *frame.returned = TRY(value_of(body.expression, runtime, frame));
+        return Flow::Return;
+    }
+    if (!body.final_expression) [[likely]]
+        return run_list(body.top, runtime, frame);
+    Result<Flow> outcome = run_list(body.top, runtime, frame);
+    if (outcome.is_error() || outcome.value() != Flow::Normal)
+        return outcome;
+    // The value of a final expression statement is the result.
+    final_value(runtime, TRY(value_of(body.final_expression, runtime, frame)), *frame.returned);
+    return Flow::Return;
 }
 
 // A lowered body run in the frame of a user function's call (a method's
-// when `method` is given), in a frame whose parameters are bound.
-Result<Value> run_framed(Runtime& runtime, const FunctionValue& function, const Ref<MethodValue>& method,
-                         const LoweredBody& body, Frame& callee, bool check_fallthrough) {
+// when `method` is given), in a frame whose parameters are bound; its
+// value left in `result` (a Value of the caller's that nothing else
+// sees, Null until the call returns).
+Result<void> run_framed(Runtime& runtime, const FunctionValue& function,
+                        const Ref<MethodValue>& method, const LoweredBody& body, Frame& callee,
+                        bool check_fallthrough, Value& result) {
     CallFrame call(runtime, function, method);
-    Result<ControlFlow> outcome = run_body(runtime, body, callee);
+    callee.returned = &result;
+    Result<Flow> outcome = body_outcome(runtime, body, callee);
     leave_frame(runtime, callee, outcome);
-    return call_result(runtime, function, outcome, check_fallthrough);
+    Result<void> checked =
+        outcome.is_error()
+            ? Result<void>(outcome.release_error())
+            : check_call_outcome(runtime, function, outcome.value(), result, check_fallthrough);
+    // A value the call does not give is released before the call's frame
+    // closes, as the tree walker's outcome is.
+    if (checked.is_error()) [[unlikely]]
+        result = Value();
+    return checked;
 }
 
 // An argument of a direct call, stored into its slot (which is still
@@ -367,8 +429,9 @@ Result<void> argument_into(const Expr* argument, Runtime& runtime, Frame& frame,
 
 // A direct call into a body whose names live in a scope: its arguments
 // bound there as they are, then `__argc__`.
-[[gnu::noinline]] Result<Value> call_in_scope(const Expr& node, Runtime& runtime, Frame& frame,
-                                              const FunctionValue& function, const LoweredBody& body) {
+[[gnu::noinline]] Result<void> call_in_scope(const Expr& node, Runtime& runtime, Frame& frame,
+                                             const FunctionValue& function, const LoweredBody& body,
+                                             Value& result) {
     size_t count = node.arguments.size();
     Frame callee(Environment::make(function.env));
     const ast::List<ast::Parameter>& params = function.params;
@@ -379,17 +442,17 @@ Result<void> argument_into(const Expr* argument, Runtime& runtime, Frame& frame,
         return TevoCoreError::stack_exhausted();
     BackToSlots back(frame);
     CallerScope caller(runtime, frame);
-    return run_framed(runtime, function, function.method, body, callee, true);
+    return run_framed(runtime, function, function.method, body, callee, true, result);
 }
 
 // A call of a lowered function as the general call makes it: the
 // arguments evaluated in order, each bound as it is, then `__argc__`, all
 // straight into the call's slots (or its scope); the caller's scope
 // current for the call. The caller holds the function for the call.
-Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, const FunctionValue& function,
-                            const LoweredBody& body) {
+Result<void> call_directly(const Expr& node, Runtime& runtime, Frame& frame,
+                           const FunctionValue& function, const LoweredBody& body, Value& result) {
     if (!body.slot_frame) [[unlikely]]
-        return call_in_scope(node, runtime, frame, function, body);
+        return call_in_scope(node, runtime, frame, function, body, result);
     size_t count = node.arguments.size();
     Slots slots(body.slot_count);
     Value* values = slots.data();
@@ -401,20 +464,158 @@ Result<Value> call_directly(const Expr& node, Runtime& runtime, Frame& frame, co
         return TevoCoreError::stack_exhausted();
     BackToSlots back(frame);
     CallerScope caller(runtime, frame);
-    return run_framed(runtime, function, function.method, body, callee, true);
+    return run_framed(runtime, function, function.method, body, callee, true, result);
+}
+
+// The callee of a call site where it is bound, when reading it there is
+// all its evaluation does: a free name where it was found last time, or a
+// local in its slot.
+const Value* callee_in_place(const Expr* callee, Frame& frame) {
+    if (callee->run == operations::free_name) {
+        const Binding* binding = free_binding_found_before(*callee, frame);
+        return binding ? &binding->value : nullptr;
+    }
+    return callee->run == operations::local && frame.slots ? &frame.slots[callee->slot] : nullptr;
+}
+
+// A call of anything but a function called directly: its arguments
+// evaluated, then the general call.
+[[gnu::noinline]] Result<Value> call_generally(const Expr& node, Runtime& runtime, Frame& frame,
+                                               Value callee) {
+    CallArguments arguments;
+    arguments.positional.reserve(node.arguments.size());
+    for (const Expr* argument : node.arguments)
+        arguments.positional.push_back(TRY(run(argument, runtime, frame)));
+    BackToSlots back(frame);
+    CallerScope caller(runtime, frame);
+    return runtime.call_value(std::move(callee), std::move(arguments));
+}
+
+// A call, its value left in `result` (Null, and seen by nothing else
+// until the call is done). A function bound to a name is held for the
+// call without a Value on the way.
+Result<void> call_into(const Expr& node, Runtime& runtime, Frame& frame, Value& result) {
+    const Value* place = callee_in_place(node.first, frame);
+    if (place && place->is(Kind::Function)) [[likely]] {
+        Ref<FunctionValue> function = place->ref<FunctionValue>();
+        if (const LoweredBody* body = directly_callable(runtime, *function, node.arguments.size()))
+            [[likely]]
+            return call_directly(node, runtime, frame, *function, *body, result);
+        result = TRY(
+            call_generally(node, runtime, frame, Value::from(Kind::Function, std::move(function))));
+        return {};
+    }
+    Value callee = TRY(callee_of(node.first, runtime, frame));
+    if (callee.is(Kind::Function)) {
+        const FunctionValue& function = *callee.as<FunctionValue>();
+        if (const LoweredBody* body = directly_callable(runtime, function, node.arguments.size()))
+            return call_directly(node, runtime, frame, function, *body, result);
+    }
+    result = TRY(call_generally(node, runtime, frame, std::move(callee)));
+    return {};
+}
+
+// The slot of a local that `name := value` stores into as it is: a
+// mutable one holding no Ref.
+[[gnu::always_inline]] inline Value* slot_written_in_place(const Expr& node, Frame& frame) {
+    if (!frame.slots) [[unlikely]]
+        return nullptr;
+    Value& slot = frame.slots[node.slot];
+    return frame.slot_is_mutable(node) && !slot.is(Kind::Ref) && !slot.is(Kind::AliasRef) ? &slot
+                                                                                          : nullptr;
+}
+
+// `name := right` on a local not in a slot it writes in place.
+Result<Value> assign_local_given(const Expr& node, Runtime& runtime, Frame& frame, Value right) {
+    if (!frame.slots)
+        if (Binding* binding = local_binding(node, frame.scope); written_in_place(binding)) {
+            store_local(*binding, right);
+            return right;
+        }
+    return assign_in_scope(node, runtime, frame, std::move(right));
+}
+
+// `name op= number` done in the slot of a mutable local holding a number;
+// null (nothing done) otherwise.
+[[gnu::always_inline]] inline Value* updated_in_slot(const Expr& node, Frame& frame,
+                                                     double operand) {
+    if (!frame.slots) [[unlikely]]
+        return nullptr;
+    Value& slot = frame.slots[node.slot];
+    if (!frame.slot_is_mutable(node) || !slot.is_number()) [[unlikely]]
+        return nullptr;
+    slot = Value::number(runtime::arithmetic_number(node.op, slot.as_number(), operand));
+    return &slot;
+}
+
+// `name += text` and its kin on a local in a slot holding a number: the
+// text taken as a number as the general assignment takes it (which runs
+// nothing else), the number updated in the slot. Kept out of the numeric
+// path's way.
+[[gnu::noinline]] Result<Value> update_local_with_text(const Expr& node, Runtime& runtime,
+                                                       Frame& frame, Value right) {
+    if (frame.slots && frame.slot_is_mutable(node) && frame.slots[node.slot].is_number()) {
+        double operand = TRY(runtime.value_to_number(right));
+        Value& slot = frame.slots[node.slot];
+        slot = runtime::arithmetic_on(node.op, slot.as_number(), operand);
+        return slot;
+    }
+    return assign_in_scope(node, runtime, frame, std::move(right));
+}
+
+// `name op= right` on a local, with its right side evaluated, where it is
+// not updated in its slot.
+Result<Value> update_local_given(const Expr& node, Runtime& runtime, Frame& frame, Value right) {
+    if (right.is_number()) {
+        if (frame.slots) {
+            if (Value* slot = updated_in_slot(node, frame, right.as_number()))
+                return *slot;
+        } else if (Binding* binding = local_binding(node, frame.scope); updated_in_place(binding)) {
+            Value result =
+                runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
+            store_local(*binding, result);
+            return result;
+        }
+    } else if (right.is_string()) {
+        return update_local_with_text(node, runtime, frame, std::move(right));
+    }
+    return assign_in_scope(node, runtime, frame, std::move(right));
+}
+
+// `name op= right` on a free name holding a number, with its right side
+// evaluated, done where the resolver placed the name; null (nothing done)
+// when the general assignment is to do it.
+Binding* free_binding_updated(const Expr& node, Frame& frame, const Value& right) {
+    if (!right.is_number())
+        return nullptr;
+    auto* assignment = as<ast::Assignment>(node.source);
+    Binding* binding =
+        free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
+    if (!updated_in_place(binding))
+        return nullptr;
+    Value result = Value::number(
+        runtime::arithmetic_number(node.op, binding->value.as_number(), right.as_number()));
+    // A number replaces a number: nothing to release, nothing to share.
+    if (binding->is_weak) [[unlikely]]
+        store_local(*binding, std::move(result));
+    else
+        binding->value.swap(result);
+    return binding;
 }
 
 } // namespace
 
-Result<ControlFlow> run_list(const StatementList& list, Runtime& runtime, Frame& frame) {
+Result<Flow> run_list(const StatementList& list, Runtime& runtime, Frame& frame) {
     for (const Stmt* statement : list.statements) {
-        Result<ControlFlow> outcome = statement->run(*statement, runtime, frame);
-        if (outcome.is_error() || !outcome.value().is_normal()) [[unlikely]]
+        Result<Flow> outcome = statement->run(*statement, runtime, frame);
+        if (outcome.is_error() || outcome.value() != Flow::Normal) [[unlikely]]
             return outcome;
-        if (std::optional<Value> returned = TRY(statement_boundary(runtime))) [[unlikely]]
-            return ControlFlow::returning(std::move(*returned));
+        if (std::optional<Value> returned = TRY(statement_boundary(runtime))) [[unlikely]] {
+            *frame.returned = std::move(*returned);
+            return Flow::Return;
+        }
     }
-    return ControlFlow::normal();
+    return Flow::Normal;
 }
 
 bool takes_slots(const LoweredBody& body, const FunctionValue& function, const CallArguments& arguments) {
@@ -440,7 +641,9 @@ Result<Value> call_with_slot_values(Runtime& runtime, const LoweredBody& body, c
     bind_arguments(values, arguments, count);
     Frame callee(values, static_cast<uint32_t>(count + 1), body, defining.scope);
     callee.pending = defining.pending;
-    return run_framed(runtime, function, method, body, callee, check_fallthrough);
+    Value result;
+    TRY(run_framed(runtime, function, method, body, callee, check_fallthrough, result));
+    return result;
 }
 
 EnvRef scope_of(const CallerScopeEntry& entry) {
@@ -448,20 +651,13 @@ EnvRef scope_of(const CallerScopeEntry& entry) {
 }
 
 Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, const EnvRef& call_scope) {
-    Frame frame(call_scope);
-    return run_body(runtime, body, frame);
+    Value returned;
+    Frame frame(call_scope, &returned);
+    return frame.control_flow_of(run_body(runtime, body, frame));
 }
 
-Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, Frame& frame) {
-    if (body.expression)
-        return ControlFlow::returning(TRY(run(body.expression, runtime, frame)));
-    if (!body.final_expression)
-        return run_list(body.top, runtime, frame);
-    Result<ControlFlow> outcome = run_list(body.top, runtime, frame);
-    if (outcome.is_error() || !outcome.value().is_normal())
-        return outcome;
-    // The value of a final expression statement is the result.
-    return final_value(runtime, TRY(run(body.final_expression, runtime, frame)));
+Result<Flow> run_body(Runtime& runtime, const LoweredBody& body, Frame& frame) {
+    return body_outcome(runtime, body, frame);
 }
 
 namespace operations {
@@ -588,56 +784,22 @@ Result<Value> index(const Expr& node, Runtime& runtime, Frame& frame) {
 // handles (with its errors and Ref following).
 Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
-    if (frame.slots) [[likely]] {
-        Value& slot = frame.slots[node.slot];
-        if (frame.slot_is_mutable(node) && !slot.is(Kind::Ref) && !slot.is(Kind::AliasRef)) {
-            slot = stored(right);
-            return right;
-        }
-    } else if (Binding* binding = local_binding(node, frame.scope); written_in_place(binding)) {
-        store_local(*binding, right);
+    if (Value* slot = slot_written_in_place(node, frame)) [[likely]] {
+        *slot = stored(right);
         return right;
     }
-    return assign_in_scope(node, runtime, frame, std::move(right));
-}
-
-// `name += text` and its kin on a local in a slot holding a number: the
-// text taken as a number as the general assignment takes it (which runs
-// nothing else), the number updated in the slot. Kept out of the numeric
-// path's way.
-[[gnu::noinline]] Result<Value> update_local_with_text(const Expr& node, Runtime& runtime,
-                                                       Frame& frame, Value right) {
-    if (frame.slots && frame.slot_is_mutable(node) && frame.slots[node.slot].is_number()) {
-        double operand = TRY(runtime.value_to_number(right));
-        Value& slot = frame.slots[node.slot];
-        slot = runtime::arithmetic_on(node.op, slot.as_number(), operand);
-        return slot;
-    }
-    return assign_in_scope(node, runtime, frame, std::move(right));
+    return assign_local_given(node, runtime, frame, std::move(right));
 }
 
 // `name += number` and its kin on a local holding a number: the number
 // is updated where it is bound, as the general assignment does.
 Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
     std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
+    if (number) [[likely]]
+        if (Value* slot = updated_in_slot(node, frame, *number))
+            return *slot;
     Value right = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
-    if (right.is_number()) {
-        if (frame.slots) [[likely]] {
-            Value& slot = frame.slots[node.slot];
-            if (frame.slot_is_mutable(node) && slot.is_number()) {
-                slot = runtime::arithmetic_on(node.op, slot.as_number(), right.as_number());
-                return slot;
-            }
-        } else if (Binding* binding = local_binding(node, frame.scope); updated_in_place(binding)) {
-            Value result =
-                runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
-            store_local(*binding, result);
-            return result;
-        }
-    } else if (right.is_string()) {
-        return update_local_with_text(node, runtime, frame, std::move(right));
-    }
-    return assign_in_scope(node, runtime, frame, std::move(right));
+    return update_local_given(node, runtime, frame, std::move(right));
 }
 
 // An assignment lowering has no place for. A plain write to a free name
@@ -682,16 +844,8 @@ Result<Value> assign_free(const Expr& node, Runtime& runtime, Frame& frame) {
 // where the resolver placed it, as the general assignment does.
 Result<Value> update_free(const Expr& node, Runtime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
-    auto* assignment = as<ast::Assignment>(node.source);
-    if (right.is_number()) {
-        if (Binding* binding = free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
-            updated_in_place(binding)) {
-            Value result =
-                runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
-            store_local(*binding, result);
-            return result;
-        }
-    }
+    if (Binding* binding = free_binding_updated(node, frame, right))
+        return binding->value;
     return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
@@ -701,32 +855,56 @@ Result<Value> assign(const Expr& node, Runtime& runtime, Frame& frame) {
 }
 
 Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {
-    Value callee = TRY(callee_of(node.first, runtime, frame));
-    if (callee.is(Kind::Function)) {
-        const FunctionValue& function = *callee.as<FunctionValue>();
-        if (const LoweredBody* body = directly_callable(runtime, function, node.arguments.size()))
-            return call_directly(node, runtime, frame, function, *body);
+    Value result;
+    TRY(call_into(node, runtime, frame, result));
+    return result;
+}
+
+// `name op= value` as a statement on a local: nothing is made of the
+// value it gives.
+Result<Flow> update_local_statement(const Stmt& node, Runtime& runtime, Frame& frame) {
+    const Expr& update = *node.expression;
+    std::optional<double> number = TRY(plain_number(update.second, runtime, frame));
+    if (number) [[likely]]
+        if (updated_in_slot(update, frame, *number))
+            return Flow::Normal;
+    Value right = number ? Value::number(*number) : TRY(run(update.second, runtime, frame));
+    TRY(update_local_given(update, runtime, frame, std::move(right)));
+    return Flow::Normal;
+}
+
+// `name := value` as a statement on a local.
+Result<Flow> assign_local_statement(const Stmt& node, Runtime& runtime, Frame& frame) {
+    const Expr& assignment = *node.expression;
+    Value right = TRY(value_of(assignment.second, runtime, frame));
+    if (Value* slot = slot_written_in_place(assignment, frame)) [[likely]] {
+        *slot = stored(std::move(right));
+        return Flow::Normal;
     }
-    CallArguments arguments;
-    arguments.positional.reserve(node.arguments.size());
-    for (const Expr* argument : node.arguments)
-        arguments.positional.push_back(TRY(run(argument, runtime, frame)));
-    BackToSlots back(frame);
-    CallerScope caller(runtime, frame);
-    return runtime.call_value(std::move(callee), std::move(arguments));
+    TRY(assign_local_given(assignment, runtime, frame, std::move(right)));
+    return Flow::Normal;
 }
 
-Result<ControlFlow> tree_walked(const Stmt& node, Runtime& runtime, Frame& frame) {
-    BackToSlots back(frame);
-    return runtime.eval_statement(node.source, frame.environment());
+// `name op= value` as a statement on a free name.
+Result<Flow> update_free_statement(const Stmt& node, Runtime& runtime, Frame& frame) {
+    const Expr& update = *node.expression;
+    Value right = TRY(value_of(update.second, runtime, frame));
+    if (!free_binding_updated(update, frame, right))
+        TRY(assign_in_scope(update, runtime, frame, std::move(right)));
+    return Flow::Normal;
 }
 
-Result<ControlFlow> expression(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> tree_walked(const Stmt& node, Runtime& runtime, Frame& frame) {
+    BackToSlots back(frame);
+    return frame.flow_of(runtime.eval_statement(node.source, frame.environment()));
+}
+
+Result<Flow> expression(const Stmt& node, Runtime& runtime, Frame& frame) {
     TRY(run(node.expression, runtime, frame));
-    return ControlFlow::normal();
+    return Flow::Normal;
 }
 
-Result<ControlFlow> declaration(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> declaration(const Stmt& node, Runtime& runtime, Frame& frame) {
     auto* declaration = as<ast::VariableDeclaration>(node.source);
     Value value;
     if (node.expression) {
@@ -737,42 +915,42 @@ Result<ControlFlow> declaration(const Stmt& node, Runtime& runtime, Frame& frame
         frame.bind(node.index, stored(std::move(value)));
     else
         declare(*frame.scope, *declaration, std::move(value));
-    return ControlFlow::normal();
+    return Flow::Normal;
 }
 
-Result<ControlFlow> block(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> block(const Stmt& node, Runtime& runtime, Frame& frame) {
     return run_block(*node.block, runtime, frame);
 }
 
-Result<ControlFlow> if_else(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> if_else(const Stmt& node, Runtime& runtime, Frame& frame) {
     if (TRY(truth_of(node.expression, runtime, frame)))
         return run_block(*node.block, runtime, frame);
     if (!node.alternate)
-        return ControlFlow::normal();
+        return Flow::Normal;
     return node.alternate->run(*node.alternate, runtime, frame);
 }
 
-Result<ControlFlow> postfix_conditional(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> postfix_conditional(const Stmt& node, Runtime& runtime, Frame& frame) {
     bool truth = TRY(truth_of(node.expression, runtime, frame));
     if (truth ==
         (as<ast::PostfixConditionalStatement>(node.source)->keyword == ConditionKeyword::If))
         return node.alternate->run(*node.alternate, runtime, frame);
-    return ControlFlow::normal();
+    return Flow::Normal;
 }
 
-Result<ControlFlow> while_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> while_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
     ScopesForLoop scopes(node, frame);
     for (;;) {
         if (!TRY(truth_of(node.expression, runtime, frame)))
-            return ControlFlow::normal();
-        ControlFlow flow = TRY(run_block(*node.block, runtime, frame));
+            return Flow::Normal;
+        Flow flow = TRY(run_block(*node.block, runtime, frame));
         if (ends_loop(flow))
             return flow;
     }
 }
 
 // A range is walked number by number, never built.
-Result<ControlFlow> range_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> range_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
     runtime::NumberRange range = TRY(range_of(*node.expression, runtime, frame));
     uint64_t step = 0;
     return run_passes(node, runtime, frame, [&](Value& number) {
@@ -783,15 +961,18 @@ Result<ControlFlow> range_loop(const Stmt& node, Runtime& runtime, Frame& frame)
     });
 }
 
-Result<ControlFlow> return_value(const Stmt& node, Runtime& runtime, Frame& frame) {
-    if (!node.expression)
-        return ControlFlow::returning(Value());
-    return ControlFlow::returning(TRY(run(node.expression, runtime, frame)));
+Result<Flow> return_value(const Stmt& node, Runtime& runtime, Frame& frame) {
+    *frame.returned = node.expression ? TRY(value_of(node.expression, runtime, frame)) : Value();
+    return Flow::Return;
 }
 
-Result<ControlFlow> loop_next(const Stmt&, Runtime&, Frame&) { return ControlFlow::continuing(); }
+Result<Flow> loop_next(const Stmt&, Runtime&, Frame&) {
+    return Flow::Continue;
+}
 
-Result<ControlFlow> loop_last(const Stmt&, Runtime&, Frame&) { return ControlFlow::breaking(); }
+Result<Flow> loop_last(const Stmt&, Runtime&, Frame&) {
+    return Flow::Break;
+}
 
 } // namespace operations
 

@@ -68,7 +68,11 @@ bool Frame::slots_bind_collection() const {
     return false;
 }
 
-Result<ControlFlow> Frame::close(Runtime& runtime, Result<ControlFlow> outcome) {
+Result<Flow> Frame::leave_scope(Runtime& runtime, const EnvRef& left, Result<Flow> outcome) {
+    return flow_of(runtime.leave_scope(left, control_flow_of(std::move(outcome))));
+}
+
+Result<Flow> Frame::close(Runtime& runtime, Result<Flow> outcome) {
     if (slots) {
         // Left as a scope held by nothing else: with no object alive that
         // it could demolish there is nothing to do but release its names,
@@ -85,7 +89,7 @@ Result<ControlFlow> Frame::close(Runtime& runtime, Result<ControlFlow> outcome) 
     }
     --depth;
     EnvRef outer = scope->parent_ref();
-    Result<ControlFlow> left = runtime.leave_scope(scope, std::move(outcome));
+    Result<Flow> left = leave_scope(runtime, scope, std::move(outcome));
     scope = std::move(outer);
     back_to_slots();
     return left;

@@ -31,6 +31,10 @@ namespace tevo::lowered {
 
 class LoweredBody;
 
+// How a lowered statement ended; a return's value waits in its frame's
+// `returned`.
+using Flow = ControlFlow::Kind;
+
 // The names a scope binds, in binding order, whether each is mutable, and
 // the slot of the first in a slot frame.
 struct ScopeShape {
@@ -42,12 +46,17 @@ struct ScopeShape {
 struct Frame {
     static constexpr uint32_t kMaxDepth = 8;
 
-    explicit Frame(EnvRef scope) : scope(std::move(scope)) {}
+    // A call's (whose run sets `returned`), or one with a place for it.
+    explicit Frame(EnvRef scope, Value* returned = nullptr)
+        : scope(std::move(scope)), returned(returned) {}
     inline Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef& parent);
     // A top-level statement's: no scope of its own open yet, the global
     // scope around it.
-    Frame(Value* slots, bool returns_to_slots, const EnvRef& global)
-        : slots(slots), storage(returns_to_slots ? slots : nullptr), parent(&global) {}
+    Frame(Value* slots, bool returns_to_slots, const EnvRef& global, Value& returned)
+        : slots(slots), storage(returns_to_slots ? slots : nullptr), parent(&global),
+          returned(&returned) {}
+    // A scope of its own nested in `outer`'s.
+    Frame(EnvRef scope, const Frame& outer) : Frame(std::move(scope), outer.returned) {}
 
     // The scope the nodes run in, made now from the slots if there is none.
     const EnvRef& environment() {
@@ -88,7 +97,28 @@ struct Frame {
     void open(const ScopeShape& shape) { levels[depth++] = {&shape, 0}; }
     // ...and closes as the tree walker leaves it, with the outcome of its
     // statements.
-    Result<ControlFlow> close(Runtime& runtime, Result<ControlFlow> outcome);
+    Result<Flow> close(Runtime& runtime, Result<Flow> outcome);
+
+    // A statement's outcome as the tree walker gives it, its value handed
+    // to `returned`...
+    Result<Flow> flow_of(Result<ControlFlow> outcome) {
+        if (outcome.is_error()) [[unlikely]]
+            return outcome.release_error();
+        ControlFlow& flow = outcome.value();
+        if (flow.kind == Flow::Return)
+            *returned = std::move(flow.value);
+        return flow.kind;
+    }
+    // ...and back, for the tree walker's clean-up to see what is returned.
+    Result<ControlFlow> control_flow_of(Result<Flow> outcome) {
+        if (outcome.is_error()) [[unlikely]]
+            return outcome.release_error();
+        if (outcome.value() == Flow::Return)
+            return ControlFlow::returning(std::move(*returned));
+        return ControlFlow{outcome.value(), Value()};
+    }
+    // A scope left as the tree walker leaves it.
+    Result<Flow> leave_scope(Runtime& runtime, const EnvRef& left, Result<Flow> outcome);
 
     EnvRef scope;
     Value* slots = nullptr;   // null while there is a scope
@@ -99,6 +129,9 @@ struct Frame {
     const EnvRef* parent = nullptr; // the scope the function was made in
     // A method's call whose method scope (*parent) waits until asked for.
     object_model::PendingMethodScope* pending = nullptr;
+    // Where a return leaves its value for the call (or the statement of the
+    // main program) to take: the statements hand on only how they ended.
+    Value* returned = nullptr;
 
     // The scopes open in the slots, the call scope first (a top-level
     // statement's frame has none of its own), and how many names each has

@@ -10,7 +10,7 @@ namespace tevo::lowered {
 
 namespace operations {
 
-Result<ControlFlow> item_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> item_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
     Value iterable = TRY(run(node.expression, runtime, frame));
     if (iterable.is_string() && !iterable.text().empty()) {
         // `iterable` holds the text unchanged while it is walked.
@@ -27,7 +27,7 @@ Result<ControlFlow> item_loop(const Stmt& node, Runtime& runtime, Frame& frame) 
     }
     std::vector<Value> items = TRY(runtime.iterable_items(iterable));
     if (items.empty())
-        return node.alternate ? node.alternate->run(*node.alternate, runtime, frame) : ControlFlow::normal();
+        return node.alternate ? node.alternate->run(*node.alternate, runtime, frame) : Flow::Normal;
     size_t at = 0;
     return run_passes(node, runtime, frame, [&](Value& item) {
         if (at == items.size())

@@ -343,8 +343,13 @@ private:
         case BinaryOp::Less:
         case BinaryOp::Greater:
         case BinaryOp::LessEqual:
-        case BinaryOp::GreaterEqual:
-            return with_operands(operations::numeric_order, source, source->left, source->right);
+        case BinaryOp::GreaterEqual: {
+            Expr* node =
+                with_operands(operations::numeric_order, source, source->left, source->right);
+            if (node)
+                node->op = source->op;
+            return node;
+        }
         case BinaryOp::StrictEqual:
         case BinaryOp::StrictNotEqual:
         case BinaryOp::NumericEqual:
@@ -539,7 +544,7 @@ private:
             const Expr* value = expression(as<ExpressionStatement>(source)->expression);
             if (!value)
                 return nullptr;
-            Stmt& node = make(operations::expression, source);
+            Stmt& node = make(statement_of(value->run), source);
             node.expression = value;
             return &node;
         }
@@ -618,6 +623,18 @@ private:
         }
         default: return refused(report_of(source, ""));
         }
+    }
+
+    // An expression statement: the assignments that give a value nobody
+    // reads have statements of their own that make none.
+    static StmtOperation statement_of(ExprOperation run) {
+        if (run == operations::update_local)
+            return operations::update_local_statement;
+        if (run == operations::assign_local)
+            return operations::assign_local_statement;
+        if (run == operations::update_free)
+            return operations::update_free_statement;
+        return operations::expression;
     }
 
     // A statement the tree walker runs whole in the scope it stands in:

@@ -39,13 +39,14 @@ bool holds_loop(const ast::Stmt* statement) {
 // A lowered statement, the names of its scopes in slots when they fit.
 Result<ControlFlow> run_lowered(Runtime& runtime, const TopLevelStatement& lowered, const EnvRef& global) {
     const Stmt& statement = *lowered.statement;
+    Value returned;
     if (!lowered.in_slots) {
-        Frame frame(global);
-        return statement.run(statement, runtime, frame);
+        Frame frame(global, &returned);
+        return frame.control_flow_of(statement.run(statement, runtime, frame));
     }
     std::array<Value, LoweredBody::kMaxSlots> slots;
-    Frame frame(slots.data(), lowered.returns_to_slots, global);
-    return statement.run(statement, runtime, frame);
+    Frame frame(slots.data(), lowered.returns_to_slots, global, returned);
+    return frame.control_flow_of(statement.run(statement, runtime, frame));
 }
 
 // Keeps, for the tests that ask, whether the statement running now runs

@@ -21,7 +21,7 @@ struct Expr;
 struct Stmt;
 
 using ExprOperation = Result<Value> (*)(const Expr& node, Runtime& runtime, Frame& frame);
-using StmtOperation = Result<ControlFlow> (*)(const Stmt& node, Runtime& runtime, Frame& frame);
+using StmtOperation = Result<Flow> (*)(const Stmt& node, Runtime& runtime, Frame& frame);
 
 struct Expr {
     ExprOperation run = nullptr;
@@ -40,7 +40,8 @@ struct Expr {
     // a member read: the position of the field in the last object read.
     mutable uint32_t found_at = 0;
     double number = 0;
-    // The arithmetic of a compound assignment.
+    // The arithmetic of a compound assignment, or of an arithmetic node;
+    // the order of a numeric comparison.
     BinaryOp op = BinaryOp::Add;
     // A step (`++`, `--`) that gives the value from before it.
     bool postfix = false;
@@ -111,10 +112,10 @@ Frame::Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef
 // The statements of a list, as the tree walker runs them: each outcome
 // other than normal ends the list, and between two statements a return a
 // do-expression left pending is taken and deferred clean-up runs.
-Result<ControlFlow> run_list(const StatementList& list, Runtime& runtime, Frame& frame);
+Result<Flow> run_list(const StatementList& list, Runtime& runtime, Frame& frame);
 
 // A lowered body run in a frame whose parameters are bound.
-Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, Frame& frame);
+Result<Flow> run_body(Runtime& runtime, const LoweredBody& body, Frame& frame);
 
 // A loop that runs in a slot frame's scopes: made before it, given back
 // to the slots after it.
@@ -138,28 +139,29 @@ Result<bool> text_comparison_holds(const Expr& node, Runtime& runtime, Frame& fr
 // that binds the loop variable first: a break ends the loop, a return ends
 // it with the return.
 template <typename Next>
-Result<ControlFlow> run_passes(const Stmt& loop, Runtime& runtime, Frame& frame, Next next) {
+Result<Flow> run_passes(const Stmt& loop, Runtime& runtime, Frame& frame, Next next) {
     const Block& body = *loop.block;
     ScopesForLoop scopes(loop, frame);
     Value item;
     while (next(item)) {
-        auto pass = [&]() -> Result<ControlFlow> {
+        auto pass = [&]() -> Result<Flow> {
             // The binding takes the item: nothing else here holds it.
             if (!frame.slots) {
-                Frame iteration(Environment::make(frame.scope));
+                Frame iteration(Environment::make(frame.scope), frame);
                 iteration.scope->define_with_storage(ast::as<ast::ForStatement>(loop.source)->variable,
                                                      std::move(item), body.shape->is_mutable[0], false);
-                return runtime.leave_scope(iteration.scope, run_list(body.list, runtime, iteration));
+                return iteration.leave_scope(runtime, iteration.scope,
+                                             run_list(body.list, runtime, iteration));
             }
             frame.open(*body.shape);
             frame.bind(0, stored(std::move(item)));
             return frame.close(runtime, run_list(body.list, runtime, frame));
         };
-        ControlFlow flow = TRY(pass());
+        Flow flow = TRY(pass());
         if (ends_loop(flow))
             return flow;
     }
-    return ControlFlow::normal();
+    return Flow::Normal;
 }
 
 // The operations lowering puts into nodes (execution.cpp).
@@ -202,25 +204,28 @@ Result<Value> slice(const Expr&, Runtime&, Frame&);
 Result<Value> defined_or(const Expr&, Runtime&, Frame&);
 Result<Value> dict_access(const Expr&, Runtime&, Frame&);
 
-Result<ControlFlow> tree_walked(const Stmt&, Runtime&, Frame&);
-Result<ControlFlow> expression(const Stmt&, Runtime&, Frame&);
-Result<ControlFlow> declaration(const Stmt&, Runtime&, Frame&);
-Result<ControlFlow> block(const Stmt&, Runtime&, Frame&);
-Result<ControlFlow> if_else(const Stmt&, Runtime&, Frame&);
-Result<ControlFlow> postfix_conditional(const Stmt&, Runtime&, Frame&);
-Result<ControlFlow> while_loop(const Stmt&, Runtime&, Frame&);
-Result<ControlFlow> range_loop(const Stmt&, Runtime&, Frame&);
-Result<ControlFlow> return_value(const Stmt&, Runtime&, Frame&);
-Result<ControlFlow> loop_next(const Stmt&, Runtime&, Frame&);
-Result<ControlFlow> loop_last(const Stmt&, Runtime&, Frame&);
+Result<Flow> tree_walked(const Stmt&, Runtime&, Frame&);
+Result<Flow> expression(const Stmt&, Runtime&, Frame&);
+Result<Flow> update_local_statement(const Stmt&, Runtime&, Frame&);
+Result<Flow> assign_local_statement(const Stmt&, Runtime&, Frame&);
+Result<Flow> update_free_statement(const Stmt&, Runtime&, Frame&);
+Result<Flow> declaration(const Stmt&, Runtime&, Frame&);
+Result<Flow> block(const Stmt&, Runtime&, Frame&);
+Result<Flow> if_else(const Stmt&, Runtime&, Frame&);
+Result<Flow> postfix_conditional(const Stmt&, Runtime&, Frame&);
+Result<Flow> while_loop(const Stmt&, Runtime&, Frame&);
+Result<Flow> range_loop(const Stmt&, Runtime&, Frame&);
+Result<Flow> return_value(const Stmt&, Runtime&, Frame&);
+Result<Flow> loop_next(const Stmt&, Runtime&, Frame&);
+Result<Flow> loop_last(const Stmt&, Runtime&, Frame&);
 // item_loops.cpp
-Result<ControlFlow> item_loop(const Stmt&, Runtime&, Frame&);
+Result<Flow> item_loop(const Stmt&, Runtime&, Frame&);
 } // namespace operations
 
 // A node evaluated. A local read from its slot (not an alias, which reads
 // its target) is the commonest node: it is read here rather than through
 // its operation.
-inline Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
+[[gnu::always_inline]] inline Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
     if (node->run == operations::local && frame.slots) {
         const Value& value = frame.slots[node->slot];
         if (!value.is(Kind::AliasRef)) [[likely]]
