@@ -1,6 +1,5 @@
 // Field storage: declared fields with their type check and weak flag,
-// undeclared slots, writes through Refs with a weak flag; and what reading
-// a member of an object or a class yields.
+// undeclared slots, writes through Refs with a weak flag.
 
 #include "runtime/value/function.h"
 #include "runtime/object/model.h"
@@ -99,34 +98,6 @@ Result<Value> Runtime::marshal_bind_method(const Value& receiver, std::string_vi
     bound->is_async = method->is_async;
     bound->is_predeclared = method->is_predeclared;
     return Value::from(Kind::Method, std::move(bound));
-}
-
-Result<Value> Runtime::eval_member_access(Value value, Symbol name) {
-    Value plain = value;
-    if (plain.is(Kind::Ref) || plain.is(Kind::AliasRef) || is_weak_form(plain.kind()))
-        plain = TRY(deref_value(std::move(plain)));
-    if (plain.is(Kind::Object)) {
-        auto* object = plain.as<ObjectValue>();
-        if (Value* field = object->find_field(name))
-            return *field;
-        if (find_method_cached(*object->klass, name)) {
-            Result<Value> bound = marshal_bind_method(plain, name.view());
-            if (!bound.is_error())
-                return bound.release_value();
-        }
-        auto nested = object->klass->body().nested_classes.find(name);
-        return nested == object->klass->body().nested_classes.end() ? Value() : nested->second;
-    }
-    if (plain.is(Kind::UserClass)) {
-        auto* klass = plain.as<UserClassValue>();
-        if (auto method = klass->body().methods.find(name); method != klass->body().methods.end())
-            return Value::from(Kind::Method, method->second);
-        if (auto method = klass->body().static_methods.find(name); method != klass->body().static_methods.end())
-            return Value::from(Kind::Method, method->second);
-        auto nested = klass->body().nested_classes.find(name);
-        return nested == klass->body().nested_classes.end() ? Value() : nested->second;
-    }
-    return call_method(std::move(value), MethodName(name), {});
 }
 
 } // namespace tevo

@@ -38,10 +38,6 @@ Result<void> store_computed_field(Runtime& runtime, const Value& object, std::st
 // lookup; anything else goes the way of call_object_method.
 Result<Value> call_object_method_at(Runtime& runtime, const void* site, const Value& object,
                                     MethodName name, CallArguments arguments);
-// A static method call on a native class value (`Math.sin(x)`), the
-// arguments' aliases followed first, as every method call does.
-Result<Value> call_native_class_method(Runtime& runtime, const Value& klass, MethodName name,
-                                       CallArguments& arguments);
 // The user method such a call runs (found as call_object_method finds it,
 // accessors first); null when the call goes the way of
 // call_object_method.
@@ -67,13 +63,5 @@ std::optional<Result<void>> write_method_field(Runtime& runtime, const Environme
 // Whether a call through `self` has method field names to refresh
 // (refresh_method_field_bindings): fields holding collections or cells.
 bool has_refreshed_fields(const ObjectValue& object);
-
-// `new C(name: value, ...)` of a script class without a collection base,
-// every argument a name written as such: the fields made from the values
-// that `value_of` gives for each argument in order, without an argument
-// list. Absent for any other callee or arguments.
-std::optional<Result<Value>> construct_with_written_names(Runtime& runtime, const Value& callee,
-                                                          ast::List<ast::CallArgument> arguments,
-                                                          FunctionRef<Result<Value>(size_t)> value_of);
 
 } // namespace tevo::object_model

@@ -7,6 +7,7 @@
 #include "runtime/collection/common.h"
 #include "runtime/collection/methods.h"
 #include "runtime/eval/current_program.h"
+#include "runtime/eval/object_calls.h"
 #include "runtime/modules/native_library.h"
 #include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
