@@ -83,28 +83,6 @@ Result<std::string> exception_text(Runtime& runtime, std::string_view name,
     return text;
 }
 
-} // namespace
-
-namespace object_model {
-
-Value new_object(Runtime& runtime, Ref<UserClassValue> klass, Value base) {
-    auto object = Ref<ObjectValue>::make();
-    object->klass = std::move(klass);
-    object->base = std::move(base);
-    track_new_object(runtime, *object);
-    return Value::from(Kind::Object, std::move(object));
-}
-
-const FieldSpec* first_field_spec(const UserClassValue& klass, Symbol name) {
-    ClassCache& cache = class_cache(klass);
-    auto found = cache.first_spec.find(name);
-    return found == cache.first_spec.end() ? nullptr : found->second;
-}
-
-} // namespace object_model
-
-namespace {
-
 // A named argument of a construction: the field name as the call wrote it
 // (its symbol, absent when never interned) and the value.
 struct FieldArgument {

@@ -3,6 +3,7 @@
 // values answer the method of that name called without arguments.
 
 #include "runtime/object/model.h"
+#include "runtime/runtime.h"
 #include "runtime/value/records.h"
 
 namespace tevo {
