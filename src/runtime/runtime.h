@@ -10,8 +10,8 @@
 #include "common/text_limits.h"
 #include "front/ast.h"
 #include "passes/optimization_options.h"
-#include "runtime/cleanup/cleanup_runtime.h"
 #include "runtime/executor/task_clock.h"
+#include "runtime/object/object_runtime.h"
 #include "runtime/value/call_arguments.h"
 #include "runtime/value/control_flow.h"
 #include "runtime/value/environment.h"
@@ -68,14 +68,6 @@ struct TraitValue;
 struct TaskState;
 struct TaskOutcome;
 
-// A caught error as a catch clause sees it: its text (a Thrown error's
-// value text, any other error's display text), its built-in exception
-// class, and the thrown language value when there is one.
-struct CaughtError {
-    std::string text;
-    ExceptionClass klass = ExceptionClass::None;
-    std::optional<Value> value;
-};
 class NativeOperation;
 
 // What a scope chain binds a name to, as std/marshal reads it.
@@ -84,7 +76,7 @@ struct MarshalBinding {
     bool is_immutable;
 };
 
-class Runtime : public CleanupRuntime {
+class Runtime : public ObjectRuntime {
 public:
     // A runtime with the native library (made in runtime/embedding, above
     // the core and the library).
@@ -164,28 +156,6 @@ public:
     Value set_special_prop_at_level(size_t level, std::string_view name, Value value);
     Result<void> warn_blocking_operation(std::string_view operation);
     Result<Value> with_current_env(const EnvRef& scope, Value callee, CallArguments arguments);
-
-    // ---- Values ----
-    Result<Value> deref_value(Value value);
-    Result<Value> normalize_value(Value value);
-    std::string typeof_name(const Value& value);
-    // Plain scalars answer inline; references, cells and objects (which may
-    // convert through their own methods) take the general path.
-    Result<bool> value_is_truthy(const Value& value) {
-        if (is_scalar_kind(value.kind())) [[likely]]
-            return value.is_truthy();
-        return value_is_truthy_general(value);
-    }
-    Result<double> value_to_number(const Value& value) {
-        if (value.is_number()) [[likely]]
-            return value.as_number();
-        return value_to_number_general(value);
-    }
-    Result<bool> value_is_truthy_general(const Value& value);
-    Result<double> value_to_number_general(const Value& value);
-    Result<std::string> render_value(const Value& value);
-    Result<std::string> value_to_operator_string(const Value& value);
-    Result<bool> value_is_nullish_inner(const Value& value, int depth);
 
     // ---- Expressions ----
     Result<Value> eval_expression(const ast::Expr* expression, const EnvRef& scope);
@@ -297,10 +267,6 @@ public:
                                     bool check_fallthrough = true);
     Result<void> bind_function_params(const FunctionValue& function, const EnvRef& call_scope,
                                       CallArguments arguments);
-    Result<Value> call_ref(const LvalueRef& target, CallArguments arguments);
-    Result<void> assert_return_type(Symbol declared_type, Symbol function_name, const Value& result);
-    Result<void> assert_declared_type(Symbol declared_type, const Value& value, std::string_view label);
-    bool value_matches_declared_type(std::string_view type_name, const Value& value);
     Value make_function_from_decl(const ast::FunctionDeclaration* declaration, const EnvRef& scope);
     Value make_closure(const ast::Expr* node, const EnvRef& scope);
     // The tree being evaluated, so that values that outlive the call (closures,
@@ -314,27 +280,16 @@ public:
     // The same on a receiver that a mutating collection method changes in
     // place.
     Result<Value> call_method_in_place(Value& receiver, MethodName name, CallArguments arguments);
+    // A method of an object that its base value answers (ObjectHooks).
+    Result<Value> call_object_base_method(const Value& object, MethodName name,
+                                          CallArguments arguments);
     Result<CallArguments> deref_alias_method_args(CallArguments arguments);
     Result<CallArguments> preserve_shared_method_args(CallArguments arguments);
     Result<Value> call_iterator_method(IteratorState& state, std::string_view name, size_t positional_count);
     Result<Value> invoke_method_expression(const ast::Expr* receiver, Symbol name, ast::List<ast::CallArgument> arguments,
                                            const EnvRef& scope);
 
-    // ---- Objects: methods, method context, static methods and super ----
-    Result<Value> call_object_method(const Value& object, std::string_view name, CallArguments arguments);
-    Result<Value> call_object_method(const Value& object, MethodName name, CallArguments arguments);
-    bool object_has_method(const ObjectValue& object, std::string_view name);
-    bool object_has_method(const ObjectValue& object, MethodName name);
-    Ref<MethodValue> find_method(const UserClassValue& klass, Symbol name);
-    MethodValue* find_method_cached(const UserClassValue& klass, Symbol name);
-    MethodValue* find_static_method(const UserClassValue& klass, Symbol name);
-    MethodValue* find_next_method(const UserClassValue& klass, Symbol name, bool is_static);
-    Result<Value> invoke_object_method_with_context(const Value& object, const Ref<UserClassValue>& klass, Symbol name,
-                                                    const Ref<MethodValue>& method, CallArguments arguments);
-    Result<Value> invoke_class_method_with_method(const Ref<UserClassValue>& klass, Symbol name,
-                                                  const Ref<MethodValue>& method, CallArguments arguments);
-    void refresh_method_field_bindings(const EnvRef& scope, const Value& object);
-    Result<Value> call_class_method(const Value& klass, MethodName name, CallArguments arguments);
+    // ---- Super calls ----
     Result<Value> eval_super_call(Positional positional, const EnvRef& scope);
 
     // ---- Classes, traits, construction ----
@@ -343,43 +298,19 @@ public:
                                      const ast::MethodDeclaration* declaration, const EnvRef& scope);
     Ref<MethodValue> make_method_from_decl(const ast::MethodDeclaration* declaration, const EnvRef& scope);
     Value make_trait_from_decl(const ast::TraitDeclaration* declaration, const EnvRef& scope);
-    const std::vector<const FieldSpec*>& collect_field_specs(const UserClassValue& klass);
     Result<Value> per_object_trait_class(const Value& klass, ast::List<Symbol> traits, const EnvRef& scope);
     Result<Value> eval_new_expression(const ast::Unary* node, const EnvRef& scope);
     Result<Value> construct_builtin_class(std::string_view name, CallArguments arguments);
     Result<Value> construct_user_class_inner(const Value& klass, CallArguments arguments, bool run_build);
     Result<Value> make_user_instance_without_build(const Value& klass, Named fields);
 
-    // ---- Fields and member reads ----
-    Result<void> object_set_field_with_weak_write(const Value& object, const FieldSpec& spec, Value value, bool weak);
-    Result<void> object_store_slot(const Value& object, Symbol name, Value value, bool weak);
-    Result<Value> assign_reference_with_weak_write(const LvalueRef& ref, Value value, bool weak);
-    // A Method value with the receiver (an object, or a class for its
-    // static methods) and the method it answers to `name`.
-    Result<Value> marshal_bind_method(const Value& receiver, std::string_view name);
+    // ---- Member reads ----
     // A member read `value.name`: an object's field, bound method or nested
     // class, a class's own method or nested class; other values answer the
     // method of that name called without arguments.
     Result<Value> eval_member_access(Value value, Symbol name);
 
-    // ---- Class tests ----
-    bool class_matches(const UserClassValue& klass);
-    bool value_instanceof(const Value& value, const Value& klass);
-    bool value_does_trait(const Value& value, const Value& trait);
-    bool value_can_method(const Value& value, std::string_view method_name);
-    bool object_builtin_collection_contains(const ObjectValue& object, const Value& element);
-
-    // ---- Exceptions ----
-    // A Thrown error carrying a language value (its text is the value's
-    // rendering) under a fresh key; the value lives as long as the error.
-    TevoCoreError thrown_value_error(std::string text, Value value);
-    std::optional<Value> lookup_thrown_value(const TevoCoreError& error);
-    void annotate_exception_metadata(const Value& value, Symbol source_file, uint32_t line);
-    Value make_exception_object_with_code(std::string_view message, Symbol source_file, uint32_t line, Value code);
-    // What a catch clause looks at, copied out of the error.
-    CaughtError caught_error(const TevoCoreError& error);
-    bool catch_clause_matches(const ast::CatchBinding* binding, const CaughtError& caught);
-    Value make_catch_binding_value(const ast::CatchBinding* binding, CaughtError caught);
+    // ---- Try expressions ----
     Result<Value> eval_try_expression(const ast::TryExpression* expression, const EnvRef& scope);
 
     // ---- Do blocks, function nesting, statement boundaries ----

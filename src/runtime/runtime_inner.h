@@ -9,8 +9,9 @@
 #include "runtime/host/cleanup_hooks.h"
 #include "runtime/host/collection_calls.h"
 #include "runtime/host/library_states.h"
+#include "runtime/host/object_hooks.h"
 #include "runtime/modules/module_cache.h"
-#include "runtime/object/object.h"
+#include "runtime/modules/native_library.h"
 #include "runtime/regex/regex_cache.h"
 #include "runtime/runtime.h"
 #include "runtime/tasks/scheduler.h"
@@ -24,10 +25,11 @@
 
 namespace tevo {
 
-// Each layer's state is a base, the lowest first (scope-exit clean-up's).
-struct RuntimeInner : CleanupState {
+// Each layer's state is a base, the lowest first (scope-exit clean-up's,
+// then the object model's).
+struct RuntimeInner : ObjectState {
     explicit RuntimeInner(const NativeLibrary& library)
-        : CleanupState(cleanup_hooks), native_library(library) {}
+        : ObjectState(cleanup_hooks, object_hooks, library), native_library(library) {}
 
     const NativeLibrary& native_library;
     std::vector<std::filesystem::path> module_roots;
@@ -49,11 +51,8 @@ struct RuntimeInner : CleanupState {
     bool keep_output = true;
     std::function<void(std::string_view)> watch_stdout;
     DynamicScope special_props;
-    uint64_t thrown_counter = 0; // numbers the keys of thrown values
 
     std::vector<lowered::CallerScopeEntry> current_envs;
-    std::vector<Ref<MethodValue>> method_stack;
-    object_model::MethodCallCache method_calls;
     ProgramRef current_program;
 
     // Classes composed by `new C with T` per class and traits, for the
@@ -63,8 +62,10 @@ struct RuntimeInner : CleanupState {
     FunctionNesting functions;
     lowered::LoweredBodies lowered_bodies;
 
-    // The runtime as clean-up and the collection methods call back into it.
+    // The runtime as clean-up, the object model and the collection methods
+    // call back into it.
     RuntimeCleanupHooks cleanup_hooks{*this};
+    RuntimeObjectHooks object_hooks{*this};
     RuntimeCollectionCalls collection_calls{*this};
 
     // The native library modules' own state.

@@ -238,77 +238,6 @@ Result<void> Runtime::bind_function_params(const FunctionValue& function, const 
     return {};
 }
 
-Result<void> Runtime::assert_return_type(Symbol declared_type, Symbol function_name, const Value& result) {
-    if (!declared_type)
-        return {};
-    std::string label = function_name ? fmt::format("return value of '{}'", function_name.view()) : "return value";
-    return assert_declared_type(declared_type, result, label);
-}
-
-Result<void> Runtime::assert_declared_type(Symbol declared_type, const Value& value, std::string_view label) {
-    if (!declared_type || declared_type == "Any" || value_matches_declared_type(declared_type.view(), value))
-        return {};
-    return TevoCoreError::thrown_exception(
-        ExceptionClass::Type,
-        fmt::format("'{}' must be {}, got {}", label, declared_type.view(), typeof_name(value)));
-}
-
-bool Runtime::value_matches_declared_type(std::string_view type_name, const Value& value) {
-    Result<Value> normalized = normalize_value(value);
-    if (normalized.is_error())
-        return false;
-    const Value& v = normalized.value();
-    Kind kind = v.kind();
-    auto any_of = [&](std::initializer_list<Kind> kinds) {
-        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-    };
-    if (type_name == "Any")
-        return true;
-    if (type_name == "Null" || type_name == "Boolean" || type_name == "Number" || type_name == "String" ||
-        type_name == "BinaryString")
-        return v.type_name() == type_name;
-    if (type_name == "Regexp")
-        return kind == Kind::Regexp;
-    if (type_name == "Array")
-        return any_of({Kind::Array, Kind::ReadOnlyArray});
-    if (type_name == "Set")
-        return kind == Kind::Set;
-    if (type_name == "Bag")
-        return kind == Kind::Bag;
-    if (type_name == "Dict")
-        return any_of({Kind::Dict, Kind::ReadOnlyDict});
-    if (type_name == "PairList")
-        return kind == Kind::PairList;
-    if (type_name == "Pair")
-        return kind == Kind::Pair;
-    if (type_name == "Collection")
-        return any_of({Kind::Array, Kind::ReadOnlyArray, Kind::Set, Kind::Bag, Kind::Dict, Kind::ReadOnlyDict});
-    if (type_name == "Object")
-        return any_of({Kind::Object, Kind::Array, Kind::ReadOnlyArray, Kind::Set, Kind::Bag, Kind::Dict,
-                       Kind::ReadOnlyDict});
-    if (type_name == "Function")
-        return any_of({Kind::Function, Kind::NativeFunction, Kind::Iterator});
-    if (type_name == "Class")
-        return any_of({Kind::NativeClass, Kind::UserClass});
-
-    // A class name: walk the user parents; a built-in parent ends the walk.
-    const UserClassValue* klass = nullptr;
-    if (kind == Kind::UserClass)
-        klass = v.as<UserClassValue>();
-    else if (kind == Kind::Object)
-        klass = v.as<ObjectValue>()->klass.get();
-    if (klass) {
-        for (; klass; klass = klass->parent.get()) {
-            if (klass->name == type_name)
-                return true;
-            if (!klass->parent)
-                return klass->builtin_parent && klass->builtin_parent == type_name;
-        }
-        return false;
-    }
-    return typeof_name(v) == type_name;
-}
-
 Value Runtime::make_function_from_decl(const FunctionDeclaration* declaration, const EnvRef& scope) {
     auto body = Ref<FunctionBody>::make();
     if (!declaration->is_predeclared) {
@@ -400,43 +329,6 @@ Result<CallArguments> Runtime::eval_call_arguments(List<CallArgument> arguments,
         }
     }
     return result;
-}
-
-Result<Value> Runtime::call_ref(const LvalueRef& target, CallArguments arguments) {
-    // A Ref can read itself through an element (`let r := \r[0]`).
-    if (stack_nearly_exhausted())
-        return TevoCoreError::stack_exhausted();
-    if (!arguments.named.empty())
-        return TevoCoreError::runtime("lvalue refs do not accept named arguments");
-    size_t count = arguments.positional.size();
-    if (count > 2)
-        return TevoCoreError::runtime("lvalue refs accept zero, one, or two arguments");
-    if (target.form == LvalueRef::Form::Expression) {
-        if (count == 0)
-            return eval_expression(target.expression, target.scope);
-        bool weak = false;
-        if (count == 2)
-            weak = TRY(value_is_truthy(arguments.positional[1]));
-        return assign_lvalue(target.expression, std::move(arguments.positional[0]), weak, target.scope);
-    }
-    if (!target.object || !target.object->is_alive())
-        return Value();
-    auto* object = static_cast<ObjectValue*>(target.object);
-    if (count == 0) {
-        Value* field = object->find_field(target.field_name);
-        return field ? field->resolve_weak_value() : Value();
-    }
-    bool weak = false;
-    if (count == 2)
-        weak = TRY(value_is_truthy(arguments.positional[1]));
-    // The test above may have run script code that let the object go.
-    if (!target.object->is_alive())
-        return Value();
-    target.object->retain();
-    Value holder = Value::adopt(Kind::Object, target.object);
-    Value value = arguments.positional[0];
-    TRY(object_store_slot(holder, target.field_name, std::move(arguments.positional[0]), weak));
-    return value;
 }
 
 } // namespace tevo

@@ -21,7 +21,7 @@ Runtime Runtime::with_library(const NativeLibrary& library,
     return Runtime(std::move(inner));
 }
 
-Runtime::Runtime(std::shared_ptr<RuntimeInner> inner) : CleanupRuntime(std::move(inner)) {}
+Runtime::Runtime(std::shared_ptr<RuntimeInner> inner) : ObjectRuntime(std::move(inner)) {}
 
 Runtime Runtime::unowned(RuntimeInner& inner) {
     // Shares no ownership: the handle only points at the runtime.

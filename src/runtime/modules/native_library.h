@@ -15,7 +15,7 @@ namespace tevo {
 
 using NativeAnswer = std::optional<Result<Value>>;
 
-class NativeLibrary {
+class NativeLibrary : public NativeMethods {
 public:
     // A native function, by its native name.
     virtual Result<Value> call_function(Runtime& runtime, Symbol name,
@@ -31,14 +31,12 @@ public:
     virtual NativeAnswer call_object_method(Runtime& runtime, const Value& object,
                                             Symbol class_name, const Value& state,
                                             MethodName method, CallArguments& arguments) const = 0;
-    virtual bool has_object_method(Symbol class_name, MethodName method) const = 0;
 
     // A static method of a native class value. Named arguments reach only a
     // method that takes them; any other call given some fails as every
     // method refusing them does, before the method is looked for further.
     virtual NativeAnswer call_class_method(Runtime& runtime, Symbol class_name, MethodName method,
                                            CallArguments& arguments) const = 0;
-    virtual bool has_class_method(Symbol class_name, MethodName method) const = 0;
 
     // A new export table for a native import path; nothing for any other.
     virtual std::optional<ExportTable> load_module(std::string_view path) const = 0;

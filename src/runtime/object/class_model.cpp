@@ -5,9 +5,8 @@
 // in the class's cache.
 
 #include "common/names.h"
-#include "runtime/modules/native_library.h"
 #include "runtime/object/object.h"
-#include "runtime/runtime.h"
+#include "runtime/object/object_runtime.h"
 
 #include <utility>
 
@@ -85,25 +84,39 @@ ClassCache& class_cache(const UserClassValue& klass) {
     return cache_of(klass);
 }
 
-bool answers_demolish(const Runtime& runtime, const UserClassValue& klass) {
+bool answers_demolish(const ObjectRuntime& runtime, const UserClassValue& klass) {
     ClassCache& cache = cache_of(klass);
     if (cache.demolish == 0) {
         bool answers = lookup_method(klass, names().demolish) ||
-                       (may_carry_base(klass) && runtime.native_library().has_object_method(
+                       (may_carry_base(klass) && runtime.native_methods().has_object_method(
                                                      klass.name, MethodName(names().demolish)));
         cache.demolish = answers ? 2 : 1;
     }
     return cache.demolish == 2;
 }
 
-void track_new_object(Runtime& runtime, ObjectValue& object) {
+Value new_object(ObjectRuntime& runtime, Ref<UserClassValue> klass, Value base) {
+    auto object = Ref<ObjectValue>::make();
+    object->klass = std::move(klass);
+    object->base = std::move(base);
+    track_new_object(runtime, *object);
+    return Value::from(Kind::Object, std::move(object));
+}
+
+const FieldSpec* first_field_spec(const UserClassValue& klass, Symbol name) {
+    ClassCache& cache = class_cache(klass);
+    auto found = cache.first_spec.find(name);
+    return found == cache.first_spec.end() ? nullptr : found->second;
+}
+
+void track_new_object(ObjectRuntime& runtime, ObjectValue& object) {
     if (!object.demolishable() && object.klass && answers_demolish(runtime, *object.klass)) {
         object.demolish_count = runtime.demolishable_count();
         ++object.demolish_count->live;
     }
 }
 
-void track_new_handle(Runtime& runtime, ObjectValue& object) {
+void track_new_handle(ObjectRuntime& runtime, ObjectValue& object) {
     track_new_object(runtime, object);
     if (object.demolishable() && !object.demolished_only_in_collections) {
         object.demolished_only_in_collections = true;
@@ -113,11 +126,12 @@ void track_new_handle(Runtime& runtime, ObjectValue& object) {
 
 } // namespace object_model
 
-const std::vector<const FieldSpec*>& Runtime::collect_field_specs(const UserClassValue& klass) {
+const std::vector<const FieldSpec*>&
+ObjectRuntime::collect_field_specs(const UserClassValue& klass) {
     return cache_of(klass).field_specs;
 }
 
-MethodValue* Runtime::find_method_cached(const UserClassValue& klass, Symbol name) {
+MethodValue* ObjectRuntime::find_method_cached(const UserClassValue& klass, Symbol name) {
     // A class with neither body nor parent has no methods; native code
     // makes such classes by the million (one per object), so they get no
     // cache for the answer.
@@ -130,11 +144,11 @@ MethodValue* Runtime::find_method_cached(const UserClassValue& klass, Symbol nam
     return slot->second;
 }
 
-Ref<MethodValue> Runtime::find_method(const UserClassValue& klass, Symbol name) {
+Ref<MethodValue> ObjectRuntime::find_method(const UserClassValue& klass, Symbol name) {
     return Ref<MethodValue>::retained(find_method_cached(klass, name));
 }
 
-MethodValue* Runtime::find_static_method(const UserClassValue& klass, Symbol name) {
+MethodValue* ObjectRuntime::find_static_method(const UserClassValue& klass, Symbol name) {
     if (!name)
         return nullptr;
     for (const UserClassValue* current = &klass; current; current = current->parent.get())
@@ -143,7 +157,7 @@ MethodValue* Runtime::find_static_method(const UserClassValue& klass, Symbol nam
     return nullptr;
 }
 
-bool Runtime::class_matches(const UserClassValue& klass) {
+bool ObjectRuntime::class_matches(const UserClassValue& klass) {
     return cache_of(klass).exception_chain;
 }
 

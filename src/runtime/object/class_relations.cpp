@@ -4,9 +4,8 @@
 // false.
 
 #include "runtime/collection/common.h"
-#include "runtime/modules/native_library.h"
 #include "runtime/object/model.h"
-#include "runtime/runtime.h"
+#include "runtime/object/object_runtime.h"
 #include "runtime/value/records.h"
 
 #include <algorithm>
@@ -17,7 +16,7 @@ namespace tevo {
 namespace {
 
 // Dereferences for a test; a failing dereference leaves the value as it is.
-Value plain_for_test(Runtime& runtime, const Value& value) {
+Value plain_for_test(ObjectRuntime& runtime, const Value& value) {
     Result<Value> plain = runtime.deref_value(value);
     return plain.is_error() ? value : plain.release_value();
 }
@@ -90,7 +89,7 @@ bool is_instance_of_native_class(const Value& value, std::string_view name) {
 
 } // namespace
 
-bool Runtime::value_instanceof(const Value& value, const Value& klass) {
+bool ObjectRuntime::value_instanceof(const Value& value, const Value& klass) {
     Value v = plain_for_test(*this, value);
     Value target = plain_for_test(*this, klass);
     if (target.is(Kind::UserClass)) {
@@ -108,7 +107,7 @@ bool Runtime::value_instanceof(const Value& value, const Value& klass) {
     return false;
 }
 
-bool Runtime::value_does_trait(const Value& value, const Value& trait) {
+bool ObjectRuntime::value_does_trait(const Value& value, const Value& trait) {
     Value target = plain_for_test(*this, trait);
     std::string_view name;
     switch (target.kind()) {
@@ -128,16 +127,17 @@ bool Runtime::value_does_trait(const Value& value, const Value& trait) {
     return false;
 }
 
-bool Runtime::value_can_method(const Value& value, std::string_view method_name) {
+bool ObjectRuntime::value_can_method(const Value& value, std::string_view method_name) {
     Value v = plain_for_test(*this, value);
     if (v.is(Kind::Object))
         return object_has_method(*v.as<ObjectValue>(), method_name);
     if (v.is(Kind::NativeClass))
-        return native_library().has_class_method(native_symbol(v), MethodName(method_name));
+        return native_methods().has_class_method(native_symbol(v), MethodName(method_name));
     return false;
 }
 
-bool Runtime::object_builtin_collection_contains(const ObjectValue& object, const Value& element) {
+bool ObjectRuntime::object_builtin_collection_contains(const ObjectValue& object,
+                                                       const Value& element) {
     Value base = object.base;
     if (base.is_null())
         return false;

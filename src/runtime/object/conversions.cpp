@@ -3,7 +3,7 @@
 
 #include "common/number_text.h"
 #include "runtime/object/object.h"
-#include "runtime/runtime.h"
+#include "runtime/object/object_runtime.h"
 #include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
@@ -26,7 +26,7 @@ bool is_object(const Value& v) {
 
 } // namespace
 
-Result<Value> Runtime::deref_value(Value value) {
+Result<Value> ObjectRuntime::deref_value(Value value) {
     for (int steps = kDerefSteps;;) {
         switch (value.kind()) {
         case Kind::Cell: value = Value(cell_content(value)); break;
@@ -43,14 +43,14 @@ Result<Value> Runtime::deref_value(Value value) {
     }
 }
 
-Result<Value> Runtime::normalize_value(Value value) {
+Result<Value> ObjectRuntime::normalize_value(Value value) {
     Kind kind = value.kind();
     if (kind == Kind::Cell || kind == Kind::AliasRef || is_weak_form(kind))
         return deref_value(std::move(value));
     return value;
 }
 
-std::string Runtime::typeof_name(const Value& value) {
+std::string ObjectRuntime::typeof_name(const Value& value) {
     Result<Value> plain = deref_value(value);
     const Value& v = plain.is_error() ? value : plain.value();
     switch (v.kind()) {
@@ -63,7 +63,7 @@ std::string Runtime::typeof_name(const Value& value) {
     }
 }
 
-Result<bool> Runtime::value_is_truthy_general(const Value& value) {
+Result<bool> ObjectRuntime::value_is_truthy_general(const Value& value) {
     Value plain = TRY(deref_value(value));
     if (is_object(plain)) {
         auto* object = plain.as<ObjectValue>();
@@ -77,7 +77,7 @@ Result<bool> Runtime::value_is_truthy_general(const Value& value) {
     return plain.is_truthy();
 }
 
-Result<double> Runtime::value_to_number_general(const Value& value) {
+Result<double> ObjectRuntime::value_to_number_general(const Value& value) {
     Value plain = TRY(deref_value(value));
     if (is_object(plain) && object_has_method(*plain.as<ObjectValue>(), "to_Number")) {
         Value converted = TRY(call_object_method(plain, "to_Number", {}));
@@ -86,7 +86,7 @@ Result<double> Runtime::value_to_number_general(const Value& value) {
     return plain.to_number();
 }
 
-Result<std::string> Runtime::render_value(const Value& value) {
+Result<std::string> ObjectRuntime::render_value(const Value& value) {
     Value plain = TRY(deref_value(value));
     if (is_object(plain)) {
         auto* object = plain.as<ObjectValue>();
@@ -100,7 +100,7 @@ Result<std::string> Runtime::render_value(const Value& value) {
     return plain.render();
 }
 
-Result<std::string> Runtime::value_to_operator_string(const Value& value) {
+Result<std::string> ObjectRuntime::value_to_operator_string(const Value& value) {
     // Objects convert through to_String, whose result is converted again; a
     // chain that never reaches a plain value (a to_String returning its own
     // object) ends here instead of looping.
@@ -130,7 +130,7 @@ Result<std::string> Runtime::value_to_operator_string(const Value& value) {
     }
 }
 
-Result<bool> Runtime::value_is_nullish_inner(const Value& value, int depth) {
+Result<bool> ObjectRuntime::value_is_nullish_inner(const Value& value, int depth) {
     if (depth >= 33)
         return deref_limit();
     switch (value.kind()) {

@@ -6,7 +6,7 @@
 
 #include "common/names.h"
 #include "runtime/object/model.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/object/object_runtime.h"
 #include "runtime/value/thrown_value.h"
 
 #include <array>
@@ -23,8 +23,8 @@ Symbol field_symbol(int which) {
     return fields[which];
 }
 
-Value exception_object(Runtime& runtime, Ref<UserClassValue> klass, std::string_view message, Symbol file,
-                       double line, Value code) {
+Value exception_object(ObjectRuntime& runtime, Ref<UserClassValue> klass, std::string_view message,
+                       Symbol file, double line, Value code) {
     Value object = object_model::new_object(runtime, std::move(klass));
     auto& fields = object.as<ObjectValue>()->fields;
     fields.emplace_back(field_symbol(0), Value::string(message));
@@ -60,17 +60,18 @@ Ref<UserClassValue> fresh_exception_class(std::string_view name) {
 
 } // namespace object_model
 
-TevoCoreError Runtime::thrown_value_error(std::string text, Value value) {
-    std::string key = fmt::format("thrown:{}", ++inner().thrown_counter);
+TevoCoreError ObjectRuntime::thrown_value_error(std::string text, Value value) {
+    std::string key = fmt::format("thrown:{}", ++object_state().thrown_counter);
     return TevoCoreError::thrown_with_payload(std::move(text), std::move(key),
                                               std::make_unique<ThrownValue>(std::move(value)));
 }
 
-std::optional<Value> Runtime::lookup_thrown_value(const TevoCoreError& error) {
+std::optional<Value> ObjectRuntime::lookup_thrown_value(const TevoCoreError& error) {
     return thrown_value_of(error);
 }
 
-void Runtime::annotate_exception_metadata(const Value& value, Symbol source_file, uint32_t line) {
+void ObjectRuntime::annotate_exception_metadata(const Value& value, Symbol source_file,
+                                                uint32_t line) {
     Result<Value> plain = deref_value(value);
     const Value& target = plain.is_error() ? value : plain.value();
     if (!target.is(Kind::Object))
@@ -89,13 +90,13 @@ void Runtime::annotate_exception_metadata(const Value& value, Symbol source_file
     fill(field_symbol(2), Value::number(line));
 }
 
-Value Runtime::make_exception_object_with_code(std::string_view message, Symbol source_file,
-                                               uint32_t line, Value code) {
+Value ObjectRuntime::make_exception_object_with_code(std::string_view message, Symbol source_file,
+                                                     uint32_t line, Value code) {
     return exception_object(*this, object_model::fresh_exception_class("Exception"), message, source_file,
                             line, std::move(code));
 }
 
-CaughtError Runtime::caught_error(const TevoCoreError& error) {
+CaughtError ObjectRuntime::caught_error(const TevoCoreError& error) {
     CaughtError caught;
     if (error.kind() == TevoCoreError::Kind::Thrown) {
         caught.value = lookup_thrown_value(error);
@@ -108,7 +109,8 @@ CaughtError Runtime::caught_error(const TevoCoreError& error) {
     return caught;
 }
 
-bool Runtime::catch_clause_matches(const ast::CatchBinding* binding, const CaughtError& caught) {
+bool ObjectRuntime::catch_clause_matches(const ast::CatchBinding* binding,
+                                         const CaughtError& caught) {
     if (!binding || !binding->declared_type || binding->declared_type == "Any")
         return true;
     std::string_view type = binding->declared_type.view();
@@ -118,7 +120,8 @@ bool Runtime::catch_clause_matches(const ast::CatchBinding* binding, const Caugh
            (caught.klass != ExceptionClass::None && exception_class_name(caught.klass) == type);
 }
 
-Value Runtime::make_catch_binding_value(const ast::CatchBinding* binding, CaughtError caught) {
+Value ObjectRuntime::make_catch_binding_value(const ast::CatchBinding* binding,
+                                              CaughtError caught) {
     if (caught.value)
         return std::move(*caught.value);
     const std::string& text = caught.text;

@@ -1,6 +1,5 @@
 // Field storage: declared fields with their type check and weak flag,
-// undeclared slots, writes through Refs with a weak flag; and what reading
-// a member of an object or a class yields.
+// undeclared slots, writes through Refs with a weak flag.
 
 #include "runtime/value/function.h"
 #include "runtime/object/model.h"
@@ -22,8 +21,9 @@ void put_field(ObjectValue& object, const FieldName& name, Value stored, bool we
 
 } // namespace
 
-Result<void> Runtime::object_set_field_with_weak_write(const Value& object, const FieldSpec& spec,
-                                                       Value value, bool weak) {
+Result<void> ObjectRuntime::object_set_field_with_weak_write(const Value& object,
+                                                             const FieldSpec& spec, Value value,
+                                                             bool weak) {
     bool effective_weak = weak || spec.is_weak;
     // The commonest store: nothing to check, and a number is stored as it is.
     if (!effective_weak && !spec.declared_type && value.is_number()) [[likely]] {
@@ -42,7 +42,8 @@ Result<void> Runtime::object_set_field_with_weak_write(const Value& object, cons
     return {};
 }
 
-Result<void> Runtime::object_store_slot(const Value& object, Symbol name, Value value, bool weak) {
+Result<void> ObjectRuntime::object_store_slot(const Value& object, Symbol name, Value value,
+                                              bool weak) {
     auto* record = object.as<ObjectValue>();
     if (record->klass)
         if (const FieldSpec* spec = object_model::first_field_spec(*record->klass, name))
@@ -51,7 +52,7 @@ Result<void> Runtime::object_store_slot(const Value& object, Symbol name, Value 
     return {};
 }
 
-Result<void> object_model::store_computed_field(Runtime& runtime, const Value& object,
+Result<void> object_model::store_computed_field(ObjectRuntime& runtime, const Value& object,
                                                 std::string_view name, Value value, bool weak) {
     FieldName field = FieldName::computed(name);
     if (!field.is_text())
@@ -62,12 +63,12 @@ Result<void> object_model::store_computed_field(Runtime& runtime, const Value& o
     return {};
 }
 
-Result<Value> Runtime::assign_reference_with_weak_write(const LvalueRef& ref, Value value,
-                                                        bool weak) {
+Result<Value> ObjectRuntime::assign_reference_with_weak_write(const LvalueRef& ref, Value value,
+                                                              bool weak) {
     // What calling the Ref with the value and the flag does, without
     // building the argument list.
     if (ref.form == LvalueRef::Form::Expression)
-        return assign_lvalue(ref.expression, std::move(value), weak, ref.scope);
+        return object_state().object_hooks.assign_ref_expression(ref, std::move(value), weak);
     if (!ref.object || !ref.object->is_alive())
         return Value();
     ref.object->retain();
@@ -77,7 +78,7 @@ Result<Value> Runtime::assign_reference_with_weak_write(const LvalueRef& ref, Va
     return result;
 }
 
-Result<Value> Runtime::marshal_bind_method(const Value& receiver, std::string_view name) {
+Result<Value> ObjectRuntime::marshal_bind_method(const Value& receiver, std::string_view name) {
     MethodValue* method = nullptr;
     Symbol symbol = Symbol::find(name);
     if (receiver.is(Kind::Object)) {
@@ -99,34 +100,6 @@ Result<Value> Runtime::marshal_bind_method(const Value& receiver, std::string_vi
     bound->is_async = method->is_async;
     bound->is_predeclared = method->is_predeclared;
     return Value::from(Kind::Method, std::move(bound));
-}
-
-Result<Value> Runtime::eval_member_access(Value value, Symbol name) {
-    Value plain = value;
-    if (plain.is(Kind::Ref) || plain.is(Kind::AliasRef) || is_weak_form(plain.kind()))
-        plain = TRY(deref_value(std::move(plain)));
-    if (plain.is(Kind::Object)) {
-        auto* object = plain.as<ObjectValue>();
-        if (Value* field = object->find_field(name))
-            return *field;
-        if (find_method_cached(*object->klass, name)) {
-            Result<Value> bound = marshal_bind_method(plain, name.view());
-            if (!bound.is_error())
-                return bound.release_value();
-        }
-        auto nested = object->klass->body().nested_classes.find(name);
-        return nested == object->klass->body().nested_classes.end() ? Value() : nested->second;
-    }
-    if (plain.is(Kind::UserClass)) {
-        auto* klass = plain.as<UserClassValue>();
-        if (auto method = klass->body().methods.find(name); method != klass->body().methods.end())
-            return Value::from(Kind::Method, method->second);
-        if (auto method = klass->body().static_methods.find(name); method != klass->body().static_methods.end())
-            return Value::from(Kind::Method, method->second);
-        auto nested = klass->body().nested_classes.find(name);
-        return nested == klass->body().nested_classes.end() ? Value() : nested->second;
-    }
-    return call_method(std::move(value), MethodName(name), {});
 }
 
 } // namespace tevo

@@ -9,10 +9,10 @@
 // value at entry matters, are bound at entry.
 
 #include "common/names.h"
-#include "runtime/value/function.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/object/object_runtime.h"
+#include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -197,8 +197,10 @@ EnvRef make_method_scope(const Value& object, const Ref<UserClassValue>& klass, 
 
 } // namespace
 
-std::optional<Result<Value>> object_model::trivial_getter_answer(Runtime& runtime, const MethodValue& method,
-                                                                 const ClassCache& cache, const ObjectValue& object,
+std::optional<Result<Value>> object_model::trivial_getter_answer(ObjectRuntime& runtime,
+                                                                 const MethodValue& method,
+                                                                 const ClassCache& cache,
+                                                                 const ObjectValue& object,
                                                                  bool has_arguments) {
     std::optional<Value> answer = getter_answer(method, cache, object, has_arguments);
     if (!answer)
@@ -215,7 +217,8 @@ std::optional<Result<Value>> object_model::trivial_getter_answer(Runtime& runtim
 // is left like any other that is still held, so that the cycle goes once
 // nothing else reaches it. Most calls end holding it alone; an async
 // method's task holds it until the body has run, and leaves it then.
-void object_model::release_method_scope(Runtime& runtime, const MethodValue& method, const EnvRef& method_scope) {
+void object_model::release_method_scope(ObjectRuntime& runtime, const MethodValue& method,
+                                        const EnvRef& method_scope) {
     if (method_scope->strong_count() > 1 && !method.is_async) [[unlikely]]
         runtime.release_left_scope(method_scope);
 }
@@ -268,18 +271,19 @@ const EnvRef& object_model::PendingMethodScope::above() const {
     return m_method.function->env;
 }
 
-std::optional<Result<void>> object_model::PendingMethodScope::write(Runtime& runtime, Symbol name, Value value,
+std::optional<Result<void>> object_model::PendingMethodScope::write(ObjectRuntime& runtime,
+                                                                    Symbol name, Value value,
                                                                     FieldSite& site) const {
     if (mutable_field(name, site) == FieldSite::kNoField)
         return std::nullopt;
     return runtime.object_store_slot(m_receiver, name, std::move(value), false);
 }
 
-Result<Value> Runtime::invoke_object_method_with_context(const Value& object,
-                                                         const Ref<UserClassValue>& klass,
-                                                         Symbol name,
-                                                         const Ref<MethodValue>& method,
-                                                         CallArguments arguments) {
+Result<Value> ObjectRuntime::invoke_object_method_with_context(const Value& object,
+                                                               const Ref<UserClassValue>& klass,
+                                                               Symbol name,
+                                                               const Ref<MethodValue>& method,
+                                                               CallArguments arguments) {
     auto* record = object.as<ObjectValue>();
     const ClassCache& cache = object_model::class_cache(*klass);
 
@@ -312,10 +316,11 @@ Result<Value> Runtime::invoke_object_method_with_context(const Value& object,
     // carries the method, so that whatever resumes the body can put it on
     // the running-method stack for each resume (and take it off when the
     // body suspends): super works in async methods too.
+    ObjectHooks& hooks = object_state().object_hooks;
     Result<Value> outcome =
         method->is_async
-            ? call_function(invocation_function(method, method_scope), std::move(arguments))
-            : run_function_body(*method->function, method_scope, method, std::move(arguments));
+            ? hooks.call_function(invocation_function(method, method_scope), std::move(arguments))
+            : hooks.run_method_body(*method->function, method_scope, method, std::move(arguments));
     if (outcome.is_error()) {
         object_model::release_method_scope(*this, *method, method_scope);
         return outcome;
@@ -339,17 +344,19 @@ Result<Value> Runtime::invoke_object_method_with_context(const Value& object,
     return result;
 }
 
-Result<Value> Runtime::invoke_class_method_with_method(const Ref<UserClassValue>& klass,
-                                                       Symbol name, const Ref<MethodValue>& method,
-                                                       CallArguments arguments) {
+Result<Value> ObjectRuntime::invoke_class_method_with_method(const Ref<UserClassValue>& klass,
+                                                             Symbol name,
+                                                             const Ref<MethodValue>& method,
+                                                             CallArguments arguments) {
     Value class_value = Value::from(Kind::UserClass, klass);
     EnvRef method_scope = Environment::make(method->function->env);
     method_scope->set_lazy_bindings(
         Ref<MethodScopeNames>::make(class_value, class_value, name, true, nullptr));
     if (method->is_async)
-        return call_function(invocation_function(method, std::move(method_scope)),
-                             std::move(arguments));
-    return run_function_body(*method->function, method_scope, method, std::move(arguments));
+        return object_state().object_hooks.call_function(
+            invocation_function(method, std::move(method_scope)), std::move(arguments));
+    return object_state().object_hooks.run_method_body(*method->function, method_scope, method,
+                                                       std::move(arguments));
 }
 
 namespace {
@@ -388,8 +395,9 @@ std::optional<Value> object_model::method_field(const Environment& scope, Symbol
 }
 
 // What a write through the alias does (assign_reference_with_weak_write).
-std::optional<Result<void>> object_model::write_method_field(Runtime& runtime, const Environment& scope,
-                                                             Symbol name, Value value) {
+std::optional<Result<void>> object_model::write_method_field(ObjectRuntime& runtime,
+                                                             const Environment& scope, Symbol name,
+                                                             Value value) {
     const MethodScopeNames* names = unbound_method_names(scope, name);
     if (!names || !names->mutable_field(name))
         return std::nullopt;
@@ -403,7 +411,7 @@ bool object_model::has_refreshed_fields(const ObjectValue& object) {
     return false;
 }
 
-void Runtime::refresh_method_field_bindings(const EnvRef& scope, const Value& object) {
+void ObjectRuntime::refresh_method_field_bindings(const EnvRef& scope, const Value& object) {
     // Only collections are refreshed; copy out just those, since the
     // refresh may run into lazy bindings.
     std::vector<std::pair<Symbol, Value>> fields;
@@ -419,8 +427,8 @@ void Runtime::refresh_method_field_bindings(const EnvRef& scope, const Value& ob
     }
 }
 
-Result<Value> Runtime::call_class_method(const Value& klass, MethodName name,
-                                         CallArguments arguments) {
+Result<Value> ObjectRuntime::call_class_method(const Value& klass, MethodName name,
+                                               CallArguments arguments) {
     auto* record = klass.as<UserClassValue>();
     MethodValue* method = find_static_method(*record, name.symbol);
     if (!method)
@@ -431,8 +439,9 @@ Result<Value> Runtime::call_class_method(const Value& klass, MethodName name,
                                            std::move(arguments));
 }
 
-MethodValue* Runtime::find_next_method(const UserClassValue& klass, Symbol name, bool is_static) {
-    const auto& stack = inner().method_stack;
+MethodValue* ObjectRuntime::find_next_method(const UserClassValue& klass, Symbol name,
+                                             bool is_static) {
+    const auto& stack = object_state().method_stack;
     if (stack.empty())
         return nullptr;
     const MethodValue* current = stack.back().get();
@@ -461,43 +470,6 @@ MethodValue* Runtime::find_next_method(const UserClassValue& klass, Symbol name,
                 return next;
     }
     return nullptr;
-}
-
-Result<Value> Runtime::eval_super_call(Positional positional, const EnvRef& scope) {
-    const WellKnownNames& symbols = names();
-    auto outside = [] { return TevoCoreError::runtime("super() is only valid inside methods"); };
-    Value current_class = TRY(scope->get(symbols.current_class));
-    if (!current_class.is(Kind::UserClass))
-        return outside();
-    Value method_name = TRY(scope->get(symbols.method_name));
-    if (!method_name.is_string())
-        return outside();
-    Symbol name = Symbol::find(method_name.text());
-    Value is_static = TRY(scope->get(symbols.is_static_method));
-    Value self = TRY(scope->get(symbols.self));
-    CallArguments arguments;
-    arguments.positional = std::move(positional);
-
-    if (is_static.is(Kind::Boolean) && is_static.as_boolean()) {
-        if (!self.is(Kind::UserClass))
-            return TevoCoreError::runtime("static super() requires class receiver");
-        MethodValue* next =
-            name ? find_next_method(*self.as<UserClassValue>(), name, true) : nullptr;
-        if (!next)
-            return TevoCoreError::runtime("super() has no static parent method to call");
-        return invoke_class_method_with_method(self.ref<UserClassValue>(), name,
-                                               Ref<MethodValue>::retained(next),
-                                               std::move(arguments));
-    }
-    if (!self.is(Kind::Object))
-        return TevoCoreError::runtime("super() requires object receiver");
-    Ref<UserClassValue> klass = self.as<ObjectValue>()->klass;
-    MethodValue* next = name ? find_next_method(*klass, name, false) : nullptr;
-    if (!next)
-        return TevoCoreError::runtime(
-            fmt::format("super() has no parent method '{}' to call", method_name.text()));
-    return invoke_object_method_with_context(self, klass, name, Ref<MethodValue>::retained(next),
-                                             std::move(arguments));
 }
 
 } // namespace tevo

@@ -5,10 +5,10 @@
 // a write the slots cannot take). Until then the names the body reads in
 // it are answered from the receiver, as the scope would answer them.
 
-#include <optional>
-
 #include "runtime/object/object.h"
-#include "runtime/runtime.h"
+#include "runtime/object/object_runtime.h"
+
+#include <optional>
 
 namespace tevo::object_model {
 
@@ -24,7 +24,8 @@ struct FieldSite {
 // Leaves a method scope at the end of its call: one still held (by a
 // closure or Ref the body made) is watched like any left scope, so that a
 // cycle back through the receiver goes once nothing else reaches it.
-void release_method_scope(Runtime& runtime, const MethodValue& method, const EnvRef& method_scope);
+void release_method_scope(ObjectRuntime& runtime, const MethodValue& method,
+                          const EnvRef& method_scope);
 
 class PendingMethodScope {
 public:
@@ -57,7 +58,8 @@ public:
     const EnvRef& above() const;
     // `name := value` on a mutable field, stored as the scope's alias of it
     // would store it; absent when the name is no such field.
-    std::optional<Result<void>> write(Runtime& runtime, Symbol name, Value value, FieldSite& site) const;
+    std::optional<Result<void>> write(ObjectRuntime& runtime, Symbol name, Value value,
+                                      FieldSite& site) const;
 
 private:
     // The place of the mutable field `name` names, kNoField for none.

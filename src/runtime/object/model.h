@@ -2,20 +2,20 @@
 
 // Helpers the object model's files share.
 
-#include <optional>
-
 #include "common/function_ref.h"
 #include "runtime/object/object.h"
-#include "runtime/runtime.h"
+#include "runtime/object/object_runtime.h"
+
+#include <optional>
 
 namespace tevo::object_model {
 
 ClassCache& class_cache(const UserClassValue& klass);
-bool answers_demolish(const Runtime& runtime, const UserClassValue& klass);
+bool answers_demolish(const ObjectRuntime& runtime, const UserClassValue& klass);
 
 // A new object of `klass` with an optional base value, announced to the
 // clean-up's count of live objects that answer `__demolish__`.
-Value new_object(Runtime& runtime, Ref<UserClassValue> klass, Value base = Value());
+Value new_object(ObjectRuntime& runtime, Ref<UserClassValue> klass, Value base = Value());
 
 // The first spec of a field name along the class chain, or null.
 const FieldSpec* first_field_spec(const UserClassValue& klass, Symbol name);
@@ -30,29 +30,27 @@ bool is_builtin_exception_class(std::string_view name);
 // Stores into the field a script names by a computed text: a declared
 // field keeps its type check and weak flag, any other name is an undeclared
 // slot keyed by its text unless already interned.
-Result<void> store_computed_field(Runtime& runtime, const Value& object, std::string_view name,
-                                  Value value, bool weak);
+Result<void> store_computed_field(ObjectRuntime& runtime, const Value& object,
+                                  std::string_view name, Value value, bool weak);
 
 // A method call on an object written at `site` (a node of the call): the
 // method the site met last for the receiver's class is called without a
 // lookup; anything else goes the way of call_object_method.
-Result<Value> call_object_method_at(Runtime& runtime, const void* site, const Value& object,
+Result<Value> call_object_method_at(ObjectRuntime& runtime, const void* site, const Value& object,
                                     MethodName name, CallArguments arguments);
-// A static method call on a native class value (`Math.sin(x)`), the
-// arguments' aliases followed first, as every method call does.
-Result<Value> call_native_class_method(Runtime& runtime, const Value& klass, MethodName name,
-                                       CallArguments& arguments);
 // The user method such a call runs (found as call_object_method finds it,
 // accessors first); null when the call goes the way of
 // call_object_method.
-MethodValue* method_at(Runtime& runtime, const void* site, const UserClassValue& klass, MethodName name);
+MethodValue* method_at(ObjectRuntime& runtime, const void* site, const UserClassValue& klass,
+                       MethodName name);
 
 // What a trivial getter (a method whose body is a field's name) gives
 // without running, when that is what running it would give; absent
 // otherwise.
-std::optional<Result<Value>> trivial_getter_answer(Runtime& runtime, const MethodValue& method,
-                                                   const ClassCache& cache, const ObjectValue& object,
-                                                   bool has_arguments);
+std::optional<Result<Value>> trivial_getter_answer(ObjectRuntime& runtime,
+                                                   const MethodValue& method,
+                                                   const ClassCache& cache,
+                                                   const ObjectValue& object, bool has_arguments);
 
 // A name looked up in a method scope that the scope has not bound yet and
 // that names a mutable declared field of the receiver: the field's value,
@@ -61,19 +59,11 @@ std::optional<Result<Value>> trivial_getter_answer(Runtime& runtime, const Metho
 std::optional<Value> method_field(const Environment& scope, Symbol name);
 // A plain write to such a name, stored as the alias would store it; absent
 // when the name is no such field.
-std::optional<Result<void>> write_method_field(Runtime& runtime, const Environment& scope, Symbol name,
-                                               Value value);
+std::optional<Result<void>> write_method_field(ObjectRuntime& runtime, const Environment& scope,
+                                               Symbol name, Value value);
 
 // Whether a call through `self` has method field names to refresh
 // (refresh_method_field_bindings): fields holding collections or cells.
 bool has_refreshed_fields(const ObjectValue& object);
-
-// `new C(name: value, ...)` of a script class without a collection base,
-// every argument a name written as such: the fields made from the values
-// that `value_of` gives for each argument in order, without an argument
-// list. Absent for any other callee or arguments.
-std::optional<Result<Value>> construct_with_written_names(Runtime& runtime, const Value& callee,
-                                                          ast::List<ast::CallArgument> arguments,
-                                                          FunctionRef<Result<Value>(size_t)> value_of);
 
 } // namespace tevo::object_model

@@ -8,7 +8,7 @@
 
 namespace tevo {
 
-class Runtime;
+class ObjectRuntime;
 
 namespace object_model {
 
@@ -41,11 +41,11 @@ private:
 
 // Every object is announced here when it is made, so that scope clean-up
 // can tell at once whether any live object answers `__demolish__`.
-void track_new_object(Runtime& runtime, ObjectValue& object);
+void track_new_object(ObjectRuntime& runtime, ObjectValue& object);
 // A native handle whose resource goes back when its last object does is
 // announced here: clean-up demolishes it only when it dies inside
 // collections, where a cycle would keep it.
-void track_new_handle(Runtime& runtime, ObjectValue& object);
+void track_new_handle(ObjectRuntime& runtime, ObjectValue& object);
 
 } // namespace object_model
 

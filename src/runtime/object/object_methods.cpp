@@ -7,9 +7,8 @@
 #include "common/names.h"
 #include "common/stack.h"
 #include "runtime/collection/common.h"
-#include "runtime/modules/native_library.h"
 #include "runtime/object/model.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/object/object_runtime.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -59,13 +58,13 @@ AccessorHit find_accessor(const UserClassValue& klass, std::string_view name) {
 
 } // namespace
 
-Result<Value> Runtime::call_object_method(const Value& object, std::string_view name,
-                                          CallArguments arguments) {
+Result<Value> ObjectRuntime::call_object_method(const Value& object, std::string_view name,
+                                                CallArguments arguments) {
     return call_object_method(object, MethodName(name), std::move(arguments));
 }
 
-Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
-                                          CallArguments arguments) {
+Result<Value> ObjectRuntime::call_object_method(const Value& object, MethodName name,
+                                                CallArguments arguments) {
     auto* record = object.as<ObjectValue>();
     Ref<UserClassValue> klass = record->klass;
 
@@ -122,42 +121,18 @@ Result<Value> Runtime::call_object_method(const Value& object, MethodName name,
         }
     }
 
-    if (!record->base.is_null()) {
-        Value state = record->base;
-        NativeAnswer answer =
-            native_library().call_object_method(*this, object, klass->name, state, name, arguments);
-        if (answer)
-            return std::move(*answer);
-        // A mutating method changes the object's own collection. It works
-        // on the base taken out of the object (so that its buffer is not
-        // copied), unless it calls back into script code, which may look
-        // at the object meanwhile: then on a copy that is stored back.
-        if (collection::common::is_mutating_collection_method(name.text) &&
-            collection::common::is_write_back_kind(state.kind())) {
-            if (collection::common::mutation_runs_callbacks(name.text)) {
-                Result<Value> result = call_method_in_place(state, name, std::move(arguments));
-                if (!result.is_error())
-                    record->base = std::move(state);
-                return result;
-            }
-            state = Value();
-            Value working = std::move(record->base);
-            Result<Value> result = call_method_in_place(working, name, std::move(arguments));
-            record->base = std::move(working);
-            return result;
-        }
-        return call_method(std::move(state), name, std::move(arguments));
-    }
+    if (!record->base.is_null())
+        return object_state().object_hooks.call_base_method(object, name, std::move(arguments));
 
     return TevoCoreError::thrown(
         fmt::format("unsupported method '{}' for {}", name.text, klass->name.view()));
 }
 
-MethodValue* object_model::method_at(Runtime& runtime, const void* site, const UserClassValue& klass,
-                                     MethodName name) {
+MethodValue* object_model::method_at(ObjectRuntime& runtime, const void* site,
+                                     const UserClassValue& klass, MethodName name) {
     if (!name.symbol)
         return nullptr;
-    MethodCallCache& cache = runtime.inner().method_calls;
+    MethodCallCache& cache = runtime.object_state().method_calls;
     if (MethodValue* method = cache.find(site, klass, name.symbol))
         return method;
     // Accessors come first; the answer is the class's, like the lookup.
@@ -169,7 +144,7 @@ MethodValue* object_model::method_at(Runtime& runtime, const void* site, const U
     return method;
 }
 
-Result<Value> object_model::call_object_method_at(Runtime& runtime, const void* site,
+Result<Value> object_model::call_object_method_at(ObjectRuntime& runtime, const void* site,
                                                   const Value& object, MethodName name,
                                                   CallArguments arguments) {
     Ref<UserClassValue> klass = object.as<ObjectValue>()->klass;
@@ -180,11 +155,11 @@ Result<Value> object_model::call_object_method_at(Runtime& runtime, const void* 
         object, klass, name.symbol, Ref<MethodValue>::retained(method), std::move(arguments));
 }
 
-bool Runtime::object_has_method(const ObjectValue& object, std::string_view name) {
+bool ObjectRuntime::object_has_method(const ObjectValue& object, std::string_view name) {
     return object_has_method(object, MethodName(name));
 }
 
-bool Runtime::object_has_method(const ObjectValue& object, MethodName name) {
+bool ObjectRuntime::object_has_method(const ObjectValue& object, MethodName name) {
     const UserClassValue& klass = *object.klass;
     if (class_matches(klass) && (name.text == "message" || name.text == "to_String"))
         return true;
@@ -192,7 +167,7 @@ bool Runtime::object_has_method(const ObjectValue& object, MethodName name) {
         return true;
     // Native methods are reached only through the base value (see
     // call_object_method).
-    if (!object.base.is_null() && native_library().has_object_method(klass.name, name))
+    if (!object.base.is_null() && native_methods().has_object_method(klass.name, name))
         return true;
     return find_accessor(klass, name.text).kind != Accessor::None;
 }

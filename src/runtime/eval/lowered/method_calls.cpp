@@ -20,6 +20,7 @@
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
 #include "runtime/eval/method_call.h"
+#include "runtime/eval/object_calls.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
 

@@ -7,6 +7,7 @@
 #include "runtime/collection/common.h"
 #include "runtime/collection/methods.h"
 #include "runtime/eval/current_program.h"
+#include "runtime/eval/object_calls.h"
 #include "runtime/modules/native_library.h"
 #include "runtime/object/model.h"
 #include "runtime/runtime_inner.h"
@@ -81,28 +82,6 @@ Result<std::string> exception_text(Runtime& runtime, std::string_view name,
         text = fmt::format("{}: {}", name, TRY(runtime.render_value(arguments.positional[0])));
     return text;
 }
-
-} // namespace
-
-namespace object_model {
-
-Value new_object(Runtime& runtime, Ref<UserClassValue> klass, Value base) {
-    auto object = Ref<ObjectValue>::make();
-    object->klass = std::move(klass);
-    object->base = std::move(base);
-    track_new_object(runtime, *object);
-    return Value::from(Kind::Object, std::move(object));
-}
-
-const FieldSpec* first_field_spec(const UserClassValue& klass, Symbol name) {
-    ClassCache& cache = class_cache(klass);
-    auto found = cache.first_spec.find(name);
-    return found == cache.first_spec.end() ? nullptr : found->second;
-}
-
-} // namespace object_model
-
-namespace {
 
 // A named argument of a construction: the field name as the call wrote it
 // (its symbol, absent when never interned) and the value.

@@ -6,6 +6,7 @@
 
 #include "runtime/collection/common.h"
 #include "runtime/collection/methods.h"
+#include "runtime/eval/object_calls.h"
 #include "runtime/modules/native_library.h"
 #include "runtime/object/model.h"
 #include "runtime/value/function.h"
@@ -76,6 +77,38 @@ Result<Value> call_native_class_method(Runtime& runtime, const Value& klass, Met
 }
 
 } // namespace object_model
+
+// What no accessor, user method or exception method of an object
+// answers goes to its base value: the native library for a native object's
+// state, the collection methods for a collection base.
+Result<Value> Runtime::call_object_base_method(const Value& object, MethodName name,
+                                               CallArguments arguments) {
+    auto* record = object.as<ObjectValue>();
+    Value state = record->base;
+    NativeAnswer answer = native_library().call_object_method(*this, object, record->klass->name,
+                                                              state, name, arguments);
+    if (answer)
+        return std::move(*answer);
+    // A mutating method changes the object's own collection. It works
+    // on the base taken out of the object (so that its buffer is not
+    // copied), unless it calls back into script code, which may look
+    // at the object meanwhile: then on a copy that is stored back.
+    if (collection::common::is_mutating_collection_method(name.text) &&
+        collection::common::is_write_back_kind(state.kind())) {
+        if (collection::common::mutation_runs_callbacks(name.text)) {
+            Result<Value> result = call_method_in_place(state, name, std::move(arguments));
+            if (!result.is_error())
+                record->base = std::move(state);
+            return result;
+        }
+        state = Value();
+        Value working = std::move(record->base);
+        Result<Value> result = call_method_in_place(working, name, std::move(arguments));
+        record->base = std::move(working);
+        return result;
+    }
+    return call_method(std::move(state), name, std::move(arguments));
+}
 
 Result<Value> Runtime::call_iterator_method(IteratorState& state, std::string_view name,
                                             size_t positional_count) {
