@@ -132,7 +132,13 @@ def main():
         # A runner without an interpreter beside it refuses to run anything.
         lonely = os.path.join(root, "lonely")
         os.makedirs(lonely)
-        shutil.copy(RUNNER, os.path.join(lonely, "tevo-core-run-tests"))
+        # A link, not a copy of the sanitized program's hundred megabytes,
+        # where both folders are on one file system: the runner knows
+        # itself by the path it was started as.
+        try:
+            os.link(RUNNER, os.path.join(lonely, "tevo-core-run-tests"))
+        except OSError:
+            shutil.copy(RUNNER, os.path.join(lonely, "tevo-core-run-tests"))
         out, err, status = run(root, "none", runner=os.path.join(lonely, "tevo-core-run-tests"))
         check("no tevo-core next to the runner", (err, status),
               (f"could not locate tevo-core binary next to {lonely}/tevo-core-run-tests\n", 2))
