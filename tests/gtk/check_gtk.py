@@ -7,9 +7,9 @@ then a screenshot that proves a window really shows.
 
 It starts the display itself (xvfb-run -a) and runs everything on it with a
 private HOME and XDG_RUNTIME_DIR, the X11 backend, the cairo renderer, no
-accessibility bus and in-memory settings. It skips (exit 77) with the
-reason when Xvfb, xdotool, ImageMagick or GTK 4 is missing, and fails when
-GTK came without a font or an icon theme. The toolkit's critical warnings
+OpenGL, no accessibility bus and in-memory settings. It skips (exit 77)
+with the reason when Xvfb, xdotool, ImageMagick or GTK 4 is missing, and
+fails when GTK came without a font or an icon theme. The toolkit's critical warnings
 end the process. Everything it starts runs in a process group of its own,
 stopped by that group's id when the run ends: the display, and any driver
 a failed script left behind.
@@ -112,6 +112,10 @@ def display_environment(private):
         "XDG_CACHE_HOME": os.path.join(home, ".cache"),
         "GDK_BACKEND": "x11",
         "GSK_RENDERER": "cairo",
+        # Nothing draws with OpenGL: without this the toolkit still loads
+        # the software GL driver at every start, which takes most of a
+        # sanitized program's start and of its leak check at exit.
+        "GDK_DEBUG": "gl-disable",
         "GTK_A11Y": "none",
         "GSETTINGS_BACKEND": "memory",
         # No session bus: nothing is started to provide one.

@@ -3,6 +3,7 @@
 temporary folder, comparing its lines and its exit status."""
 
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -21,9 +22,16 @@ def write(root, path, content):
         file.write(content)
 
 
-def run(cwd, *arguments, runner=RUNNER):
-    result = subprocess.run([runner, *arguments], cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL)
+def run(cwd, *arguments, runner=RUNNER, preexec_fn=None):
+    result = subprocess.run([runner, *arguments], cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL,
+                            preexec_fn=preexec_fn)
     return result.stdout.decode(), result.stderr.decode(), result.returncode
+
+
+def small_stack():
+    """An 8 MiB stack as the hard limit, which the programs cannot raise:
+    a sanitized child takes seconds to exhaust the 64 MiB it would take."""
+    resource.setrlimit(resource.RLIMIT_STACK, (8 << 20, 8 << 20))
 
 
 def check(name, actual, expected):
@@ -43,7 +51,7 @@ def make_tree(root):
     write(root, "t/error.tvx", 'say "1..1"; say "ok 1"; say missing_name();\n')
     write(root, "t/runtime_error.tvx", 'say "1..1"; say "ok 1"; die "after the plan";\n')
     # The child's own stack runs out: a sanitized build takes seconds to get
-    # there, so this one runs once, on its own.
+    # there, so this one runs once, on its own, on a small stack.
     write(root, "deep/recursion.tvx", 'say "1..1"; say "ok 1"; function f(n) { f(n) } f(0);\n')
     write(root, "t/notes.txt", "not a test\n")
     write(root, "t/UPPER.TVX", PASS)
@@ -85,16 +93,14 @@ def main():
         check("-Q: one total line; duplicates run once", (out, err, status),
               ("❌  total: 3 passed, 1 failed\n", "", 1))
 
-        out, err, status = run(root, "t/fail.tvx", "t/pass.tvx")
+        out, err, status = run(root, "t/fail.tvx", "t/pass.tvx", "t/runtime_error.tvx")
         check("echoed output, then the lines and the total", (out, status), (
             "1..1\nnot ok 1 - broken\n❌  t/fail.tvx\n1..2\nok 1 - one\nok 2 - two\n✅  t/pass.tvx\n"
-            "❌  total: 1 passed, 1 failed\n", 1))
-        check("the child's standard error is copied through", err, "diagnostic\n")
+            "1..1\nok 1\n❌  t/runtime_error.tvx\n❌  total: 1 passed, 2 failed\n", 1))
+        check("the child's standard error is copied through; an error is reported by the child, good TAP or not",
+              err, "diagnostic\nruntime error: uncaught exception: Exception: after the plan\n")
 
-        out, err, status = run(root, "t/runtime_error.tvx")
-        check("an error is reported by the child, good TAP or not", (err, status),
-              ("runtime error: uncaught exception: Exception: after the plan\n", 1))
-        out, err, status = run(root, "deep/recursion.tvx")
+        out, err, status = run(root, "deep/recursion.tvx", preexec_fn=small_stack)
         check("a child whose stack runs out reports it", (out, err, status),
               ("1..1\nok 1\n❌  deep/recursion.tvx\n", "runtime error: call stack exhausted: recursion is too deep\n", 1))
 
@@ -126,7 +132,13 @@ def main():
         # A runner without an interpreter beside it refuses to run anything.
         lonely = os.path.join(root, "lonely")
         os.makedirs(lonely)
-        shutil.copy(RUNNER, os.path.join(lonely, "tevo-core-run-tests"))
+        # A link, not a copy of the sanitized program's hundred megabytes,
+        # where both folders are on one file system: the runner knows
+        # itself by the path it was started as.
+        try:
+            os.link(RUNNER, os.path.join(lonely, "tevo-core-run-tests"))
+        except OSError:
+            shutil.copy(RUNNER, os.path.join(lonely, "tevo-core-run-tests"))
         out, err, status = run(root, "none", runner=os.path.join(lonely, "tevo-core-run-tests"))
         check("no tevo-core next to the runner", (err, status),
               (f"could not locate tevo-core binary next to {lonely}/tevo-core-run-tests\n", 2))

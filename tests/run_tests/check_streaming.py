@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A chatty script's printed output is streamed, never kept: tevo-core, the
 runner's child for one script and the runner itself (which echoes what its
-child prints) each print 64 MiB, and the peak memory of none may grow by
+child prints) each print 16 MiB, and the peak memory of none may grow by
 anything near that over a script that prints nothing."""
 
 import os
@@ -15,22 +15,25 @@ RUNNER = os.path.abspath(sys.argv[2])
 QUIET = 'say "1..1"; say "ok 1";\n'
 CHATTY = '''say "1..1";
 let line := "#";
-for (i in 1 ... 20) { line := line _ line; }
+for (i in 1 ... 18) { line := line _ line; }
 for (i in 1 ... 64) { say line; }
 say "ok 1";
 '''
-# Well below the 64 MiB printed, well above what the run itself takes
-# (under a megabyte).
-ALLOWED_GROWTH_KIB = 24 * 1024
+# Half the 16 MiB printed (64 lines of 256 KiB), so a program that keeps
+# its output shows well before the end; well above what the run itself
+# takes (under a megabyte, a line included).
+ALLOWED_GROWTH_KIB = 8 * 1024
 
 failures = []
 
 
 # Under the address sanitizer freed memory is held back for a while (256
-# MiB by default), which would count every printed line as kept.
+# MiB by default), which would count every printed line as kept; and the
+# leak check at exit peaks some 20 MiB above a quiet run, which would hide
+# output kept until then (every other test checks for leaks).
 ENVIRONMENT = dict(os.environ)
 ENVIRONMENT["ASAN_OPTIONS"] = ":".join(
-    option for option in (os.environ.get("ASAN_OPTIONS", ""), "quarantine_size_mb=0") if option)
+    option for option in (os.environ.get("ASAN_OPTIONS", ""), "quarantine_size_mb=0", "detect_leaks=0") if option)
 
 
 def peak_kib(command):
@@ -57,7 +60,7 @@ with tempfile.TemporaryDirectory() as root:
         if quiet_status != 0 or chatty_status != 0:
             failures.append(f"{program}: exit statuses {quiet_status} and {chatty_status}, expected 0")
         elif chatty_peak - quiet_peak > ALLOWED_GROWTH_KIB:
-            failures.append(f"{program}: printing 64 MiB took {chatty_peak - quiet_peak} KiB more memory")
+            failures.append(f"{program}: printing 16 MiB took {chatty_peak - quiet_peak} KiB more memory")
 
 for failure in failures:
     print(failure)

@@ -27,7 +27,8 @@ void give_empty_standard_input() {
 
 // A folder's ONE_RUN file says why, then names, one a line, the scripts
 // whose time goes to the library's own work at full size (key derivation
-// at its real costs, numbers at the digit limit), not to the evaluator:
+// at its real costs, numbers at the digit limit, TLS handshakes), to peers
+// and child processes or to waiting, not to the evaluator:
 // they run once, since the other levels would repeat that work to compare
 // calls every other script makes too.
 bool runs_once(const fs::path& script) {

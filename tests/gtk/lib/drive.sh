@@ -61,8 +61,12 @@ while [ $# -gt 0 ]; do
     shift
     case "$step" in
     window)
-        current=$(xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-        [ -n "$current" ] || fail "no window $1"
+        # Polled here: xdotool's own --sync looks again only every half second.
+        tries=0
+        while current=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1); [ -z "$current" ]; do
+            tries=$((tries + 1)); [ $tries -gt $((patience * 2)) ] && fail "no window $1"
+            sleep 0.05
+        done
         xdotool windowfocus --sync "$current" 2>/dev/null
         note "window $1"
         shift ;;
