@@ -27,10 +27,10 @@ void give_empty_standard_input() {
 
 // A folder's ONE_RUN file says why, then names, one a line, the scripts
 // whose time goes to the library's own work at full size (key derivation
-// at its real costs, numbers at the digit limit, TLS handshakes), to peers
-// and child processes or to waiting, not to the evaluator:
-// they run once, since the other levels would repeat that work to compare
-// calls every other script makes too.
+// at its real costs, numbers at the digit limit, TLS handshakes), not to
+// the evaluator: they run once, since the other levels would repeat that
+// work to compare calls every other script makes too. Scripts that talk to
+// peers or children otherwise run at both levels like the rest.
 bool runs_once(const fs::path& script) {
     std::istringstream names(testing::read_file(script.parent_path() / "ONE_RUN"));
     for (std::string name; std::getline(names, name);)
