@@ -8,13 +8,13 @@ namespace tevo {
 Result<Value> RuntimeObjectHooks::run_method_body(const FunctionValue& function,
                                                   const EnvRef& method_scope,
                                                   const Ref<MethodValue>& method,
-                                                  CallArguments arguments) {
+                                                  CallArguments&& arguments) {
     return Runtime::unowned(m_inner).run_function_body(function, method_scope, method,
                                                        std::move(arguments));
 }
 
 Result<Value> RuntimeObjectHooks::call_function(const Ref<FunctionValue>& function,
-                                                CallArguments arguments) {
+                                                CallArguments&& arguments) {
     return Runtime::unowned(m_inner).call_function(function, std::move(arguments));
 }
 
@@ -29,7 +29,7 @@ Result<Value> RuntimeObjectHooks::assign_ref_expression(const LvalueRef& ref, Va
 }
 
 Result<Value> RuntimeObjectHooks::call_base_method(const Value& object, MethodName name,
-                                                   CallArguments arguments) {
+                                                   CallArguments&& arguments) {
     return Runtime::unowned(m_inner).call_object_base_method(object, name, std::move(arguments));
 }
 

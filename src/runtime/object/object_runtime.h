@@ -36,10 +36,10 @@ public:
     // Runs a method's body under its method scope (ObjectRuntime::run_function_body).
     virtual Result<Value> run_method_body(const FunctionValue& function, const EnvRef& method_scope,
                                           const Ref<MethodValue>& method,
-                                          CallArguments arguments) = 0;
+                                          CallArguments&& arguments) = 0;
     // Calls a function value (an async method's invocation, which becomes a task).
     virtual Result<Value> call_function(const Ref<FunctionValue>& function,
-                                        CallArguments arguments) = 0;
+                                        CallArguments&& arguments) = 0;
     // Reads, and assigns to, the expression a Ref stands for, in its scope.
     virtual Result<Value> eval_ref_expression(const LvalueRef& ref) = 0;
     virtual Result<Value> assign_ref_expression(const LvalueRef& ref, Value value, bool weak) = 0;
@@ -47,7 +47,7 @@ public:
     // object answers, called on its base value (a collection, or a native
     // object's state).
     virtual Result<Value> call_base_method(const Value& object, MethodName name,
-                                           CallArguments arguments) = 0;
+                                           CallArguments&& arguments) = 0;
 
 protected:
     ~ObjectHooks() = default;
