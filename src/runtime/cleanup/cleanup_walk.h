@@ -21,6 +21,15 @@ std::vector<ObjectValue*> demolish_candidates(const std::vector<const Value*>& v
 // Whether a binding of `scope` is a collection or shared cell.
 bool binds_collection(const Environment& scope);
 
+// Whether leaving `scope` has more to do than let it go. Most scopes end
+// held by their leaver alone while no object anywhere answers
+// `__demolish__` (or only handles, and the scope binds no collection):
+// nothing can need clean-up, nor a cycle through the scope a release.
+inline bool left_scope_needs_cleanup(const Environment& scope, const DemolishableCount& count) {
+    return scope.strong_count() != 1 ||
+           object_model::may_demolish(count, [&] { return binds_collection(scope); });
+}
+
 // Whether a binding of `scope` may hold the scope in a cycle: a closure,
 // class or trait that captured it or a scope below it, or a value that can
 // hold one (a collection, object, cell, Ref, bound method or iterator).

@@ -48,6 +48,7 @@ void DeferredCleanup::add_pending_scope(Environment& scope) {
     scope.set_watched(true);
     scope.retain_weak();
     m_scopes.push_back(&scope);
+    m_idle = false;
     m_next_check = m_ticks + 1;
     m_backoff = 1;
 }
@@ -65,6 +66,7 @@ std::vector<Environment*> DeferredCleanup::take_pending_scopes() {
 
 void DeferredCleanup::keep_pending_scope(Environment* scope) {
     m_scopes.push_back(scope);
+    m_idle = false;
 }
 
 void DeferredCleanup::schedule_next_check(bool anything_released, size_t work) {

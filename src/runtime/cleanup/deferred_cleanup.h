@@ -26,6 +26,7 @@ public:
             return; // the runtime is gone: the values are simply released
         for (Value& value : values)
             m_orphans.push_back(std::move(value));
+        m_idle = false;
     }
 
     // Registers a scope whose clean-up waits, or that may be kept alive by
@@ -34,9 +35,15 @@ public:
 
     // Cheap enough for every statement boundary.
     bool has_work() {
+        if (m_idle) [[likely]]
+            return false;
         if (!m_orphans.empty() || !m_release_work.empty())
             return true;
-        return !m_scopes.empty() && ++m_ticks >= m_next_check;
+        if (m_scopes.empty()) {
+            m_idle = true;
+            return false;
+        }
+        return ++m_ticks >= m_next_check;
     }
     // Whether the boundary that has_work counted is due a look at the
     // pending scopes.
@@ -69,8 +76,10 @@ public:
     // dropped once the runtime is gone.
     using ReleaseWork = std::function<void(Runtime&)>;
     void defer_release_work(ReleaseWork work) {
-        if (!m_closed)
+        if (!m_closed) {
             m_release_work.push_back(std::move(work));
+            m_idle = false;
+        }
     }
     void run_release_work(Runtime& runtime);
 
@@ -84,6 +93,10 @@ private:
     std::vector<Value> m_orphans;
     std::vector<ReleaseWork> m_release_work;
     std::vector<Environment*> m_scopes; // each with a weak hold
+    // Whether all three are empty, as has_work last saw them: whatever
+    // adds to one of them clears it, so that an idle boundary reads one
+    // flag.
+    bool m_idle = true;
     size_t m_ticks = 0;
     size_t m_next_check = 1;
     size_t m_backoff = 1;

@@ -13,12 +13,7 @@ namespace {
 template <typename T>
 Result<T> leave(CleanupRuntime& runtime, const EnvRef& scope, Result<T> outcome,
                 const Value* handed_on) {
-    // Most scopes end held by their caller alone while no object anywhere
-    // answers `__demolish__` (or only handles, and the scope binds no
-    // collection): nothing can need clean-up, nor a cycle through the scope
-    // a release.
-    if (scope->strong_count() == 1 &&
-        !object_model::may_demolish(*runtime.demolishable_count(), [&] { return cleanup::binds_collection(*scope); }))
+    if (!cleanup::left_scope_needs_cleanup(*scope, *runtime.demolishable_count()))
         return outcome;
     std::optional<Value> thrown;
     if (outcome.is_error() && (thrown = thrown_value_of(outcome.error())))

@@ -2,6 +2,7 @@
 // tree walker leaves them, and given back to the slots when nothing but
 // the frame holds them.
 
+#include "runtime/cleanup/cleanup_walk.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/object.h"
@@ -69,6 +70,9 @@ bool Frame::slots_bind_collection() const {
 }
 
 Result<Flow> Frame::leave_scope(Runtime& runtime, const EnvRef& left, Result<Flow> outcome) {
+    // The commonest scope is let go as it is: no outcome to carry across.
+    if (!cleanup::left_scope_needs_cleanup(*left, *runtime.inner().demolishable_objects)) [[likely]]
+        return outcome;
     return flow_of(runtime.leave_scope(left, control_flow_of(std::move(outcome))));
 }
 
