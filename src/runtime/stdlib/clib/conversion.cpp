@@ -34,9 +34,12 @@ Result<uint64_t> binary_length(const ClibDescriptor& descriptor, const char* dat
             return TevoCoreError::runtime("binary return length_arg value must be non-negative");
         return saturating_unsigned(arguments[position].as_number());
     }
-    if (descriptor.terminated)
-        // Never past the zero byte, nor past the largest length allowed.
-        return ::strnlen(data, limit < SIZE_MAX ? limit + 1 : limit);
+    if (descriptor.terminated) {
+        // Never past the zero byte, nor past the largest length allowed (one
+        // byte more shows a longer text); no object is larger than PTRDIFF_MAX.
+        constexpr uint64_t largest_object = PTRDIFF_MAX;
+        return ::strnlen(data, limit < largest_object ? limit + 1 : largest_object);
+    }
     return TevoCoreError::runtime("binary return requires length, length_arg, or terminated_by");
 }
 

@@ -160,7 +160,9 @@ uint32_t parameter_code(const ClibDescriptor& descriptor) {
 }
 
 uint32_t return_code(const ClibDescriptor& descriptor) {
-    return descriptor.type == CType::null ? TEVO_FFI_VOID : parameter_code(descriptor);
+    if (descriptor.type == CType::null)
+        return TEVO_FFI_VOID;
+    return parameter_code(descriptor);
 }
 
 } // namespace tevo::stdlib::clib
