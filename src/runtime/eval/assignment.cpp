@@ -33,7 +33,7 @@ Value plain_form(const Value& value) {
     return plain;
 }
 
-Result<void> write_name(Runtime& runtime, const Identifier* name, Value value, bool weak,
+Result<void> write_name(EvalRuntime& runtime, const Identifier* name, Value value, bool weak,
                         const EnvRef& scope) {
     // A Ref to another name is followed here, step by step, rather than by
     // nested calls, so that a Ref that reaches itself ends in an error.
@@ -66,7 +66,7 @@ Result<void> write_name(Runtime& runtime, const Identifier* name, Value value, b
     }
 }
 
-Result<Value> with_target(Runtime& runtime, const Expr* target, const EnvRef& scope,
+Result<Value> with_target(EvalRuntime& runtime, const Expr* target, const EnvRef& scope,
                           FunctionRef<Result<Value>(const Target&)> body) {
     auto evaluate = [&]() -> Result<Value> { return runtime.eval_expression(target, scope); };
     switch (target->kind) {
@@ -158,7 +158,7 @@ const Binary* path_target(const Expr* target) {
 
 } // namespace
 
-Result<Value> Runtime::assign(const Assignment* node, Value right, const EnvRef& scope) {
+Result<Value> EvalRuntime::assign(const Assignment* node, Value right, const EnvRef& scope) {
     const Expr* target = node->left;
     if (const Binary* path = path_target(target))
         return assign_path_target(path, node->op_text.view(), std::move(right), node->is_weak_write,
@@ -224,8 +224,8 @@ Result<Value> Runtime::assign(const Assignment* node, Value right, const EnvRef&
         fmt::format("unsupported assignment operator '{}'", node->op_text.view()));
 }
 
-Result<Value> Runtime::assign_lvalue(const Expr* target, Value value, bool weak,
-                                     const EnvRef& scope) {
+Result<Value> EvalRuntime::assign_lvalue(const Expr* target, Value value, bool weak,
+                                         const EnvRef& scope) {
     switch (target->kind) {
     case ExprKind::Identifier:
         TRY(assignment::write_name(*this, as<Identifier>(target), value, weak, scope));
@@ -249,13 +249,13 @@ Result<Value> Runtime::assign_lvalue(const Expr* target, Value value, bool weak,
     }
 }
 
-Result<Value> Runtime::update_lvalue(const Expr* target, double step, const EnvRef& scope) {
+Result<Value> EvalRuntime::update_lvalue(const Expr* target, double step, const EnvRef& scope) {
     LvalueUpdate update = TRY(update_lvalue_with_old(target, step, scope));
     return std::move(update.new_value);
 }
 
-Result<Runtime::LvalueUpdate> Runtime::update_lvalue_with_old(const Expr* target, double step,
-                                                              const EnvRef& scope) {
+Result<EvalRuntime::LvalueUpdate>
+EvalRuntime::update_lvalue_with_old(const Expr* target, double step, const EnvRef& scope) {
     if (!is_assignable(target))
         return TevoCoreError::runtime("unsupported update target");
     LvalueUpdate update;
@@ -273,7 +273,7 @@ Result<Runtime::LvalueUpdate> Runtime::update_lvalue_with_old(const Expr* target
     return update;
 }
 
-Result<Value> Runtime::assign_reference(const LvalueRef& ref, Value value) {
+Result<Value> EvalRuntime::assign_reference(const LvalueRef& ref, Value value) {
     CallArguments arguments;
     arguments.positional.push_back(std::move(value));
     return call_ref(ref, std::move(arguments));

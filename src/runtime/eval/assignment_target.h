@@ -9,7 +9,7 @@
 // expression again.
 
 #include "common/function_ref.h"
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 
 namespace tevo::assignment {
 
@@ -25,25 +25,26 @@ using WriteBack = FunctionRef<Result<void>(Value)>;
 
 // Evaluates the parts of `target` once, as an expression would (container
 // first, then index or key), and hands the place they designate to `body`.
-Result<Value> with_target(Runtime& runtime, const ast::Expr* target, const EnvRef& scope,
+Result<Value> with_target(EvalRuntime& runtime, const ast::Expr* target, const EnvRef& scope,
                           FunctionRef<Result<Value>(const Target&)> body);
 
 // A store into a name: through the Ref it holds, or into its binding.
-Result<void> write_name(Runtime& runtime, const ast::Identifier* name, Value value, bool weak,
+Result<void> write_name(EvalRuntime& runtime, const ast::Identifier* name, Value value, bool weak,
                         const EnvRef& scope);
 
 // Stores into the element `index` of an evaluated container.
-Result<void> store_element(Runtime& runtime, Value container, const Value& index, Value value,
+Result<void> store_element(EvalRuntime& runtime, Value container, const Value& index, Value value,
                            bool weak, WriteBack write_back, int depth = 0);
 
 // Stores into the slice (start, count) of the container that a plain name
 // holds; any other container expression is refused.
-Result<void> store_slice_in_name(Runtime& runtime, const ast::Expr* container, const Value& start,
-                                 const Value& count, Value value, const EnvRef& scope);
+Result<void> store_slice_in_name(EvalRuntime& runtime, const ast::Expr* container,
+                                 const Value& start, const Value& count, Value value,
+                                 const EnvRef& scope);
 
 // Stores under `key` in an evaluated container. `through_ref` is set once a
 // Ref has been followed to reach it.
-Result<void> store_entry(Runtime& runtime, Value container, const std::string& key, Value value,
+Result<void> store_entry(EvalRuntime& runtime, Value container, const std::string& key, Value value,
                          bool weak, WriteBack write_back, bool through_ref = false, int depth = 0);
 
 // How many Refs a store follows before giving up, as dereferencing does.

@@ -22,7 +22,7 @@ namespace {
 constexpr uint64_t kMaxRangeElements = 100'000'000;
 
 // Arithmetic coerces each operand right after evaluating it.
-Result<Value> eval_arithmetic(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<Value> eval_arithmetic(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     double l = TRY(runtime.value_to_number(left));
     Value right = TRY(runtime.eval_expression(node->right, scope));
@@ -31,7 +31,7 @@ Result<Value> eval_arithmetic(Runtime& runtime, const Binary* node, const EnvRef
 }
 
 // Numeric order evaluates both operands before coercing either.
-Result<Value> eval_numeric_order(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<Value> eval_numeric_order(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     Value right = TRY(runtime.eval_expression(node->right, scope));
     double l = TRY(runtime.value_to_number(left));
@@ -39,13 +39,13 @@ Result<Value> eval_numeric_order(Runtime& runtime, const Binary* node, const Env
     return runtime::numeric_order_on(node->op, l, r);
 }
 
-Result<Value> eval_equality(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<Value> eval_equality(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     Value right = TRY(runtime.eval_expression(node->right, scope));
     return runtime::equality_of(runtime, node->op, left, right);
 }
 
-Result<Value> eval_compare(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<Value> eval_compare(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     double l = TRY(runtime.value_to_number(left));
     Value right = TRY(runtime.eval_expression(node->right, scope));
@@ -54,7 +54,7 @@ Result<Value> eval_compare(Runtime& runtime, const Binary* node, const EnvRef& s
 }
 
 // The left operand is the divisor, the right the dividend.
-Result<Value> eval_divisibility(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<Value> eval_divisibility(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     double divisor = TRY(runtime.value_to_number(left));
     Value right = TRY(runtime.eval_expression(node->right, scope));
@@ -67,7 +67,7 @@ Result<Value> eval_divisibility(Runtime& runtime, const Binary* node, const EnvR
     return Value::number(remainder);
 }
 
-Result<Value> eval_range(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<Value> eval_range(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     runtime::NumberRange range = TRY(runtime::eval_range_bounds(runtime, node, scope));
     std::vector<Value> items;
     items.reserve(range.span + 1);
@@ -81,7 +81,7 @@ struct OperandPair {
     Value right;
 };
 
-Result<OperandPair> both_operands(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<OperandPair> both_operands(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     Value right = TRY(runtime.eval_expression(node->right, scope));
     return OperandPair{std::move(left), std::move(right)};
@@ -89,7 +89,8 @@ Result<OperandPair> both_operands(Runtime& runtime, const Binary* node, const En
 
 } // namespace
 
-Result<Value> runtime::equality_of(Runtime& runtime, BinaryOp op, const Value& left, const Value& right) {
+Result<Value> runtime::equality_of(EvalRuntime& runtime, BinaryOp op, const Value& left,
+                                   const Value& right) {
     switch (op) {
     case BinaryOp::StrictEqual:
     case BinaryOp::StrictNotEqual:
@@ -109,7 +110,7 @@ Result<Value> runtime::equality_of(Runtime& runtime, BinaryOp op, const Value& l
     }
 }
 
-Result<runtime::NumberRange> runtime::eval_range_bounds(Runtime& runtime, const Binary* node,
+Result<runtime::NumberRange> runtime::eval_range_bounds(EvalRuntime& runtime, const Binary* node,
                                                         const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     double start = TRY(runtime.value_to_number(left));
@@ -130,7 +131,7 @@ Result<runtime::NumberRange> runtime::number_range(double start_number, double e
     return NumberRange{start, span, upwards};
 }
 
-Result<Value> Runtime::eval_binary(const Binary* node, const EnvRef& scope) {
+Result<Value> EvalRuntime::eval_binary(const Binary* node, const EnvRef& scope) {
     switch (node->op) {
     case BinaryOp::Add:
     case BinaryOp::Subtract:

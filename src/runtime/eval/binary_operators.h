@@ -1,12 +1,12 @@
 #pragma once
 
-// The families of binary operators that Runtime::eval_binary hands on to
+// The families of binary operators that EvalRuntime::eval_binary hands on to
 // their own files. Each evaluates the node's operands itself, in the order
 // its operators prescribe.
 
 #include "front/ast.h"
 #include "front/operator_kernels.h"
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 
 #include <cmath>
 #include <optional>
@@ -49,28 +49,28 @@ inline Value numeric_order_on(BinaryOp op, double left, double right) {
 }
 
 // The equality operators on their evaluated operands.
-Result<Value> equality_of(Runtime& runtime, BinaryOp op, const Value& left, const Value& right);
+Result<Value> equality_of(EvalRuntime& runtime, BinaryOp op, const Value& left, const Value& right);
 
 // `_=` building a String that nothing else holds: the right side's text
 // (a String's or a Number's) appended where the String is, instead of a
 // copy of both. False when the general concatenation is to run instead.
-Result<bool> append_in_place(Runtime& runtime, Value& text, const Value& more);
+Result<bool> append_in_place(EvalRuntime& runtime, Value& text, const Value& more);
 
 // "and", "or", "xor", "nor", "xnor", "nand", "onlyif", "butnot" and their
 // value-preserving "?" forms.
-Result<Value> eval_logical(Runtime& runtime, const ast::Binary* node, const EnvRef& scope);
+Result<Value> eval_logical(EvalRuntime& runtime, const ast::Binary* node, const EnvRef& scope);
 
 // Membership, the set operators and the set relations.
-Result<Value> eval_set_operator(Runtime& runtime, const ast::Binary* node, const EnvRef& scope);
+Result<Value> eval_set_operator(EvalRuntime& runtime, const ast::Binary* node, const EnvRef& scope);
 
 // instanceof, does and can.
-Result<Value> eval_class_test(Runtime& runtime, const ast::Binary* node, const EnvRef& scope);
+Result<Value> eval_class_test(EvalRuntime& runtime, const ast::Binary* node, const EnvRef& scope);
 
 // The pipes, which bind the topic ^^ for their other operand.
-Result<Value> eval_pipe(Runtime& runtime, const ast::Binary* node, const EnvRef& scope);
+Result<Value> eval_pipe(EvalRuntime& runtime, const ast::Binary* node, const EnvRef& scope);
 
 // The text comparisons, case-sensitive and not, and the three-way "cmp".
-Result<Value> eval_text_order(Runtime& runtime, const ast::Binary* node, const EnvRef& scope);
+Result<Value> eval_text_order(EvalRuntime& runtime, const ast::Binary* node, const EnvRef& scope);
 
 // "cmp" and "cmpi", which take the left operand's text before evaluating
 // the right operand.
@@ -80,7 +80,8 @@ inline bool is_three_way_text_order(BinaryOp op) {
 
 // Whether a text comparison other than the three-way ones holds between
 // its evaluated operands (left taken as text first, then right).
-Result<bool> text_order_holds(Runtime& runtime, BinaryOp op, const Value& left, const Value& right);
+Result<bool> text_order_holds(EvalRuntime& runtime, BinaryOp op, const Value& left,
+                              const Value& right);
 
 // Whether `op` is a text comparison answering true or false, "eq" to
 // "lei" (they stand together in BinaryOp); not the three-way "cmp"/"cmpi".
@@ -106,7 +107,7 @@ Result<NumberRange> number_range(double start, double end);
 
 // Evaluates a range's ends (left, then right, each coerced to a whole
 // number) and refuses ranges too large to build.
-Result<NumberRange> eval_range_bounds(Runtime& runtime, const ast::Binary* node,
+Result<NumberRange> eval_range_bounds(EvalRuntime& runtime, const ast::Binary* node,
                                       const EnvRef& scope);
 
 } // namespace tevo::runtime

@@ -15,7 +15,7 @@ namespace tevo {
 
 class CallFrame {
 public:
-    CallFrame(Runtime& runtime, const FunctionValue& function, const Ref<MethodValue>& method)
+    CallFrame(EvalRuntime& runtime, const FunctionValue& function, const Ref<MethodValue>& method)
         : m_layer(runtime), m_frame(runtime, method), m_program(runtime, function.body->program) {}
     CallFrame(const CallFrame&) = delete;
     CallFrame& operator=(const CallFrame&) = delete;
@@ -31,7 +31,7 @@ private:
 // `check_fallthrough`; loop control cannot leave a body. The outcome comes
 // as its kind, with the value apart (Null unless the body returned one).
 [[gnu::always_inline]] inline Result<void>
-check_call_outcome(Runtime& runtime, const FunctionValue& function, ControlFlow::Kind kind,
+check_call_outcome(EvalRuntime& runtime, const FunctionValue& function, ControlFlow::Kind kind,
                    const Value& value, bool check_fallthrough) {
     if (kind > ControlFlow::Kind::Return) [[unlikely]]
         return TevoCoreError::runtime("loop control escaped function body");
@@ -43,7 +43,7 @@ check_call_outcome(Runtime& runtime, const FunctionValue& function, ControlFlow:
 
 // The call's value from how its body ended, its call scope left (an error
 // from the clean-up included).
-[[gnu::always_inline]] inline Result<Value> call_result(Runtime& runtime,
+[[gnu::always_inline]] inline Result<Value> call_result(EvalRuntime& runtime,
                                                         const FunctionValue& function,
                                                         Result<ControlFlow>& outcome,
                                                         bool check_fallthrough) {
@@ -57,7 +57,7 @@ check_call_outcome(Runtime& runtime, const FunctionValue& function, ControlFlow:
 // The value of a block body whose last statement is an expression, left
 // in `result`: that value, unless a do-expression in it left a return
 // pending, whose value it is then...
-inline void final_value(Runtime& runtime, Value value, Value& result) {
+inline void final_value(EvalRuntime& runtime, Value value, Value& result) {
     if (std::optional<Value> returned = runtime.take_pending_do_return())
         result = std::move(*returned);
     else
@@ -65,7 +65,7 @@ inline void final_value(Runtime& runtime, Value value, Value& result) {
 }
 
 // ...and as the body's outcome.
-inline ControlFlow final_value(Runtime& runtime, Value value) {
+inline ControlFlow final_value(EvalRuntime& runtime, Value value) {
     ControlFlow outcome = ControlFlow::returning(Value());
     final_value(runtime, std::move(value), outcome.value);
     return outcome;

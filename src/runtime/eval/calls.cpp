@@ -6,10 +6,10 @@
 #include "common/stack.h"
 #include "runtime/eval/argument_binding.h"
 #include "runtime/eval/call_frame.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/lowered/slot_calls.h"
-#include "runtime/modules/native_library.h"
+#include "runtime/eval/native_library.h"
 #include "runtime/object/object.h"
-#include "runtime/runtime_inner.h"
 #include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
@@ -39,7 +39,7 @@ bool bind_plain_params(const List<Parameter>& params, Environment& call_scope, C
 
 // A call's body run in its call scope, its arguments bound there first:
 // lowered when it has a lowered body, else by the tree walker.
-Result<ControlFlow> run_tree_body(Runtime& runtime, const FunctionValue& function,
+Result<ControlFlow> run_tree_body(EvalRuntime& runtime, const FunctionValue& function,
                                   const lowered::LoweredBody* fast, const EnvRef& call_scope,
                                   CallArguments arguments) {
     TRY(runtime.bind_function_params(function, call_scope, std::move(arguments)));
@@ -88,7 +88,7 @@ bool binds_as_given(List<Parameter> params, size_t count) {
     return true;
 }
 
-Result<Value> Runtime::call_value(Value callee, CallArguments arguments) {
+Result<Value> EvalRuntime::call_value(Value callee, CallArguments arguments) {
     switch (callee.kind()) {
     case Kind::Cell: return call_value(Value(cell_content(callee)), std::move(arguments));
     case Kind::Function: return call_function(callee.ref<FunctionValue>(), std::move(arguments));
@@ -131,27 +131,24 @@ Result<Value> Runtime::call_value(Value callee, CallArguments arguments) {
     }
 }
 
-Result<Value> Runtime::call_function(const Ref<FunctionValue>& function, CallArguments arguments) {
+Result<Value> EvalRuntime::call_function(const Ref<FunctionValue>& function,
+                                         CallArguments arguments) {
     if (function->body->kind == FunctionBody::Kind::Forwarded)
         return call_function(function->body->forwarded, std::move(arguments));
-    if (function->is_async) {
-        // Inside its own body run in place, an async function is called
-        // synchronously; anywhere else the call is a task that starts when
-        // it is first polled.
-        const auto& running = task_scheduler().async_body_stack;
-        if (std::find(running.begin(), running.end(), function.get()) == running.end())
-            return make_async_call_task(function, std::move(arguments));
-    }
+    if (function->is_async)
+        return eval_hooks().call_async_function(function, std::move(arguments));
     return call_function_body(function, std::move(arguments));
 }
 
-Result<Value> Runtime::call_function_body(const Ref<FunctionValue>& function, CallArguments arguments) {
+Result<Value> EvalRuntime::call_function_body(const Ref<FunctionValue>& function,
+                                              CallArguments arguments) {
     return run_function_body(*function, function->env, function->method, std::move(arguments));
 }
 
-Result<Value> Runtime::run_function_body(const FunctionValue& function_record, const EnvRef& defining_scope,
-                                         const Ref<MethodValue>& method, CallArguments arguments,
-                                         bool check_fallthrough) {
+Result<Value> EvalRuntime::run_function_body(const FunctionValue& function_record,
+                                             const EnvRef& defining_scope,
+                                             const Ref<MethodValue>& method,
+                                             CallArguments arguments, bool check_fallthrough) {
     if (stack_nearly_exhausted())
         return TevoCoreError::stack_exhausted();
     const FunctionValue* function = &function_record;
@@ -171,8 +168,8 @@ Result<Value> Runtime::run_function_body(const FunctionValue& function_record, c
     return call_result(*this, *function, outcome, check_fallthrough);
 }
 
-Result<void> Runtime::bind_function_params(const FunctionValue& function, const EnvRef& call_scope,
-                                           CallArguments arguments) {
+Result<void> EvalRuntime::bind_function_params(const FunctionValue& function,
+                                               const EnvRef& call_scope, CallArguments arguments) {
     const List<Parameter> params = function.params;
     if (bind_plain_params(params, *call_scope, arguments))
         return {};
@@ -238,7 +235,8 @@ Result<void> Runtime::bind_function_params(const FunctionValue& function, const 
     return {};
 }
 
-Value Runtime::make_function_from_decl(const FunctionDeclaration* declaration, const EnvRef& scope) {
+Value EvalRuntime::make_function_from_decl(const FunctionDeclaration* declaration,
+                                           const EnvRef& scope) {
     auto body = Ref<FunctionBody>::make();
     if (!declaration->is_predeclared) {
         body->kind = FunctionBody::Kind::Block;
@@ -255,7 +253,7 @@ Value Runtime::make_function_from_decl(const FunctionDeclaration* declaration, c
     return Value::from(Kind::Function, std::move(function));
 }
 
-Value Runtime::make_closure(const Expr* node, const EnvRef& scope) {
+Value EvalRuntime::make_closure(const Expr* node, const EnvRef& scope) {
     auto body = Ref<FunctionBody>::make();
     body->program = current_program();
     auto function = Ref<FunctionValue>::make();
@@ -278,7 +276,8 @@ Value Runtime::make_closure(const Expr* node, const EnvRef& scope) {
     return Value::from(Kind::Function, std::move(function));
 }
 
-Result<CallArguments> Runtime::eval_call_arguments(List<CallArgument> arguments, const EnvRef& scope) {
+Result<CallArguments> EvalRuntime::eval_call_arguments(List<CallArgument> arguments,
+                                                       const EnvRef& scope) {
     CallArguments result;
     // Sized by kind up front: a call passing only named arguments then
     // makes no positional list, and the named list does not regrow.

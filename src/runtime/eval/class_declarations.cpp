@@ -2,8 +2,8 @@
 // that `new C with T1, T2` composes for one construction.
 
 #include "common/names.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/object/model.h"
-#include "runtime/runtime_inner.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -49,8 +49,8 @@ std::string identity_token(const void* record) {
 
 } // namespace
 
-Ref<MethodValue> Runtime::make_method_from_decl(const MethodDeclaration* declaration,
-                                                const EnvRef& scope) {
+Ref<MethodValue> EvalRuntime::make_method_from_decl(const MethodDeclaration* declaration,
+                                                    const EnvRef& scope) {
     auto body = Ref<FunctionBody>::make();
     body->program = current_program();
     if (!declaration->is_predeclared) {
@@ -75,9 +75,9 @@ Ref<MethodValue> Runtime::make_method_from_decl(const MethodDeclaration* declara
     return method;
 }
 
-Result<void> Runtime::install_method_decl(absl::flat_hash_map<Symbol, Ref<MethodValue>>& table,
-                                          const MethodDeclaration* declaration,
-                                          const EnvRef& scope) {
+Result<void> EvalRuntime::install_method_decl(absl::flat_hash_map<Symbol, Ref<MethodValue>>& table,
+                                              const MethodDeclaration* declaration,
+                                              const EnvRef& scope) {
     auto found = table.find(declaration->name);
     if (found == table.end()) {
         table.emplace(declaration->name, make_method_from_decl(declaration, scope));
@@ -91,8 +91,8 @@ Result<void> Runtime::install_method_decl(absl::flat_hash_map<Symbol, Ref<Method
         fmt::format("Redeclaration of '{}' in the same scope", declaration->name.view()));
 }
 
-Result<Value> Runtime::make_user_class_from_decl(const ClassDeclaration* declaration,
-                                                 const EnvRef& scope) {
+Result<Value> EvalRuntime::make_user_class_from_decl(const ClassDeclaration* declaration,
+                                                     const EnvRef& scope) {
     auto klass = Ref<UserClassValue>::make();
     if (declaration->base) {
         Value base = TRY(scope->get(declaration->base));
@@ -141,7 +141,7 @@ Result<Value> Runtime::make_user_class_from_decl(const ClassDeclaration* declara
     return Value::from(Kind::UserClass, std::move(klass));
 }
 
-Value Runtime::make_trait_from_decl(const TraitDeclaration* declaration, const EnvRef& scope) {
+Value EvalRuntime::make_trait_from_decl(const TraitDeclaration* declaration, const EnvRef& scope) {
     auto trait = Ref<TraitValue>::make();
     trait->name = declaration->name;
     for (const ClassMember& member : declaration->body)
@@ -153,8 +153,8 @@ Value Runtime::make_trait_from_decl(const TraitDeclaration* declaration, const E
     return Value::from(Kind::Trait, std::move(trait));
 }
 
-Result<Value> Runtime::per_object_trait_class(const Value& klass, List<Symbol> trait_names,
-                                              const EnvRef& scope) {
+Result<Value> EvalRuntime::per_object_trait_class(const Value& klass, List<Symbol> trait_names,
+                                                  const EnvRef& scope) {
     std::string key;
     Value base;
     if (klass.is(Kind::NativeClass)) {
@@ -178,7 +178,7 @@ Result<Value> Runtime::per_object_trait_class(const Value& klass, List<Symbol> t
         traits.push_back(trait.ref<TraitValue>());
     }
 
-    auto& cache = inner().per_object_trait_classes;
+    auto& cache = eval_state().per_object_trait_classes;
     if (auto found = cache.find(key); found != cache.end())
         return Value::from(Kind::UserClass, found->second);
 

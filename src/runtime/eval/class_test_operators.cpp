@@ -10,7 +10,7 @@ namespace tevo::runtime {
 
 using namespace ast;
 
-Result<Value> eval_class_test(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<Value> eval_class_test(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     if (node->op == BinaryOp::Can) {
         std::string name = TRY(runtime.member_name_operand(node->right, scope));

@@ -2,7 +2,7 @@
 // a "..." range element spliced in, a Set keeping the first of equal
 // elements.
 
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/value/records.h"
 
 #include <algorithm>
@@ -23,9 +23,10 @@ bool is_range_element(const ast::Expr* element) {
 
 } // namespace
 
-Result<std::vector<Value>> Runtime::eval_collection_elements(ast::List<ast::Expr*> elements,
-                                                             std::optional<uint64_t> capacity_hint,
-                                                             const EnvRef& scope, Kind kind) {
+Result<std::vector<Value>>
+EvalRuntime::eval_collection_elements(ast::List<ast::Expr*> elements,
+                                      std::optional<uint64_t> capacity_hint, const EnvRef& scope,
+                                      Kind kind) {
     std::vector<Value> items;
     items.reserve(
         std::min<uint64_t>(capacity_hint.value_or(elements.size()), kMaxReservedElements));

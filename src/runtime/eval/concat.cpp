@@ -5,7 +5,7 @@
 #include "common/number_text.h"
 #include "common/text_limits.h"
 #include "runtime/eval/binary_operators.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/eval/eval_runtime.h"
 
 namespace tevo {
 
@@ -45,19 +45,19 @@ bool append_plain_text(std::string& out, const Value& value) {
 
 } // namespace
 
-Result<bool> runtime::append_in_place(Runtime& runtime, Value& text, const Value& more) {
+Result<bool> runtime::append_in_place(EvalRuntime& runtime, Value& text, const Value& more) {
     if (text.kind() != Kind::String || (more.kind() != Kind::String && more.kind() != Kind::Number))
         return false;
     std::string number;
     std::string_view added = more.kind() == Kind::String ? more.text() : (number = number_text(more.as_number()));
-    size_t limit = runtime.inner().policy.largest_text;
+    size_t limit = runtime.eval_state().policy.largest_text;
     if (text.text().size() + added.size() > limit)
         return concatenation_too_large(limit);
     return text.append_text_in_place(added);
 }
 
-Result<Value> Runtime::concat_values(const Value& left, const Value& right) {
-    const size_t limit = inner().policy.largest_text;
+Result<Value> EvalRuntime::concat_values(const Value& left, const Value& right) {
+    const size_t limit = eval_state().policy.largest_text;
     const Kind l = left.kind();
     const Kind r = right.kind();
     if (l == Kind::String && r == Kind::String)

@@ -7,10 +7,10 @@
 #include "runtime/collection/common.h"
 #include "runtime/collection/methods.h"
 #include "runtime/eval/current_program.h"
+#include "runtime/eval/eval_runtime.h"
+#include "runtime/eval/native_library.h"
 #include "runtime/eval/object_calls.h"
-#include "runtime/modules/native_library.h"
 #include "runtime/object/model.h"
-#include "runtime/runtime_inner.h"
 #include "runtime/value/records.h"
 
 #include <absl/container/inlined_vector.h>
@@ -72,7 +72,7 @@ EnvRef default_scope(const UserClassValue* klass) {
     return Environment::make({});
 }
 
-Result<std::string> exception_text(Runtime& runtime, std::string_view name,
+Result<std::string> exception_text(EvalRuntime& runtime, std::string_view name,
                                    const CallArguments& arguments) {
     std::string text(name);
     for (const NamedArgument& argument : arguments.named)
@@ -137,7 +137,7 @@ TakenArguments arguments_taken_at_defaults(const ClassCache& cache, const FieldA
 
 // Makes an object of `klass` around `base`: the field defaults, root
 // ancestor first, then the named arguments, then `__build__`.
-Result<Value> construct_object(Runtime& runtime, const Ref<UserClassValue>& klass, Value base,
+Result<Value> construct_object(EvalRuntime& runtime, const Ref<UserClassValue>& klass, Value base,
                                FieldArguments& named, bool run_build) {
     Value object = object_model::new_object(runtime, klass, std::move(base));
     const ClassCache& cache = object_model::class_cache(*klass);
@@ -197,9 +197,10 @@ Result<Value> construct_object(Runtime& runtime, const Ref<UserClassValue>& klas
 
 } // namespace
 
-std::optional<Result<Value>> object_model::construct_with_written_names(
-    Runtime& runtime, const Value& callee, List<CallArgument> arguments,
-    FunctionRef<Result<Value>(size_t)> value_of) {
+std::optional<Result<Value>>
+object_model::construct_with_written_names(EvalRuntime& runtime, const Value& callee,
+                                           List<CallArgument> arguments,
+                                           FunctionRef<Result<Value>(size_t)> value_of) {
     if (!callee.is(Kind::UserClass))
         return std::nullopt;
     for (const CallArgument& argument : arguments)
@@ -221,8 +222,8 @@ std::optional<Result<Value>> object_model::construct_with_written_names(
     return construct_object(runtime, klass, Value(), named, true);
 }
 
-Result<Value> Runtime::construct_user_class_inner(const Value& klass_value, CallArguments arguments,
-                                                  bool run_build) {
+Result<Value> EvalRuntime::construct_user_class_inner(const Value& klass_value,
+                                                      CallArguments arguments, bool run_build) {
     Ref<UserClassValue> klass = klass_value.ref<UserClassValue>();
     Value base;
     if (Symbol collection = collection_base_of(*klass)) {
@@ -241,13 +242,13 @@ Result<Value> Runtime::construct_user_class_inner(const Value& klass_value, Call
     return construct_object(*this, klass, std::move(base), named, run_build);
 }
 
-Result<Value> Runtime::make_user_instance_without_build(const Value& klass, Named fields) {
+Result<Value> EvalRuntime::make_user_instance_without_build(const Value& klass, Named fields) {
     CallArguments arguments;
     arguments.named = std::move(fields);
     return construct_user_class_inner(klass, std::move(arguments), false);
 }
 
-Result<Value> Runtime::construct_builtin_class(std::string_view name, CallArguments arguments) {
+Result<Value> EvalRuntime::construct_builtin_class(std::string_view name, CallArguments arguments) {
     if (std::optional<Result<Value>> collection =
             collection::construct_collection(collection_calls(), name, std::move(arguments)))
         return std::move(*collection);
@@ -257,7 +258,8 @@ Result<Value> Runtime::construct_builtin_class(std::string_view name, CallArgume
         TRY(collection::common::refuse_named(name, arguments.named));
         if (!arguments.positional.empty())
             return TevoCoreError::runtime(fmt::format("{}() expects no arguments", name));
-        return name == "Channel" ? make_channel() : make_cancellation_source();
+        return name == "Channel" ? eval_hooks().make_channel()
+                                 : eval_hooks().make_cancellation_source();
     }
     if (is_native_class(name)) {
         if (NativeAnswer made = native_library().construct_object(*this, name, arguments))
@@ -267,7 +269,7 @@ Result<Value> Runtime::construct_builtin_class(std::string_view name, CallArgume
     return TevoCoreError::runtime(fmt::format("cannot call class '{}' yet", name));
 }
 
-Result<Value> Runtime::eval_new_expression(const Unary* node, const EnvRef& scope) {
+Result<Value> EvalRuntime::eval_new_expression(const Unary* node, const EnvRef& scope) {
     // `new a.m(args)` and `new a.m` construct through `a`, which must have
     // one of these shapes itself, then call m on the result; the traits of
     // `with` apply only to a plain call.

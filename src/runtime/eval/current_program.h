@@ -3,15 +3,14 @@
 // Makes a tree current while code from it runs (closures and Refs made
 // there keep that tree alive), restoring the previous one afterwards.
 
-#include "runtime/runtime.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/eval/eval_runtime.h"
 
 namespace tevo {
 
 class CurrentProgramScope {
 public:
-    CurrentProgramScope(Runtime& runtime, const ProgramRef& program) : m_runtime(runtime) {
-        if (program && program != runtime.inner().current_program) {
+    CurrentProgramScope(EvalRuntime& runtime, const ProgramRef& program) : m_runtime(runtime) {
+        if (program && program != runtime.eval_state().current_program) {
             m_saved = runtime.current_program();
             m_switched = true;
             runtime.set_current_program(program);
@@ -25,7 +24,7 @@ public:
     }
 
 private:
-    Runtime& m_runtime;
+    EvalRuntime& m_runtime;
     ProgramRef m_saved;
     bool m_switched = false;
 };

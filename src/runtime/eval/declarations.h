@@ -6,12 +6,13 @@
 // strong binding stores it).
 
 #include "front/ast.h"
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/value/environment.h"
 
 namespace tevo {
 
-inline Result<void> check_declared(Runtime& runtime, const ast::VariableDeclaration& declaration,
+inline Result<void> check_declared(EvalRuntime& runtime,
+                                   const ast::VariableDeclaration& declaration,
                                    const Value& value) {
     return runtime.assert_declared_type(declaration.declared_type, value, declaration.name.view());
 }

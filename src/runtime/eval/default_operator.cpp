@@ -3,7 +3,7 @@
 // Dict; a PairList or Null on the left gives a PairList. Neither operand is
 // changed: the result is always a new collection.
 
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/value/records.h"
 
 #include <algorithm>
@@ -35,9 +35,9 @@ std::vector<std::string_view> sorted_keys(const DictBuffer& dict) {
 
 } // namespace
 
-Result<void> Runtime::append_pairlist_defaults(PairEntries& pairs,
-                                               const absl::flat_hash_set<std::string>& excluded,
-                                               const Value& defaults) {
+Result<void> EvalRuntime::append_pairlist_defaults(PairEntries& pairs,
+                                                   const absl::flat_hash_set<std::string>& excluded,
+                                                   const Value& defaults) {
     if (defaults.is(Kind::PairList)) {
         // The excluded keys stay as they are: several new pairs of one key
         // are all appended.
@@ -58,8 +58,8 @@ Result<void> Runtime::append_pairlist_defaults(PairEntries& pairs,
     return right_operand_error(defaults);
 }
 
-Result<Value> Runtime::eval_default_operator(const Value& left_operand,
-                                             const Value& right_operand) {
+Result<Value> EvalRuntime::eval_default_operator(const Value& left_operand,
+                                                 const Value& right_operand) {
     Value left = TRY(deref_value(left_operand));
     Value right = TRY(deref_value(right_operand));
 

@@ -34,7 +34,7 @@ void put_pair(std::vector<std::pair<std::string, Value>>& pairs, const std::stri
 
 namespace assignment {
 
-Result<void> store_entry(Runtime& runtime, Value container, const std::string& key, Value value,
+Result<void> store_entry(EvalRuntime& runtime, Value container, const std::string& key, Value value,
                          bool weak, WriteBack write_back, bool through_ref, int depth) {
     switch (container.kind()) {
     case Kind::Dict:
@@ -101,8 +101,8 @@ Result<void> store_entry(Runtime& runtime, Value container, const std::string& k
 
 } // namespace assignment
 
-Result<Value> Runtime::assign_dict_target(const ast::Expr* container, const ast::DictKey& key,
-                                          Value value, bool weak, const EnvRef& scope) {
+Result<Value> EvalRuntime::assign_dict_target(const ast::Expr* container, const ast::DictKey& key,
+                                              Value value, bool weak, const EnvRef& scope) {
     std::string text = TRY(eval_dict_key(key, scope));
     Value result = value;
     TRY(assignment::with_target(

@@ -5,9 +5,9 @@
 // (in a nested block, a loop, another do-expression); the pending return
 // is kept apart from the value, so `return` and `return null` count too.
 
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/frame_guards.h"
 #include "runtime/eval/statement_boundary.h"
-#include "runtime/runtime_inner.h"
 
 #include <fmt/format.h>
 
@@ -15,23 +15,23 @@ namespace tevo {
 
 using namespace ast;
 
-std::optional<Value> Runtime::take_pending_do_return() {
-    return inner().functions.take_pending_return();
+std::optional<Value> EvalRuntime::take_pending_do_return() {
+    return eval_state().functions.take_pending_return();
 }
 
-bool Runtime::has_pending_do_return() const {
-    return inner().functions.has_pending_return();
+bool EvalRuntime::has_pending_do_return() const {
+    return eval_state().functions.has_pending_return();
 }
 
-void Runtime::drop_pending_do_return() {
-    inner().functions.drop_pending_return();
+void EvalRuntime::drop_pending_do_return() {
+    eval_state().functions.drop_pending_return();
 }
 
-Result<std::optional<Value>> Runtime::at_statement_boundary() {
+Result<std::optional<Value>> EvalRuntime::at_statement_boundary() {
     return statement_boundary(*this);
 }
 
-Result<Value> Runtime::eval_do_expression(const BlockStatement* block, const EnvRef& scope) {
+Result<Value> EvalRuntime::eval_do_expression(const BlockStatement* block, const EnvRef& scope) {
     EnvRef block_scope = block->needs_lexical_scope ? Environment::make(scope) : scope;
     SpecialPropsLayer layer(*this);
     auto run = [&]() -> Result<Value> {
@@ -53,8 +53,8 @@ Result<Value> Runtime::eval_do_expression(const BlockStatement* block, const Env
     return leave_scope(block_scope, run());
 }
 
-Result<std::optional<Value>> Runtime::eval_statement_value_in_do(const Stmt* statement,
-                                                                 const EnvRef& scope) {
+Result<std::optional<Value>> EvalRuntime::eval_statement_value_in_do(const Stmt* statement,
+                                                                     const EnvRef& scope) {
     switch (statement->kind) {
     case StmtKind::Block:
         return std::optional<Value>(TRY(eval_do_expression(as<BlockStatement>(statement), scope)));
@@ -76,7 +76,7 @@ Result<std::optional<Value>> Runtime::eval_statement_value_in_do(const Stmt* sta
     switch (outcome.kind) {
     case ControlFlow::Kind::Normal: return std::optional<Value>();
     case ControlFlow::Kind::Return:
-        inner().functions.set_pending_return(outcome.value);
+        eval_state().functions.set_pending_return(outcome.value);
         return std::optional<Value>(std::move(outcome.value));
     case ControlFlow::Kind::Continue:
     case ControlFlow::Kind::Break:

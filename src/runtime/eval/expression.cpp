@@ -5,8 +5,9 @@
 #include "common/names.h"
 #include "front/number.h"
 #include "runtime/collection/common.h"
+#include "runtime/eval/eval_runtime.h"
+#include "runtime/eval/frame_guards.h"
 #include "runtime/object/model.h"
-#include "runtime/runtime_inner.h"
 #include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
@@ -35,12 +36,12 @@ std::optional<Value> unbound_method_field(const EnvRef& scope, const Identifier*
 
 } // namespace
 
-Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& scope) {
+Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef& scope) {
     switch (expression->kind) {
     case ExprKind::Identifier: {
         auto* identifier = as<Identifier>(expression);
         if (identifier->name == names().system)
-            return current_system_value();
+            return eval_hooks().current_system_value();
         if (std::optional<Value> field = unbound_method_field(scope, identifier))
             return std::move(*field);
         Value value = TRY(scope->get_resolved(identifier->binding_depth, identifier->name));
@@ -210,9 +211,10 @@ Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& sco
     case ExprKind::DoExpression: return eval_do_expression(as<DoExpression>(expression)->body, scope);
     case ExprKind::TryExpression: return eval_try_expression(as<TryExpression>(expression), scope);
     case ExprKind::AwaitExpression:
-        return await_value(TRY(eval_do_expression(as<AwaitExpression>(expression)->body, scope)));
+        return eval_hooks().await_value(
+            TRY(eval_do_expression(as<AwaitExpression>(expression)->body, scope)));
     case ExprKind::SpawnExpression:
-        return spawn_block(as<SpawnExpression>(expression)->body, scope);
+        return eval_hooks().spawn_block(as<SpawnExpression>(expression)->body, scope);
     case ExprKind::SuperCall: {
         CallArguments arguments = TRY(eval_call_arguments(as<SuperCall>(expression)->arguments, scope));
         if (!arguments.named.empty())
@@ -223,13 +225,13 @@ Result<Value> Runtime::eval_expression(const Expr* expression, const EnvRef& sco
     return TevoCoreError::runtime("unknown expression");
 }
 
-Result<Value> Runtime::eval_optional_expr(const Expr* expression, const EnvRef& scope) {
+Result<Value> EvalRuntime::eval_optional_expr(const Expr* expression, const EnvRef& scope) {
     if (!expression)
         return Value();
     return eval_expression(expression, scope);
 }
 
-Result<std::string> Runtime::eval_dict_key(const DictKey& key, const EnvRef& scope) {
+Result<std::string> EvalRuntime::eval_dict_key(const DictKey& key, const EnvRef& scope) {
     switch (key.kind) {
     case DictKey::Kind::Identifier: return key.name.str();
     case DictKey::Kind::StringLiteral: return std::string(key.value);
@@ -241,12 +243,19 @@ Result<std::string> Runtime::eval_dict_key(const DictKey& key, const EnvRef& sco
     return std::string();
 }
 
-Result<std::vector<Value>> Runtime::eval_arguments(List<Expr*> expressions, const EnvRef& scope) {
+Result<std::vector<Value>> EvalRuntime::eval_arguments(List<Expr*> expressions,
+                                                       const EnvRef& scope) {
     std::vector<Value> values;
     values.reserve(expressions.size());
     for (const Expr* expression : expressions)
         values.push_back(TRY(eval_expression(expression, scope)));
     return values;
+}
+
+Result<Value> EvalRuntime::with_current_env(const EnvRef& scope, Value callee,
+                                            CallArguments arguments) {
+    CallerScope caller(*this, scope);
+    return call_value(std::move(callee), std::move(arguments));
 }
 
 } // namespace tevo

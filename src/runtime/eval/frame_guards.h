@@ -4,31 +4,30 @@
 // runtime's stacks, popped however the code ends (normally, by an error,
 // by a `return` travelling out).
 
-#include "runtime/runtime.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/eval/eval_runtime.h"
 
 namespace tevo {
 
 // A dynamic-scope property layer for the extent of a block or call.
 class SpecialPropsLayer {
 public:
-    explicit SpecialPropsLayer(Runtime& runtime) : m_runtime(runtime) {
-        m_runtime.inner().special_props.open();
+    explicit SpecialPropsLayer(EvalRuntime& runtime) : m_runtime(runtime) {
+        m_runtime.eval_state().special_props.open();
     }
     SpecialPropsLayer(const SpecialPropsLayer&) = delete;
     SpecialPropsLayer& operator=(const SpecialPropsLayer&) = delete;
-    ~SpecialPropsLayer() { m_runtime.inner().special_props.close(); }
+    ~SpecialPropsLayer() { m_runtime.eval_state().special_props.close(); }
 
 private:
-    Runtime& m_runtime;
+    EvalRuntime& m_runtime;
 };
 
 // One function body running: one level of function nesting, and the
 // running method on top of the method stack when the function is one.
 class FunctionFrame {
 public:
-    FunctionFrame(Runtime& runtime, const Ref<MethodValue>& method)
-        : m_state(runtime.inner()), m_has_method(static_cast<bool>(method)) {
+    FunctionFrame(EvalRuntime& runtime, const Ref<MethodValue>& method)
+        : m_state(runtime.eval_state()), m_has_method(static_cast<bool>(method)) {
         ++m_state.functions.depth;
         if (method)
             m_state.method_stack.push_back(method);
@@ -44,7 +43,7 @@ public:
     }
 
 private:
-    RuntimeInner& m_state;
+    EvalState& m_state;
     bool m_has_method;
 };
 
@@ -52,18 +51,18 @@ private:
 // reaches its caller's names through it.
 class CallerScope {
 public:
-    CallerScope(Runtime& runtime, const EnvRef& scope) : m_runtime(runtime) {
-        m_runtime.inner().current_envs.push_back({scope, nullptr});
+    CallerScope(EvalRuntime& runtime, const EnvRef& scope) : m_runtime(runtime) {
+        m_runtime.eval_state().current_envs.push_back({scope, nullptr});
     }
-    CallerScope(Runtime& runtime, lowered::Frame& frame) : m_runtime(runtime) {
-        m_runtime.inner().current_envs.push_back({EnvRef(), &frame});
+    CallerScope(EvalRuntime& runtime, lowered::Frame& frame) : m_runtime(runtime) {
+        m_runtime.eval_state().current_envs.push_back({EnvRef(), &frame});
     }
     CallerScope(const CallerScope&) = delete;
     CallerScope& operator=(const CallerScope&) = delete;
-    ~CallerScope() { m_runtime.inner().current_envs.pop_back(); }
+    ~CallerScope() { m_runtime.eval_state().current_envs.pop_back(); }
 
 private:
-    Runtime& m_runtime;
+    EvalRuntime& m_runtime;
 };
 
 } // namespace tevo

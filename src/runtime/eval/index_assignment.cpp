@@ -28,11 +28,11 @@ struct Bounds {
     std::optional<int64_t> count;
 };
 
-Result<int64_t> signed_position(Runtime& runtime, const Value& index) {
+Result<int64_t> signed_position(EvalRuntime& runtime, const Value& index) {
     return runtime::position_of(TRY(runtime.value_to_number(index)));
 }
 
-Result<Bounds> convert_bounds(Runtime& runtime, const Value& start, const Value& count) {
+Result<Bounds> convert_bounds(EvalRuntime& runtime, const Value& start, const Value& count) {
     Bounds bounds;
     if (!start.is_null())
         bounds.start = TRY(signed_position(runtime, start));
@@ -43,7 +43,7 @@ Result<Bounds> convert_bounds(Runtime& runtime, const Value& start, const Value&
 
 // One element of a text: a negative position counts from the end; what
 // still falls outside is clamped, so a store past the end appends.
-Runtime::PositionRange index_range(size_t length, int64_t position) {
+EvalRuntime::PositionRange index_range(size_t length, int64_t position) {
     auto n = static_cast<int64_t>(length);
     if (position < 0)
         position += n;
@@ -53,7 +53,7 @@ Runtime::PositionRange index_range(size_t length, int64_t position) {
 
 // A slice store: the start counts from the end when negative; the second
 // bound is a count, and a count of 0 or less inserts at the start.
-Runtime::PositionRange slice_range(size_t length, const Bounds& bounds) {
+EvalRuntime::PositionRange slice_range(size_t length, const Bounds& bounds) {
     auto n = static_cast<int64_t>(length);
     int64_t start = 0;
     if (bounds.start) {
@@ -68,7 +68,7 @@ Runtime::PositionRange slice_range(size_t length, const Bounds& bounds) {
     return {static_cast<size_t>(start), static_cast<size_t>(end)};
 }
 
-std::string splice_bytes(std::string_view bytes, Runtime::PositionRange range,
+std::string splice_bytes(std::string_view bytes, EvalRuntime::PositionRange range,
                          std::string_view replacement) {
     std::string result;
     result.reserve(bytes.size() - (range.end - range.start) + replacement.size());
@@ -99,7 +99,7 @@ Result<void> put_element(std::vector<Value>& items, int64_t position, Value stor
     return {};
 }
 
-TevoCoreError unsupported_index_container(Runtime& runtime, const Value& container) {
+TevoCoreError unsupported_index_container(EvalRuntime& runtime, const Value& container) {
     return TevoCoreError::runtime(
         fmt::format("index assignment requires an Array, String, or BinaryString value, got {}",
                     runtime.typeof_name(container)));
@@ -115,38 +115,38 @@ bool is_text_kind(Kind kind) {
 }
 
 // The text with one element replaced by the value's text.
-Result<Value> text_with_element(Runtime& runtime, const Value& text, const Value& index,
+Result<Value> text_with_element(EvalRuntime& runtime, const Value& text, const Value& index,
                                 const Value& value) {
     Value replacement = assignment::plain_form(value);
     if (text.is(Kind::String)) {
         if (!replacement.is(Kind::String))
             return TevoCoreError::runtime("string index assignment requires a String value");
-        Runtime::PositionRange range = TRY(runtime.string_index_range(text, index));
+        EvalRuntime::PositionRange range = TRY(runtime.string_index_range(text, index));
         return Value::string(
             runtime::replace_char_range(text.text(), range.start, range.end, replacement.text()));
     }
     if (!replacement.is(Kind::BinaryString))
         return TevoCoreError::runtime(
             "binary string index assignment requires a BinaryString value");
-    Runtime::PositionRange range = TRY(runtime.binary_index_range(text.text().size(), index));
+    EvalRuntime::PositionRange range = TRY(runtime.binary_index_range(text.text().size(), index));
     return Value::binary(splice_bytes(text.text(), range, replacement.text()));
 }
 
 // The text with a slice replaced by the value's text.
-Result<Value> text_with_slice(Runtime& runtime, const Value& text, const Value& start,
+Result<Value> text_with_slice(EvalRuntime& runtime, const Value& text, const Value& start,
                               const Value& count, const Value& value) {
     Value replacement = assignment::plain_form(value);
     if (text.is(Kind::String)) {
         if (!replacement.is(Kind::String))
             return TevoCoreError::runtime("string slice assignment requires a String value");
-        Runtime::PositionRange range = TRY(runtime.string_slice_range(text, start, count));
+        EvalRuntime::PositionRange range = TRY(runtime.string_slice_range(text, start, count));
         return Value::string(
             runtime::replace_char_range(text.text(), range.start, range.end, replacement.text()));
     }
     if (!replacement.is(Kind::BinaryString))
         return TevoCoreError::runtime(
             "binary string slice assignment requires a BinaryString value");
-    Runtime::PositionRange range =
+    EvalRuntime::PositionRange range =
         TRY(runtime.binary_slice_range(text.text().size(), start, count));
     return Value::binary(splice_bytes(text.text(), range, replacement.text()));
 }
@@ -161,7 +161,7 @@ Result<std::vector<Value>> slice_replacement(const Value& value) {
 }
 
 void splice_items(std::vector<Value>& items, const Bounds& bounds, std::vector<Value> replacement) {
-    Runtime::PositionRange range = slice_range(items.size(), bounds);
+    EvalRuntime::PositionRange range = slice_range(items.size(), bounds);
     auto first = items.begin() + static_cast<ptrdiff_t>(range.start);
     first = items.erase(first, items.begin() + static_cast<ptrdiff_t>(range.end));
     items.insert(first, std::make_move_iterator(replacement.begin()),
@@ -170,27 +170,29 @@ void splice_items(std::vector<Value>& items, const Bounds& bounds, std::vector<V
 
 } // namespace
 
-Result<Runtime::PositionRange> Runtime::string_index_range(const Value& text, const Value& index) {
+Result<EvalRuntime::PositionRange> EvalRuntime::string_index_range(const Value& text,
+                                                                   const Value& index) {
     return index_range(text.character_count(), TRY(signed_position(*this, index)));
 }
 
-Result<Runtime::PositionRange> Runtime::binary_index_range(size_t length, const Value& index) {
+Result<EvalRuntime::PositionRange> EvalRuntime::binary_index_range(size_t length,
+                                                                   const Value& index) {
     return index_range(length, TRY(signed_position(*this, index)));
 }
 
-Result<Runtime::PositionRange> Runtime::string_slice_range(const Value& text, const Value& start,
-                                                           const Value& count) {
+Result<EvalRuntime::PositionRange>
+EvalRuntime::string_slice_range(const Value& text, const Value& start, const Value& count) {
     return slice_range(text.character_count(), TRY(convert_bounds(*this, start, count)));
 }
 
-Result<Runtime::PositionRange> Runtime::binary_slice_range(size_t length, const Value& start,
-                                                           const Value& count) {
+Result<EvalRuntime::PositionRange>
+EvalRuntime::binary_slice_range(size_t length, const Value& start, const Value& count) {
     return slice_range(length, TRY(convert_bounds(*this, start, count)));
 }
 
 namespace assignment {
 
-Result<void> store_element(Runtime& runtime, Value container, const Value& index, Value value,
+Result<void> store_element(EvalRuntime& runtime, Value container, const Value& index, Value value,
                            bool weak, WriteBack write_back, int depth) {
     Kind kind = container.kind();
     if (is_text_kind(kind))
@@ -243,7 +245,7 @@ Result<void> store_element(Runtime& runtime, Value container, const Value& index
     return unsupported_index_container(runtime, container);
 }
 
-Result<void> store_slice_in_name(Runtime& runtime, const Expr* container_expression,
+Result<void> store_slice_in_name(EvalRuntime& runtime, const Expr* container_expression,
                                  const Value& start, const Value& count, Value value,
                                  const EnvRef& scope) {
     if (!is<Identifier>(container_expression))
@@ -290,8 +292,8 @@ Result<void> store_slice_in_name(Runtime& runtime, const Expr* container_express
 
 } // namespace assignment
 
-Result<Value> Runtime::assign_index_target(const Expr* collection, const Expr* index, Value value,
-                                           bool weak, const EnvRef& scope) {
+Result<Value> EvalRuntime::assign_index_target(const Expr* collection, const Expr* index,
+                                               Value value, bool weak, const EnvRef& scope) {
     Value position = TRY(eval_expression(index, scope));
     Value result = value;
     TRY(assignment::with_target(
@@ -305,8 +307,8 @@ Result<Value> Runtime::assign_index_target(const Expr* collection, const Expr* i
     return result;
 }
 
-Result<Value> Runtime::assign_slice_target(const Expr* collection, const Expr* start,
-                                           const Expr* end, Value value, const EnvRef& scope) {
+Result<Value> EvalRuntime::assign_slice_target(const Expr* collection, const Expr* start,
+                                               const Expr* end, Value value, const EnvRef& scope) {
     Value first = TRY(eval_optional_expr(start, scope));
     Value count = TRY(eval_optional_expr(end, scope));
     Value result = value;

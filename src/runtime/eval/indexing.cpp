@@ -4,10 +4,11 @@
 // shared).
 
 #include "runtime/eval/indexing.h"
+
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/object/object.h"
-#include "runtime/runtime.h"
-#include "runtime/value/text_positions.h"
 #include "runtime/value/records.h"
+#include "runtime/value/text_positions.h"
 
 #include <fmt/format.h>
 
@@ -54,7 +55,7 @@ bool is_list_kind(Kind kind) {
 
 } // namespace
 
-Result<Value> Runtime::eval_index(const Value& container_value, const Value& index) {
+Result<Value> EvalRuntime::eval_index(const Value& container_value, const Value& index) {
     Value container = TRY(deref_value(container_value));
     return runtime::element_at(container, runtime::position_of(TRY(value_to_number(index))));
 }
@@ -86,8 +87,8 @@ Result<Value> runtime::element_at(const Value& container, int64_t position) {
     return TevoCoreError::runtime("index access requires an indexable value");
 }
 
-Result<Value> Runtime::eval_slice(const Value& container_value, const Value& start,
-                                  const Value& end) {
+Result<Value> EvalRuntime::eval_slice(const Value& container_value, const Value& start,
+                                      const Value& end) {
     Value container = TRY(deref_value(container_value));
     Kind kind = container.kind();
     if (kind != Kind::String && kind != Kind::BinaryString && kind != Kind::Array &&
@@ -115,7 +116,7 @@ Result<Value> Runtime::eval_slice(const Value& container_value, const Value& sta
     return make_array(Kind::Array, std::vector<Value>(items.begin() + s, items.begin() + e));
 }
 
-Result<Value> Runtime::eval_dict_access(const Value& container, std::string_view key) {
+Result<Value> EvalRuntime::eval_dict_access(const Value& container, std::string_view key) {
     switch (container.kind()) {
     case Kind::Dict:
     case Kind::ReadOnlyDict: {

@@ -3,9 +3,9 @@
 // Reading an element by position, once the container is dereferenced and
 // the position coerced: the part of an index read both evaluators share.
 
-#include <cstdint>
+#include "runtime/eval/eval_runtime.h"
 
-#include "runtime/runtime.h"
+#include <cstdint>
 
 namespace tevo::runtime {
 

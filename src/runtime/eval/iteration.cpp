@@ -4,9 +4,9 @@
 
 #include "runtime/collection/common.h"
 #include "runtime/eval/characters.h"
-#include "runtime/value/function.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/object/object.h"
-#include "runtime/runtime.h"
+#include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
 #include <algorithm>
@@ -40,7 +40,7 @@ std::vector<Value> characters_of(std::string_view text) {
 
 } // namespace
 
-Result<std::vector<Value>> Runtime::iterable_items(const Value& value) {
+Result<std::vector<Value>> EvalRuntime::iterable_items(const Value& value) {
     Value plain = TRY(deref_value(value));
     for (int conversions = 0; plain.is(Kind::Object); ++conversions) {
         if (conversions == kMaxConversions)
@@ -120,7 +120,7 @@ Result<std::vector<Value>> Runtime::iterable_items(const Value& value) {
     }
 }
 
-Result<Value> Runtime::iterator_next(IteratorState& state) {
+Result<Value> EvalRuntime::iterator_next(IteratorState& state) {
     if (state.position >= state.items.size())
         return TevoCoreError::iterator_exhausted();
     return state.items[state.position++];

@@ -13,7 +13,7 @@ namespace tevo::runtime {
 
 using namespace ast;
 
-Result<Value> eval_logical(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<Value> eval_logical(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     auto eval = [&](const Expr* operand) { return runtime.eval_expression(operand, scope); };
     auto truth = [&](const Value& value) { return runtime.value_is_truthy(value); };
 

@@ -5,8 +5,8 @@
 
 #include "passes/pipeline.h"
 #include "runtime/eval/current_program.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/object/model.h"
-#include "runtime/runtime_inner.h"
 
 #include <fmt/format.h>
 
@@ -19,22 +19,26 @@ const Symbol kWrappedValue = Symbol::intern("__tevo_marshal_value");
 
 } // namespace
 
-EnvRef Runtime::marshal_current_or_builtin_env() {
-    const std::vector<lowered::CallerScopeEntry>& callers = inner().current_envs;
+EnvRef EvalRuntime::marshal_current_or_builtin_env() {
+    const std::vector<lowered::CallerScopeEntry>& callers = eval_state().current_envs;
     if (!callers.empty())
         return lowered::scope_of(callers.back());
     EnvRef scope = Environment::make({});
-    install_builtins(scope);
+    eval_hooks().install_builtins(scope);
     return scope;
 }
 
-EnvRef Runtime::marshal_child_env(const EnvRef& scope) { return Environment::make(scope); }
+EnvRef EvalRuntime::marshal_child_env(const EnvRef& scope) {
+    return Environment::make(scope);
+}
 
-void Runtime::marshal_define_env(const EnvRef& scope, std::string_view name, Value value, bool is_mutable) {
+void EvalRuntime::marshal_define_env(const EnvRef& scope, std::string_view name, Value value,
+                                     bool is_mutable) {
     scope->define_with_storage(Symbol::intern(name), std::move(value), is_mutable, false);
 }
 
-std::optional<MarshalBinding> Runtime::marshal_binding(const EnvRef& scope, std::string_view name) {
+std::optional<MarshalBinding> EvalRuntime::marshal_binding(const EnvRef& scope,
+                                                           std::string_view name) {
     Symbol symbol = Symbol::find(name);
     if (!symbol)
         return std::nullopt;
@@ -44,16 +48,18 @@ std::optional<MarshalBinding> Runtime::marshal_binding(const EnvRef& scope, std:
     return MarshalBinding{binding->value, !binding->is_mutable};
 }
 
-Result<Value> Runtime::marshal_load_module_export(std::string_view module, std::string_view export_name) {
-    ExportTable exports = TRY(load_module_exports(module));
+Result<Value> EvalRuntime::marshal_load_module_export(std::string_view module,
+                                                      std::string_view export_name) {
+    ExportTable exports = TRY(eval_hooks().load_module_exports(module));
     auto found = exports.find(std::string(export_name));
     if (found == exports.end())
         return TevoCoreError::runtime(fmt::format("module '{}' does not export '{}'", module, export_name));
     return found->second;
 }
 
-Result<Value> Runtime::eval_marshal_code_value_in_env(std::string_view source, const EnvRef& scope, bool wrap,
-                                                      FunctionRef<Result<Symbol>(const ast::Program&)> shape) {
+Result<Value> EvalRuntime::eval_marshal_code_value_in_env(
+    std::string_view source, const EnvRef& scope, bool wrap,
+    FunctionRef<Result<Symbol>(const ast::Program&)> shape) {
     std::string text = wrap ? fmt::format("let {} := {}; {};", kWrappedValue.view(), source, kWrappedValue.view())
                             : std::string(source);
     CompileOptions options = compile_options();
@@ -73,14 +79,15 @@ Result<Value> Runtime::eval_marshal_code_value_in_env(std::string_view source, c
     return scope->get(wrap ? kWrappedValue : declared);
 }
 
-Result<void> Runtime::marshal_call_object_hook(const Value& object, std::string_view name) {
+Result<void> EvalRuntime::marshal_call_object_hook(const Value& object, std::string_view name) {
     if (!object_has_method(*object.as<ObjectValue>(), name))
         return {};
     TRY(call_object_method(object, name, CallArguments{}));
     return {};
 }
 
-Result<void> Runtime::marshal_set_object_field(const Value& object, std::string_view name, Value value, bool weak) {
+Result<void> EvalRuntime::marshal_set_object_field(const Value& object, std::string_view name,
+                                                   Value value, bool weak) {
     // A declared field keeps its type check and weak flag; any other name is
     // an undeclared slot.
     return object_model::store_computed_field(*this, object, name, std::move(value), weak);

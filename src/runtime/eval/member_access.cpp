@@ -2,13 +2,13 @@
 // method or nested class, a class's own method or nested class; other
 // values answer the method of that name called without arguments.
 
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/object/model.h"
-#include "runtime/runtime.h"
 #include "runtime/value/records.h"
 
 namespace tevo {
 
-Result<Value> Runtime::eval_member_access(Value value, Symbol name) {
+Result<Value> EvalRuntime::eval_member_access(Value value, Symbol name) {
     Value plain = value;
     if (plain.is(Kind::Ref) || plain.is(Kind::AliasRef) || is_weak_form(plain.kind()))
         plain = TRY(deref_value(std::move(plain)));

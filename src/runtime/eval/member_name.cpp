@@ -1,11 +1,12 @@
 // The method-name operand of "can": a bare name or a string literal is the
 // name as written; anything else names the method by its value's text.
 
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 
 namespace tevo {
 
-Result<std::string> Runtime::member_name_operand(const ast::Expr* operand, const EnvRef& scope) {
+Result<std::string> EvalRuntime::member_name_operand(const ast::Expr* operand,
+                                                     const EnvRef& scope) {
     if (ast::is<ast::Identifier>(operand))
         return ast::as<ast::Identifier>(operand)->name.str();
     if (ast::is<ast::StringLiteral>(operand))

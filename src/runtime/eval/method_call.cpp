@@ -13,8 +13,9 @@ namespace tevo {
 
 using namespace ast;
 
-Result<Value> Runtime::invoke_method_expression(const Expr* receiver, Symbol name,
-                                                List<CallArgument> arguments, const EnvRef& scope) {
+Result<Value> EvalRuntime::invoke_method_expression(const Expr* receiver, Symbol name,
+                                                    List<CallArgument> arguments,
+                                                    const EnvRef& scope) {
 
     Value value = TRY(eval_expression(receiver, scope));
     CallArguments values = TRY(eval_call_arguments(arguments, scope));
@@ -38,8 +39,9 @@ Result<Value> Runtime::invoke_method_expression(const Expr* receiver, Symbol nam
                                    [&]() -> const EnvRef& { return scope; });
 }
 
-Result<Value> call_method_of_variable(Runtime& runtime, const Identifier* variable, Value value, Symbol name,
-                                      CallArguments arguments, FunctionRef<const EnvRef&()> scope_of) {
+Result<Value> call_method_of_variable(EvalRuntime& runtime, const Identifier* variable, Value value,
+                                      Symbol name, CallArguments arguments,
+                                      FunctionRef<const EnvRef&()> scope_of) {
     Kind kind = value.kind();
     bool write_back = (kind == Kind::Array || kind == Kind::Set || kind == Kind::Bag ||
                        kind == Kind::Dict || kind == Kind::PairList) &&

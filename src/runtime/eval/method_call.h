@@ -5,7 +5,7 @@
 
 #include "common/function_ref.h"
 #include "front/ast.h"
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 
 namespace tevo {
 
@@ -14,7 +14,8 @@ namespace tevo {
 // method's result is written back to the variable, and a call through
 // `self` refreshes the method's own field names.
 // `scope_of` gives the scope the call runs in, asked only when needed.
-Result<Value> call_method_of_variable(Runtime& runtime, const ast::Identifier* variable, Value value, Symbol name,
-                                      CallArguments arguments, FunctionRef<const EnvRef&()> scope_of);
+Result<Value> call_method_of_variable(EvalRuntime& runtime, const ast::Identifier* variable,
+                                      Value value, Symbol name, CallArguments arguments,
+                                      FunctionRef<const EnvRef&()> scope_of);
 
 } // namespace tevo

@@ -6,8 +6,8 @@
 
 #include "runtime/collection/common.h"
 #include "runtime/collection/methods.h"
+#include "runtime/eval/native_library.h"
 #include "runtime/eval/object_calls.h"
-#include "runtime/modules/native_library.h"
 #include "runtime/object/model.h"
 #include "runtime/value/function.h"
 #include "runtime/value/records.h"
@@ -40,7 +40,7 @@ bool passes_receiver(const CallArguments& arguments, const HeapObject* cell) {
 
 // Every argument with its aliases and references followed, as a method
 // that keeps none of them takes it.
-Result<void> normalize_arguments(Runtime& runtime, CallArguments& arguments) {
+Result<void> normalize_arguments(EvalRuntime& runtime, CallArguments& arguments) {
     for (Value& value : arguments.positional)
         value = TRY(runtime.normalize_value(std::move(value)));
     for (NamedArgument& argument : arguments.named)
@@ -50,12 +50,12 @@ Result<void> normalize_arguments(Runtime& runtime, CallArguments& arguments) {
 
 } // namespace
 
-Result<CallArguments> Runtime::deref_alias_method_args(CallArguments arguments) {
+Result<CallArguments> EvalRuntime::deref_alias_method_args(CallArguments arguments) {
     TRY(normalize_arguments(*this, arguments));
     return arguments;
 }
 
-Result<CallArguments> Runtime::preserve_shared_method_args(CallArguments arguments) {
+Result<CallArguments> EvalRuntime::preserve_shared_method_args(CallArguments arguments) {
     for (Value& value : arguments.positional)
         if (value.is(Kind::AliasRef))
             value = TRY(deref_value(std::move(value)));
@@ -67,7 +67,7 @@ Result<CallArguments> Runtime::preserve_shared_method_args(CallArguments argumen
 
 namespace object_model {
 
-Result<Value> call_native_class_method(Runtime& runtime, const Value& klass, MethodName name,
+Result<Value> call_native_class_method(EvalRuntime& runtime, const Value& klass, MethodName name,
                                        CallArguments& arguments) {
     TRY(normalize_arguments(runtime, arguments));
     if (NativeAnswer answer = runtime.native_library().call_class_method(
@@ -81,8 +81,8 @@ Result<Value> call_native_class_method(Runtime& runtime, const Value& klass, Met
 // What no accessor, user method or exception method of an object
 // answers goes to its base value: the native library for a native object's
 // state, the collection methods for a collection base.
-Result<Value> Runtime::call_object_base_method(const Value& object, MethodName name,
-                                               CallArguments arguments) {
+Result<Value> EvalRuntime::call_object_base_method(const Value& object, MethodName name,
+                                                   CallArguments arguments) {
     auto* record = object.as<ObjectValue>();
     Value state = record->base;
     NativeAnswer answer = native_library().call_object_method(*this, object, record->klass->name,
@@ -110,8 +110,8 @@ Result<Value> Runtime::call_object_base_method(const Value& object, MethodName n
     return call_method(std::move(state), name, std::move(arguments));
 }
 
-Result<Value> Runtime::call_iterator_method(IteratorState& state, std::string_view name,
-                                            size_t positional_count) {
+Result<Value> EvalRuntime::call_iterator_method(IteratorState& state, std::string_view name,
+                                                size_t positional_count) {
     if (name != "next")
         return TevoCoreError::thrown(fmt::format("unsupported method '{}' for Iterator", name));
     TRY(collection::common::require_arity("next", positional_count, 0));
@@ -121,17 +121,17 @@ Result<Value> Runtime::call_iterator_method(IteratorState& state, std::string_vi
     return item;
 }
 
-Result<Value> Runtime::call_method_named(Value receiver, std::string_view name,
-                                         CallArguments arguments) {
+Result<Value> EvalRuntime::call_method_named(Value receiver, std::string_view name,
+                                             CallArguments arguments) {
     return call_method_in_place(receiver, MethodName(name), std::move(arguments));
 }
 
-Result<Value> Runtime::call_method(Value receiver, MethodName name, CallArguments arguments) {
+Result<Value> EvalRuntime::call_method(Value receiver, MethodName name, CallArguments arguments) {
     return call_method_in_place(receiver, name, std::move(arguments));
 }
 
-Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
-                                            CallArguments arguments) {
+Result<Value> EvalRuntime::call_method_in_place(Value& receiver, MethodName name,
+                                                CallArguments arguments) {
     if (is_weak_form(receiver.kind()))
         receiver = receiver.resolve_weak_value();
 
@@ -261,15 +261,7 @@ Result<Value> Runtime::call_method_in_place(Value& receiver, MethodName name,
     case Kind::CancellationToken: {
         CallArguments args = TRY(prepared(false));
         TRY(refuse_named(args));
-        switch (receiver.kind()) {
-        case Kind::Task: return call_task_method(receiver, name.text, std::move(args.positional));
-        case Kind::Channel:
-            return call_channel_method(receiver, name.text, std::move(args.positional));
-        case Kind::CancellationSource:
-            return call_cancellation_source_method(receiver, name.text, std::move(args.positional));
-        default:
-            return call_cancellation_token_method(receiver, name.text, std::move(args.positional));
-        }
+        return eval_hooks().call_task_kind_method(receiver, name.text, std::move(args.positional));
     }
     default: return unsupported(name.text, receiver.type_name());
     }

@@ -4,7 +4,7 @@
 // model's own: static methods of native classes, and construction.
 
 #include "common/function_ref.h"
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 
 #include <optional>
 
@@ -12,14 +12,14 @@ namespace tevo::object_model {
 
 // A static method call on a native class value (`Math.sin(x)`), the
 // arguments' aliases followed first, as every method call does.
-Result<Value> call_native_class_method(Runtime& runtime, const Value& klass, MethodName name,
+Result<Value> call_native_class_method(EvalRuntime& runtime, const Value& klass, MethodName name,
                                        CallArguments& arguments);
 // `new C(name: value, ...)` of a script class without a collection base,
 // every argument a name written as such: the fields made from the values
 // that `value_of` gives for each argument in order, without an argument
 // list. Absent for any other callee or arguments.
 std::optional<Result<Value>>
-construct_with_written_names(Runtime& runtime, const Value& callee,
+construct_with_written_names(EvalRuntime& runtime, const Value& callee,
                              ast::List<ast::CallArgument> arguments,
                              FunctionRef<Result<Value>(size_t)> value_of);
 

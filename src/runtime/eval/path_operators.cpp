@@ -4,9 +4,9 @@
 // the module std/path/tv).
 
 #include "common/names.h"
-#include "runtime/value/function.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/object/object.h"
-#include "runtime/runtime.h"
+#include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -17,7 +17,7 @@ using namespace ast;
 
 namespace {
 
-Result<Value> call_path_method(Runtime& runtime, const Value& path, std::string_view method,
+Result<Value> call_path_method(EvalRuntime& runtime, const Value& path, std::string_view method,
                                Positional arguments) {
     return runtime.call_method_named(path, method, CallArguments{std::move(arguments), {}});
 }
@@ -29,7 +29,7 @@ TevoCoreError unsupported_operator(const Binary* node) {
 
 } // namespace
 
-Result<Value> Runtime::eval_path_operator(const Binary* node, const EnvRef& scope) {
+Result<Value> EvalRuntime::eval_path_operator(const Binary* node, const EnvRef& scope) {
     Value subject = TRY(eval_expression(node->left, scope));
     Value operand = TRY(eval_expression(node->right, scope));
     Value path = TRY(resolve_path_operand(operand));
@@ -45,7 +45,7 @@ Result<Value> Runtime::eval_path_operator(const Binary* node, const EnvRef& scop
     }
 }
 
-Result<Value> Runtime::resolve_path_operand(const Value& operand) {
+Result<Value> EvalRuntime::resolve_path_operand(const Value& operand) {
     if (operand.is(Kind::Object))
         return operand;
     if (!operand.is_string())
@@ -54,7 +54,7 @@ Result<Value> Runtime::resolve_path_operand(const Value& operand) {
     Value path_class = get_special_prop("paths");
     if (path_class.is_null()) {
         // The loader's cache makes this cheap after the first time.
-        ExportTable exports = TRY(load_module_exports("std/path/tv"));
+        ExportTable exports = TRY(eval_hooks().load_module_exports("std/path/tv"));
         auto found = exports.find("TVPath");
         if (found == exports.end())
             return TevoCoreError::runtime("module 'std/path/tv' does not export 'TVPath'");
@@ -65,7 +65,7 @@ Result<Value> Runtime::resolve_path_operand(const Value& operand) {
     return call_value(std::move(path_class), std::move(arguments));
 }
 
-Result<Value> Runtime::build_path_regex_payload(const Expr* right, const EnvRef& scope) {
+Result<Value> EvalRuntime::build_path_regex_payload(const Expr* right, const EnvRef& scope) {
     auto [arrow, operand] = TRY(eval_replacement_operand(right, scope));
 
     // fn (m) -> replacement, closed over this scope.

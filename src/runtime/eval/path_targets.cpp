@@ -1,7 +1,7 @@
 // Path expressions as targets: assignment, references and `++`/`--`. The
 // path operand is evaluated and resolved before the data expression.
 
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -21,7 +21,7 @@ struct PathTarget {
 };
 
 // Both operands, the path first; the operator is checked after them.
-Result<PathTarget> evaluate_target(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<PathTarget> evaluate_target(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     Value operand = TRY(runtime.eval_expression(node->right, scope));
     Value path = TRY(runtime.resolve_path_operand(operand));
     Value subject = TRY(runtime.eval_expression(node->left, scope));
@@ -36,7 +36,8 @@ Result<PathTarget> evaluate_target(Runtime& runtime, const Binary* node, const E
     return PathTarget{std::move(path), std::move(subject), form};
 }
 
-Result<PathTarget> evaluate_target(Runtime& runtime, const Expr* expression, const EnvRef& scope) {
+Result<PathTarget> evaluate_target(EvalRuntime& runtime, const Expr* expression,
+                                   const EnvRef& scope) {
     if (!is<Binary>(expression))
         return TevoCoreError::runtime("expected path expression");
     return evaluate_target(runtime, as<Binary>(expression), scope);
@@ -48,25 +49,25 @@ std::string_view by_form(PathForm form, std::string_view first, std::string_view
     return form == PathForm::First ? first : form == PathForm::All ? all : maybe;
 }
 
-Result<Value> call(Runtime& runtime, const Value& path, std::string_view method,
+Result<Value> call(EvalRuntime& runtime, const Value& path, std::string_view method,
                    Positional arguments) {
     return runtime.call_method_named(path, method, CallArguments{std::move(arguments), {}});
 }
 
-Result<double> number_or_zero(Runtime& runtime, const Value& value) {
+Result<double> number_or_zero(EvalRuntime& runtime, const Value& value) {
     if (value.is_null())
         return 0.0;
     return runtime.value_to_number(value);
 }
 
-Result<Value> update_first(Runtime& runtime, PathTarget& target, bool prefix, double delta) {
+Result<Value> update_first(EvalRuntime& runtime, PathTarget& target, bool prefix, double delta) {
     Value old = TRY(call(runtime, target.path, "first", {target.subject, Value()}));
     Value updated = Value::number(TRY(number_or_zero(runtime, old)) + delta);
     TRY(call(runtime, target.path, "assign_first", {target.subject, updated, Value::string(":=")}));
     return prefix ? updated : old;
 }
 
-Result<Value> update_all(Runtime& runtime, PathTarget& target, bool prefix, double delta) {
+Result<Value> update_all(EvalRuntime& runtime, PathTarget& target, bool prefix, double delta) {
     Value list = TRY(call(runtime, target.path, "query", {target.subject}));
     if (list.is(Kind::Cell))
         list = Value(cell_content(list));
@@ -82,7 +83,7 @@ Result<Value> update_all(Runtime& runtime, PathTarget& target, bool prefix, doub
     return prefix ? updated : make_array(Kind::Array, std::move(old_items));
 }
 
-Result<Value> update_maybe(Runtime& runtime, PathTarget& target, double delta) {
+Result<Value> update_maybe(EvalRuntime& runtime, PathTarget& target, double delta) {
     Value found = TRY(call(runtime, target.path, "exists", {target.subject}));
     if (!found.is_truthy())
         return Value::boolean(false);
@@ -94,22 +95,23 @@ Result<Value> update_maybe(Runtime& runtime, PathTarget& target, double delta) {
 
 } // namespace
 
-Result<Value> Runtime::assign_path_target(const Binary* path_expression, std::string_view assign_op,
-                                          Value value, bool weak, const EnvRef& scope) {
+Result<Value> EvalRuntime::assign_path_target(const Binary* path_expression,
+                                              std::string_view assign_op, Value value, bool weak,
+                                              const EnvRef& scope) {
     PathTarget target = TRY(evaluate_target(*this, path_expression, scope));
     std::string_view method = by_form(target.form, "assign_first", "assign_all", "assign_maybe");
     return call(*this, target.path, method,
                 {target.subject, std::move(value), Value::string(assign_op), Value::boolean(weak)});
 }
 
-Result<Value> Runtime::eval_path_ref(const Expr* expression, const EnvRef& scope) {
+Result<Value> EvalRuntime::eval_path_ref(const Expr* expression, const EnvRef& scope) {
     PathTarget target = TRY(evaluate_target(*this, expression, scope));
     return call(*this, target.path, by_form(target.form, "ref_first", "ref_all", "ref_maybe"),
                 {target.subject});
 }
 
-Result<Value> Runtime::eval_path_update(const Expr* expression, const EnvRef& scope, bool prefix,
-                                        double delta) {
+Result<Value> EvalRuntime::eval_path_update(const Expr* expression, const EnvRef& scope,
+                                            bool prefix, double delta) {
     PathTarget target = TRY(evaluate_target(*this, expression, scope));
     switch (target.form) {
     case PathForm::First: return update_first(*this, target, prefix, delta);

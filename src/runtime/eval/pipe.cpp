@@ -14,7 +14,7 @@ namespace {
 
 } // namespace
 
-Result<Value> eval_pipe(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<Value> eval_pipe(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     const bool forward = node->op == BinaryOp::PipeForward;
     const Expr* source = forward ? node->left : node->right;
     const Expr* stage = forward ? node->right : node->left;

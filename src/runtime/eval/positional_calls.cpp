@@ -1,9 +1,9 @@
 #include "runtime/eval/positional_calls.h"
 
 #include "common/stack.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/lowered/lowered.h"
 #include "runtime/eval/lowered/slot_calls.h"
-#include "runtime/runtime.h"
 #include "runtime/value/function.h"
 
 #include <iterator>
@@ -14,7 +14,7 @@ namespace {
 
 // The lowered body that takes `count` arguments into its slots, for a
 // function call_value would run in place (not forwarded, not a task).
-const lowered::LoweredBody* slot_body(Runtime& runtime, const FunctionValue& function,
+const lowered::LoweredBody* slot_body(EvalRuntime& runtime, const FunctionValue& function,
                                       size_t count) {
     if (function.is_async || function.body->kind == FunctionBody::Kind::Forwarded)
         return nullptr;
@@ -24,7 +24,8 @@ const lowered::LoweredBody* slot_body(Runtime& runtime, const FunctionValue& fun
 
 } // namespace
 
-Result<Value> call_positional(Runtime& runtime, const Value& callee, std::span<Value> arguments) {
+Result<Value> call_positional(EvalRuntime& runtime, const Value& callee,
+                              std::span<Value> arguments) {
     if (callee.is(Kind::Function)) [[likely]] {
         const FunctionValue& function = *callee.as<FunctionValue>();
         if (const lowered::LoweredBody* body = slot_body(runtime, function, arguments.size())) {

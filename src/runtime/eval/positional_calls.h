@@ -13,12 +13,13 @@
 
 namespace tevo {
 
-class Runtime;
+class EvalRuntime;
 
 // The arguments are moved from.
-Result<Value> call_positional(Runtime& runtime, const Value& callee, std::span<Value> arguments);
+Result<Value> call_positional(EvalRuntime& runtime, const Value& callee,
+                              std::span<Value> arguments);
 
-inline Result<Value> call_positional(Runtime& runtime, const Value& callee, Value argument) {
+inline Result<Value> call_positional(EvalRuntime& runtime, const Value& callee, Value argument) {
     return call_positional(runtime, callee, std::span<Value>(&argument, 1));
 }
 

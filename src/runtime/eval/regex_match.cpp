@@ -2,10 +2,9 @@
 // an operand, compiling it through the runtime's cache, and the match
 // result (false, the captured texts, or one Array of them per match).
 
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/regex/regex.h"
-#include "runtime/runtime_inner.h"
 #include "runtime/value/records.h"
-
 
 namespace tevo {
 
@@ -22,9 +21,9 @@ Value captures_array(std::string_view subject, const RegexCaptures& captures) {
 
 } // namespace
 
-Result<std::shared_ptr<const CompiledRegex>> Runtime::compile_regex(std::string_view pattern,
-                                                                    std::string_view flags) {
-    RegexCache& cache = inner().regexp_cache;
+Result<std::shared_ptr<const CompiledRegex>> EvalRuntime::compile_regex(std::string_view pattern,
+                                                                        std::string_view flags) {
+    RegexCache& cache = eval_state().regexp_cache;
     if (std::shared_ptr<const CompiledRegex> cached = cache.find(pattern, flags))
         return cached;
     std::shared_ptr<const CompiledRegex> compiled =
@@ -33,14 +32,14 @@ Result<std::shared_ptr<const CompiledRegex>> Runtime::compile_regex(std::string_
     return compiled;
 }
 
-Result<Runtime::RegexOperand> Runtime::coerce_regex_operand(const Value& value) {
+Result<EvalRuntime::RegexOperand> EvalRuntime::coerce_regex_operand(const Value& value) {
     Value plain = TRY(deref_value(value));
     if (plain.is(Kind::Regexp))
         return RegexOperand{plain.regexp().pattern, plain.regexp().flags};
     return RegexOperand{TRY(value_to_operator_string(plain)), std::string()};
 }
 
-Result<Value> Runtime::eval_regex_match(std::string_view subject, const Value& pattern) {
+Result<Value> EvalRuntime::eval_regex_match(std::string_view subject, const Value& pattern) {
     RegexOperand operand = TRY(coerce_regex_operand(pattern));
     std::shared_ptr<const CompiledRegex> regex = TRY(compile_regex(operand.pattern, operand.flags));
 

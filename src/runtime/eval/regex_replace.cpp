@@ -5,8 +5,8 @@
 // result; nothing is written here.
 
 #include "common/names.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/regex/regex.h"
-#include "runtime/runtime.h"
 #include "runtime/value/records.h"
 
 namespace tevo {
@@ -30,8 +30,8 @@ Value captures_array(std::string_view subject, const RegexCaptures& captures) {
 
 } // namespace
 
-Result<Runtime::ReplacementOperand> Runtime::eval_replacement_operand(const Expr* right,
-                                                                      const EnvRef& scope) {
+Result<EvalRuntime::ReplacementOperand> EvalRuntime::eval_replacement_operand(const Expr* right,
+                                                                              const EnvRef& scope) {
     if (!is<Binary>(right) || as<Binary>(right)->op != BinaryOp::Replacement)
         return malformed_replacement();
     const auto* arrow = as<Binary>(right);
@@ -42,8 +42,8 @@ Result<Runtime::ReplacementOperand> Runtime::eval_replacement_operand(const Expr
     return ReplacementOperand{arrow, operand.release_value()};
 }
 
-Result<Value> Runtime::apply_regex_replacement(const Value& current, const Expr* right,
-                                               const EnvRef& scope) {
+Result<Value> EvalRuntime::apply_regex_replacement(const Value& current, const Expr* right,
+                                                   const EnvRef& scope) {
     std::string subject = TRY(value_to_operator_string(current));
     // Named, not a structured binding: clang 14 (the fuzzing build) lets
     // no lambda capture one.

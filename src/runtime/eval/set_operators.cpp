@@ -12,7 +12,7 @@ namespace tevo::runtime {
 using namespace ast;
 namespace common = collection::common;
 
-Result<Value> eval_set_operator(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<Value> eval_set_operator(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     Value right = TRY(runtime.eval_expression(node->right, scope));
     switch (node->op) {

@@ -2,8 +2,8 @@
 // on BinaryStrings byte by byte. Shifts of Numbers never wrap: 1 << 70 is
 // 2^70.
 
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/value/integer_view.h"
-#include "runtime/runtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +57,7 @@ double shift_number(double x, double count, bool left) {
 
 } // namespace
 
-Result<Value> Runtime::eval_shift(BinaryOp op, const Value& left, const Value& right) {
+Result<Value> EvalRuntime::eval_shift(BinaryOp op, const Value& left, const Value& right) {
     bool to_left = op == BinaryOp::ShiftLeft;
     double count = std::trunc(TRY(value_to_number(right)));
     if (!std::isfinite(count) || count < 0)
@@ -68,7 +68,7 @@ Result<Value> Runtime::eval_shift(BinaryOp op, const Value& left, const Value& r
     return Value::number(shift_number(x, count, to_left));
 }
 
-Result<Value> Runtime::eval_bitwise(BinaryOp op, const Value& left, const Value& right) {
+Result<Value> EvalRuntime::eval_bitwise(BinaryOp op, const Value& left, const Value& right) {
     if (left.is(Kind::BinaryString) && right.is(Kind::BinaryString)) {
         std::string_view a = left.text();
         std::string_view b = right.text();

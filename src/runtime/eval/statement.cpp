@@ -5,11 +5,11 @@
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/characters.h"
 #include "runtime/eval/declarations.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/frame_guards.h"
 #include "runtime/eval/loop_outcome.h"
 #include "runtime/eval/statement_boundary.h"
 #include "runtime/object/object.h"
-#include "runtime/runtime_inner.h"
 #include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
@@ -33,7 +33,7 @@ uint32_t debug_level_of(double number) {
 
 } // namespace
 
-Result<ControlFlow> Runtime::eval_statements(List<Stmt*> statements, const EnvRef& scope) {
+Result<ControlFlow> EvalRuntime::eval_statements(List<Stmt*> statements, const EnvRef& scope) {
     for (const Stmt* statement : statements) {
         ControlFlow flow = TRY(eval_statement(statement, scope));
         if (!flow.is_normal())
@@ -44,7 +44,7 @@ Result<ControlFlow> Runtime::eval_statements(List<Stmt*> statements, const EnvRe
     return ControlFlow::normal();
 }
 
-Result<ControlFlow> Runtime::eval_block(const BlockStatement* block, const EnvRef& scope) {
+Result<ControlFlow> EvalRuntime::eval_block(const BlockStatement* block, const EnvRef& scope) {
     SpecialPropsLayer layer(*this);
     if (!block->needs_lexical_scope)
         return eval_statements(block->statements, scope);
@@ -52,7 +52,7 @@ Result<ControlFlow> Runtime::eval_block(const BlockStatement* block, const EnvRe
     return leave_scope(block_scope, eval_statements(block->statements, block_scope));
 }
 
-Result<ControlFlow> Runtime::eval_for_statement(const ForStatement* loop, const EnvRef& scope) {
+Result<ControlFlow> EvalRuntime::eval_for_statement(const ForStatement* loop, const EnvRef& scope) {
     bool is_mutable = !loop->is_const;
     // One iteration: its own scope holding the loop variable. Its outcome
     // when it ends the loop.
@@ -100,7 +100,7 @@ Result<ControlFlow> Runtime::eval_for_statement(const ForStatement* loop, const 
     return ControlFlow::normal();
 }
 
-Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef& scope) {
+Result<ControlFlow> EvalRuntime::eval_statement(const Stmt* statement, const EnvRef& scope) {
     switch (statement->kind) {
     case StmtKind::Block: return eval_block(as<BlockStatement>(statement), scope);
     case StmtKind::VariableDeclaration: {
@@ -155,7 +155,7 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
         return ControlFlow::normal();
     }
     case StmtKind::ImportDeclaration:
-        TRY(eval_import(as<ImportDeclaration>(statement), scope));
+        TRY(eval_hooks().eval_import(as<ImportDeclaration>(statement), scope));
         return ControlFlow::normal();
     case StmtKind::IfStatement: {
         auto* conditional = as<IfStatement>(statement);
@@ -241,14 +241,14 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
             if (node->keyword != OutputKeyword::Print)
                 text += '\n';
             if (node->keyword == OutputKeyword::Warn)
-                TRY(emit_stderr(text));
+                TRY(eval_hooks().emit_stderr(text));
             else
-                TRY(emit_stdout(text));
+                TRY(eval_hooks().emit_stdout(text));
             return ControlFlow::normal();
         }
         case OutputKeyword::Debug: {
             if (node->arguments.empty()) {
-                TRY(emit_stderr("\n"));
+                TRY(eval_hooks().emit_stderr("\n"));
                 return ControlFlow::normal();
             }
             Value level_value = TRY(eval_expression(node->arguments[0], scope));
@@ -261,7 +261,7 @@ Result<ControlFlow> Runtime::eval_statement(const Stmt* statement, const EnvRef&
                 message = TRY(render_value(second));
             }
             message += '\n';
-            TRY(emit_stderr(message));
+            TRY(eval_hooks().emit_stderr(message));
             return ControlFlow::normal();
         }
         case OutputKeyword::Assert: {

@@ -5,15 +5,15 @@
 // list with its value; else the deferred clean-up runs when it has work
 // (whose own test counts the boundary, so it is asked once per boundary).
 
-#include "runtime/runtime.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/eval/eval_runtime.h"
 
 #include <optional>
 
 namespace tevo {
 
-[[gnu::always_inline]] inline Result<std::optional<Value>> statement_boundary(Runtime& runtime) {
-    RuntimeInner& state = runtime.inner();
+[[gnu::always_inline]] inline Result<std::optional<Value>>
+statement_boundary(EvalRuntime& runtime) {
+    EvalState& state = runtime.eval_state();
     if (state.functions.pending_return) [[unlikely]] {
         if (std::optional<Value> returned = state.functions.take_pending_return())
             return returned;

@@ -3,14 +3,14 @@
 // the next static method for a static method.
 
 #include "common/names.h"
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
 
 namespace tevo {
 
-Result<Value> Runtime::eval_super_call(Positional positional, const EnvRef& scope) {
+Result<Value> EvalRuntime::eval_super_call(Positional positional, const EnvRef& scope) {
     const WellKnownNames& symbols = names();
     auto outside = [] { return TevoCoreError::runtime("super() is only valid inside methods"); };
     Value current_class = TRY(scope->get(symbols.current_class));

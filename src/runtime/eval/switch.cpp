@@ -6,7 +6,7 @@
 
 #include "common/names.h"
 #include "front/switch_keys.h"
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/value/records.h"
 
 #include <cmath>
@@ -67,7 +67,7 @@ IndexedKeyKinds indexed_key_kinds(List<SwitchIndexEntry> index) {
 // does not read through but the text comparisons do; an object with
 // conversion methods) has no key and is compared case by case, so that it
 // matches, and is read, exactly as without an index.
-std::vector<std::string> subject_keys(Runtime& runtime, const Value& subject,
+std::vector<std::string> subject_keys(EvalRuntime& runtime, const Value& subject,
                                       const IndexedKeyKinds& wanted) {
     std::vector<std::string> keys;
     Value plain = strict_operand(subject);
@@ -105,7 +105,7 @@ std::vector<std::string> subject_keys(Runtime& runtime, const Value& subject,
 
 // The case the index starts at, or nothing when none of the subject's keys
 // is indexed.
-std::optional<uint64_t> indexed_case(Runtime& runtime, List<SwitchIndexEntry> index,
+std::optional<uint64_t> indexed_case(EvalRuntime& runtime, List<SwitchIndexEntry> index,
                                      const Value& subject) {
     for (const std::string& key : subject_keys(runtime, subject, indexed_key_kinds(index)))
         for (const SwitchIndexEntry& entry : index)
@@ -116,8 +116,8 @@ std::optional<uint64_t> indexed_case(Runtime& runtime, List<SwitchIndexEntry> in
 
 } // namespace
 
-Result<ControlFlow> Runtime::eval_switch_statement(const SwitchStatement* statement,
-                                                   const EnvRef& scope) {
+Result<ControlFlow> EvalRuntime::eval_switch_statement(const SwitchStatement* statement,
+                                                       const EnvRef& scope) {
     Value subject = TRY(eval_expression(statement->discriminant, scope));
 
     // Every body, and the default, runs in a scope of its own under the

@@ -1,12 +1,12 @@
 // Template literals: literal text and the display text of each
 // interpolated value, in order.
 
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 
 namespace tevo {
 
-Result<std::string> Runtime::render_template_parts(ast::List<ast::TemplatePart> parts,
-                                                   const EnvRef& scope) {
+Result<std::string> EvalRuntime::render_template_parts(ast::List<ast::TemplatePart> parts,
+                                                       const EnvRef& scope) {
     std::string text;
     for (const ast::TemplatePart& part : parts) {
         if (part.kind == ast::TemplatePart::Kind::Text) {

@@ -22,7 +22,7 @@ struct OperandText {
     std::string_view view() const { return borrowed ? borrowed->text() : std::string_view(owned); }
 };
 
-Result<OperandText> operand_text(Runtime& runtime, const Value& value, bool lower) {
+Result<OperandText> operand_text(EvalRuntime& runtime, const Value& value, bool lower) {
     if (value.is_string())
         return lower ? OperandText{lower_case(value.text())} : OperandText{{}, &value};
     std::string text = TRY(runtime.value_to_operator_string(value));
@@ -31,14 +31,15 @@ Result<OperandText> operand_text(Runtime& runtime, const Value& value, bool lowe
 
 } // namespace
 
-Result<bool> text_order_holds(Runtime& runtime, BinaryOp op, const Value& left, const Value& right) {
+Result<bool> text_order_holds(EvalRuntime& runtime, BinaryOp op, const Value& left,
+                              const Value& right) {
     const bool lower = lower_cases_first(op);
     OperandText left_text = TRY(operand_text(runtime, left, lower));
     OperandText right_text = TRY(operand_text(runtime, right, lower));
     return ::tevo::text_order_holds(op, left_text.view(), right_text.view());
 }
 
-Result<Value> eval_text_order(Runtime& runtime, const Binary* node, const EnvRef& scope) {
+Result<Value> eval_text_order(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     Value left = TRY(runtime.eval_expression(node->left, scope));
     if (!is_three_way_text_order(node->op)) {
         Value right = TRY(runtime.eval_expression(node->right, scope));

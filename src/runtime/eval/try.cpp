@@ -3,9 +3,8 @@
 // its own that binds the caught value under the clause's name, or `e`.
 
 #include "common/names.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/object/object.h"
-#include "runtime/runtime.h"
-#include "runtime/tasks/scheduler.h"
 
 namespace tevo {
 
@@ -18,13 +17,13 @@ Symbol catch_variable(const CatchClause& clause) {
 }
 
 // The first clause that takes the error, with what it caught copied out.
-const CatchClause* matching_clause(Runtime& runtime, List<CatchClause> handlers,
+const CatchClause* matching_clause(EvalRuntime& runtime, List<CatchClause> handlers,
                                    TevoCoreError& error, std::optional<CaughtError>& caught) {
     for (const CatchClause& clause : handlers) {
         if (!caught)
             caught = runtime.caught_error(error);
         if (runtime.catch_clause_matches(clause.binding, *caught))
-            return runtime.task_scheduler().may_catch() ? &clause : nullptr;
+            return runtime.eval_hooks().may_catch() ? &clause : nullptr;
     }
     return nullptr;
 }
@@ -32,7 +31,7 @@ const CatchClause* matching_clause(Runtime& runtime, List<CatchClause> handlers,
 // The clause's scope, binding what was caught under its name (or `e`). A
 // caught error ends whatever a do-expression's `return` had left pending
 // in the statement that failed.
-EnvRef bind_caught(Runtime& runtime, const CatchClause& clause, CaughtError caught,
+EnvRef bind_caught(EvalRuntime& runtime, const CatchClause& clause, CaughtError caught,
                    const EnvRef& scope) {
     runtime.drop_pending_do_return();
     EnvRef catch_scope = Environment::make(scope);
@@ -44,8 +43,8 @@ EnvRef bind_caught(Runtime& runtime, const CatchClause& clause, CaughtError caug
 
 } // namespace
 
-Result<ControlFlow> Runtime::eval_try_statement(const TryStatement* statement,
-                                                const EnvRef& scope) {
+Result<ControlFlow> EvalRuntime::eval_try_statement(const TryStatement* statement,
+                                                    const EnvRef& scope) {
     Result<ControlFlow> body = eval_block(statement->body, scope);
     if (!body.is_error())
         return body;
@@ -63,7 +62,8 @@ Result<ControlFlow> Runtime::eval_try_statement(const TryStatement* statement,
     return leave_scope(catch_scope, eval_block(clause->body, catch_scope));
 }
 
-Result<Value> Runtime::eval_try_expression(const TryExpression* expression, const EnvRef& scope) {
+Result<Value> EvalRuntime::eval_try_expression(const TryExpression* expression,
+                                               const EnvRef& scope) {
     Result<Value> body = eval_do_expression(expression->body, scope);
     if (!body.is_error() || body.error().kind() != TevoCoreError::Kind::Thrown)
         return body;

@@ -6,8 +6,8 @@
 #include "common/text_case.h"
 #include "common/utf8.h"
 #include "front/operator_kernels.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/unary_operators.h"
-#include "runtime/runtime.h"
 #include "runtime/value/function.h"
 #include "runtime/value/integer_view.h"
 
@@ -33,7 +33,7 @@ bool is_path_expression(const Expr* expression) {
 
 } // namespace
 
-Result<Value> Runtime::eval_unary(const Unary* node, const EnvRef& scope) {
+Result<Value> EvalRuntime::eval_unary(const Unary* node, const EnvRef& scope) {
     const Expr* argument = node->argument;
     // The forms that take their operand as an expression.
     switch (node->op) {
@@ -69,7 +69,7 @@ Result<Value> Runtime::eval_unary(const Unary* node, const EnvRef& scope) {
     return runtime::apply_unary(*this, node, operand);
 }
 
-Result<Value> runtime::apply_unary(Runtime& runtime, const Unary* node, const Value& operand) {
+Result<Value> runtime::apply_unary(EvalRuntime& runtime, const Unary* node, const Value& operand) {
     auto number = [&]() -> Result<double> {
         if (operand.is_number()) [[likely]]
             return operand.as_number();

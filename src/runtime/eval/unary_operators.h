@@ -5,10 +5,10 @@
 // lowered bodies, which evaluate the operand each their own way.
 
 #include "front/ast.h"
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 
 namespace tevo::runtime {
 
-Result<Value> apply_unary(Runtime& runtime, const ast::Unary* node, const Value& operand);
+Result<Value> apply_unary(EvalRuntime& runtime, const ast::Unary* node, const Value& operand);
 
 } // namespace tevo::runtime

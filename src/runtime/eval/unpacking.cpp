@@ -2,7 +2,7 @@
 // several names from one Dict or PairList. Every value is found and checked
 // before the first name is bound, so a declaration that fails binds none.
 
-#include "runtime/runtime.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -38,8 +38,9 @@ Result<std::optional<Value>> lookup_entry(const Value& source, std::string_view 
 
 } // namespace
 
-Result<void> Runtime::eval_variable_unpack_declaration(const VariableUnpackDeclaration* declaration,
-                                                       const EnvRef& scope) {
+Result<void>
+EvalRuntime::eval_variable_unpack_declaration(const VariableUnpackDeclaration* declaration,
+                                              const EnvRef& scope) {
     Value initial = TRY(eval_expression(declaration->init, scope));
     Value source = TRY(deref_value(std::move(initial)));
 

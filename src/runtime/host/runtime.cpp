@@ -1,9 +1,8 @@
 #include "runtime/runtime.h"
 
-#include <fmt/format.h>
-
-#include "runtime/eval/frame_guards.h"
 #include "runtime/runtime_inner.h"
+
+#include <fmt/format.h>
 
 namespace tevo {
 
@@ -21,7 +20,7 @@ Runtime Runtime::with_library(const NativeLibrary& library,
     return Runtime(std::move(inner));
 }
 
-Runtime::Runtime(std::shared_ptr<RuntimeInner> inner) : ObjectRuntime(std::move(inner)) {}
+Runtime::Runtime(std::shared_ptr<RuntimeInner> inner) : EvalRuntime(std::move(inner)) {}
 
 Runtime Runtime::unowned(RuntimeInner& inner) {
     // Shares no ownership: the handle only points at the runtime.
@@ -39,9 +38,6 @@ EnvRef Runtime::innermost_caller_scope() const {
     return inner().current_envs.empty() ? EnvRef() : lowered::scope_of(inner().current_envs.back());
 }
 
-const CompileOptions& Runtime::compile_options() const {
-    return inner().compile_options;
-}
 void Runtime::set_compile_options(CompileOptions options) {
     inner().compile_options = std::move(options);
 }
@@ -72,17 +68,8 @@ bool Runtime::runs_lowered(const Value& callable) {
 bool Runtime::top_level_statement_lowered() const {
     return inner().lowered_bodies.top_level_statement_lowered;
 }
-uint32_t Runtime::debug_level() const {
-    return inner().policy.debug_level;
-}
 const ExecutionOutput& Runtime::output() const {
     return inner().output;
-}
-const ProgramRef& Runtime::current_program() const {
-    return inner().current_program;
-}
-void Runtime::set_current_program(ProgramRef program) {
-    inner().current_program = std::move(program);
 }
 
 bool Runtime::is_denied(std::string_view capability) {
@@ -100,14 +87,8 @@ bool Runtime::is_denied(std::string_view capability) {
     return inner().special_props.holds_true(fmt::format("deny_{}", capability));
 }
 
-collection::ScriptCalls& Runtime::collection_calls() const {
-    return inner().collection_calls;
-}
 LibraryStates& Runtime::library_states() {
     return inner().library_states;
-}
-const NativeLibrary& Runtime::native_library() const {
-    return inner().native_library;
 }
 
 Result<void> Runtime::assert_capability(std::string_view capability, std::string_view message) {
@@ -116,39 +97,10 @@ Result<void> Runtime::assert_capability(std::string_view capability, std::string
     return {};
 }
 
-void Runtime::push_special_props_scope() {
-    inner().special_props.open();
-}
-
-void Runtime::pop_special_props_scope() {
-    inner().special_props.close();
-}
-
-Value Runtime::get_special_prop(std::string_view name) const {
-    return inner().special_props.get(name);
-}
-
-Value Runtime::set_special_prop(std::string_view name, Value value) {
-    return set_special_prop_at_level(0, name, std::move(value));
-}
-
-Value Runtime::get_special_prop_at_level(size_t level, std::string_view name) const {
-    return inner().special_props.get_at_level(level, name);
-}
-
-Value Runtime::set_special_prop_at_level(size_t level, std::string_view name, Value value) {
-    return inner().special_props.set_at_level(level, name, std::move(value));
-}
-
 Result<void> Runtime::warn_blocking_operation(std::string_view operation) {
     if (debug_level() == 0 || inner().tasks.polling_stack.empty())
         return {};
     return emit_stderr(fmt::format("BlockingOperation: {} called while polling async task\n", operation));
-}
-
-Result<Value> Runtime::with_current_env(const EnvRef& scope, Value callee, CallArguments arguments) {
-    CallerScope caller(*this, scope);
-    return call_value(std::move(callee), std::move(arguments));
 }
 
 } // namespace tevo

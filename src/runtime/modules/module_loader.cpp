@@ -5,8 +5,8 @@
 #include "common/stack.h"
 #include "passes/pipeline.h"
 #include "runtime/eval/current_program.h"
+#include "runtime/eval/native_library.h"
 #include "runtime/host/read_text_file.h"
-#include "runtime/modules/native_library.h"
 #include "runtime/runtime_inner.h"
 
 #include <fmt/format.h>

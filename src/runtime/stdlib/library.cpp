@@ -4,6 +4,7 @@
 #include "runtime/stdlib/library.h"
 
 #include "runtime/collection/common.h"
+#include "runtime/runtime.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/module_index.h"
 
@@ -37,7 +38,7 @@ const EntryRoute* static_route(const ClassRoutes& routes, MethodName method) {
 
 class StandardLibrary final : public NativeLibrary {
 public:
-    Result<Value> call_function(Runtime& runtime, Symbol name,
+    Result<Value> call_function(EvalRuntime& runtime, Symbol name,
                                 CallArguments arguments) const override {
         const EntryRoute* route = ModuleIndex::get().function(name);
         if (!arguments.named.empty() && (!route || route->named == NamedArguments::Refused))
@@ -46,28 +47,29 @@ public:
         if (!route)
             return TevoCoreError::runtime(
                 fmt::format("unsupported native function '{}'", name.view()));
-        NativeCall call{runtime, name.view(), {}, nullptr, nullptr, arguments};
+        NativeCall call{Runtime::of(runtime), name.view(), {}, nullptr, nullptr, arguments};
         return route->entry(call);
     }
 
-    NativeAnswer construct_object(Runtime& runtime, std::string_view class_name,
+    NativeAnswer construct_object(EvalRuntime& runtime, std::string_view class_name,
                                   CallArguments& arguments) const override {
         // The index interns its class names when it is built: build it first.
         const ModuleIndex& index = ModuleIndex::get();
         const ClassRoutes* described = index.class_routes(Symbol::find(class_name));
         if (!described || !described->constructor())
             return std::nullopt;
-        NativeCall call{runtime, {}, class_name, nullptr, nullptr, arguments};
+        NativeCall call{Runtime::of(runtime), {}, class_name, nullptr, nullptr, arguments};
         return described->constructor()(call);
     }
 
-    NativeAnswer call_object_method(Runtime& runtime, const Value& object, Symbol class_name,
+    NativeAnswer call_object_method(EvalRuntime& runtime, const Value& object, Symbol class_name,
                                     const Value& state, MethodName method,
                                     CallArguments& arguments) const override {
         const ClassRoutes* described = described_class(class_name);
         if (!described)
             return std::nullopt;
-        NativeCall call{runtime, method.text, class_name.view(), &object, &state, arguments};
+        NativeCall call{
+            Runtime::of(runtime), method.text, class_name.view(), &object, &state, arguments};
         if (const EntryRoute* route = described_method(described->methods(), method)) {
             if (route->named == NamedArguments::Refused)
                 if (Result<void> refused =
@@ -86,7 +88,7 @@ public:
         return described && described_method(described->methods(), method);
     }
 
-    NativeAnswer call_class_method(Runtime& runtime, Symbol class_name, MethodName method,
+    NativeAnswer call_class_method(EvalRuntime& runtime, Symbol class_name, MethodName method,
                                    CallArguments& arguments) const override {
         const ClassRoutes* described = described_class(class_name);
         const EntryRoute* route = described ? static_route(*described, method) : nullptr;
@@ -97,7 +99,8 @@ public:
                 return refused.release_error();
         if (!route)
             return std::nullopt;
-        NativeCall call{runtime, method.text, class_name.view(), nullptr, nullptr, arguments};
+        NativeCall call{
+            Runtime::of(runtime), method.text, class_name.view(), nullptr, nullptr, arguments};
         return route->entry(call);
     }
 
@@ -112,8 +115,8 @@ public:
         return std::nullopt;
     }
 
-    Value file_value(Runtime& runtime, std::string path) const override {
-        return io::path_object_with_cleanup(runtime, std::move(path), std::nullopt);
+    Value file_value(EvalRuntime& runtime, std::string path) const override {
+        return io::path_object_with_cleanup(Runtime::of(runtime), std::move(path), std::nullopt);
     }
 };
 

@@ -3,7 +3,7 @@
 // The native library as the core reaches it: every module's rows, through
 // the module index, behind the core's NativeLibrary interface.
 
-#include "runtime/modules/native_library.h"
+#include "runtime/eval/native_library.h"
 
 namespace tevo::stdlib {
 

@@ -9,6 +9,7 @@
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/call_frame.h"
 #include "runtime/eval/declarations.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/indexing.h"
 #include "runtime/eval/loop_outcome.h"
 #include "runtime/eval/lowered/nodes.h"
@@ -17,7 +18,6 @@
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
 #include "runtime/object/object.h"
-#include "runtime/runtime_inner.h"
 #include "runtime/value/function.h"
 #include "runtime/value/records.h"
 #include "runtime/value/text_positions.h"
@@ -32,7 +32,7 @@ using ast::as;
 namespace {
 
 // An alias Ref read through a name reads its target.
-[[gnu::always_inline]] inline Result<Value> followed(Runtime& runtime, const Value& value) {
+[[gnu::always_inline]] inline Result<Value> followed(EvalRuntime& runtime, const Value& value) {
     if (value.is(Kind::AliasRef)) [[unlikely]]
         return runtime.call_ref(*value.as<LvalueRef>(), {});
     return value;
@@ -42,7 +42,7 @@ namespace {
 // where lowering placed it (the name walk then decides).
 const Value* local_place(const Expr& node, Frame& frame);
 
-Result<void> call_into(const Expr& node, Runtime& runtime, Frame& frame, Value& result);
+Result<void> call_into(const Expr& node, EvalRuntime& runtime, Frame& frame, Value& result);
 
 // The number of a literal or of a slot holding one, which evaluating the
 // operand would give with nothing else done.
@@ -61,7 +61,7 @@ bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
 // The number an operand of arithmetic gives, evaluated then coerced as the
 // operator does; nested arithmetic, literals and locals holding numbers
 // give theirs without making a Value on the way.
-Result<double> number_of(const Expr* operand, Runtime& runtime, Frame& frame) {
+Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame) {
     if (operand->run == operations::arithmetic) {
         double left;
         double right;
@@ -89,7 +89,7 @@ Result<double> number_of(const Expr* operand, Runtime& runtime, Frame& frame) {
 
 // The value of an operand; arithmetic makes its number without the
 // dispatch.
-[[gnu::always_inline]] inline Result<Value> value_of(const Expr* operand, Runtime& runtime,
+[[gnu::always_inline]] inline Result<Value> value_of(const Expr* operand, EvalRuntime& runtime,
                                                      Frame& frame) {
     if (operand->run == operations::arithmetic)
         return Value::number(TRY(number_of(operand, runtime, frame)));
@@ -104,7 +104,8 @@ struct NumberPair {
 // The number of an operand whose coercion would do nothing (a literal, a
 // slot holding a number, arithmetic), evaluated; nullopt, with nothing
 // evaluated, for any other operand.
-Result<std::optional<double>> plain_number(const Expr* operand, Runtime& runtime, Frame& frame) {
+Result<std::optional<double>> plain_number(const Expr* operand, EvalRuntime& runtime,
+                                           Frame& frame) {
     double number;
     if (number_at_hand(operand, frame, number))
         return std::optional<double>(number);
@@ -117,7 +118,7 @@ Result<std::optional<double>> plain_number(const Expr* operand, Runtime& runtime
 // coerced. An operand that gives a number has nothing to coerce, so the
 // pair is taken operand by operand when the left one gives a number, and
 // the right one is taken as a number when it gives one.
-Result<NumberPair> compared_numbers(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<NumberPair> compared_numbers(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     if (std::optional<double> left = TRY(plain_number(node.first, runtime, frame)))
         return NumberPair{*left, TRY(number_of(node.second, runtime, frame))};
     Value left = TRY(run(node.first, runtime, frame));
@@ -130,7 +131,7 @@ Result<NumberPair> compared_numbers(const Expr& node, Runtime& runtime, Frame& f
 
 // Whether an equality holds: both operands evaluated, then compared; two
 // numbers are equal in every equality family exactly when == holds.
-Result<bool> equality_holds(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     BinaryOp op = as<ast::Binary>(node.source)->op;
     Value left;
     if (std::optional<double> l = TRY(plain_number(node.first, runtime, frame))) {
@@ -149,7 +150,8 @@ Result<bool> equality_holds(const Expr& node, Runtime& runtime, Frame& frame) {
 
 // The truth of a condition. A numeric comparison or an equality answers
 // without making its Boolean.
-[[gnu::noinline]] Result<bool> truth_in_general(const Expr* test, Runtime& runtime, Frame& frame) {
+[[gnu::noinline]] Result<bool> truth_in_general(const Expr* test, EvalRuntime& runtime,
+                                                Frame& frame) {
     if (test->run == operations::numeric_order) {
         NumberPair operands = TRY(compared_numbers(*test, runtime, frame));
         return runtime::numeric_order_holds(test->op, operands.left, operands.right);
@@ -165,7 +167,7 @@ Result<bool> equality_holds(const Expr& node, Runtime& runtime, Frame& frame) {
 // ...where a comparison of numbers at hand on both sides, the commonest
 // condition, is made where the branch is taken: nothing to evaluate or
 // coerce.
-[[gnu::always_inline]] inline Result<bool> truth_of(const Expr* test, Runtime& runtime,
+[[gnu::always_inline]] inline Result<bool> truth_of(const Expr* test, EvalRuntime& runtime,
                                                     Frame& frame) {
     double left;
     double right;
@@ -268,7 +270,7 @@ inline const Binding* free_binding_found_before(const Expr& node, Frame& frame) 
 
 // The callee of a call; a free name (a function declared around the
 // caller) read as free_name reads it where it was found last time.
-Result<Value> callee_of(const Expr* callee, Runtime& runtime, Frame& frame) {
+Result<Value> callee_of(const Expr* callee, EvalRuntime& runtime, Frame& frame) {
     if (callee->run == operations::free_name)
         if (const Binding* binding = free_binding_found_before(*callee, frame)) [[likely]]
             return followed(runtime, binding->value);
@@ -284,7 +286,7 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
 }
 
 // A block with a scope of its own, in a dynamic-scope layer of its own.
-[[gnu::noinline]] Result<Flow> run_scoped_block(const Block& block, Runtime& runtime,
+[[gnu::noinline]] Result<Flow> run_scoped_block(const Block& block, EvalRuntime& runtime,
                                                 Frame& frame) {
     SpecialPropsLayer layer(runtime);
     if (!frame.slots) {
@@ -296,7 +298,7 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
 }
 
 // A block, in a dynamic-scope layer of its own.
-[[gnu::always_inline]] inline Result<Flow> run_block(const Block& block, Runtime& runtime,
+[[gnu::always_inline]] inline Result<Flow> run_block(const Block& block, EvalRuntime& runtime,
                                                      Frame& frame) {
     if (block.own_scope)
         return run_scoped_block(block, runtime, frame);
@@ -305,7 +307,7 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
 }
 
 // The numbers of a range loop: each end evaluated, then coerced.
-Result<runtime::NumberRange> range_of(const Expr& bounds, Runtime& runtime, Frame& frame) {
+Result<runtime::NumberRange> range_of(const Expr& bounds, EvalRuntime& runtime, Frame& frame) {
     double start = TRY(number_of(bounds.first, runtime, frame));
     double end = TRY(number_of(bounds.second, runtime, frame));
     return runtime::number_range(start, end);
@@ -313,7 +315,7 @@ Result<runtime::NumberRange> range_of(const Expr& bounds, Runtime& runtime, Fram
 
 // The general assignment, in the frame's scope; a slot frame goes back to
 // its slots after it if it can.
-Result<Value> assign_in_scope(const Expr& node, Runtime& runtime, Frame& frame, Value right) {
+Result<Value> assign_in_scope(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right) {
     BackToSlots back(frame);
     return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
 }
@@ -322,12 +324,13 @@ Result<Value> assign_in_scope(const Expr& node, Runtime& runtime, Frame& frame, 
 // list: a plain function (neither async nor a method, nor forwarded) whose
 // lowered body binds arguments as given, called with one argument per
 // parameter.
-const LoweredBody* directly_callable(Runtime& runtime, const FunctionValue& function, size_t count) {
+const LoweredBody* directly_callable(EvalRuntime& runtime, const FunctionValue& function,
+                                     size_t count) {
     if (function.is_async || function.method || function.body->kind == FunctionBody::Kind::Forwarded ||
         function.params.size() != count)
         return nullptr;
     const FunctionBody& source = *function.body;
-    const LoweredBody* body = source.lowering_tried && runtime.inner().lowered_bodies.enabled
+    const LoweredBody* body = source.lowering_tried && runtime.eval_state().lowered_bodies.enabled
                                   ? source.lowered.get()
                                   : body_for(runtime, function);
     return body && body->binds_arguments_as_given ? body : nullptr;
@@ -358,17 +361,18 @@ private:
 // scope is left as a scope held by nothing else: with no object alive that
 // it could demolish nothing is to be done (the slots are released with the
 // frame); otherwise the scope is made now and left as any.
-[[gnu::always_inline]] inline void leave_frame(Runtime& runtime, Frame& frame,
+[[gnu::always_inline]] inline void leave_frame(EvalRuntime& runtime, Frame& frame,
                                                Result<Flow>& outcome) {
-    if (frame.slots && !object_model::may_demolish(*runtime.inner().demolishable_objects,
-                                                   [&] { return frame.slots_bind_collection(); })) [[likely]]
+    if (frame.slots && !object_model::may_demolish(*runtime.eval_state().demolishable_objects, [&] {
+            return frame.slots_bind_collection();
+        })) [[likely]]
         return;
     outcome = frame.leave_scope(runtime, frame.environment(), std::move(outcome));
 }
 
 // The body's outcome, its statements run in the frame.
-[[gnu::always_inline]] inline Result<Flow> body_outcome(Runtime& runtime, const LoweredBody& body,
-                                                        Frame& frame) {
+[[gnu::always_inline]] inline Result<Flow> body_outcome(EvalRuntime& runtime,
+                                                        const LoweredBody& body, Frame& frame) {
     if (body.expression) [[unlikely]] {
         *frame.returned = TRY(value_of(body.expression, runtime, frame));
         return Flow::Return;
@@ -387,7 +391,7 @@ private:
 // when `method` is given), in a frame whose parameters are bound; its
 // value left in `result` (a Value of the caller's that nothing else
 // sees, Null until the call returns).
-Result<void> run_framed(Runtime& runtime, const FunctionValue& function,
+Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
                         const Ref<MethodValue>& method, const LoweredBody& body, Frame& callee,
                         bool check_fallthrough, Value& result) {
     CallFrame call(runtime, function, method);
@@ -408,7 +412,7 @@ Result<void> run_framed(Runtime& runtime, const FunctionValue& function,
 // An argument of a direct call, stored into its slot (which is still
 // null). A number that evaluating it would give with nothing else done is
 // stored as it is, without a Value on the way.
-Result<void> argument_into(const Expr* argument, Runtime& runtime, Frame& frame, Value& slot) {
+Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& frame, Value& slot) {
     double number;
     bool is_number = number_at_hand(argument, frame, number);
     if (!is_number && argument->run == operations::arithmetic) {
@@ -429,7 +433,7 @@ Result<void> argument_into(const Expr* argument, Runtime& runtime, Frame& frame,
 
 // A direct call into a body whose names live in a scope: its arguments
 // bound there as they are, then `__argc__`.
-[[gnu::noinline]] Result<void> call_in_scope(const Expr& node, Runtime& runtime, Frame& frame,
+[[gnu::noinline]] Result<void> call_in_scope(const Expr& node, EvalRuntime& runtime, Frame& frame,
                                              const FunctionValue& function, const LoweredBody& body,
                                              Value& result) {
     size_t count = node.arguments.size();
@@ -449,7 +453,7 @@ Result<void> argument_into(const Expr* argument, Runtime& runtime, Frame& frame,
 // arguments evaluated in order, each bound as it is, then `__argc__`, all
 // straight into the call's slots (or its scope); the caller's scope
 // current for the call. The caller holds the function for the call.
-Result<void> call_directly(const Expr& node, Runtime& runtime, Frame& frame,
+Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
                            const FunctionValue& function, const LoweredBody& body, Value& result) {
     if (!body.slot_frame) [[unlikely]]
         return call_in_scope(node, runtime, frame, function, body, result);
@@ -480,7 +484,7 @@ const Value* callee_in_place(const Expr* callee, Frame& frame) {
 
 // A call of anything but a function called directly: its arguments
 // evaluated, then the general call.
-[[gnu::noinline]] Result<Value> call_generally(const Expr& node, Runtime& runtime, Frame& frame,
+[[gnu::noinline]] Result<Value> call_generally(const Expr& node, EvalRuntime& runtime, Frame& frame,
                                                Value callee) {
     CallArguments arguments;
     arguments.positional.reserve(node.arguments.size());
@@ -494,7 +498,7 @@ const Value* callee_in_place(const Expr* callee, Frame& frame) {
 // A call, its value left in `result` (Null, and seen by nothing else
 // until the call is done). A function bound to a name is held for the
 // call without a Value on the way.
-Result<void> call_into(const Expr& node, Runtime& runtime, Frame& frame, Value& result) {
+Result<void> call_into(const Expr& node, EvalRuntime& runtime, Frame& frame, Value& result) {
     const Value* place = callee_in_place(node.first, frame);
     if (place && place->is(Kind::Function)) [[likely]] {
         Ref<FunctionValue> function = place->ref<FunctionValue>();
@@ -526,7 +530,8 @@ Result<void> call_into(const Expr& node, Runtime& runtime, Frame& frame, Value& 
 }
 
 // `name := right` on a local not in a slot it writes in place.
-Result<Value> assign_local_given(const Expr& node, Runtime& runtime, Frame& frame, Value right) {
+Result<Value> assign_local_given(const Expr& node, EvalRuntime& runtime, Frame& frame,
+                                 Value right) {
     if (!frame.slots)
         if (Binding* binding = local_binding(node, frame.scope); written_in_place(binding)) {
             store_local(*binding, right);
@@ -552,7 +557,7 @@ Result<Value> assign_local_given(const Expr& node, Runtime& runtime, Frame& fram
 // text taken as a number as the general assignment takes it (which runs
 // nothing else), the number updated in the slot. Kept out of the numeric
 // path's way.
-[[gnu::noinline]] Result<Value> update_local_with_text(const Expr& node, Runtime& runtime,
+[[gnu::noinline]] Result<Value> update_local_with_text(const Expr& node, EvalRuntime& runtime,
                                                        Frame& frame, Value right) {
     if (frame.slots && frame.slot_is_mutable(node) && frame.slots[node.slot].is_number()) {
         double operand = TRY(runtime.value_to_number(right));
@@ -565,7 +570,8 @@ Result<Value> assign_local_given(const Expr& node, Runtime& runtime, Frame& fram
 
 // `name op= right` on a local, with its right side evaluated, where it is
 // not updated in its slot.
-Result<Value> update_local_given(const Expr& node, Runtime& runtime, Frame& frame, Value right) {
+Result<Value> update_local_given(const Expr& node, EvalRuntime& runtime, Frame& frame,
+                                 Value right) {
     if (right.is_number()) {
         if (frame.slots) {
             if (Value* slot = updated_in_slot(node, frame, right.as_number()))
@@ -605,7 +611,7 @@ Binding* free_binding_updated(const Expr& node, Frame& frame, const Value& right
 
 } // namespace
 
-Result<Flow> run_list(const StatementList& list, Runtime& runtime, Frame& frame) {
+Result<Flow> run_list(const StatementList& list, EvalRuntime& runtime, Frame& frame) {
     for (const Stmt* statement : list.statements) {
         Result<Flow> outcome = statement->run(*statement, runtime, frame);
         if (outcome.is_error() || outcome.value() != Flow::Normal) [[unlikely]]
@@ -626,16 +632,18 @@ bool takes_slots(const LoweredBody& body, const FunctionValue& function, size_t 
     return body.slot_frame && count == function.params.size();
 }
 
-Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
-                              const EnvRef& defining_scope, const Ref<MethodValue>& method,
-                              CallArguments& arguments, bool check_fallthrough) {
+Result<Value> call_with_slots(EvalRuntime& runtime, const LoweredBody& body,
+                              const FunctionValue& function, const EnvRef& defining_scope,
+                              const Ref<MethodValue>& method, CallArguments& arguments,
+                              bool check_fallthrough) {
     return call_with_slot_values(runtime, body, function, {defining_scope, nullptr}, method,
                                  arguments.positional.data(), arguments.positional.size(), check_fallthrough);
 }
 
-Result<Value> call_with_slot_values(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
-                                    DefiningScope defining, const Ref<MethodValue>& method, Value* arguments,
-                                    size_t count, bool check_fallthrough) {
+Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& body,
+                                    const FunctionValue& function, DefiningScope defining,
+                                    const Ref<MethodValue>& method, Value* arguments, size_t count,
+                                    bool check_fallthrough) {
     Slots slots(body.slot_count);
     Value* values = slots.data();
     bind_arguments(values, arguments, count);
@@ -650,19 +658,20 @@ EnvRef scope_of(const CallerScopeEntry& entry) {
     return entry.frame ? entry.frame->environment() : entry.scope;
 }
 
-Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, const EnvRef& call_scope) {
+Result<ControlFlow> run_body(EvalRuntime& runtime, const LoweredBody& body,
+                             const EnvRef& call_scope) {
     Value returned;
     Frame frame(call_scope, &returned);
     return frame.control_flow_of(run_body(runtime, body, frame));
 }
 
-Result<Flow> run_body(Runtime& runtime, const LoweredBody& body, Frame& frame) {
+Result<Flow> run_body(EvalRuntime& runtime, const LoweredBody& body, Frame& frame) {
     return body_outcome(runtime, body, frame);
 }
 
 namespace operations {
 
-Result<Value> local(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> local(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     if (frame.slots) [[likely]]
         return followed(runtime, frame.slots[node.slot]);
     const EnvRef& scope = frame.scope;
@@ -679,7 +688,7 @@ Result<Value> local(const Expr& node, Runtime& runtime, Frame& frame) {
 // A free name resolved to a scope a known number of hops up is read where
 // it was found last time, if it is still there; else the scope's own
 // lookup answers, then the name walk.
-Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> free_name(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     if (const Binding* binding = free_binding_found_before(node, frame)) [[likely]]
         return followed(runtime, binding->value);
     std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
@@ -716,60 +725,64 @@ Result<Value> free_name(const Expr& node, Runtime& runtime, Frame& frame) {
     return followed(runtime, value);
 }
 
-Result<Value> number(const Expr& node, Runtime&, Frame&) { return Value::number(node.number); }
+Result<Value> number(const Expr& node, EvalRuntime&, Frame&) {
+    return Value::number(node.number);
+}
 
-Result<Value> string(const Expr& node, Runtime&, Frame&) {
+Result<Value> string(const Expr& node, EvalRuntime&, Frame&) {
     return Value::string(as<ast::StringLiteral>(node.source)->value);
 }
 
-Result<Value> boolean(const Expr& node, Runtime&, Frame&) {
+Result<Value> boolean(const Expr& node, EvalRuntime&, Frame&) {
     return Value::boolean(as<ast::BooleanLiteral>(node.source)->value);
 }
 
-Result<Value> null(const Expr&, Runtime&, Frame&) { return Value(); }
+Result<Value> null(const Expr&, EvalRuntime&, Frame&) {
+    return Value();
+}
 
 // Each operand is coerced right after it is evaluated.
-Result<Value> arithmetic(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> arithmetic(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     return Value::number(TRY(number_of(&node, runtime, frame)));
 }
 
-Result<Value> numeric_order(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> numeric_order(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     NumberPair operands = TRY(compared_numbers(node, runtime, frame));
     return runtime::numeric_order_on(as<ast::Binary>(node.source)->op, operands.left, operands.right);
 }
 
-Result<Value> equality(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> equality(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     return Value::boolean(TRY(equality_holds(node, runtime, frame)));
 }
 
-Result<Value> ternary(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> ternary(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     bool truth = TRY(truth_of(node.first, runtime, frame));
     return run(truth ? node.second : node.third, runtime, frame);
 }
 
-Result<Value> negate(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> negate(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value operand = TRY(run(node.first, runtime, frame));
     return Value::number(-TRY(runtime.value_to_number(operand)));
 }
 
-Result<Value> plus(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> plus(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value operand = TRY(run(node.first, runtime, frame));
     return Value::number(TRY(runtime.value_to_number(operand)));
 }
 
-Result<Value> logical_not(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> logical_not(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value operand = TRY(run(node.first, runtime, frame));
     return Value::boolean(!TRY(runtime.value_is_truthy(operand)));
 }
 
-Result<Value> tree_walked(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> tree_walked(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     BackToSlots back(frame);
     return runtime.eval_expression(node.source, frame.environment());
 }
 
 // A container read as it is (or held in a shared cell) at a number takes
 // neither a dereference nor a coercion.
-Result<Value> index(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value object = TRY(run(node.first, runtime, frame));
     std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
     const Value& container = object.is(Kind::Cell) ? cell_content(object) : object;
@@ -782,7 +795,7 @@ Result<Value> index(const Expr& node, Runtime& runtime, Frame& frame) {
 // `name := value` on a local: stored where the name is bound, unless the
 // binding is immutable or holds a Ref, which the general assignment
 // handles (with its errors and Ref following).
-Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> assign_local(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     if (Value* slot = slot_written_in_place(node, frame)) [[likely]] {
         *slot = stored(right);
@@ -793,7 +806,7 @@ Result<Value> assign_local(const Expr& node, Runtime& runtime, Frame& frame) {
 
 // `name += number` and its kin on a local holding a number: the number
 // is updated where it is bound, as the general assignment does.
-Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> update_local(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
     if (number) [[likely]]
         if (Value* slot = updated_in_slot(node, frame, *number))
@@ -805,7 +818,7 @@ Result<Value> update_local(const Expr& node, Runtime& runtime, Frame& frame) {
 // An assignment lowering has no place for. A plain write to a free name
 // that a method scope would bind to a live alias of a field is stored into
 // the field without binding the alias.
-Result<Value> assign_in_general(const Expr& node, Value right, Runtime& runtime, Frame& frame) {
+Result<Value> assign_in_general(const Expr& node, Value right, EvalRuntime& runtime, Frame& frame) {
     auto* assignment = as<ast::Assignment>(node.source);
     std::optional<uint32_t> depth = as<ast::Identifier>(node.first->source)->binding_depth;
     if (node.first->run == operations::free_name && assignment->op == AssignOp::Assign &&
@@ -829,7 +842,7 @@ Result<Value> assign_in_general(const Expr& node, Value right, Runtime& runtime,
 // `name := value` on a free name (a global read in a loop of the main
 // program, a name a closure shares with its maker): stored where the
 // resolver placed the name, under the conditions of assign_local.
-Result<Value> assign_free(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> assign_free(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     auto* assignment = as<ast::Assignment>(node.source);
     if (Binding* binding = free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
@@ -842,19 +855,19 @@ Result<Value> assign_free(const Expr& node, Runtime& runtime, Frame& frame) {
 
 // `name += number` and its kin on a free name holding a number, updated
 // where the resolver placed it, as the general assignment does.
-Result<Value> update_free(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> update_free(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     if (Binding* binding = free_binding_updated(node, frame, right))
         return binding->value;
     return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
-Result<Value> assign(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> assign(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     return assign_in_general(node, std::move(right), runtime, frame);
 }
 
-Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> call(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value result;
     TRY(call_into(node, runtime, frame, result));
     return result;
@@ -862,7 +875,7 @@ Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {
 
 // `name op= value` as a statement on a local: nothing is made of the
 // value it gives.
-Result<Flow> update_local_statement(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> update_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& update = *node.expression;
     std::optional<double> number = TRY(plain_number(update.second, runtime, frame));
     if (number) [[likely]]
@@ -874,7 +887,7 @@ Result<Flow> update_local_statement(const Stmt& node, Runtime& runtime, Frame& f
 }
 
 // `name := value` as a statement on a local.
-Result<Flow> assign_local_statement(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> assign_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& assignment = *node.expression;
     Value right = TRY(value_of(assignment.second, runtime, frame));
     if (Value* slot = slot_written_in_place(assignment, frame)) [[likely]] {
@@ -886,7 +899,7 @@ Result<Flow> assign_local_statement(const Stmt& node, Runtime& runtime, Frame& f
 }
 
 // `name op= value` as a statement on a free name.
-Result<Flow> update_free_statement(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> update_free_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& update = *node.expression;
     Value right = TRY(value_of(update.second, runtime, frame));
     if (!free_binding_updated(update, frame, right))
@@ -894,17 +907,17 @@ Result<Flow> update_free_statement(const Stmt& node, Runtime& runtime, Frame& fr
     return Flow::Normal;
 }
 
-Result<Flow> tree_walked(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> tree_walked(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     BackToSlots back(frame);
     return frame.flow_of(runtime.eval_statement(node.source, frame.environment()));
 }
 
-Result<Flow> expression(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> expression(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     TRY(run(node.expression, runtime, frame));
     return Flow::Normal;
 }
 
-Result<Flow> declaration(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> declaration(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     auto* declaration = as<ast::VariableDeclaration>(node.source);
     Value value;
     if (node.expression) {
@@ -918,11 +931,11 @@ Result<Flow> declaration(const Stmt& node, Runtime& runtime, Frame& frame) {
     return Flow::Normal;
 }
 
-Result<Flow> block(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> block(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     return run_block(*node.block, runtime, frame);
 }
 
-Result<Flow> if_else(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> if_else(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     if (TRY(truth_of(node.expression, runtime, frame)))
         return run_block(*node.block, runtime, frame);
     if (!node.alternate)
@@ -930,7 +943,7 @@ Result<Flow> if_else(const Stmt& node, Runtime& runtime, Frame& frame) {
     return node.alternate->run(*node.alternate, runtime, frame);
 }
 
-Result<Flow> postfix_conditional(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> postfix_conditional(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     bool truth = TRY(truth_of(node.expression, runtime, frame));
     if (truth ==
         (as<ast::PostfixConditionalStatement>(node.source)->keyword == ConditionKeyword::If))
@@ -938,7 +951,7 @@ Result<Flow> postfix_conditional(const Stmt& node, Runtime& runtime, Frame& fram
     return Flow::Normal;
 }
 
-Result<Flow> while_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> while_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     ScopesForLoop scopes(node, frame);
     for (;;) {
         if (!TRY(truth_of(node.expression, runtime, frame)))
@@ -950,7 +963,7 @@ Result<Flow> while_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
 }
 
 // A range is walked number by number, never built.
-Result<Flow> range_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> range_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     runtime::NumberRange range = TRY(range_of(*node.expression, runtime, frame));
     uint64_t step = 0;
     return run_passes(node, runtime, frame, [&](Value& number) {
@@ -961,16 +974,16 @@ Result<Flow> range_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
     });
 }
 
-Result<Flow> return_value(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> return_value(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     *frame.returned = node.expression ? TRY(value_of(node.expression, runtime, frame)) : Value();
     return Flow::Return;
 }
 
-Result<Flow> loop_next(const Stmt&, Runtime&, Frame&) {
+Result<Flow> loop_next(const Stmt&, EvalRuntime&, Frame&) {
     return Flow::Continue;
 }
 
-Result<Flow> loop_last(const Stmt&, Runtime&, Frame&) {
+Result<Flow> loop_last(const Stmt&, EvalRuntime&, Frame&) {
     return Flow::Break;
 }
 

@@ -8,7 +8,7 @@
 
 namespace tevo::lowered::operations {
 
-Result<Value> member(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> member(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value object = TRY(run(node.first, runtime, frame));
     if (object.is(Kind::Object)) {
         // Each field name is in the table once: the one at the remembered

@@ -3,10 +3,10 @@
 // the frame holds them.
 
 #include "runtime/cleanup/cleanup_walk.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/object.h"
-#include "runtime/runtime_inner.h"
 
 namespace tevo::lowered {
 
@@ -69,19 +69,20 @@ bool Frame::slots_bind_collection() const {
     return false;
 }
 
-Result<Flow> Frame::leave_scope(Runtime& runtime, const EnvRef& left, Result<Flow> outcome) {
+Result<Flow> Frame::leave_scope(EvalRuntime& runtime, const EnvRef& left, Result<Flow> outcome) {
     // The commonest scope is let go as it is: no outcome to carry across.
-    if (!cleanup::left_scope_needs_cleanup(*left, *runtime.inner().demolishable_objects)) [[likely]]
+    if (!cleanup::left_scope_needs_cleanup(*left, *runtime.eval_state().demolishable_objects))
+        [[likely]]
         return outcome;
     return flow_of(runtime.leave_scope(left, control_flow_of(std::move(outcome))));
 }
 
-Result<Flow> Frame::close(Runtime& runtime, Result<Flow> outcome) {
+Result<Flow> Frame::close(EvalRuntime& runtime, Result<Flow> outcome) {
     if (slots) {
         // Left as a scope held by nothing else: with no object alive that
         // it could demolish there is nothing to do but release its names,
         // last bound first.
-        if (!object_model::may_demolish(*runtime.inner().demolishable_objects,
+        if (!object_model::may_demolish(*runtime.eval_state().demolishable_objects,
                                         [&] { return slots_bind_collection(); })) [[likely]] {
             Level& level = levels[depth - 1];
             for (uint32_t i = level.bound; i-- > 0;)

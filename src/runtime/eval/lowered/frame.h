@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace tevo {
-class Runtime;
+class EvalRuntime;
 namespace object_model {
 class PendingMethodScope;
 }
@@ -97,7 +97,7 @@ struct Frame {
     void open(const ScopeShape& shape) { levels[depth++] = {&shape, 0}; }
     // ...and closes as the tree walker leaves it, with the outcome of its
     // statements.
-    Result<Flow> close(Runtime& runtime, Result<Flow> outcome);
+    Result<Flow> close(EvalRuntime& runtime, Result<Flow> outcome);
 
     // A statement's outcome as the tree walker gives it, its value handed
     // to `returned`...
@@ -118,7 +118,7 @@ struct Frame {
         return ControlFlow{outcome.value(), Value()};
     }
     // A scope left as the tree walker leaves it.
-    Result<Flow> leave_scope(Runtime& runtime, const EnvRef& left, Result<Flow> outcome);
+    Result<Flow> leave_scope(EvalRuntime& runtime, const EnvRef& left, Result<Flow> outcome);
 
     EnvRef scope;
     Value* slots = nullptr;   // null while there is a scope

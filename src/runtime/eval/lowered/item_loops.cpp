@@ -10,7 +10,7 @@ namespace tevo::lowered {
 
 namespace operations {
 
-Result<Flow> item_loop(const Stmt& node, Runtime& runtime, Frame& frame) {
+Result<Flow> item_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     Value iterable = TRY(run(node.expression, runtime, frame));
     if (iterable.is_string() && !iterable.text().empty()) {
         // `iterable` holds the text unchanged while it is walked.

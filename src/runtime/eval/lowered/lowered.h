@@ -17,7 +17,7 @@
 
 namespace tevo {
 
-class Runtime;
+class EvalRuntime;
 struct FunctionValue;
 
 namespace lowered {
@@ -61,16 +61,17 @@ bool enabled_by_default();
 // The lowered body of the function, which the function's body holds; null
 // when the fast path is off or lowering refuses the body (async functions
 // among them).
-const LoweredBody* body_for(Runtime& runtime, const FunctionValue& function);
+const LoweredBody* body_for(EvalRuntime& runtime, const FunctionValue& function);
 
 // Whether a call of the value (a Function or a Method) runs its body
 // lowered: the answer its first call gives, lowering the body now if no
 // call has yet. Anything else is not lowered.
-bool runs_lowered(Runtime& runtime, const Value& callable);
+bool runs_lowered(EvalRuntime& runtime, const Value& callable);
 
 // Runs a lowered body in the call scope its parameters were bound in, with
 // the outcome the tree walker gives.
-Result<ControlFlow> run_body(Runtime& runtime, const LoweredBody& body, const EnvRef& call_scope);
+Result<ControlFlow> run_body(EvalRuntime& runtime, const LoweredBody& body,
+                             const EnvRef& call_scope);
 
 } // namespace lowered
 } // namespace tevo

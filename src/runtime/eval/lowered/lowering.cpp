@@ -21,10 +21,10 @@
 #include "passes/scope_resolver.h"
 #include "runtime/eval/argument_binding.h"
 #include "runtime/eval/binary_operators.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/lowered/lowering_report.h"
 #include "runtime/eval/lowered/main_program.h"
 #include "runtime/eval/lowered/nodes.h"
-#include "runtime/runtime_inner.h"
 #include "runtime/value/function.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -840,8 +840,8 @@ TopLevelStatement lower_top_level_statement(LoweredBody& nodes, const ast::Stmt*
     return lowered;
 }
 
-const LoweredBody* body_for(Runtime& runtime, const FunctionValue& function) {
-    LoweredBodies& bodies = runtime.inner().lowered_bodies;
+const LoweredBody* body_for(EvalRuntime& runtime, const FunctionValue& function) {
+    LoweredBodies& bodies = runtime.eval_state().lowered_bodies;
     FunctionBody& source = *function.body;
     if (!bodies.enabled)
         return nullptr;

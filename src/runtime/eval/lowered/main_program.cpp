@@ -4,12 +4,12 @@
 
 #include "runtime/eval/lowered/main_program.h"
 
+#include "runtime/eval/eval_runtime.h"
+#include "runtime/eval/lowered/nodes.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
-
-#include "runtime/eval/lowered/nodes.h"
-#include "runtime/runtime_inner.h"
 
 namespace tevo::lowered {
 
@@ -37,7 +37,8 @@ bool holds_loop(const ast::Stmt* statement) {
 }
 
 // A lowered statement, the names of its scopes in slots when they fit.
-Result<ControlFlow> run_lowered(Runtime& runtime, const TopLevelStatement& lowered, const EnvRef& global) {
+Result<ControlFlow> run_lowered(EvalRuntime& runtime, const TopLevelStatement& lowered,
+                                const EnvRef& global) {
     const Stmt& statement = *lowered.statement;
     Value returned;
     if (!lowered.in_slots) {
@@ -53,8 +54,8 @@ Result<ControlFlow> run_lowered(Runtime& runtime, const TopLevelStatement& lower
 // lowered; no statement does once the main program is done.
 class RunningStatement {
 public:
-    explicit RunningStatement(Runtime& runtime)
-        : m_lowered(runtime.inner().lowered_bodies.top_level_statement_lowered) {}
+    explicit RunningStatement(EvalRuntime& runtime)
+        : m_lowered(runtime.eval_state().lowered_bodies.top_level_statement_lowered) {}
     RunningStatement(const RunningStatement&) = delete;
     RunningStatement& operator=(const RunningStatement&) = delete;
     ~RunningStatement() { m_lowered = false; }
@@ -66,8 +67,9 @@ private:
 
 } // namespace
 
-Result<ControlFlow> run_main_program(Runtime& runtime, List<ast::Stmt*> statements, const EnvRef& global) {
-    if (!runtime.inner().lowered_bodies.enabled)
+Result<ControlFlow> run_main_program(EvalRuntime& runtime, List<ast::Stmt*> statements,
+                                     const EnvRef& global) {
+    if (!runtime.eval_state().lowered_bodies.enabled)
         return runtime.eval_statements(statements, global);
     // The nodes of the statements lowered so far, made at the first; they
     // live until the statements are done, as the tree they were lowered

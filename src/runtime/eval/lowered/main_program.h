@@ -18,7 +18,7 @@
 
 namespace tevo {
 
-class Runtime;
+class EvalRuntime;
 
 namespace lowered {
 
@@ -26,7 +26,8 @@ class LoweredBody;
 struct Stmt;
 
 // The statements of a program's top level, run in its global scope.
-Result<ControlFlow> run_main_program(Runtime& runtime, ast::List<ast::Stmt*> statements, const EnvRef& global);
+Result<ControlFlow> run_main_program(EvalRuntime& runtime, ast::List<ast::Stmt*> statements,
+                                     const EnvRef& global);
 
 // A top-level statement lowered into the nodes of `nodes` (null when
 // lowering refuses it), and whether the scopes it opens fit in slots and

@@ -35,8 +35,8 @@ namespace {
 // a written name (lowering hands spreads and computed names to the tree
 // walker), each node in `node.arguments` standing for the source argument
 // at its place.
-Result<CallArguments> arguments_of(const Expr& node, ast::List<ast::CallArgument> sources, Runtime& runtime,
-                                   Frame& frame) {
+Result<CallArguments> arguments_of(const Expr& node, ast::List<ast::CallArgument> sources,
+                                   EvalRuntime& runtime, Frame& frame) {
     CallArguments arguments;
     for (size_t i = 0; i < sources.size(); ++i) {
         const ast::CallArgument& source = sources[i];
@@ -104,14 +104,14 @@ private:
 CallArguments into_list(CallArguments& arguments) { return std::move(arguments); }
 CallArguments into_list(ArgumentValues& arguments) { return arguments.take(); }
 
-Result<Value> call_on_object(Runtime& runtime, const void* site, const Value& object, MethodName name,
-                             CallArguments& arguments) {
+Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value& object,
+                             MethodName name, CallArguments& arguments) {
     return object_model::call_object_method_at(runtime, site, object, name, std::move(arguments));
 }
 
 // The lowered body of a method that takes `count` arguments into its
 // slots, run now and not as a task; null for any other.
-const LoweredBody* slot_body(Runtime& runtime, const MethodValue& method, size_t count) {
+const LoweredBody* slot_body(EvalRuntime& runtime, const MethodValue& method, size_t count) {
     const FunctionValue& function = *method.function;
     if (method.is_async || function.body->kind == FunctionBody::Kind::Forwarded || function.params.size() != count)
         return nullptr;
@@ -122,8 +122,8 @@ const LoweredBody* slot_body(Runtime& runtime, const MethodValue& method, size_t
 // What call_object_method_at does, with the arguments on the stack: a
 // method that runs in slots takes them there, in a call whose method
 // scope waits; any other call gets them as a list.
-Result<Value> call_on_object(Runtime& runtime, const void* site, const Value& object, MethodName name,
-                             ArgumentValues& arguments) {
+Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value& object,
+                             MethodName name, ArgumentValues& arguments) {
     auto* record = object.as<ObjectValue>();
     Ref<UserClassValue> klass = record->klass;
     MethodValue* found = object_model::method_at(runtime, site, *klass, name);
@@ -152,7 +152,7 @@ Result<Value> call_on_object(Runtime& runtime, const void* site, const Value& ob
 // `receiver.name(arguments)` once the receiver and the arguments are
 // evaluated, as the tree walker goes on from there.
 template <typename Arguments>
-Result<Value> call_with_receiver(const Expr& node, Runtime& runtime, Frame& frame, Value value,
+Result<Value> call_with_receiver(const Expr& node, EvalRuntime& runtime, Frame& frame, Value value,
                                  Arguments& arguments) {
     auto* member = as<ast::MemberAccess>(as<ast::Call>(node.source)->callee);
     const ast::Expr* receiver = member->object;
@@ -201,7 +201,7 @@ bool positional_only(ast::List<ast::CallArgument> arguments) {
 
 namespace operations {
 
-Result<Value> method_call(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> method_call(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     ast::List<ast::CallArgument> sources = as<ast::Call>(node.source)->arguments;
     Value value = TRY(run(node.first, runtime, frame));
     if (value.is_string() && sources.empty())
@@ -218,14 +218,14 @@ Result<Value> method_call(const Expr& node, Runtime& runtime, Frame& frame) {
     return call_with_receiver(node, runtime, frame, std::move(value), arguments);
 }
 
-Result<Value> call_named(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> call_named(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value callee = TRY(run(node.first, runtime, frame));
     CallArguments arguments = TRY(arguments_of(node, as<ast::Call>(node.source)->arguments, runtime, frame));
     CallerScope caller(runtime, frame);
     return runtime.call_value(std::move(callee), std::move(arguments));
 }
 
-Result<Value> construct(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> construct(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     ast::List<ast::CallArgument> sources = as<ast::Call>(as<ast::Unary>(node.source)->argument)->arguments;
     Value callee = TRY(run(node.first, runtime, frame));
     auto value_of = [&](size_t i) { return run(node.arguments[i], runtime, frame); };

@@ -6,11 +6,11 @@
 
 #include "front/ast.h"
 #include "runtime/eval/argument_binding.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/loop_outcome.h"
 #include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
 #include "runtime/object/method_scope.h"
-#include "runtime/runtime.h"
 
 #include <deque>
 #include <vector>
@@ -20,8 +20,8 @@ namespace tevo::lowered {
 struct Expr;
 struct Stmt;
 
-using ExprOperation = Result<Value> (*)(const Expr& node, Runtime& runtime, Frame& frame);
-using StmtOperation = Result<Flow> (*)(const Stmt& node, Runtime& runtime, Frame& frame);
+using ExprOperation = Result<Value> (*)(const Expr& node, EvalRuntime& runtime, Frame& frame);
+using StmtOperation = Result<Flow> (*)(const Stmt& node, EvalRuntime& runtime, Frame& frame);
 
 struct Expr {
     ExprOperation run = nullptr;
@@ -112,10 +112,10 @@ Frame::Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef
 // The statements of a list, as the tree walker runs them: each outcome
 // other than normal ends the list, and between two statements a return a
 // do-expression left pending is taken and deferred clean-up runs.
-Result<Flow> run_list(const StatementList& list, Runtime& runtime, Frame& frame);
+Result<Flow> run_list(const StatementList& list, EvalRuntime& runtime, Frame& frame);
 
 // A lowered body run in a frame whose parameters are bound.
-Result<Flow> run_body(Runtime& runtime, const LoweredBody& body, Frame& frame);
+Result<Flow> run_body(EvalRuntime& runtime, const LoweredBody& body, Frame& frame);
 
 // A loop that runs in a slot frame's scopes: made before it, given back
 // to the slots after it.
@@ -132,14 +132,14 @@ private:
 
 // Whether a text comparison node (other than the three-way ones) holds,
 // without making its Boolean (strings.cpp).
-Result<bool> text_comparison_holds(const Expr& node, Runtime& runtime, Frame& frame);
+Result<bool> text_comparison_holds(const Expr& node, EvalRuntime& runtime, Frame& frame);
 
 // The passes of a for loop, one per item `next` puts into its argument
 // until it answers false, each in a scope (or a level of slots) of its own
 // that binds the loop variable first: a break ends the loop, a return ends
 // it with the return.
 template <typename Next>
-Result<Flow> run_passes(const Stmt& loop, Runtime& runtime, Frame& frame, Next next) {
+Result<Flow> run_passes(const Stmt& loop, EvalRuntime& runtime, Frame& frame, Next next) {
     const Block& body = *loop.block;
     ScopesForLoop scopes(loop, frame);
     Value item;
@@ -166,66 +166,67 @@ Result<Flow> run_passes(const Stmt& loop, Runtime& runtime, Frame& frame, Next n
 
 // The operations lowering puts into nodes (execution.cpp).
 namespace operations {
-Result<Value> local(const Expr&, Runtime&, Frame&);
-Result<Value> free_name(const Expr&, Runtime&, Frame&);
-Result<Value> number(const Expr&, Runtime&, Frame&);
-Result<Value> string(const Expr&, Runtime&, Frame&);
-Result<Value> boolean(const Expr&, Runtime&, Frame&);
-Result<Value> null(const Expr&, Runtime&, Frame&);
-Result<Value> arithmetic(const Expr&, Runtime&, Frame&);
-Result<Value> numeric_order(const Expr&, Runtime&, Frame&);
-Result<Value> equality(const Expr&, Runtime&, Frame&);
-Result<Value> ternary(const Expr&, Runtime&, Frame&);
-Result<Value> negate(const Expr&, Runtime&, Frame&);
-Result<Value> plus(const Expr&, Runtime&, Frame&);
-Result<Value> logical_not(const Expr&, Runtime&, Frame&);
-Result<Value> index(const Expr&, Runtime&, Frame&);
-Result<Value> tree_walked(const Expr&, Runtime&, Frame&);
-Result<Value> assign_local(const Expr&, Runtime&, Frame&);
-Result<Value> update_local(const Expr&, Runtime&, Frame&);
-Result<Value> assign_free(const Expr&, Runtime&, Frame&);
-Result<Value> update_free(const Expr&, Runtime&, Frame&);
-Result<Value> assign(const Expr&, Runtime&, Frame&);
-Result<Value> call(const Expr&, Runtime&, Frame&);
+Result<Value> local(const Expr&, EvalRuntime&, Frame&);
+Result<Value> free_name(const Expr&, EvalRuntime&, Frame&);
+Result<Value> number(const Expr&, EvalRuntime&, Frame&);
+Result<Value> string(const Expr&, EvalRuntime&, Frame&);
+Result<Value> boolean(const Expr&, EvalRuntime&, Frame&);
+Result<Value> null(const Expr&, EvalRuntime&, Frame&);
+Result<Value> arithmetic(const Expr&, EvalRuntime&, Frame&);
+Result<Value> numeric_order(const Expr&, EvalRuntime&, Frame&);
+Result<Value> equality(const Expr&, EvalRuntime&, Frame&);
+Result<Value> ternary(const Expr&, EvalRuntime&, Frame&);
+Result<Value> negate(const Expr&, EvalRuntime&, Frame&);
+Result<Value> plus(const Expr&, EvalRuntime&, Frame&);
+Result<Value> logical_not(const Expr&, EvalRuntime&, Frame&);
+Result<Value> index(const Expr&, EvalRuntime&, Frame&);
+Result<Value> tree_walked(const Expr&, EvalRuntime&, Frame&);
+Result<Value> assign_local(const Expr&, EvalRuntime&, Frame&);
+Result<Value> update_local(const Expr&, EvalRuntime&, Frame&);
+Result<Value> assign_free(const Expr&, EvalRuntime&, Frame&);
+Result<Value> update_free(const Expr&, EvalRuntime&, Frame&);
+Result<Value> assign(const Expr&, EvalRuntime&, Frame&);
+Result<Value> call(const Expr&, EvalRuntime&, Frame&);
 // strings.cpp
-Result<Value> concat(const Expr&, Runtime&, Frame&);
-Result<Value> text_order(const Expr&, Runtime&, Frame&);
-Result<Value> append_local(const Expr&, Runtime&, Frame&);
+Result<Value> concat(const Expr&, EvalRuntime&, Frame&);
+Result<Value> text_order(const Expr&, EvalRuntime&, Frame&);
+Result<Value> append_local(const Expr&, EvalRuntime&, Frame&);
 // method_calls.cpp
-Result<Value> method_call(const Expr&, Runtime&, Frame&);
-Result<Value> call_named(const Expr&, Runtime&, Frame&);
-Result<Value> construct(const Expr&, Runtime&, Frame&);
+Result<Value> method_call(const Expr&, EvalRuntime&, Frame&);
+Result<Value> call_named(const Expr&, EvalRuntime&, Frame&);
+Result<Value> construct(const Expr&, EvalRuntime&, Frame&);
 // field_reads.cpp
-Result<Value> member(const Expr&, Runtime&, Frame&);
+Result<Value> member(const Expr&, EvalRuntime&, Frame&);
 // value_operations.cpp
-Result<Value> unary_value(const Expr&, Runtime&, Frame&);
-Result<Value> step_local(const Expr&, Runtime&, Frame&);
-Result<Value> slice(const Expr&, Runtime&, Frame&);
-Result<Value> defined_or(const Expr&, Runtime&, Frame&);
-Result<Value> dict_access(const Expr&, Runtime&, Frame&);
+Result<Value> unary_value(const Expr&, EvalRuntime&, Frame&);
+Result<Value> step_local(const Expr&, EvalRuntime&, Frame&);
+Result<Value> slice(const Expr&, EvalRuntime&, Frame&);
+Result<Value> defined_or(const Expr&, EvalRuntime&, Frame&);
+Result<Value> dict_access(const Expr&, EvalRuntime&, Frame&);
 
-Result<Flow> tree_walked(const Stmt&, Runtime&, Frame&);
-Result<Flow> expression(const Stmt&, Runtime&, Frame&);
-Result<Flow> update_local_statement(const Stmt&, Runtime&, Frame&);
-Result<Flow> assign_local_statement(const Stmt&, Runtime&, Frame&);
-Result<Flow> update_free_statement(const Stmt&, Runtime&, Frame&);
-Result<Flow> declaration(const Stmt&, Runtime&, Frame&);
-Result<Flow> block(const Stmt&, Runtime&, Frame&);
-Result<Flow> if_else(const Stmt&, Runtime&, Frame&);
-Result<Flow> postfix_conditional(const Stmt&, Runtime&, Frame&);
-Result<Flow> while_loop(const Stmt&, Runtime&, Frame&);
-Result<Flow> range_loop(const Stmt&, Runtime&, Frame&);
-Result<Flow> return_value(const Stmt&, Runtime&, Frame&);
-Result<Flow> loop_next(const Stmt&, Runtime&, Frame&);
-Result<Flow> loop_last(const Stmt&, Runtime&, Frame&);
+Result<Flow> tree_walked(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> expression(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> update_local_statement(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> assign_local_statement(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> update_free_statement(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> declaration(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> block(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> if_else(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> postfix_conditional(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> while_loop(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> range_loop(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> return_value(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> loop_next(const Stmt&, EvalRuntime&, Frame&);
+Result<Flow> loop_last(const Stmt&, EvalRuntime&, Frame&);
 // item_loops.cpp
-Result<Flow> item_loop(const Stmt&, Runtime&, Frame&);
+Result<Flow> item_loop(const Stmt&, EvalRuntime&, Frame&);
 } // namespace operations
 
 // A node evaluated. A local read from its slot (not an alias, which reads
 // its target) is the commonest node: it is read here rather than through
 // its operation.
-[[gnu::always_inline]] inline Result<Value> run(const Expr* node, Runtime& runtime, Frame& frame) {
+[[gnu::always_inline]] inline Result<Value> run(const Expr* node, EvalRuntime& runtime,
+                                                Frame& frame) {
     if (node->run == operations::local && frame.slots) {
         const Value& value = frame.slots[node->slot];
         if (!value.is(Kind::AliasRef)) [[likely]]

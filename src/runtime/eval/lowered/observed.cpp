@@ -1,14 +1,14 @@
 // What the tests ask of the fast path, to show that it reaches the bodies
 // they are written for: whether a function's calls run its body lowered.
 
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/lowered/lowered.h"
-#include "runtime/runtime_inner.h"
 #include "runtime/value/class_records.h"
 #include "runtime/value/function.h"
 
 namespace tevo::lowered {
 
-bool runs_lowered(Runtime& runtime, const Value& callable) {
+bool runs_lowered(EvalRuntime& runtime, const Value& callable) {
     const FunctionValue* function = nullptr;
     if (callable.is(Kind::Method)) {
         // An async method runs in a function that carries the method, which

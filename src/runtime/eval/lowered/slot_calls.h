@@ -4,9 +4,9 @@
 // whose callee is not known ahead) of a function whose lowered body keeps
 // its names in slots.
 
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
-#include "runtime/runtime.h"
 
 namespace tevo::lowered {
 
@@ -19,9 +19,10 @@ bool takes_slots(const LoweredBody& body, const FunctionValue& function, size_t 
 // The call, its arguments bound into slots, in the frame every call of a
 // user function runs in (a method's, when `method` is given: its defining
 // scope is then the method scope).
-Result<Value> call_with_slots(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
-                              const EnvRef& defining_scope, const Ref<MethodValue>& method,
-                              CallArguments& arguments, bool check_fallthrough);
+Result<Value> call_with_slots(EvalRuntime& runtime, const LoweredBody& body,
+                              const FunctionValue& function, const EnvRef& defining_scope,
+                              const Ref<MethodValue>& method, CallArguments& arguments,
+                              bool check_fallthrough);
 
 // The scope a call's function was made in: a method's may be one still
 // to be made (`pending`, whose scope `scope` is).
@@ -32,8 +33,9 @@ struct DefiningScope {
 
 // The same with the `count` arguments at `arguments` (one positional
 // argument per parameter), moved into the slots.
-Result<Value> call_with_slot_values(Runtime& runtime, const LoweredBody& body, const FunctionValue& function,
-                                    DefiningScope defining, const Ref<MethodValue>& method, Value* arguments,
-                                    size_t count, bool check_fallthrough);
+Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& body,
+                                    const FunctionValue& function, DefiningScope defining,
+                                    const Ref<MethodValue>& method, Value* arguments, size_t count,
+                                    bool check_fallthrough);
 
 } // namespace tevo::lowered

@@ -9,7 +9,7 @@ namespace tevo::lowered {
 using ast::as;
 
 // Both operands are evaluated before either is taken as text.
-Result<bool> text_comparison_holds(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<bool> text_comparison_holds(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value left = TRY(run(node.first, runtime, frame));
     Value right = TRY(run(node.second, runtime, frame));
     return runtime::text_order_holds(runtime, as<ast::Binary>(node.source)->op, left, right);
@@ -17,20 +17,20 @@ Result<bool> text_comparison_holds(const Expr& node, Runtime& runtime, Frame& fr
 
 namespace operations {
 
-Result<Value> concat(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> concat(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value left = TRY(run(node.first, runtime, frame));
     Value right = TRY(run(node.second, runtime, frame));
     return runtime.concat_values(left, right);
 }
 
-Result<Value> text_order(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> text_order(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     return Value::boolean(TRY(text_comparison_holds(node, runtime, frame)));
 }
 
 // `name _= value` on a local in its slot: a String there that nothing else
 // holds grows where it is, as the general assignment grows a binding's;
 // every other case is the general assignment's, in the frame's scope.
-Result<Value> append_local(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> append_local(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     if (frame.slots && frame.slot_is_mutable(node)) [[likely]] {
         Value& slot = frame.slots[node.slot];

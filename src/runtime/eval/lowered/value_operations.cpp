@@ -11,14 +11,14 @@ namespace tevo::lowered::operations {
 using ast::as;
 
 // The other operators on a value: abs, sqrt, length and their kin.
-Result<Value> unary_value(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> unary_value(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value operand = TRY(run(node.first, runtime, frame));
     return runtime::apply_unary(runtime, as<ast::Unary>(node.source), operand);
 }
 
 // `name++`, `name--`, `++name` and `--name` on a local holding a number,
 // updated where it is bound; any other the tree walker's.
-Result<Value> step_local(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> step_local(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     if (frame.slots && frame.slot_is_mutable(*node.first)) [[likely]] {
         Value& slot = frame.slots[node.first->slot];
         if (slot.is_number()) {
@@ -31,7 +31,7 @@ Result<Value> step_local(const Expr& node, Runtime& runtime, Frame& frame) {
 }
 
 // `object[start:end]`, either end left out.
-Result<Value> slice(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> slice(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value object = TRY(run(node.first, runtime, frame));
     Value start = node.second ? TRY(run(node.second, runtime, frame)) : Value();
     Value end = node.third ? TRY(run(node.third, runtime, frame)) : Value();
@@ -39,7 +39,7 @@ Result<Value> slice(const Expr& node, Runtime& runtime, Frame& frame) {
 }
 
 // `left ?: right`: the right side only for a left side that is nullish.
-Result<Value> defined_or(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> defined_or(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value left = TRY(run(node.first, runtime, frame));
     if (TRY(runtime.value_is_nullish_inner(left, 0)))
         return run(node.second, runtime, frame);
@@ -47,7 +47,7 @@ Result<Value> defined_or(const Expr& node, Runtime& runtime, Frame& frame) {
 }
 
 // `object{key}` with a written key.
-Result<Value> dict_access(const Expr& node, Runtime& runtime, Frame& frame) {
+Result<Value> dict_access(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value object = TRY(run(node.first, runtime, frame));
     Value container = TRY(runtime.deref_value(std::move(object)));
     const ast::DictKey& key = as<ast::DictAccess>(node.source)->key;
