@@ -56,6 +56,8 @@ struct RuntimePolicy {
     uint32_t debug_level = 0;
     // The largest text one operation builds (common/text_limits.h).
     size_t largest_text = kDefaultLargestText;
+    // The deepest XML tree serialised or searched (stdlib/xml/projection.h).
+    size_t deepest_xml = 100000;
 };
 
 struct ExecutionOutput {
