@@ -18,14 +18,37 @@ TevoCoreError debug_level_error() {
     return TevoCoreError::cli("debug level must be a non-negative integer");
 }
 
+// The runner's limits of every script's runtime: each a positive count,
+// the last one given winning.
+struct LimitOption {
+    std::string_view name;
+    std::optional<uint64_t> TestRunnerOptions::*field;
+    std::string_view fault;
+};
+constexpr LimitOption kLimitOptions[] = {
+    {"--largest-text", &TestRunnerOptions::largest_text,
+     "largest text must be a positive number of bytes"},
+    {"--deepest-xml", &TestRunnerOptions::deepest_xml,
+     "deepest XML tree must be a positive number of levels"},
+};
+
+// The limit an argument sets, as "--name VALUE" or "--name=VALUE".
+const LimitOption* limit_option(std::string_view argument) {
+    for (const LimitOption& limit : kLimitOptions)
+        if (argument.starts_with(limit.name) &&
+            (argument.size() == limit.name.size() || argument[limit.name.size()] == '='))
+            return &limit;
+    return nullptr;
+}
+
 // Decimal digits that fit in 64 bits and are not zero.
-Result<uint64_t> parse_largest_text(std::string_view text) {
-    uint64_t bytes = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+Result<uint64_t> parse_limit(std::string_view text, const LimitOption& limit) {
+    uint64_t count = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
     if (text.empty() || text.front() < '0' || text.front() > '9' || error != std::errc() ||
-        end != text.data() + text.size() || bytes == 0)
-        return TevoCoreError::cli("largest text must be a positive number of bytes");
-    return bytes;
+        end != text.data() + text.size() || count == 0)
+        return TevoCoreError::cli(std::string(limit.fault));
+    return count;
 }
 
 // Cuts a list at every ",", trims each piece of Unicode white space and
@@ -94,10 +117,12 @@ Result<TestRunnerOptions> parse_args(std::span<const std::string> arguments, Pro
                                  arguments.begin() + static_cast<ptrdiff_t>(i) + 1,
                                  arguments.end());
             break;
-        } else if (program == Program::TestRunner && argument == "--largest-text") {
-            options.largest_text = TRY(parse_largest_text(TRY(next_value("--largest-text"))));
-        } else if (program == Program::TestRunner && argument.starts_with("--largest-text=")) {
-            options.largest_text = TRY(parse_largest_text(argument.substr(15)));
+        } else if (const LimitOption* limit =
+                       program == Program::TestRunner ? limit_option(argument) : nullptr) {
+            std::string value = argument.size() == limit->name.size()
+                                    ? TRY(next_value(limit->name))
+                                    : std::string(argument.substr(limit->name.size() + 1));
+            options.*(limit->field) = TRY(parse_limit(value, *limit));
         } else if (argument == "-I") {
             options.include_dirs.push_back(TRY(next_value("-I")));
         } else if (argument == "-d") {
@@ -136,6 +161,8 @@ std::string test_runner_help() {
            option_line("--denymodule=MODULE",
                        "deny a specific module (repeatable or comma-separated)") +
            option_line("--largest-text=BYTES", "largest text one operation builds (defaults to 1 GiB)") +
+           option_line("--deepest-xml=LEVELS",
+                       "deepest XML tree written or searched (defaults to 100000)") +
            option_line("-h, --help", "show this help");
 }
 

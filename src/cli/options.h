@@ -25,17 +25,21 @@ struct TestRunnerOptions {
     // "--largest-text": the largest text one operation builds, in bytes
     // (none: the runtime's default).
     std::optional<uint64_t> largest_text;
+    // "--deepest-xml": the deepest XML tree serialised or searched, in
+    // levels (none: the runtime's default).
+    std::optional<uint64_t> deepest_xml;
 };
 
 // The parse-check program takes the runner's options but not its quiet
-// modes and its text limit, which it reports as unsupported.
+// modes and its limits, which it reports as unsupported.
 enum class Program : uint8_t { TestRunner, ParseFiles };
 
 // Reads the arguments (without the program name) strictly left to right.
 // The first fault is the result, as a Cli error whose message is one of
 // "expected value after {}", "unsupported option: {}", "debug level must
-// be a non-negative integer" and "largest text must be a positive number
-// of bytes"; nothing is printed.
+// be a non-negative integer", "largest text must be a positive number
+// of bytes" and "deepest XML tree must be a positive number of levels";
+// nothing is printed.
 Result<TestRunnerOptions> parse_args(std::span<const std::string> arguments,
                                      Program program = Program::TestRunner);
 

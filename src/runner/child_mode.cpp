@@ -50,6 +50,8 @@ int run_child_mode(std::span<const std::string> arguments) {
     policy.debug_level = options.debug_level;
     if (options.largest_text)
         policy.largest_text = *options.largest_text;
+    if (options.deepest_xml)
+        policy.deepest_xml = *options.deepest_xml;
 
     TapCheck tap;
     Runtime runtime = Runtime::with_policy(module_search_roots(include_dirs), std::move(policy));

@@ -116,6 +116,8 @@ std::vector<std::string> child_arguments(const cli::TestRunnerOptions& options, 
     }
     if (options.largest_text)
         arguments.push_back(fmt::format("--largest-text={}", *options.largest_text));
+    if (options.deepest_xml)
+        arguments.push_back(fmt::format("--deepest-xml={}", *options.deepest_xml));
     arguments.push_back(fmt::format("-d{}", options.debug_level));
     arguments.push_back(test);
     return arguments;

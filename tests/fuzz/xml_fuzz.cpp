@@ -29,18 +29,19 @@ void exercise(Runtime& runtime, std::string_view text) {
     if (parsed.is_error())
         return;
     const Value& document = parsed.value();
-    std::string written = serialize_value(document);
+    const size_t deepest = runtime.policy().deepest_xml;
+    std::string written = serialize_value(document, deepest);
     Result<Value> again = parse_xml_document(runtime, written);
-    if (again.is_error() || serialize_value(again.value()) != written)
+    if (again.is_error() || serialize_value(again.value(), deepest) != written)
         abort();
     Value root = field_or_null(document, node_fields().document_element);
-    if (serialize_value(clone_node(runtime, root, true)) != serialize_value(root))
+    if (serialize_value(clone_node(runtime, root, true), deepest) != serialize_value(root, deepest))
         abort();
     (void)text_content(document);
     (void)find_descendants_by_tag_name(document, "a");
     for (std::string_view expression : kExpressions) {
-        (void)findnodes_from_value(root, expression);
-        (void)findvalue_from_value(root, expression);
+        (void)findnodes_from_value(root, expression, deepest);
+        (void)findvalue_from_value(root, expression, deepest);
     }
 }
 

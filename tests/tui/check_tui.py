@@ -8,6 +8,7 @@ as before it.
     check_tui.py RUNNER TEVO_CORE
 """
 
+import concurrent.futures
 import os
 import shlex
 import shutil
@@ -293,13 +294,19 @@ def terminal_sessions(root):
     def start(name, case, environment):
         return Session(tmux, root, name, case, environment)
 
+    def attempt(run):
+        try:
+            run(start)
+        except TimeoutError as timeout:
+            failures.append(str(timeout))
+
+    # Each case has tmux sessions of its own and spends most of its time
+    # waiting for a sanitized interpreter to start and answer: four cases
+    # wait at once.
     try:
-        for run in [plain_terminals, editing_keys, common_prefix, hook_listing, many_candidates,
-                    failing_completion, reverse_search, end_and_interrupt, colours]:
-            try:
-                run(start)
-            except TimeoutError as timeout:
-                failures.append(str(timeout))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            list(pool.map(attempt, [plain_terminals, editing_keys, common_prefix, hook_listing, many_candidates,
+                                    failing_completion, reverse_search, end_and_interrupt, colours]))
     finally:
         subprocess.run(["tmux", "-S", socket, "kill-server"], capture_output=True)
 

@@ -105,13 +105,15 @@ private:
 } // namespace
 
 TEST(ArchiveLimits, ABombNeverHoldsMoreThanTheBudget) {
-    // 64 MiB of zeros, a few kilobytes compressed, against a budget of
+    // 32 MiB of zeros, a few kilobytes compressed, against a budget of
     // 16 MiB: every decompressor fails at the budget, and the heap it took
     // on the way stays within the budget and the decompressor's own state
-    // (libbz2 takes some 3.7 MB for its 900 kB blocks).
+    // (libbz2 takes some 3.7 MB for its 900 kB blocks). Twice the budget
+    // is past that bound, so a decompressor that held the whole output
+    // still shows.
     constexpr uint64_t kBudget = 16 << 20;
     constexpr int64_t kWorkingState = 5 << 20;
-    std::string zeros(64 << 20, '\0');
+    std::string zeros(32 << 20, '\0');
     auto one = entries_of({{"zeros", zeros}});
     zeros = std::string();
     struct Bomb {

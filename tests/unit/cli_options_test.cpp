@@ -66,33 +66,47 @@ TEST(CommandLine, ArgumentsLeftToRight) {
         EXPECT_EQ(parsed(arguments), expected) << fmt::format("{}", arguments);
 }
 
-// The text limit the runner gives every script's runtime: a positive
-// count of bytes, the last one given winning.
-TEST(CommandLine, LargestText) {
-    auto largest = [](std::vector<std::string> arguments) -> std::string {
+// The limits the runner gives every script's runtime (the largest text,
+// the deepest XML tree): each a positive count, the last one given winning.
+TEST(CommandLine, Limits) {
+    auto limits = [](std::vector<std::string> arguments) -> std::string {
         auto result = parse_args(arguments);
         if (result.is_error())
             return result.error().message();
-        return result.value().largest_text ? std::to_string(*result.value().largest_text) : "default";
+        auto shown = [](std::optional<uint64_t> limit) {
+            return limit ? std::to_string(*limit) : std::string("default");
+        };
+        return shown(result.value().largest_text) + " " + shown(result.value().deepest_xml);
     };
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"t"}, "default"},
-        {{"--largest-text=1048576"}, "1048576"},
-        {{"--largest-text", "7", "--largest-text=9"}, "9"},
-        {{"--largest-text=18446744073709551615"}, "18446744073709551615"},
+        {{"t"}, "default default"},
+        {{"--largest-text=1048576"}, "1048576 default"},
+        {{"--largest-text", "7", "--largest-text=9"}, "9 default"},
+        {{"--largest-text=18446744073709551615"}, "18446744073709551615 default"},
         {{"--largest-text"}, "expected value after --largest-text"},
+        {{"--deepest-xml=20000"}, "default 20000"},
+        {{"--deepest-xml", "7", "--largest-text=5", "--deepest-xml=9"}, "5 9"},
+        {{"--deepest-xml"}, "expected value after --deepest-xml"},
+        {{"--largest-textual=5"}, "unsupported option: --largest-textual=5"},
     };
     for (const auto& [arguments, expected] : cases)
-        EXPECT_EQ(largest(arguments), expected) << fmt::format("{}", arguments);
-    for (std::string bad : {"", "0", "-1", "+5", "1k", " 5", "18446744073709551616"})
-        EXPECT_EQ(largest({"--largest-text=" + bad}), "largest text must be a positive number of bytes")
+        EXPECT_EQ(limits(arguments), expected) << fmt::format("{}", arguments);
+    for (std::string bad : {"", "0", "-1", "+5", "1k", " 5", "18446744073709551616"}) {
+        EXPECT_EQ(limits({"--largest-text=" + bad}),
+                  "largest text must be a positive number of bytes")
             << bad;
+        EXPECT_EQ(limits({"--deepest-xml=" + bad}),
+                  "deepest XML tree must be a positive number of levels")
+            << bad;
+    }
 }
 
 TEST(CommandLine, TheParseCheckProgramHasNoQuietModes) {
     EXPECT_EQ(parsed({"-q"}, Program::ParseFiles), "unsupported option: -q");
     EXPECT_EQ(parsed({"a", "-Q"}, Program::ParseFiles), "unsupported option: -Q");
     EXPECT_EQ(parsed({"--largest-text=5"}, Program::ParseFiles), "unsupported option: --largest-text=5");
+    EXPECT_EQ(parsed({"--deepest-xml=5"}, Program::ParseFiles),
+              "unsupported option: --deepest-xml=5");
     EXPECT_EQ(parsed({"-d3", "--deny=x", "a"}, Program::ParseFiles),
               "paths=[\"a\"] I=[] deny=[\"x\"] modules=[] d=3 help=false quiet=0");
 }
@@ -108,6 +122,7 @@ TEST(CommandLine, HelpTexts) {
               "  --deny=CAP             deny runtime capability (repeatable or comma-separated)\n"
               "  --denymodule=MODULE    deny a specific module (repeatable or comma-separated)\n"
               "  --largest-text=BYTES   largest text one operation builds (defaults to 1 GiB)\n"
+              "  --deepest-xml=LEVELS   deepest XML tree written or searched (defaults to 100000)\n"
               "  -h, --help             show this help\n");
 }
 

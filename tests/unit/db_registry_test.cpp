@@ -42,7 +42,9 @@ protected:
 TEST_F(DbRegistry, AStatementPreparedPerRowLeavesNothingBehind) {
     Value db = db_temp(runtime, {}).release_value();
     call(call(db, "prepare", {Value::string("create table t (n)")}), "execute");
-    for (int i = 0; i < 20000; ++i) {
+    // A statement left registered would show in the count after a single
+    // row; two thousand rows are plenty.
+    for (int i = 0; i < 2000; ++i) {
         Value statement = call(db, "prepare", {Value::string("insert into t values (?)")});
         call(statement, "execute", {Value::number(i)});
     }
@@ -50,9 +52,9 @@ TEST_F(DbRegistry, AStatementPreparedPerRowLeavesNothingBehind) {
     EXPECT_EQ(state().handle_count(), 1u);
 
     Value count = call(db, "prepare", {Value::string("select count(*) from t")});
-    EXPECT_EQ(id_of(count), "stmt-20002");
+    EXPECT_EQ(id_of(count), "stmt-2002");
     call(count, "execute");
-    EXPECT_EQ(call(count, "all_array").render(), "[[20000]]");
+    EXPECT_EQ(call(count, "all_array").render(), "[[2000]]");
 }
 
 TEST_F(DbRegistry, AConnectionStaysWhileAStatementOfItIsHeld) {

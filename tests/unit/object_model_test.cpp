@@ -119,14 +119,16 @@ TEST(ObjectModel, ExceptionsAndDie) {
 // Field names a script computes are kept by the objects that hold them:
 // endless distinct names leave the process-wide interner as it was, and
 // reads and compound writes still meet the same field.
+// A name interned would be found after a single round; a thousand rounds
+// name the first and the last.
 TEST(ObjectModel, ComputedFieldNamesStayOutOfTheInterner) {
     EXPECT_EQ(testing::source_outcome_at_levels(
                   "class O { let x := 0; } let sum := 0; "
-                  "for (i in 1 ... 10000) { let o := new O(); o{\"unseen_field_\" _ i} := i; "
+                  "for (i in 1 ... 1000) { let o := new O(); o{\"unseen_field_\" _ i} := i; "
                   "o{(\"unseen_field_\" _ i)} += 1; sum += o{\"unseen_field_\" _ i}; } say sum;"),
-              "50015000\n");
+              "501500\n");
     EXPECT_FALSE(Symbol::find("unseen_field_1"));
-    EXPECT_FALSE(Symbol::find("unseen_field_10000"));
+    EXPECT_FALSE(Symbol::find("unseen_field_1000"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "passes/source_renderer.h"
 #include "script_harness.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -55,14 +56,20 @@ std::vector<std::string> comparable(Program& program) {
     std::vector<std::string> texts;
     for (Stmt* node : program.statements) {
         statement(node);
-        std::string text = debug_text(node);
+        // Copied once, with every line number as "_": replacing each in
+        // place would move the rest of a long statement's text each time.
+        const std::string text = debug_text(node);
+        std::string kept;
+        kept.reserve(text.size());
+        size_t from = 0;
         for (size_t at = text.find("line: "); at != std::string::npos;
              at = text.find("line: ", at + 1)) {
             size_t digits = at + 6;
-            size_t end = text.find_first_not_of("0123456789", digits);
-            text.replace(digits, end - digits, "_");
+            kept.append(text, from, digits - from).push_back('_');
+            from = std::min(text.find_first_not_of("0123456789", digits), text.size());
         }
-        texts.push_back(std::move(text));
+        kept.append(text, from);
+        texts.push_back(std::move(kept));
     }
     return texts;
 }

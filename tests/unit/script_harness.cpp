@@ -154,6 +154,8 @@ ScriptSetting folder_setting(const fs::path& folder) {
     setting.policy.denied_modules = {given.deny_modules.begin(), given.deny_modules.end()};
     if (given.largest_text)
         setting.policy.largest_text = *given.largest_text;
+    if (given.deepest_xml)
+        setting.policy.deepest_xml = *given.deepest_xml;
     return setting;
 }
 

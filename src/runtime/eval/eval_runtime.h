@@ -60,6 +60,8 @@ struct RuntimePolicy {
     uint32_t debug_level = 0;
     // The largest text one operation builds (common/text_limits.h).
     size_t largest_text = kDefaultLargestText;
+    // The deepest XML tree std/xml serialises or searches.
+    size_t deepest_xml = 100000;
 };
 
 // What a scope chain binds a name to, as std/marshal reads it.

@@ -66,11 +66,12 @@ Result<Value> dump(NativeCall& call) {
     std::string path = TRY(path_argument(arguments, "dump"));
     // A node whose tree cannot be written fails and leaves the file alone;
     // a value that is no node at all writes the empty text.
-    SerializedXml serialized = serialize_with_fault(arguments[1]);
+    const size_t deepest = call.runtime.policy().deepest_xml;
+    SerializedXml serialized = serialize_with_fault(arguments[1], deepest);
     if (serialized.fault != ProjectionFault::none &&
         serialized.fault != ProjectionFault::not_a_node)
         return TevoCoreError::thrown(
-            fmt::format("XML.dump failed: {}", projection_fault_text(serialized.fault)));
+            fmt::format("XML.dump failed: {}", projection_fault_text(serialized.fault, deepest)));
     if (int error = platform::replace_file(path, serialized.text))
         return TevoCoreError::thrown(fmt::format("XML.dump failed: {}", os_error_text(error)));
     return arguments[0];

@@ -34,6 +34,11 @@ Value array_of(std::vector<Value> items) {
     return make_array(Kind::Array, std::move(items));
 }
 
+// The deepest tree the runtime's policy lets a call project.
+size_t deepest(const NativeCall& call) {
+    return call.runtime.policy().deepest_xml;
+}
+
 Value self_field(NativeCall& call, Symbol name) {
     return field_or_null(self(call), name);
 }
@@ -105,7 +110,9 @@ Value element_children(const Value& node) {
 Result<Value> child_nodes(NativeCall& call) { return xml_children(self(call)); }
 Result<Value> children(NativeCall& call) { return element_children(self(call)); }
 Result<Value> has_child_nodes(NativeCall& call) { return predicate(!children_of(self(call)).empty()); }
-Result<Value> to_xml(NativeCall& call) { return Value::string(serialize_value(self(call))); }
+Result<Value> to_xml(NativeCall& call) {
+    return Value::string(serialize_value(self(call), deepest(call)));
+}
 
 // ---- Node properties ----
 
@@ -141,7 +148,8 @@ Result<Value> previous_sibling_method(NativeCall& call) { return previous_siblin
 Result<Value> contains(NativeCall& call) { return predicate(is_descendant_or_self(self(call), argument(call, 0))); }
 Result<Value> is_same_node(NativeCall& call) { return predicate(same_object(self(call), argument(call, 0))); }
 Result<Value> is_equal_node(NativeCall& call) {
-    return predicate(serialize_value(self(call)) == serialize_value(argument(call, 0)));
+    return predicate(serialize_value(self(call), deepest(call)) ==
+                     serialize_value(argument(call, 0), deepest(call)));
 }
 
 Result<Value> append_child_method(NativeCall& call) {
@@ -215,10 +223,10 @@ Result<Value> get_elements_by_tag_name(NativeCall& call) {
     return array_of(find_descendants_by_tag_name(self(call), text_argument(call, 0)));
 }
 Result<Value> findnodes(NativeCall& call) {
-    return array_of(findnodes_from_value(self(call), text_argument(call, 0)));
+    return array_of(findnodes_from_value(self(call), text_argument(call, 0), deepest(call)));
 }
 Result<Value> findvalue(NativeCall& call) {
-    return Value::string(findvalue_from_value(self(call), text_argument(call, 0)));
+    return Value::string(findvalue_from_value(self(call), text_argument(call, 0), deepest(call)));
 }
 
 // ---- Documents ----
@@ -254,10 +262,12 @@ Result<Value> document_get_elements_by_tag_name(NativeCall& call) {
     return array_of(find_descendants_by_tag_name(document_root(call), text_argument(call, 0)));
 }
 Result<Value> document_findnodes(NativeCall& call) {
-    return array_of(findnodes_from_value(document_root(call), text_argument(call, 0)));
+    return array_of(
+        findnodes_from_value(document_root(call), text_argument(call, 0), deepest(call)));
 }
 Result<Value> document_findvalue(NativeCall& call) {
-    return Value::string(findvalue_from_value(document_root(call), text_argument(call, 0)));
+    return Value::string(
+        findvalue_from_value(document_root(call), text_argument(call, 0), deepest(call)));
 }
 Result<Value> document_visit_each(NativeCall& call) {
     return visit_each(call, self_and_descendants(self(call)));

@@ -137,7 +137,7 @@ xmlNode* build_one(xmlDoc* document, const Value& value, NodeKind kind, NodeMap&
 
 // Whether the subtree below an element nests deeper than a projection
 // takes: measured before libxml2 is asked for a single node.
-bool too_deep(const Value& element) {
+bool too_deep(const Value& element, size_t deepest) {
     struct Frame {
         const std::vector<Value>* children;
         size_t next;
@@ -154,7 +154,7 @@ bool too_deep(const Value& element) {
         const std::vector<Value>& grandchildren = children_of(child);
         if (grandchildren.empty() || !entered.insert(child.record()).second)
             continue;
-        if (stack.size() + 1 > kMaxProjectedDepth)
+        if (stack.size() + 1 > deepest)
             return true;
         stack.push_back({&grandchildren, 0});
     }
@@ -164,10 +164,10 @@ bool too_deep(const Value& element) {
 // The libxml2 copy of a node and everything below it, detached, or null
 // when some part cannot be copied (a value that is no node, a document
 // inside the tree, a node met twice, a tree too deep).
-xmlNode* build_libxml_node(xmlDoc* document, const Value& value, NodeMap& map,
+xmlNode* build_libxml_node(xmlDoc* document, const Value& value, size_t deepest, NodeMap& map,
                            ProjectionFault& fault) {
     NodeKind kind = node_kind(value);
-    if (kind == NodeKind::element && too_deep(value))
+    if (kind == NodeKind::element && too_deep(value, deepest))
         return failed(fault, ProjectionFault::too_deep);
     std::unique_ptr<xmlNode, NodeDeleter> root(build_one(document, value, kind, map, fault));
     if (!root)
@@ -193,7 +193,7 @@ xmlNode* build_libxml_node(xmlDoc* document, const Value& value, NodeMap& map,
         NodeKind child_kind = node_kind(child);
         if (child_kind == NodeKind::element && !entered.insert(child.record()).second)
             return failed(fault, ProjectionFault::repeated_node);
-        if (child_kind == NodeKind::element && stack.size() >= kMaxProjectedDepth)
+        if (child_kind == NodeKind::element && stack.size() >= deepest)
             return failed(fault, ProjectionFault::too_deep);
         xmlNode* built = build_one(document, child, child_kind, map, fault);
         if (!built)
@@ -218,7 +218,8 @@ xmlNode* build_libxml_node(xmlDoc* document, const Value& value, NodeMap& map,
 class LibxmlProjection {
 public:
     // The projection, or none with `fault` saying why.
-    static std::optional<LibxmlProjection> from_value(const Value& value, ProjectionFault& fault) {
+    static std::optional<LibxmlProjection> from_value(const Value& value, size_t deepest,
+                                                      ProjectionFault& fault) {
         NodeKind kind = value.is(Kind::Object) ? node_kind(value) : NodeKind::other;
         if (kind == NodeKind::other) {
             fault = ProjectionFault::not_a_node;
@@ -240,7 +241,7 @@ public:
         case NodeKind::text:
         case NodeKind::attr:
         case NodeKind::comment: {
-            xmlNode* node = build_libxml_node(document, value, projection.m_map, fault);
+            xmlNode* node = build_libxml_node(document, value, deepest, projection.m_map, fault);
             if (!node)
                 return std::nullopt;
             projection.m_detached.reset(node);
@@ -248,7 +249,7 @@ public:
             return projection;
         }
         case NodeKind::element: {
-            xmlNode* node = build_libxml_node(document, value, projection.m_map, fault);
+            xmlNode* node = build_libxml_node(document, value, deepest, projection.m_map, fault);
             if (!node)
                 return std::nullopt;
             xmlDocSetRootElement(document, node);
@@ -259,7 +260,8 @@ public:
             for (const Value& child : children_of(value)) {
                 if (!is_element_value(child))
                     continue;
-                xmlNode* node = build_libxml_node(document, child, projection.m_map, fault);
+                xmlNode* node =
+                    build_libxml_node(document, child, deepest, projection.m_map, fault);
                 if (!node)
                     return std::nullopt;
                 xmlDocSetRootElement(document, node);
@@ -310,12 +312,13 @@ std::string buffer_text(const xmlBuffer* buffer) {
 
 // Runs the expression on the projection, or gives nothing on any failure.
 template <typename Use>
-void evaluate(const Value& value, std::string_view expression, Use use) {
+void evaluate(const Value& value, std::string_view expression, size_t deepest, Use use) {
     std::string_view trimmed = trim_white_space(expression);
     if (trimmed.empty() || trimmed.find('\0') != std::string_view::npos)
         return;
     ProjectionFault fault = ProjectionFault::none;
-    std::optional<LibxmlProjection> projection = LibxmlProjection::from_value(value, fault);
+    std::optional<LibxmlProjection> projection =
+        LibxmlProjection::from_value(value, deepest, fault);
     if (!projection)
         return;
     std::unique_ptr<xmlXPathContext, ContextDeleter> context(xmlXPathNewContext(projection->document()));
@@ -332,9 +335,10 @@ void evaluate(const Value& value, std::string_view expression, Use use) {
 
 } // namespace
 
-SerializedXml serialize_with_fault(const Value& value) {
+SerializedXml serialize_with_fault(const Value& value, size_t deepest) {
     ProjectionFault fault = ProjectionFault::none;
-    std::optional<LibxmlProjection> projection = LibxmlProjection::from_value(value, fault);
+    std::optional<LibxmlProjection> projection =
+        LibxmlProjection::from_value(value, deepest, fault);
     if (!projection)
         return {std::string(), fault};
     std::unique_ptr<xmlBuffer, BufferDeleter> buffer(xmlBufferCreate());
@@ -353,11 +357,11 @@ SerializedXml serialize_with_fault(const Value& value) {
     return {buffer_text(buffer.get()), ProjectionFault::none};
 }
 
-std::string serialize_value(const Value& value) {
-    return serialize_with_fault(value).text;
+std::string serialize_value(const Value& value, size_t deepest) {
+    return serialize_with_fault(value, deepest).text;
 }
 
-std::string projection_fault_text(ProjectionFault fault) {
+std::string projection_fault_text(ProjectionFault fault, size_t deepest) {
     switch (fault) {
     case ProjectionFault::none: return "";
     case ProjectionFault::not_a_node: return "the value is not an XML node";
@@ -365,7 +369,7 @@ std::string projection_fault_text(ProjectionFault fault) {
         return "the tree holds a child that is not an element, text or comment";
     case ProjectionFault::repeated_node: return "the tree holds one element in two places";
     case ProjectionFault::too_deep:
-        return fmt::format("the tree nests deeper than {} elements", kMaxProjectedDepth);
+        return fmt::format("the tree nests deeper than {} elements", deepest);
     case ProjectionFault::nul_character:
         return "the tree holds a name or text with a NUL character";
     case ProjectionFault::library: return "libxml2 could not write the tree";
@@ -373,9 +377,10 @@ std::string projection_fault_text(ProjectionFault fault) {
     return "";
 }
 
-std::vector<Value> findnodes_from_value(const Value& value, std::string_view expression) {
+std::vector<Value> findnodes_from_value(const Value& value, std::string_view expression,
+                                        size_t deepest) {
     std::vector<Value> found;
-    evaluate(value, expression, [&](LibxmlProjection& projection, xmlXPathObject* result) {
+    evaluate(value, expression, deepest, [&](LibxmlProjection& projection, xmlXPathObject* result) {
         if (result->type != XPATH_NODESET || !result->nodesetval)
             return;
         const xmlNodeSet& nodes = *result->nodesetval;
@@ -386,9 +391,9 @@ std::vector<Value> findnodes_from_value(const Value& value, std::string_view exp
     return found;
 }
 
-std::string findvalue_from_value(const Value& value, std::string_view expression) {
+std::string findvalue_from_value(const Value& value, std::string_view expression, size_t deepest) {
     std::string text;
-    evaluate(value, expression, [&](LibxmlProjection&, xmlXPathObject* result) {
+    evaluate(value, expression, deepest, [&](LibxmlProjection&, xmlXPathObject* result) {
         xmlChar* cast = xmlXPathCastToString(result);
         if (!cast)
             return;
