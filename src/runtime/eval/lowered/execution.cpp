@@ -58,6 +58,33 @@ bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
     return false;
 }
 
+// A number put into a slot that holds none of a record's counts (Null or a
+// number): nothing to release first.
+[[gnu::always_inline]] inline void put_number(Value& slot, double number) {
+    new (&slot) Value(Value::number(number));
+}
+
+// The value of a call taken as a number. The commonest value, a number,
+// holds nothing to release: the place is let go only when it holds more
+// (a failed call leaves it Null).
+[[gnu::noinline]] Result<double> number_called(const Expr& call, Runtime& runtime, Frame& frame) {
+    union Place {
+        Place() : value() {}
+        ~Place() {}
+        Value value;
+    } place;
+    Result<void> called = call_into(call, runtime, frame, place.value);
+    if (called.is_error()) [[unlikely]] {
+        place.value.~Value();
+        return called.release_error();
+    }
+    if (place.value.is_number()) [[likely]]
+        return place.value.as_number();
+    Result<double> number = runtime.value_to_number(place.value);
+    place.value.~Value();
+    return number;
+}
+
 // The number an operand of arithmetic gives, evaluated then coerced as the
 // operator does; nested arithmetic, literals and locals holding numbers
 // give theirs without making a Value on the way.
@@ -78,11 +105,8 @@ Result<double> number_of(const Expr* operand, Runtime& runtime, Frame& frame) {
         if (place && place->is_number()) [[likely]]
             return place->as_number();
     }
-    if (operand->run == operations::call) {
-        Value value;
-        TRY(call_into(*operand, runtime, frame, value));
-        return runtime.value_to_number(value);
-    }
+    if (operand->run == operations::call)
+        return number_called(*operand, runtime, frame);
     Value value = TRY(run(operand, runtime, frame));
     return runtime.value_to_number(value);
 }
@@ -416,8 +440,7 @@ Result<void> argument_into(const Expr* argument, Runtime& runtime, Frame& frame,
         is_number = true;
     }
     if (is_number) {
-        Value made = Value::number(number);
-        slot.swap(made);
+        put_number(slot, number);
         return {};
     }
     Result<Value> value = run(argument, runtime, frame);
@@ -458,7 +481,7 @@ Result<void> call_directly(const Expr& node, Runtime& runtime, Frame& frame,
     Value* values = slots.data();
     for (size_t i = 0; i < count; ++i)
         TRY(argument_into(node.arguments[i], runtime, frame, values[i]));
-    values[count] = argument_count(count);
+    put_number(values[count], static_cast<double>(count)); // `__argc__`
     Frame callee(values, static_cast<uint32_t>(count + 1), body, function.env);
     if (stack_nearly_exhausted()) [[unlikely]]
         return TevoCoreError::stack_exhausted();
@@ -544,7 +567,7 @@ Result<Value> assign_local_given(const Expr& node, Runtime& runtime, Frame& fram
     Value& slot = frame.slots[node.slot];
     if (!frame.slot_is_mutable(node) || !slot.is_number()) [[unlikely]]
         return nullptr;
-    slot = Value::number(runtime::arithmetic_number(node.op, slot.as_number(), operand));
+    put_number(slot, runtime::arithmetic_number(node.op, slot.as_number(), operand));
     return &slot;
 }
 
@@ -585,7 +608,8 @@ Result<Value> update_local_given(const Expr& node, Runtime& runtime, Frame& fram
 // `name op= right` on a free name holding a number, with its right side
 // evaluated, done where the resolver placed the name; null (nothing done)
 // when the general assignment is to do it.
-Binding* free_binding_updated(const Expr& node, Frame& frame, const Value& right) {
+[[gnu::always_inline]] inline Binding* free_binding_updated(const Expr& node, Frame& frame,
+                                                            const Value& right) {
     if (!right.is_number())
         return nullptr;
     auto* assignment = as<ast::Assignment>(node.source);
@@ -864,6 +888,10 @@ Result<Value> call(const Expr& node, Runtime& runtime, Frame& frame) {
 // value it gives.
 Result<Flow> update_local_statement(const Stmt& node, Runtime& runtime, Frame& frame) {
     const Expr& update = *node.expression;
+    double at_hand;
+    if (number_at_hand(update.second, frame, at_hand) && updated_in_slot(update, frame, at_hand))
+        [[likely]]
+        return Flow::Normal;
     std::optional<double> number = TRY(plain_number(update.second, runtime, frame));
     if (number) [[likely]]
         if (updated_in_slot(update, frame, *number))
@@ -876,7 +904,19 @@ Result<Flow> update_local_statement(const Stmt& node, Runtime& runtime, Frame& f
 // `name := value` as a statement on a local.
 Result<Flow> assign_local_statement(const Stmt& node, Runtime& runtime, Frame& frame) {
     const Expr& assignment = *node.expression;
-    Value right = TRY(value_of(assignment.second, runtime, frame));
+    Value right;
+    if (assignment.second->run == operations::arithmetic) {
+        // A number replacing a number has nothing to release.
+        double number = TRY(number_of(assignment.second, runtime, frame));
+        Value* slot = slot_written_in_place(assignment, frame);
+        if (slot && slot->is_number()) [[likely]] {
+            put_number(*slot, number);
+            return Flow::Normal;
+        }
+        put_number(right, number);
+    } else {
+        right = TRY(run(assignment.second, runtime, frame));
+    }
     if (Value* slot = slot_written_in_place(assignment, frame)) [[likely]] {
         *slot = stored(std::move(right));
         return Flow::Normal;
