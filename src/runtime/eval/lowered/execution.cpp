@@ -436,7 +436,14 @@ Result<void> argument_into(const Expr* argument, Runtime& runtime, Frame& frame,
     double number;
     bool is_number = number_at_hand(argument, frame, number);
     if (!is_number && argument->run == operations::arithmetic) {
-        number = TRY(number_of(argument, runtime, frame));
+        // Arithmetic on two numbers at hand (`n - 1`) is made here.
+        double left;
+        double right;
+        if (number_at_hand(argument->first, frame, left) &&
+            number_at_hand(argument->second, frame, right))
+            number = runtime::arithmetic_number(argument->op, left, right);
+        else
+            number = TRY(number_of(argument, runtime, frame));
         is_number = true;
     }
     if (is_number) {
