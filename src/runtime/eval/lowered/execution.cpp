@@ -47,11 +47,12 @@ Result<void> call_into(const Expr& node, Runtime& runtime, Frame& frame, Value& 
 // The number of a literal or of a slot holding one, which evaluating the
 // operand would give with nothing else done.
 bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
-    if (operand->run == operations::number) {
+    if (operand->number_at == Expr::NumberAt::Literal) {
         number = operand->number;
         return true;
     }
-    if (operand->run == operations::local && frame.slots && frame.slots[operand->slot].is_number()) {
+    if (operand->number_at == Expr::NumberAt::Slot && frame.slots &&
+        frame.slots[operand->slot].is_number()) {
         number = frame.slots[operand->slot].as_number();
         return true;
     }
