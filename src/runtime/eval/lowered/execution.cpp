@@ -47,15 +47,43 @@ Result<void> call_into(const Expr& node, EvalRuntime& runtime, Frame& frame, Val
 // The number of a literal or of a slot holding one, which evaluating the
 // operand would give with nothing else done.
 bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
-    if (operand->run == operations::number) {
+    if (operand->number_at == Expr::NumberAt::Literal) {
         number = operand->number;
         return true;
     }
-    if (operand->run == operations::local && frame.slots && frame.slots[operand->slot].is_number()) {
+    if (operand->number_at == Expr::NumberAt::Slot && frame.slots &&
+        frame.slots[operand->slot].is_number()) {
         number = frame.slots[operand->slot].as_number();
         return true;
     }
     return false;
+}
+
+// A number put into a slot that holds none of a record's counts (Null or a
+// number): nothing to release first.
+[[gnu::always_inline]] inline void put_number(Value& slot, double number) {
+    new (&slot) Value(Value::number(number));
+}
+
+// The value of a call taken as a number. The commonest value, a number,
+// holds nothing to release: the place is let go only when it holds more
+// (a failed call leaves it Null).
+[[gnu::noinline]] Result<double> number_called(const Expr& call, Runtime& runtime, Frame& frame) {
+    union Place {
+        Place() : value() {}
+        ~Place() {}
+        Value value;
+    } place;
+    Result<void> called = call_into(call, runtime, frame, place.value);
+    if (called.is_error()) [[unlikely]] {
+        place.value.~Value();
+        return called.release_error();
+    }
+    if (place.value.is_number()) [[likely]]
+        return place.value.as_number();
+    Result<double> number = runtime.value_to_number(place.value);
+    place.value.~Value();
+    return number;
 }
 
 // The number an operand of arithmetic gives, evaluated then coerced as the
@@ -78,11 +106,8 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
         if (place && place->is_number()) [[likely]]
             return place->as_number();
     }
-    if (operand->run == operations::call) {
-        Value value;
-        TRY(call_into(*operand, runtime, frame, value));
-        return runtime.value_to_number(value);
-    }
+    if (operand->run == operations::call)
+        return number_called(*operand, runtime, frame);
     Value value = TRY(run(operand, runtime, frame));
     return runtime.value_to_number(value);
 }
@@ -416,12 +441,18 @@ Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& fr
     double number;
     bool is_number = number_at_hand(argument, frame, number);
     if (!is_number && argument->run == operations::arithmetic) {
-        number = TRY(number_of(argument, runtime, frame));
+        // Arithmetic on two numbers at hand (`n - 1`) is made here.
+        double left;
+        double right;
+        if (number_at_hand(argument->first, frame, left) &&
+            number_at_hand(argument->second, frame, right))
+            number = runtime::arithmetic_number(argument->op, left, right);
+        else
+            number = TRY(number_of(argument, runtime, frame));
         is_number = true;
     }
     if (is_number) {
-        Value made = Value::number(number);
-        slot.swap(made);
+        put_number(slot, number);
         return {};
     }
     Result<Value> value = run(argument, runtime, frame);
@@ -462,7 +493,7 @@ Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
     Value* values = slots.data();
     for (size_t i = 0; i < count; ++i)
         TRY(argument_into(node.arguments[i], runtime, frame, values[i]));
-    values[count] = argument_count(count);
+    put_number(values[count], static_cast<double>(count)); // `__argc__`
     Frame callee(values, static_cast<uint32_t>(count + 1), body, function.env);
     if (stack_nearly_exhausted()) [[unlikely]]
         return TevoCoreError::stack_exhausted();
@@ -549,7 +580,7 @@ Result<Value> assign_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
     Value& slot = frame.slots[node.slot];
     if (!frame.slot_is_mutable(node) || !slot.is_number()) [[unlikely]]
         return nullptr;
-    slot = Value::number(runtime::arithmetic_number(node.op, slot.as_number(), operand));
+    put_number(slot, runtime::arithmetic_number(node.op, slot.as_number(), operand));
     return &slot;
 }
 
@@ -591,7 +622,8 @@ Result<Value> update_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
 // `name op= right` on a free name holding a number, with its right side
 // evaluated, done where the resolver placed the name; null (nothing done)
 // when the general assignment is to do it.
-Binding* free_binding_updated(const Expr& node, Frame& frame, const Value& right) {
+[[gnu::always_inline]] inline Binding* free_binding_updated(const Expr& node, Frame& frame,
+                                                            const Value& right) {
     if (!right.is_number())
         return nullptr;
     auto* assignment = as<ast::Assignment>(node.source);
@@ -877,6 +909,10 @@ Result<Value> call(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 // value it gives.
 Result<Flow> update_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& update = *node.expression;
+    double at_hand;
+    if (number_at_hand(update.second, frame, at_hand) && updated_in_slot(update, frame, at_hand))
+        [[likely]]
+        return Flow::Normal;
     std::optional<double> number = TRY(plain_number(update.second, runtime, frame));
     if (number) [[likely]]
         if (updated_in_slot(update, frame, *number))
@@ -889,7 +925,19 @@ Result<Flow> update_local_statement(const Stmt& node, EvalRuntime& runtime, Fram
 // `name := value` as a statement on a local.
 Result<Flow> assign_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& assignment = *node.expression;
-    Value right = TRY(value_of(assignment.second, runtime, frame));
+    Value right;
+    if (assignment.second->run == operations::arithmetic) {
+        // A number replacing a number has nothing to release.
+        double number = TRY(number_of(assignment.second, runtime, frame));
+        Value* slot = slot_written_in_place(assignment, frame);
+        if (slot && slot->is_number()) [[likely]] {
+            put_number(*slot, number);
+            return Flow::Normal;
+        }
+        put_number(right, number);
+    } else {
+        right = TRY(run(assignment.second, runtime, frame));
+    }
     if (Value* slot = slot_written_in_place(assignment, frame)) [[likely]] {
         *slot = stored(std::move(right));
         return Flow::Normal;

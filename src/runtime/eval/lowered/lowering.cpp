@@ -254,6 +254,9 @@ private:
         Expr& node = m_body.expressions.emplace_back();
         node.run = run;
         node.source = source;
+        node.number_at = run == operations::number  ? Expr::NumberAt::Literal
+                         : run == operations::local ? Expr::NumberAt::Slot
+                                                    : Expr::NumberAt::Nowhere;
         return node;
     }
 

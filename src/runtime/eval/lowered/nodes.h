@@ -45,6 +45,10 @@ struct Expr {
     BinaryOp op = BinaryOp::Add;
     // A step (`++`, `--`) that gives the value from before it.
     bool postfix = false;
+    // Where the number of a literal or a local is read without evaluating
+    // it (a local's slot when it holds a number), known from the operation.
+    enum class NumberAt : uint8_t { Nowhere, Literal, Slot };
+    NumberAt number_at = NumberAt::Nowhere;
     // A free name met in a method scope still to be made.
     mutable object_model::FieldSite field_site;
 };
