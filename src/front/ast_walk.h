@@ -5,6 +5,7 @@
 // included), in field order. Null children are skipped.
 
 #include "front/ast.h"
+#include "front/ast_visit.h"
 
 namespace tevo::ast {
 
@@ -168,76 +169,69 @@ void for_each_child(const Expr* node, F&& visit) {
 template <typename F>
 void for_each_child(const Stmt* node, F&& visit) {
     using namespace walk_detail;
-    switch (node->kind) {
-    case StmtKind::Block: statements(as<BlockStatement>(node)->statements, visit); return;
-    case StmtKind::VariableDeclaration: expr(as<VariableDeclaration>(node)->init, visit); return;
-    case StmtKind::VariableUnpackDeclaration: {
-        auto* d = as<VariableUnpackDeclaration>(node);
-        for (const DeclarationBindingEntry& entry : d->pattern.entries) {
-            key(entry.key, visit);
-            expr(entry.default_value, visit);
-        }
-        expr(d->init, visit);
-        return;
-    }
-    case StmtKind::FunctionDeclaration:
-        params(as<FunctionDeclaration>(node)->params, visit);
-        stmt(as<FunctionDeclaration>(node)->body, visit);
-        return;
-    case StmtKind::ClassDeclaration: members(as<ClassDeclaration>(node)->body, visit); return;
-    case StmtKind::TraitDeclaration: members(as<TraitDeclaration>(node)->body, visit); return;
-    case StmtKind::ImportDeclaration:
-        if (auto* condition = as<ImportDeclaration>(node)->condition)
-            expr(condition->test, visit);
-        return;
-    case StmtKind::IfStatement:
-        expr(as<IfStatement>(node)->test, visit);
-        stmt(as<IfStatement>(node)->consequent, visit);
-        stmt(as<IfStatement>(node)->alternate, visit);
-        return;
-    case StmtKind::WhileStatement:
-        expr(as<WhileStatement>(node)->test, visit);
-        stmt(as<WhileStatement>(node)->body, visit);
-        return;
-    case StmtKind::ForStatement:
-        expr(as<ForStatement>(node)->iterable, visit);
-        stmt(as<ForStatement>(node)->body, visit);
-        stmt(as<ForStatement>(node)->else_block, visit);
-        return;
-    case StmtKind::SwitchStatement: {
-        auto* s = as<SwitchStatement>(node);
-        expr(s->discriminant, visit);
-        for (const SwitchCase& c : s->cases) {
-            for (const Expr* value : c.values)
-                expr(value, visit);
-            statements(c.consequent, visit);
-        }
-        if (s->default_body)
-            statements(*s->default_body, visit);
-        return;
-    }
-    case StmtKind::TryStatement:
-        stmt(as<TryStatement>(node)->body, visit);
-        handlers(as<TryStatement>(node)->handlers, visit);
-        return;
-    case StmtKind::ReturnStatement: expr(as<ReturnStatement>(node)->argument, visit); return;
-    case StmtKind::LoopControlStatement: return;
-    case StmtKind::ThrowStatement:
-    case StmtKind::DieStatement:
-        expr(static_cast<const ThrowStatement*>(node)->argument, visit);
-        return;
-    case StmtKind::PostfixConditionalStatement:
-        stmt(as<PostfixConditionalStatement>(node)->statement, visit);
-        expr(as<PostfixConditionalStatement>(node)->test, visit);
-        return;
-    case StmtKind::KeywordStatement:
-        for (const Expr* e : as<KeywordStatement>(node)->arguments)
-            expr(e, visit);
-        return;
-    case StmtKind::ExpressionStatement:
-        expr(as<ExpressionStatement>(node)->expression, visit);
-        return;
-    }
+    ast::visit(
+        node, Overloaded{
+                  [&](const BlockStatement* block) { statements(block->statements, visit); },
+                  [&](const VariableDeclaration* declaration) { expr(declaration->init, visit); },
+                  [&](const VariableUnpackDeclaration* declaration) {
+                      for (const DeclarationBindingEntry& entry : declaration->pattern.entries) {
+                          key(entry.key, visit);
+                          expr(entry.default_value, visit);
+                      }
+                      expr(declaration->init, visit);
+                  },
+                  [&](const FunctionDeclaration* declaration) {
+                      params(declaration->params, visit);
+                      stmt(declaration->body, visit);
+                  },
+                  [&](const ClassDeclaration* declaration) { members(declaration->body, visit); },
+                  [&](const TraitDeclaration* declaration) { members(declaration->body, visit); },
+                  [&](const ImportDeclaration* import) {
+                      if (import->condition)
+                          expr(import->condition->test, visit);
+                  },
+                  [&](const IfStatement* branch) {
+                      expr(branch->test, visit);
+                      stmt(branch->consequent, visit);
+                      stmt(branch->alternate, visit);
+                  },
+                  [&](const WhileStatement* loop) {
+                      expr(loop->test, visit);
+                      stmt(loop->body, visit);
+                  },
+                  [&](const ForStatement* loop) {
+                      expr(loop->iterable, visit);
+                      stmt(loop->body, visit);
+                      stmt(loop->else_block, visit);
+                  },
+                  [&](const SwitchStatement* switch_statement) {
+                      expr(switch_statement->discriminant, visit);
+                      for (const SwitchCase& switch_case : switch_statement->cases) {
+                          for (const Expr* value : switch_case.values)
+                              expr(value, visit);
+                          statements(switch_case.consequent, visit);
+                      }
+                      if (switch_statement->default_body)
+                          statements(*switch_statement->default_body, visit);
+                  },
+                  [&](const TryStatement* attempt) {
+                      stmt(attempt->body, visit);
+                      handlers(attempt->handlers, visit);
+                  },
+                  [&](const ReturnStatement* statement) { expr(statement->argument, visit); },
+                  [&](const LoopControlStatement*) {},
+                  [&](const ThrowStatement* statement) { expr(statement->argument, visit); },
+                  [&](const DieStatement* statement) { expr(statement->argument, visit); },
+                  [&](const PostfixConditionalStatement* conditional) {
+                      stmt(conditional->statement, visit);
+                      expr(conditional->test, visit);
+                  },
+                  [&](const KeywordStatement* keyword) {
+                      for (const Expr* argument : keyword->arguments)
+                          expr(argument, visit);
+                  },
+                  [&](const ExpressionStatement* statement) { expr(statement->expression, visit); },
+              });
 }
 
 } // namespace tevo::ast

@@ -1,6 +1,8 @@
-#include "common/names.h"
 #include "passes/infer.h"
 
+#include "common/names.h"
+#include "front/ast_visit.h"
+#include "front/ast_walk.h"
 #include "passes/scope_stack.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -165,137 +167,115 @@ private:
     }
 
     void infer_statement(Stmt* statement) {
-        switch (statement->kind) {
-        case StmtKind::Block:
-            in_new_scope([&] { infer_statements(as<BlockStatement>(statement)->statements); });
-            return;
-        case StmtKind::VariableDeclaration: {
-            auto* declaration = as<VariableDeclaration>(statement);
-            if (declaration->init)
-                infer_expression(declaration->init);
-            declaration->runtime_typecheck_required =
-                declaration->init
-                    ? check_needed(declaration->declared_type, declaration->init->inferred_type)
-                    : std::nullopt;
-            bind(declaration->name, binding_type(declaration->declared_type, declaration->init));
-            return;
-        }
-        case StmtKind::VariableUnpackDeclaration: {
-            auto* declaration = as<VariableUnpackDeclaration>(statement);
-            infer_expression(declaration->init);
-            for (DeclarationBindingEntry& entry : declaration->pattern.entries) {
-                if (entry.key.kind == DictKey::Kind::Expression)
-                    infer_expression(entry.key.expression);
-                if (entry.default_value)
-                    infer_expression(entry.default_value);
-                if (entry.declared_type) {
-                    entry.runtime_typecheck_required = true;
-                    bind(entry.name, entry.declared_type);
-                } else {
-                    entry.runtime_typecheck_required = std::nullopt;
-                }
-            }
-            return;
-        }
-        case StmtKind::FunctionDeclaration: {
-            auto* function = as<FunctionDeclaration>(statement);
-            bind(function->name, types().function);
-            in_function(function->return_type, [&] {
-                infer_parameters(function->params);
-                infer_statements(function->body->statements);
-            });
-            return;
-        }
-        case StmtKind::ClassDeclaration: {
-            auto* declaration = as<ClassDeclaration>(statement);
-            bind(declaration->name, declaration->name);
-            in_new_scope([&] { infer_class_members(declaration->body); });
-            return;
-        }
-        case StmtKind::TraitDeclaration: {
-            auto* declaration = as<TraitDeclaration>(statement);
-            bind(declaration->name, types().trait);
-            in_new_scope([&] {
-                for (ClassMember& member : declaration->body) {
-                    if (member.kind == ClassMember::Kind::Method)
-                        infer_method(member.method);
-                }
-            });
-            return;
-        }
-        case StmtKind::ImportDeclaration:
-            for (const ImportSpecifier& specifier : as<ImportDeclaration>(statement)->specifiers)
-                bind(specifier.local, types().imported);
-            return;
-        case StmtKind::IfStatement: {
-            auto* branch = as<IfStatement>(statement);
-            infer_expression(branch->test);
-            in_new_scope([&] { infer_statements(branch->consequent->statements); });
-            if (branch->alternate)
-                in_new_scope([&] { infer_statement(branch->alternate); });
-            return;
-        }
-        case StmtKind::WhileStatement:
-            infer_expression(as<WhileStatement>(statement)->test);
-            in_new_scope(
-                [&] { infer_statements(as<WhileStatement>(statement)->body->statements); });
-            return;
-        case StmtKind::ForStatement: {
-            auto* loop = as<ForStatement>(statement);
-            infer_expression(loop->iterable);
-            in_new_scope([&] {
-                // The loop variable keeps whatever type an outer name gives it.
-                bind(loop->variable, types().unknown);
-                infer_statements(loop->body->statements);
-            });
-            if (loop->else_block)
-                in_new_scope([&] { infer_statements(loop->else_block->statements); });
-            return;
-        }
-        case StmtKind::SwitchStatement: {
-            auto* switch_statement = as<SwitchStatement>(statement);
-            infer_expression(switch_statement->discriminant);
-            for (SwitchCase& switch_case : switch_statement->cases) {
-                for (Expr* value : switch_case.values)
-                    infer_expression(value);
-                in_new_scope([&] { infer_statements(switch_case.consequent); });
-            }
-            if (switch_statement->default_body)
-                in_new_scope([&] { infer_statements(*switch_statement->default_body); });
-            return;
-        }
-        case StmtKind::TryStatement:
-            in_new_scope([&] { infer_statements(as<TryStatement>(statement)->body->statements); });
-            infer_catch_clauses(as<TryStatement>(statement)->handlers);
-            return;
-        case StmtKind::ReturnStatement: {
-            auto* return_statement = as<ReturnStatement>(statement);
-            if (!return_statement->argument) {
-                return_statement->runtime_typecheck_required = std::nullopt;
-                return;
-            }
-            infer_expression(return_statement->argument);
-            return_statement->runtime_typecheck_required =
-                check_needed(m_current_return_type, return_statement->argument->inferred_type);
-            return;
-        }
-        case StmtKind::LoopControlStatement: return;
-        case StmtKind::ThrowStatement:
-        case StmtKind::DieStatement:
-            infer_expression(static_cast<ThrowStatement*>(statement)->argument);
-            return;
-        case StmtKind::ExpressionStatement:
-            infer_expression(as<ExpressionStatement>(statement)->expression);
-            return;
-        case StmtKind::PostfixConditionalStatement:
-            infer_statement(as<PostfixConditionalStatement>(statement)->statement);
-            infer_expression(as<PostfixConditionalStatement>(statement)->test);
-            return;
-        case StmtKind::KeywordStatement:
-            for (Expr* argument : as<KeywordStatement>(statement)->arguments)
-                infer_expression(argument);
-            return;
-        }
+        visit(statement,
+              Overloaded{
+                  [&](BlockStatement* block) {
+                      in_new_scope([&] { infer_statements(block->statements); });
+                  },
+                  [&](VariableDeclaration* declaration) {
+                      if (declaration->init)
+                          infer_expression(declaration->init);
+                      declaration->runtime_typecheck_required =
+                          declaration->init ? check_needed(declaration->declared_type,
+                                                           declaration->init->inferred_type)
+                                            : std::nullopt;
+                      bind(declaration->name,
+                           binding_type(declaration->declared_type, declaration->init));
+                  },
+                  [&](VariableUnpackDeclaration* declaration) {
+                      infer_expression(declaration->init);
+                      for (DeclarationBindingEntry& entry : declaration->pattern.entries) {
+                          if (entry.key.kind == DictKey::Kind::Expression)
+                              infer_expression(entry.key.expression);
+                          if (entry.default_value)
+                              infer_expression(entry.default_value);
+                          if (entry.declared_type) {
+                              entry.runtime_typecheck_required = true;
+                              bind(entry.name, entry.declared_type);
+                          } else {
+                              entry.runtime_typecheck_required = std::nullopt;
+                          }
+                      }
+                  },
+                  [&](FunctionDeclaration* function) {
+                      bind(function->name, types().function);
+                      in_function(function->return_type, [&] {
+                          infer_parameters(function->params);
+                          infer_statements(function->body->statements);
+                      });
+                  },
+                  [&](ClassDeclaration* declaration) {
+                      bind(declaration->name, declaration->name);
+                      in_new_scope([&] { infer_class_members(declaration->body); });
+                  },
+                  [&](TraitDeclaration* declaration) {
+                      bind(declaration->name, types().trait);
+                      in_new_scope([&] {
+                          for (ClassMember& member : declaration->body) {
+                              if (member.kind == ClassMember::Kind::Method)
+                                  infer_method(member.method);
+                          }
+                      });
+                  },
+                  [&](ImportDeclaration* import) {
+                      for (const ImportSpecifier& specifier : import->specifiers)
+                          bind(specifier.local, types().imported);
+                  },
+                  [&](IfStatement* branch) {
+                      infer_expression(branch->test);
+                      in_new_scope([&] { infer_statements(branch->consequent->statements); });
+                      if (branch->alternate)
+                          in_new_scope([&] { infer_statement(branch->alternate); });
+                  },
+                  [&](WhileStatement* loop) {
+                      infer_expression(loop->test);
+                      in_new_scope([&] { infer_statements(loop->body->statements); });
+                  },
+                  [&](ForStatement* loop) {
+                      infer_expression(loop->iterable);
+                      in_new_scope([&] {
+                          // The loop variable keeps whatever type an outer name gives it.
+                          bind(loop->variable, types().unknown);
+                          infer_statements(loop->body->statements);
+                      });
+                      if (loop->else_block)
+                          in_new_scope([&] { infer_statements(loop->else_block->statements); });
+                  },
+                  [&](SwitchStatement* switch_statement) {
+                      infer_expression(switch_statement->discriminant);
+                      for (SwitchCase& switch_case : switch_statement->cases) {
+                          for (Expr* value : switch_case.values)
+                              infer_expression(value);
+                          in_new_scope([&] { infer_statements(switch_case.consequent); });
+                      }
+                      if (switch_statement->default_body)
+                          in_new_scope([&] { infer_statements(*switch_statement->default_body); });
+                  },
+                  [&](TryStatement* attempt) {
+                      in_new_scope([&] { infer_statements(attempt->body->statements); });
+                      infer_catch_clauses(attempt->handlers);
+                  },
+                  [&](ReturnStatement* return_statement) {
+                      if (!return_statement->argument) {
+                          return_statement->runtime_typecheck_required = std::nullopt;
+                          return;
+                      }
+                      infer_expression(return_statement->argument);
+                      return_statement->runtime_typecheck_required = check_needed(
+                          m_current_return_type, return_statement->argument->inferred_type);
+                  },
+                  // The rest infer their parts where they stand.
+                  [&](Stmt* other) {
+                      for_each_child(other, Overloaded{
+                                                [&](const Expr* child) {
+                                                    infer_expression(const_cast<Expr*>(child));
+                                                },
+                                                [&](const Stmt* child) {
+                                                    infer_statement(const_cast<Stmt*>(child));
+                                                },
+                                            });
+                  },
+              });
     }
 
     void infer_key(DictKey& key) {

@@ -1,5 +1,6 @@
 #include "passes/scope_annotations.h"
 
+#include "front/ast_visit.h"
 #include "front/ast_walk.h"
 #include "passes/constant_folding.h"
 
@@ -41,55 +42,37 @@ struct ScopeRule {
 
     // Whether a statement binds a name in the scope it runs in: the things
     // it declares, and the let-expressions of the expressions evaluated
-    // there.
+    // there. The headers of compound statements run in the enclosing scope
+    // too, so a let-expression there would otherwise bind in the enclosing
+    // scope; a nested block either has a scope of its own or, by this same
+    // rule, binds nothing.
     bool statement_binds_here(const Stmt* statement) const {
-        switch (statement->kind) {
-        case StmtKind::VariableDeclaration:
-        case StmtKind::VariableUnpackDeclaration:
-        case StmtKind::FunctionDeclaration:
-        case StmtKind::ClassDeclaration:
-        case StmtKind::TraitDeclaration:
-        case StmtKind::ImportDeclaration: return true;
-        case StmtKind::ReturnStatement: {
-            const Expr* argument = as<ReturnStatement>(statement)->argument;
-            return argument && declares(argument);
-        }
-        case StmtKind::ThrowStatement:
-        case StmtKind::DieStatement:
-            return declares(static_cast<const ThrowStatement*>(statement)->argument);
-        case StmtKind::ExpressionStatement:
-            return declares(as<ExpressionStatement>(statement)->expression);
-        case StmtKind::KeywordStatement:
-            for (const Expr* argument : as<KeywordStatement>(statement)->arguments) {
-                if (declares(argument))
-                    return true;
-            }
-            return false;
-        // The headers of compound statements run in the enclosing scope too,
-        // so a let-expression there would otherwise bind in the enclosing
-        // scope.
-        case StmtKind::IfStatement: {
-            auto* branch = as<IfStatement>(statement);
-            if (declares(branch->test))
-                return true;
-            return branch->alternate && is<IfStatement>(branch->alternate) &&
-                   statement_binds_here(branch->alternate);
-        }
-        case StmtKind::WhileStatement: return declares(as<WhileStatement>(statement)->test);
-        case StmtKind::ForStatement: return declares(as<ForStatement>(statement)->iterable);
-        case StmtKind::SwitchStatement:
-            return declares(as<SwitchStatement>(statement)->discriminant);
-        case StmtKind::PostfixConditionalStatement: {
-            auto* conditional = as<PostfixConditionalStatement>(statement);
-            return declares(conditional->test) || statement_binds_here(conditional->statement);
-        }
-        // A nested block either has a scope of its own or, by this same
-        // rule, binds nothing.
-        case StmtKind::Block:
-        case StmtKind::TryStatement:
-        case StmtKind::LoopControlStatement: return false;
-        }
-        return false;
+        return visit(statement,
+                     Overloaded{
+                         [](const VariableDeclaration*) { return true; },
+                         [](const VariableUnpackDeclaration*) { return true; },
+                         [](const FunctionDeclaration*) { return true; },
+                         [](const ClassDeclaration*) { return true; },
+                         [](const TraitDeclaration*) { return true; },
+                         [](const ImportDeclaration*) { return true; },
+                         [](const BlockStatement*) { return false; },
+                         // The case values and bodies run in scopes of their own.
+                         [&](const SwitchStatement* switch_statement) {
+                             return declares(switch_statement->discriminant);
+                         },
+                         [&](const Stmt* other) {
+                             bool found = false;
+                             for_each_child(
+                                 other,
+                                 Overloaded{
+                                     [&](const Expr* child) { found = found || declares(child); },
+                                     [&](const Stmt* child) {
+                                         found = found || statement_binds_here(child);
+                                     },
+                                 });
+                             return found;
+                         },
+                     });
     }
 
     bool declares(const Expr* expression) const {

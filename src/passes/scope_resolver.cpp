@@ -325,7 +325,26 @@ private:
         uint32_t made_at;
         std::vector<Capture> captures;
         absl::flat_hash_map<Symbol, size_t> index;
+        // Its reads are its captures alone (see `reads_apart`).
+        bool apart = false;
     };
+
+    // A method's and a field default's reads go first through a scope that
+    // may bind any name (the receiver's fields); a declared function's,
+    // class's or trait's run once it is called, by when its scope may have
+    // bound what it declares later. Whether one reaches past the code
+    // around is for whoever knows which, so that code does not take it for
+    // its own.
+    static bool reads_apart(CodeKind kind) {
+        switch (kind) {
+        case CodeKind::Method:
+        case CodeKind::FieldDefault:
+        case CodeKind::FunctionDeclaration:
+        case CodeKind::ClassDeclaration:
+        case CodeKind::TraitDeclaration: return true;
+        default: return false;
+        }
+    }
 
     template <typename F>
     void nested_code(CodeKind kind, const void* node, F&& walk) {
@@ -335,7 +354,7 @@ private:
 
     template <typename F>
     void code(CodeKind kind, const void* node, F&& walk) {
-        m_code.push_back({m_scopes.innermost_level(), {}, {}});
+        m_code.push_back({m_scopes.innermost_level(), {}, {}, reads_apart(kind)});
         walk();
         OpenCode left = std::move(m_code.back());
         m_code.pop_back();
@@ -363,6 +382,8 @@ private:
                      by_sibling_default});
             else
                 code->captures[at->second].only_by_sibling_defaults &= by_sibling_default;
+            if (code->apart)
+                break;
         }
     }
 
@@ -433,6 +454,14 @@ private:
         });
     }
 
+    // A class's base and traits are read by name where it is declared.
+    void heritage(const ClassDeclaration* declaration) {
+        if (declaration->base)
+            resolve(declaration->base);
+        for (Symbol trait : declaration->traits)
+            resolve(trait);
+    }
+
     // Field defaults run where no tree says, in a scope that may hold any
     // name.
     void field_default(FieldDeclaration* field) {
@@ -498,6 +527,7 @@ private:
                             });
                         },
                         [&](ClassDeclaration* declaration) {
+                            heritage(declaration);
                             bind(declaration->name);
                             nested_code(CodeKind::ClassDeclaration, declaration,
                                         [&] { members(declaration->body); });

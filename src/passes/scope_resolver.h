@@ -139,7 +139,11 @@ public:
     virtual void scope_closed() {}
     // Nested code: whether to walk it. Field defaults are walked only when
     // asked, each in a scope that may bind any name. What code read from
-    // outside itself is told when it is left.
+    // outside itself is told when it is left; the reads of a method or a
+    // field default (which pass the receiver's fields first) and of a
+    // declared function, class or trait (which run once called) count for
+    // that code alone, not for the code around it. A class declaration's
+    // base and traits count for the code it is declared in.
     virtual bool enter_code(CodeKind kind, const void* /*node*/) {
         return kind != CodeKind::FieldDefault;
     }

@@ -2,6 +2,8 @@
 // stopping at the first fault.
 
 #include "common/names.h"
+#include "front/ast_visit.h"
+#include "front/ast_walk.h"
 #include "passes/global_names.h"
 #include "passes/scope_stack.h"
 #include "passes/sema.h"
@@ -183,157 +185,149 @@ private:
     }
 
     Result<void> validate_statement(const Stmt* statement, Context context) {
-        switch (statement->kind) {
-        case StmtKind::Block: return validate_block(as<BlockStatement>(statement), context);
-        case StmtKind::VariableDeclaration: {
-            auto* declaration = as<VariableDeclaration>(statement);
-            if (declaration->init)
-                TRY(validate_expression(declaration->init, context));
-            return declare_name(declaration->name, declaration->line, !declaration->is_const);
-        }
-        case StmtKind::VariableUnpackDeclaration: {
-            auto* declaration = as<VariableUnpackDeclaration>(statement);
-            TRY(validate_expression(declaration->init, context));
-            absl::flat_hash_set<Symbol> seen;
-            for (const DeclarationBindingEntry& entry : declaration->pattern.entries) {
-                if (!seen.insert(entry.name).second) {
-                    return TevoCoreError::semantic(
-                        fmt::format("Duplicate unpacked binding '{}' in declaration",
-                                    entry.name.view()),
-                        entry.line);
-                }
-            }
-            for (const DeclarationBindingEntry& entry : declaration->pattern.entries) {
-                if (entry.key.kind == DictKey::Kind::Expression)
-                    TRY(validate_expression(entry.key.expression, context));
-                if (entry.default_value)
-                    TRY(validate_expression(entry.default_value, context));
-            }
-            bool is_mutable = !declaration->is_const;
-            for (const DeclarationBindingEntry& entry : declaration->pattern.entries)
-                TRY(declare_name(entry.name, entry.line, is_mutable));
-            return {};
-        }
-        case StmtKind::FunctionDeclaration: {
-            auto* function = as<FunctionDeclaration>(statement);
-            if (BindingInfo* here = m_scopes.find_here(function->name)) {
-                if (!here->predeclared || function->is_predeclared)
-                    return redeclaration(function->name, function->line);
-                here->predeclared = false;
-            } else {
-                m_scopes.set(function->name, {false, function->is_predeclared});
-                if (function->is_predeclared)
+        return visit(
+            statement,
+            Overloaded{
+                [&](const BlockStatement* block) { return validate_block(block, context); },
+                [&](const VariableDeclaration* declaration) -> Result<void> {
+                    if (declaration->init)
+                        TRY(validate_expression(declaration->init, context));
+                    return declare_name(declaration->name, declaration->line,
+                                        !declaration->is_const);
+                },
+                [&](const VariableUnpackDeclaration* declaration) -> Result<void> {
+                    TRY(validate_expression(declaration->init, context));
+                    absl::flat_hash_set<Symbol> seen;
+                    for (const DeclarationBindingEntry& entry : declaration->pattern.entries) {
+                        if (!seen.insert(entry.name).second) {
+                            return TevoCoreError::semantic(
+                                fmt::format("Duplicate unpacked binding '{}' in declaration",
+                                            entry.name.view()),
+                                entry.line);
+                        }
+                    }
+                    for (const DeclarationBindingEntry& entry : declaration->pattern.entries) {
+                        if (entry.key.kind == DictKey::Kind::Expression)
+                            TRY(validate_expression(entry.key.expression, context));
+                        if (entry.default_value)
+                            TRY(validate_expression(entry.default_value, context));
+                    }
+                    bool is_mutable = !declaration->is_const;
+                    for (const DeclarationBindingEntry& entry : declaration->pattern.entries)
+                        TRY(declare_name(entry.name, entry.line, is_mutable));
                     return {};
-            }
-            Context inner = function_context(function->is_async);
-            return in_new_scope([&]() -> Result<void> {
-                TRY(validate_parameters(function->params, inner));
-                return validate_statements(function->body->statements, inner);
+                },
+                [&](const FunctionDeclaration* function) -> Result<void> {
+                    if (BindingInfo* here = m_scopes.find_here(function->name)) {
+                        if (!here->predeclared || function->is_predeclared)
+                            return redeclaration(function->name, function->line);
+                        here->predeclared = false;
+                    } else {
+                        m_scopes.set(function->name, {false, function->is_predeclared});
+                        if (function->is_predeclared)
+                            return {};
+                    }
+                    Context inner = function_context(function->is_async);
+                    return in_new_scope([&]() -> Result<void> {
+                        TRY(validate_parameters(function->params, inner));
+                        return validate_statements(function->body->statements, inner);
+                    });
+                },
+                [&](const ClassDeclaration* declaration) -> Result<void> {
+                    TRY(declare_name(declaration->name, declaration->line, false));
+                    return validate_class_body(declaration, context);
+                },
+                [&](const TraitDeclaration* declaration) -> Result<void> {
+                    TRY(declare_name(declaration->name, declaration->line, false));
+                    return validate_trait_body(declaration, context);
+                },
+                [&](const ImportDeclaration* import) -> Result<void> {
+                    if (import->import_all)
+                        mark_wildcard_import();
+                    for (const ImportSpecifier& specifier : import->specifiers)
+                        TRY(declare_name(specifier.local, specifier.line, true));
+                    if (import->condition)
+                        TRY(validate_expression(import->condition->test, Context{}));
+                    return {};
+                },
+                [&](const IfStatement* branch) -> Result<void> {
+                    TRY(validate_expression(branch->test, context));
+                    TRY(validate_block(branch->consequent, context));
+                    if (branch->alternate)
+                        TRY(validate_statement(branch->alternate, context));
+                    return {};
+                },
+                [&](const WhileStatement* loop) -> Result<void> {
+                    TRY(validate_expression(loop->test, context));
+                    return validate_block(loop->body, loop_context(context));
+                },
+                [&](const ForStatement* loop) -> Result<void> {
+                    TRY(validate_expression(loop->iterable, context));
+                    TRY(in_new_scope([&]() -> Result<void> {
+                        TRY(declare_name(loop->variable, loop->line, !loop->is_const));
+                        return validate_statements(loop->body->statements, loop_context(context));
+                    }));
+                    if (loop->else_block)
+                        TRY(validate_block(loop->else_block, context));
+                    return {};
+                },
+                [&](const SwitchStatement* switch_statement) -> Result<void> {
+                    TRY(validate_expression(switch_statement->discriminant, context));
+                    Context case_context = context;
+                    case_context.in_switch = true;
+                    for (const SwitchCase& switch_case : switch_statement->cases) {
+                        for (const Expr* value : switch_case.values)
+                            TRY(validate_expression(value, context));
+                        TRY(in_new_scope([&] {
+                            return validate_statements(switch_case.consequent, case_context);
+                        }));
+                    }
+                    if (switch_statement->default_body)
+                        TRY(in_new_scope([&] {
+                            return validate_statements(*switch_statement->default_body,
+                                                       case_context);
+                        }));
+                    return {};
+                },
+                [&](const TryStatement* try_statement) -> Result<void> {
+                    TRY(validate_block(try_statement->body, context));
+                    return validate_catch_clauses(try_statement->handlers, context);
+                },
+                [&](const ReturnStatement* return_statement) -> Result<void> {
+                    if (!context.in_function)
+                        return TevoCoreError::semantic("return is not valid outside function scope",
+                                                       return_statement->line);
+                    if (return_statement->argument)
+                        TRY(validate_expression(return_statement->argument, context));
+                    return {};
+                },
+                [&](const LoopControlStatement* loop_control) -> Result<void> {
+                    LoopControlKeyword keyword = loop_control->keyword;
+                    bool valid = keyword == LoopControlKeyword::Continue
+                                     ? context.in_loop || context.in_switch
+                                     : context.in_loop;
+                    if (!valid)
+                        return TevoCoreError::semantic(
+                            fmt::format("{} is not valid outside loop scope", spelling(keyword)),
+                            loop_control->line);
+                    return {};
+                },
+                // The rest check their parts where they stand, in order.
+                [&](const Stmt* other) {
+                    Result<void> result;
+                    for_each_child(other, Overloaded{
+                                              [&](const Expr* child) {
+                                                  if (!result.is_error())
+                                                      result = validate_expression(child, context);
+                                              },
+                                              [&](const Stmt* child) {
+                                                  if (!result.is_error())
+                                                      result = validate_statement(child, context);
+                                              },
+                                          });
+                    return result;
+                },
             });
-        }
-        case StmtKind::ClassDeclaration: {
-            auto* declaration = as<ClassDeclaration>(statement);
-            TRY(declare_name(declaration->name, declaration->line, false));
-            return validate_class_body(declaration, context);
-        }
-        case StmtKind::TraitDeclaration: {
-            auto* declaration = as<TraitDeclaration>(statement);
-            TRY(declare_name(declaration->name, declaration->line, false));
-            return validate_trait_body(declaration, context);
-        }
-        case StmtKind::ImportDeclaration: {
-            auto* import = as<ImportDeclaration>(statement);
-            if (import->import_all)
-                mark_wildcard_import();
-            for (const ImportSpecifier& specifier : import->specifiers)
-                TRY(declare_name(specifier.local, specifier.line, true));
-            if (import->condition)
-                TRY(validate_expression(import->condition->test, Context{}));
-            return {};
-        }
-        case StmtKind::IfStatement: {
-            auto* branch = as<IfStatement>(statement);
-            TRY(validate_expression(branch->test, context));
-            TRY(validate_block(branch->consequent, context));
-            if (branch->alternate)
-                TRY(validate_statement(branch->alternate, context));
-            return {};
-        }
-        case StmtKind::WhileStatement: {
-            auto* loop = as<WhileStatement>(statement);
-            TRY(validate_expression(loop->test, context));
-            return validate_block(loop->body, loop_context(context));
-        }
-        case StmtKind::ForStatement: {
-            auto* loop = as<ForStatement>(statement);
-            TRY(validate_expression(loop->iterable, context));
-            TRY(in_new_scope([&]() -> Result<void> {
-                TRY(declare_name(loop->variable, loop->line, !loop->is_const));
-                return validate_statements(loop->body->statements, loop_context(context));
-            }));
-            if (loop->else_block)
-                TRY(validate_block(loop->else_block, context));
-            return {};
-        }
-        case StmtKind::SwitchStatement: {
-            auto* switch_statement = as<SwitchStatement>(statement);
-            TRY(validate_expression(switch_statement->discriminant, context));
-            Context case_context = context;
-            case_context.in_switch = true;
-            for (const SwitchCase& switch_case : switch_statement->cases) {
-                for (const Expr* value : switch_case.values)
-                    TRY(validate_expression(value, context));
-                TRY(in_new_scope(
-                    [&] { return validate_statements(switch_case.consequent, case_context); }));
-            }
-            if (switch_statement->default_body)
-                TRY(in_new_scope([&] {
-                    return validate_statements(*switch_statement->default_body, case_context);
-                }));
-            return {};
-        }
-        case StmtKind::TryStatement: {
-            auto* try_statement = as<TryStatement>(statement);
-            TRY(validate_block(try_statement->body, context));
-            return validate_catch_clauses(try_statement->handlers, context);
-        }
-        case StmtKind::ReturnStatement: {
-            auto* return_statement = as<ReturnStatement>(statement);
-            if (!context.in_function)
-                return TevoCoreError::semantic("return is not valid outside function scope",
-                                               statement->line);
-            if (return_statement->argument)
-                TRY(validate_expression(return_statement->argument, context));
-            return {};
-        }
-        case StmtKind::LoopControlStatement: {
-            LoopControlKeyword keyword = as<LoopControlStatement>(statement)->keyword;
-            bool valid = keyword == LoopControlKeyword::Continue
-                             ? context.in_loop || context.in_switch
-                             : context.in_loop;
-            if (!valid)
-                return TevoCoreError::semantic(
-                    fmt::format("{} is not valid outside loop scope", spelling(keyword)),
-                    statement->line);
-            return {};
-        }
-        case StmtKind::ThrowStatement:
-        case StmtKind::DieStatement:
-            return validate_expression(static_cast<const ThrowStatement*>(statement)->argument,
-                                       context);
-        case StmtKind::PostfixConditionalStatement: {
-            auto* conditional = as<PostfixConditionalStatement>(statement);
-            TRY(validate_statement(conditional->statement, context));
-            return validate_expression(conditional->test, context);
-        }
-        case StmtKind::KeywordStatement:
-            for (const Expr* argument : as<KeywordStatement>(statement)->arguments)
-                TRY(validate_expression(argument, context));
-            return {};
-        case StmtKind::ExpressionStatement:
-            return validate_expression(as<ExpressionStatement>(statement)->expression, context);
-        }
-        return {};
     }
 
     // ------------------------------------------------------------------

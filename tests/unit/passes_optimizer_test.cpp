@@ -540,9 +540,18 @@ TEST(NameResolver, CodeCapturesTheOuterNamesItReads) {
     // A name the function binds only after the lambda is made is read
     // from outside, as the lambda stands.
     EXPECT_EQ(captures("function f() { let g := fn () -> x; let x := 1; }"), "2[x@-] 0[x@-]");
-    // The method scope is the method's own receiver, outside its code.
+    // The method scope is the method's own receiver, outside its code; what
+    // the method reads passes the receiver's fields first, so the class
+    // does not take it for its own. A class's heritage is read where the
+    // class is declared.
     EXPECT_EQ(captures("class C { method m() { say self, T; return new D with T(); } }"),
-              "3[self@0 T@- D@-] 4[T@- D@-]");
+              "3[self@0 T@- D@-] 4[]");
+    EXPECT_EQ(captures("function f() { class C extends B with T { method m() { k } } }"),
+              "3[k@-] 4[] 0[B@- T@-]");
+    // A declared function runs once called: what it reads counts for it
+    // alone, the function around it judging whether it binds the name.
+    EXPECT_EQ(captures("function f() { function g() { return h() + k; } function h() { } }"),
+              "0[h@- k@-] 0[] 0[]");
     // A default reading a parameter of its own list reads it from outside.
     EXPECT_EQ(captures("function f() { return fn (x, y := x + z) -> x; }"),
               "2[x@-* z@-] 0[x@-* z@-]");

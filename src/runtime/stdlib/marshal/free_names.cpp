@@ -4,6 +4,8 @@
 #include "passes/scope_resolver.h"
 #include "runtime/value/function.h"
 
+#include <absl/container/flat_hash_map.h>
+#include <algorithm>
 #include <fmt/format.h>
 #include <optional>
 #include <vector>
@@ -26,14 +28,17 @@ TevoCoreError unsupported(const Stmt& statement, std::string_view kind) {
 // What a class's or trait's parts see bound besides their own names: field
 // defaults the class's names (`initial`), methods the receiver's as well
 // (`receiver`: the receiver itself, `super` and a class's fields).
+// A class whose base is not among the code's own declarations inherits
+// fields no tree shows (`open_receiver`): what its methods read may be one.
 struct MemberScope {
     bool is_trait;
     NameSet initial;
     NameSet receiver;
+    bool open_receiver;
 };
 
 MemberScope member_scope(bool is_trait, NameSet initial) {
-    MemberScope scope{is_trait, std::move(initial), {}};
+    MemberScope scope{is_trait, std::move(initial), {}, false};
     scope.receiver = scope.initial;
     scope.receiver.insert(names().self);
     scope.receiver.insert(names().this_);
@@ -57,10 +62,8 @@ MemberScope class_scope(const ClassDeclaration* declaration, const NameSet& inhe
 // as its heritage.
 class FreeNameFinder : public passes::ScopeListener {
 public:
-    explicit FreeNameFinder(std::optional<MemberScope> root) {
-        if (root)
-            m_members.push_back(std::move(*root));
-    }
+    FreeNameFinder() = default;
+    explicit FreeNameFinder(MemberScope root) { m_members.push_back(std::move(root)); }
 
     Result<FreeNames> result() && {
         if (m_refusal)
@@ -80,8 +83,10 @@ public:
 
     void identifier(Identifier&, std::optional<passes::Resolution>) override {}
 
+    // The code's own statements; those of the functions, classes and
+    // traits it declares may be anything.
     void statement(const Stmt& statement) override {
-        if (m_refusal)
+        if (m_refusal || m_declared > 0)
             return;
         switch (statement.kind) {
         case StmtKind::ForStatement: m_refusal = unsupported(statement, "ForStatement"); break;
@@ -96,22 +101,44 @@ public:
         }
     }
 
+    void scope_opened(passes::ScopeKind, const void*, const passes::ScopeNames& names) override {
+        m_open.push_back(&names);
+    }
+    void scope_closed() override { m_open.pop_back(); }
+
     bool enter_code(CodeKind kind, const void* node) override {
         bool walked = walks(kind, node);
-        m_nested += walked;
+        if (walked)
+            m_entered_at.push_back(m_open.size());
         return walked;
     }
 
+    // Methods, field defaults and the functions, classes and traits the
+    // code declares tell their captures for themselves alone; the rest
+    // count for the code around them.
     void code_left(CodeKind kind, const void*, std::span<const passes::Capture> captures) override {
-        if (m_nested == 0) { // the code resolved itself
+        if (m_entered_at.empty()) { // the code resolved itself
             if (m_members.empty())
-                read_all(captures, nullptr);
+                read_outer(captures, std::nullopt, {}, 0);
             return;
         }
-        --m_nested;
+        size_t around = m_entered_at.back();
+        m_entered_at.pop_back();
         switch (kind) {
-        case CodeKind::Method: read_all(captures, &m_members.back().receiver); break;
-        case CodeKind::FieldDefault: read_all(captures, &m_members.back().initial); break;
+        // A method's reads pass the receiver first.
+        case CodeKind::Method:
+            if (!m_members.back().open_receiver)
+                read_outer(captures, 0, m_members.back().receiver, around);
+            break;
+        case CodeKind::FieldDefault:
+            read_outer(captures, std::nullopt, m_members.back().initial, around);
+            break;
+        case CodeKind::ClassDeclaration:
+        case CodeKind::TraitDeclaration: m_members.pop_back(); [[fallthrough]];
+        case CodeKind::FunctionDeclaration:
+            read_outer(captures, std::nullopt, {}, around);
+            --m_declared;
+            break;
         case CodeKind::MemberClass:
         case CodeKind::MemberTrait: m_members.pop_back(); break;
         // What a lambda or function expression reads from outside the
@@ -123,10 +150,18 @@ public:
 private:
     bool walks(CodeKind kind, const void* node) {
         switch (kind) {
-        // Declared inside the code: their bodies are not walked.
-        case CodeKind::FunctionDeclaration:
+        // Declared inside the code: what their bodies read from outside
+        // it is the code's too.
+        case CodeKind::FunctionDeclaration: ++m_declared; return true;
         case CodeKind::ClassDeclaration:
-        case CodeKind::TraitDeclaration: return false;
+            ++m_declared;
+            declared_class(static_cast<const ClassDeclaration*>(node));
+            return true;
+        case CodeKind::TraitDeclaration:
+            ++m_declared;
+            m_members.push_back(member_scope(
+                true, trait_initial_bindings(static_cast<const TraitDeclaration*>(node))));
+            return true;
         case CodeKind::FunctionExpression:
         case CodeKind::Lambda:
         case CodeKind::Method: return true;
@@ -136,8 +171,14 @@ private:
             if (m_members.back().is_trait)
                 return false;
             auto* declaration = static_cast<const ClassDeclaration*>(node);
-            m_members.push_back(class_scope(declaration, {}));
-            heritage(declaration);
+            // The resolver reads a declared class's heritage where it
+            // stands; a member class's, the member scope it is in.
+            if (m_declared > 0)
+                declared_class(declaration);
+            else {
+                m_members.push_back(class_scope(declaration, {}));
+                heritage(declaration);
+            }
             return true;
         }
         case CodeKind::MemberTrait:
@@ -150,9 +191,32 @@ private:
         return false;
     }
 
-    void read_all(std::span<const passes::Capture> captures, const NameSet* bound) {
+    // A class the code declares: its receiver holds its base's fields when
+    // the code declares the base too.
+    void declared_class(const ClassDeclaration* declaration) {
+        auto base = m_declared_receivers.find(declaration->base);
+        bool known_base = !declaration->base || base != m_declared_receivers.end();
+        m_members.push_back(
+            class_scope(declaration, known_base && declaration->base ? base->second : NameSet{}));
+        m_members.back().open_receiver = !known_base;
+        m_declared_receivers[declaration->name] = m_members.back().receiver;
+    }
+
+    // What one piece of code reads from outside the resolved one: the names
+    // no scope has bound where it is made (or only its own scope, at
+    // `own_scope_hops`), that `bound` does not hold and that none of the
+    // first `around` open scopes, the code's own scopes around it, binds at
+    // any point: code declared there runs once it is called, when they may
+    // have bound what they declare after it.
+    void read_outer(std::span<const passes::Capture> captures,
+                    std::optional<uint32_t> own_scope_hops, const NameSet& bound, size_t around) {
         for (const passes::Capture& capture : captures)
-            if (!bound || !bound->contains(capture.name))
+            if ((!capture.hops || capture.hops == own_scope_hops) &&
+                !bound.contains(capture.name) &&
+                std::none_of(m_open.begin(), m_open.begin() + around,
+                             [&](const passes::ScopeNames* scope) {
+                                 return scope->slot_of(capture.name).has_value();
+                             }))
                 read(capture.name, capture.only_by_sibling_defaults);
     }
 
@@ -168,8 +232,16 @@ private:
     std::optional<TevoCoreError> m_refusal;
     // The class or trait whose parts the walk is in, innermost last.
     std::vector<MemberScope> m_members;
-    // How many pieces of code inside the resolved one the walk is in.
-    uint32_t m_nested = 0;
+    // The scopes open, outermost first; for each piece of code inside the
+    // resolved one the walk is in, how many were open as it was entered.
+    std::vector<const passes::ScopeNames*> m_open;
+    std::vector<size_t> m_entered_at;
+    // How many of those pieces of code are functions, classes or traits
+    // the code declares.
+    uint32_t m_declared = 0;
+    // The receiver's names of each class the code declares, by name, for
+    // a class declared after it that names it as its base.
+    absl::flat_hash_map<Symbol, NameSet> m_declared_receivers;
 };
 
 // A body that is not there yet, or is another function's: only the
@@ -220,7 +292,7 @@ NameSet trait_initial_bindings(const TraitDeclaration* declaration) {
 }
 
 Result<FreeNames> function_free_names(const FunctionValue& function) {
-    FreeNameFinder finder(std::nullopt);
+    FreeNameFinder finder;
     find_function_free_names(function, finder);
     return std::move(finder).result();
 }
