@@ -6,9 +6,7 @@
 // clean-up's, its bases. Everything runs on the thread that built the
 // runtime.
 
-#include "common/function_ref.h"
 #include "common/result.h"
-#include "common/text_limits.h"
 #include "front/ast.h"
 #include "passes/optimization_options.h"
 #include "runtime/eval/eval_runtime.h"
@@ -18,15 +16,12 @@
 #include "runtime/value/environment.h"
 #include "runtime/value/value.h"
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,12 +31,7 @@ namespace tevo {
 
 struct RuntimeInner;
 struct FunctionValue;
-struct LvalueRef;
-struct IteratorState;
 struct MethodValue;
-struct ObjectValue;
-struct UserClassValue;
-class CompiledRegex;
 class LibraryStates;
 namespace tasks {
 struct TaskScheduler;
@@ -52,8 +42,6 @@ struct ExecutionOutput {
     std::string stderr_text;
 };
 
-struct FieldSpec;
-struct TraitValue;
 struct TaskState;
 struct TaskOutcome;
 
