@@ -210,9 +210,11 @@ TEST(MergeSort, IsStable) {
     for (int i = 0; i < 200; ++i)
         items.emplace_back(i % 3, i);
     collection::merge_sort(items, [](auto& a, auto& b) { return a.first < b.first; });
-    for (size_t i = 1; i < items.size(); ++i)
-        if (items[i - 1].first == items[i].first)
+    for (size_t i = 1; i < items.size(); ++i) {
+        if (items[i - 1].first == items[i].first) {
             EXPECT_LT(items[i - 1].second, items[i].second);
+        }
+    }
 }
 
 TEST_F(Collections, SortSurvivesNaNKeysAndCallbacksThatLieOrFail) {

@@ -203,8 +203,9 @@ TEST(Validator, ImplicitNamesComeFromTheCatalogue) {
         EXPECT_EQ(validate(fmt::format("function f() {{ say {}; }}", name)), "valid") << name;
         bool bound_elsewhere = !is_bound_globally(entry->kind);
         EXPECT_EQ(bound_elsewhere, entry->kind != GlobalKind::NativeFunction) << name;
-        if (bound_elsewhere)
+        if (bound_elsewhere) {
             EXPECT_EQ(validate(fmt::format("{} := 1;", name)), "valid") << name;
+        }
     }
 }
 

@@ -46,11 +46,9 @@ string certificate(const TbsParts& p) {
     return seq(tbs + seq(oid("1.3.101.112")) + der_element(kDerBitString, string(65, '\0')));
 }
 
-// The parsed state, or "!" and the error's text.
-Result<CertificateState> parsed(const TbsParts& parts) { return parse_x509_der(certificate(parts), "T"); }
-string failure(const TbsParts& parts) {
-    Result<CertificateState> state = parsed(parts);
-    return state.is_error() ? state.error().display() : "no error";
+// The certificate these parts make, parsed.
+Result<CertificateState> parsed(const TbsParts& parts) {
+    return parse_x509_der(certificate(parts), "T");
 }
 
 TEST(SecureCertificates, ReadsTheFieldsOfATbsCertificate) {

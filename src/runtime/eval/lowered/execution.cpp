@@ -68,7 +68,8 @@ bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
 // The value of a call taken as a number. The commonest value, a number,
 // holds nothing to release: the place is let go only when it holds more
 // (a failed call leaves it Null).
-[[gnu::noinline]] Result<double> number_called(const Expr& call, Runtime& runtime, Frame& frame) {
+[[gnu::noinline]] Result<double> number_called(const Expr& call, EvalRuntime& runtime,
+                                               Frame& frame) {
     union Place {
         Place() : value() {}
         ~Place() {}
