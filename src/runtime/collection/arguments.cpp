@@ -5,7 +5,6 @@
 #include "runtime/value/integer_view.h"
 #include "runtime/value/records.h"
 
-#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 namespace tevo::collection::common {
@@ -107,11 +106,20 @@ Result<Value> collection_get(const std::vector<Value>& items, const Positional& 
 }
 
 bool is_mutating_collection_method(std::string_view name) {
-    static const absl::flat_hash_set<std::string_view> names = {
-        "add",       "pop",       "set",          "push",        "shift",    "clear",
-        "append",    "remove",    "prepend",      "unshift",     "add_weak", "set_weak",
-        "push_weak", "remove_if", "unshift_weak", "remove_first"};
-    return names.contains(name);
+    // Asked on every collection method call: the length leaves at most
+    // three names to compare, where hashing the name cost more than the
+    // push it guards.
+    switch (name.size()) {
+    case 3: return name == "add" || name == "pop" || name == "set";
+    case 4: return name == "push";
+    case 5: return name == "shift" || name == "clear";
+    case 6: return name == "append" || name == "remove";
+    case 7: return name == "prepend" || name == "unshift";
+    case 8: return name == "add_weak" || name == "set_weak";
+    case 9: return name == "push_weak" || name == "remove_if";
+    case 12: return name == "unshift_weak" || name == "remove_first";
+    default: return false;
+    }
 }
 
 bool mutation_runs_callbacks(std::string_view name) {
