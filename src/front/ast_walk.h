@@ -1,8 +1,19 @@
 #pragma once
 
-// Visits the direct children of a node: `visit` is called with each child
-// expression (const Expr*) and each child statement (const Stmt*, blocks
-// included), in field order. Null children are skipped.
+// The direct children of a node, in field order, from one list of which
+// children each kind has:
+//
+// - `for_each_child_slot(node, f)` hands `f` each child slot, so that a
+//   pass can rewrite the child in place: an expression as `Expr*&`, a
+//   statement as a reference to the field's own pointer (`Stmt*&`, or
+//   `BlockStatement*&`, `ClassDeclaration*&`, `TraitDeclaration*&` where
+//   only that kind fits), and a parameter list whole (`List<Parameter>`),
+//   since passes differ on whether defaults are theirs to touch.
+// - `for_each_child(node, visit)` calls `visit` with each child expression
+//   (const Expr*) and each child statement (const Stmt*, blocks included),
+//   parameter defaults among them.
+//
+// Null children are skipped by both.
 
 #include "front/ast.h"
 #include "front/ast_visit.h"
@@ -11,227 +22,244 @@ namespace tevo::ast {
 
 namespace walk_detail {
 
-template <typename F>
-void expr(const Expr* node, F& visit) {
+template <typename T, typename F>
+void slot(T*& node, F& f) {
     if (node)
-        visit(node);
+        f(node);
 }
 
 template <typename F>
-void stmt(const Stmt* node, F& visit) {
-    if (node)
-        visit(node);
+void key(DictKey& key, F& f) {
+    slot(key.expression, f);
 }
 
 template <typename F>
-void key(const DictKey& key, F& visit) {
-    expr(key.expression, visit);
-}
-
-template <typename F>
-void params(List<Parameter> params, F& visit) {
-    for (const Parameter& p : params)
-        expr(p.default_value, visit);
-}
-
-template <typename F>
-void arguments(List<CallArgument> arguments, F& visit) {
-    for (const CallArgument& a : arguments) {
-        key(a.name, visit);
-        expr(a.value, visit);
+void arguments(List<CallArgument> arguments, F& f) {
+    for (CallArgument& argument : arguments) {
+        key(argument.name, f);
+        slot(argument.value, f);
     }
 }
 
 template <typename F>
-void parts(List<TemplatePart> parts, F& visit) {
-    for (const TemplatePart& p : parts)
-        expr(p.expression, visit);
+void parts(List<TemplatePart> parts, F& f) {
+    for (TemplatePart& part : parts)
+        slot(part.expression, f);
 }
 
 template <typename F>
-void handlers(List<CatchClause> handlers, F& visit) {
-    for (const CatchClause& c : handlers)
-        stmt(c.body, visit);
+void handlers(List<CatchClause> handlers, F& f) {
+    for (CatchClause& clause : handlers)
+        slot(clause.body, f);
 }
 
 template <typename F>
-void statements(List<Stmt*> statements, F& visit) {
-    for (const Stmt* s : statements)
-        stmt(s, visit);
+void statements(List<Stmt*> statements, F& f) {
+    for (Stmt*& statement : statements)
+        slot(statement, f);
 }
 
 template <typename F>
-void members(List<ClassMember> members, F& visit) {
-    for (const ClassMember& m : members) {
-        switch (m.kind) {
-        case ClassMember::Kind::Field: expr(m.field->default_value, visit); break;
+void members(List<ClassMember> members, F& f) {
+    for (ClassMember& member : members) {
+        switch (member.kind) {
+        case ClassMember::Kind::Field: slot(member.field->default_value, f); break;
         case ClassMember::Kind::Method:
-            params(m.method->params, visit);
-            stmt(m.method->body, visit);
+            f(member.method->params);
+            slot(member.method->body, f);
             break;
-        case ClassMember::Kind::Class: stmt(m.class_declaration, visit); break;
-        case ClassMember::Kind::Trait: stmt(m.trait_declaration, visit); break;
+        case ClassMember::Kind::Class: slot(member.class_declaration, f); break;
+        case ClassMember::Kind::Trait: slot(member.trait_declaration, f); break;
         }
     }
 }
+
+template <typename F>
+void expression_slots(Expr* node, F& f) {
+    visit(node, Overloaded{
+                    [&](RegexLiteral* regex) { parts(regex->parts, f); },
+                    [&]<ExprKind K>(ElementsLiteral<K>* literal) {
+                        for (Expr*& element : literal->elements)
+                            slot(element, f);
+                    },
+                    [&]<ExprKind K>(EntriesLiteral<K>* literal) {
+                        for (DictEntry& entry : literal->entries) {
+                            key(entry.key, f);
+                            slot(entry.value, f);
+                        }
+                    },
+                    [&](TemplateLiteral* literal) { parts(literal->parts, f); },
+                    [&](Unary* unary) { slot(unary->argument, f); },
+                    [&](Binary* binary) {
+                        slot(binary->left, f);
+                        slot(binary->right, f);
+                    },
+                    [&](Ternary* ternary) {
+                        slot(ternary->test, f);
+                        slot(ternary->consequent, f);
+                        slot(ternary->alternate, f);
+                    },
+                    [&](DefinedOr* defined_or) {
+                        slot(defined_or->left, f);
+                        slot(defined_or->right, f);
+                    },
+                    [&](Assignment* assignment) {
+                        slot(assignment->left, f);
+                        slot(assignment->right, f);
+                    },
+                    [&](Call* call) {
+                        slot(call->callee, f);
+                        arguments(call->arguments, f);
+                    },
+                    [&](MemberAccess* access) { slot(access->object, f); },
+                    [&](DynamicMemberCall* call) {
+                        slot(call->object, f);
+                        slot(call->member, f);
+                        arguments(call->arguments, f);
+                    },
+                    [&](Index* index) {
+                        slot(index->object, f);
+                        slot(index->index, f);
+                    },
+                    [&](Slice* slice) {
+                        slot(slice->object, f);
+                        slot(slice->start, f);
+                        slot(slice->end, f);
+                    },
+                    [&](DictAccess* access) {
+                        slot(access->object, f);
+                        key(access->key, f);
+                    },
+                    [&](PostfixUpdate* update) { slot(update->argument, f); },
+                    [&](Lambda* lambda) {
+                        f(lambda->params);
+                        slot(lambda->body, f);
+                    },
+                    [&](FunctionExpression* function) {
+                        f(function->params);
+                        slot(function->body, f);
+                    },
+                    [&](LetExpression* let) { slot(let->init, f); },
+                    [&](TryExpression* attempt) {
+                        slot(attempt->body, f);
+                        handlers(attempt->handlers, f);
+                    },
+                    [&]<ExprKind K>(BlockExpression<K>* block) { slot(block->body, f); },
+                    [&](SuperCall* call) { arguments(call->arguments, f); },
+                    // Names and literals have no children.
+                    [](Expr*) {},
+                });
+}
+
+template <typename F>
+void statement_slots(Stmt* node, F& f) {
+    visit(node,
+          Overloaded{
+              [&](BlockStatement* block) { statements(block->statements, f); },
+              [&](VariableDeclaration* declaration) { slot(declaration->init, f); },
+              [&](VariableUnpackDeclaration* declaration) {
+                  for (DeclarationBindingEntry& entry : declaration->pattern.entries) {
+                      key(entry.key, f);
+                      slot(entry.default_value, f);
+                  }
+                  slot(declaration->init, f);
+              },
+              [&](FunctionDeclaration* declaration) {
+                  f(declaration->params);
+                  slot(declaration->body, f);
+              },
+              [&](ClassDeclaration* declaration) { members(declaration->body, f); },
+              [&](TraitDeclaration* declaration) { members(declaration->body, f); },
+              [&](ImportDeclaration* import) {
+                  if (import->condition)
+                      slot(import->condition->test, f);
+              },
+              [&](IfStatement* branch) {
+                  slot(branch->test, f);
+                  slot(branch->consequent, f);
+                  slot(branch->alternate, f);
+              },
+              [&](WhileStatement* loop) {
+                  slot(loop->test, f);
+                  slot(loop->body, f);
+              },
+              [&](ForStatement* loop) {
+                  slot(loop->iterable, f);
+                  slot(loop->body, f);
+                  slot(loop->else_block, f);
+              },
+              [&](SwitchStatement* switch_statement) {
+                  slot(switch_statement->discriminant, f);
+                  for (SwitchCase& switch_case : switch_statement->cases) {
+                      for (Expr*& value : switch_case.values)
+                          slot(value, f);
+                      statements(switch_case.consequent, f);
+                  }
+                  if (switch_statement->default_body)
+                      statements(*switch_statement->default_body, f);
+              },
+              [&](TryStatement* attempt) {
+                  slot(attempt->body, f);
+                  handlers(attempt->handlers, f);
+              },
+              [&](ReturnStatement* statement) { slot(statement->argument, f); },
+              [&](LoopControlStatement*) {},
+              [&]<StmtKind K>(ArgumentStatement<K>* statement) { slot(statement->argument, f); },
+              [&](PostfixConditionalStatement* conditional) {
+                  slot(conditional->statement, f);
+                  slot(conditional->test, f);
+              },
+              [&](KeywordStatement* keyword) {
+                  for (Expr*& argument : keyword->arguments)
+                      slot(argument, f);
+              },
+              [&](ExpressionStatement* statement) { slot(statement->expression, f); },
+          });
+}
+
+// The read-only view of the slots: each child as a const pointer, and the
+// defaults of a parameter list as expressions.
+template <typename F>
+struct ReadOnly {
+    F& visit;
+
+    void operator()(Expr* const& child) { visit(static_cast<const Expr*>(child)); }
+    template <typename T>
+    void operator()(T* const& child) {
+        visit(static_cast<const Stmt*>(child));
+    }
+    void operator()(List<Parameter> params) {
+        for (const Parameter& param : params) {
+            if (param.default_value)
+                visit(static_cast<const Expr*>(param.default_value));
+        }
+    }
+};
 
 } // namespace walk_detail
 
 template <typename F>
+void for_each_child_slot(Expr* node, F&& f) {
+    walk_detail::expression_slots(node, f);
+}
+
+template <typename F>
+void for_each_child_slot(Stmt* node, F&& f) {
+    walk_detail::statement_slots(node, f);
+}
+
+// The slots walked through a view that only reads, so that both walks
+// share one list of children; nothing is written through the cast.
+template <typename F>
 void for_each_child(const Expr* node, F&& visit) {
-    using namespace walk_detail;
-    switch (node->kind) {
-    case ExprKind::Identifier:
-    case ExprKind::NumberLiteral:
-    case ExprKind::StringLiteral:
-    case ExprKind::BinaryStringLiteral:
-    case ExprKind::BooleanLiteral:
-    case ExprKind::NullLiteral: return;
-    case ExprKind::RegexLiteral: parts(as<RegexLiteral>(node)->parts, visit); return;
-    case ExprKind::ArrayLiteral:
-    case ExprKind::SetLiteral:
-    case ExprKind::BagLiteral:
-        for (const Expr* e : static_cast<const ArrayLiteral*>(node)->elements)
-            expr(e, visit);
-        return;
-    case ExprKind::DictLiteral:
-    case ExprKind::PairListLiteral:
-        for (const DictEntry& entry : static_cast<const DictLiteral*>(node)->entries) {
-            key(entry.key, visit);
-            expr(entry.value, visit);
-        }
-        return;
-    case ExprKind::TemplateLiteral: parts(as<TemplateLiteral>(node)->parts, visit); return;
-    case ExprKind::Unary: expr(as<Unary>(node)->argument, visit); return;
-    case ExprKind::Binary:
-        expr(as<Binary>(node)->left, visit);
-        expr(as<Binary>(node)->right, visit);
-        return;
-    case ExprKind::Ternary:
-        expr(as<Ternary>(node)->test, visit);
-        expr(as<Ternary>(node)->consequent, visit);
-        expr(as<Ternary>(node)->alternate, visit);
-        return;
-    case ExprKind::DefinedOr:
-        expr(as<DefinedOr>(node)->left, visit);
-        expr(as<DefinedOr>(node)->right, visit);
-        return;
-    case ExprKind::Assignment:
-        expr(as<Assignment>(node)->left, visit);
-        expr(as<Assignment>(node)->right, visit);
-        return;
-    case ExprKind::Call:
-        expr(as<Call>(node)->callee, visit);
-        arguments(as<Call>(node)->arguments, visit);
-        return;
-    case ExprKind::MemberAccess: expr(as<MemberAccess>(node)->object, visit); return;
-    case ExprKind::DynamicMemberCall:
-        expr(as<DynamicMemberCall>(node)->object, visit);
-        expr(as<DynamicMemberCall>(node)->member, visit);
-        arguments(as<DynamicMemberCall>(node)->arguments, visit);
-        return;
-    case ExprKind::Index:
-        expr(as<Index>(node)->object, visit);
-        expr(as<Index>(node)->index, visit);
-        return;
-    case ExprKind::Slice:
-        expr(as<Slice>(node)->object, visit);
-        expr(as<Slice>(node)->start, visit);
-        expr(as<Slice>(node)->end, visit);
-        return;
-    case ExprKind::DictAccess:
-        expr(as<DictAccess>(node)->object, visit);
-        key(as<DictAccess>(node)->key, visit);
-        return;
-    case ExprKind::PostfixUpdate: expr(as<PostfixUpdate>(node)->argument, visit); return;
-    case ExprKind::Lambda:
-        params(as<Lambda>(node)->params, visit);
-        expr(as<Lambda>(node)->body, visit);
-        return;
-    case ExprKind::FunctionExpression:
-        params(as<FunctionExpression>(node)->params, visit);
-        stmt(as<FunctionExpression>(node)->body, visit);
-        return;
-    case ExprKind::LetExpression: expr(as<LetExpression>(node)->init, visit); return;
-    case ExprKind::TryExpression:
-        stmt(as<TryExpression>(node)->body, visit);
-        handlers(as<TryExpression>(node)->handlers, visit);
-        return;
-    case ExprKind::DoExpression:
-    case ExprKind::AwaitExpression:
-    case ExprKind::SpawnExpression:
-        stmt(static_cast<const DoExpression*>(node)->body, visit);
-        return;
-    case ExprKind::SuperCall: arguments(as<SuperCall>(node)->arguments, visit); return;
-    }
+    walk_detail::ReadOnly<F> read_only{visit};
+    walk_detail::expression_slots(const_cast<Expr*>(node), read_only);
 }
 
 template <typename F>
 void for_each_child(const Stmt* node, F&& visit) {
-    using namespace walk_detail;
-    ast::visit(
-        node, Overloaded{
-                  [&](const BlockStatement* block) { statements(block->statements, visit); },
-                  [&](const VariableDeclaration* declaration) { expr(declaration->init, visit); },
-                  [&](const VariableUnpackDeclaration* declaration) {
-                      for (const DeclarationBindingEntry& entry : declaration->pattern.entries) {
-                          key(entry.key, visit);
-                          expr(entry.default_value, visit);
-                      }
-                      expr(declaration->init, visit);
-                  },
-                  [&](const FunctionDeclaration* declaration) {
-                      params(declaration->params, visit);
-                      stmt(declaration->body, visit);
-                  },
-                  [&](const ClassDeclaration* declaration) { members(declaration->body, visit); },
-                  [&](const TraitDeclaration* declaration) { members(declaration->body, visit); },
-                  [&](const ImportDeclaration* import) {
-                      if (import->condition)
-                          expr(import->condition->test, visit);
-                  },
-                  [&](const IfStatement* branch) {
-                      expr(branch->test, visit);
-                      stmt(branch->consequent, visit);
-                      stmt(branch->alternate, visit);
-                  },
-                  [&](const WhileStatement* loop) {
-                      expr(loop->test, visit);
-                      stmt(loop->body, visit);
-                  },
-                  [&](const ForStatement* loop) {
-                      expr(loop->iterable, visit);
-                      stmt(loop->body, visit);
-                      stmt(loop->else_block, visit);
-                  },
-                  [&](const SwitchStatement* switch_statement) {
-                      expr(switch_statement->discriminant, visit);
-                      for (const SwitchCase& switch_case : switch_statement->cases) {
-                          for (const Expr* value : switch_case.values)
-                              expr(value, visit);
-                          statements(switch_case.consequent, visit);
-                      }
-                      if (switch_statement->default_body)
-                          statements(*switch_statement->default_body, visit);
-                  },
-                  [&](const TryStatement* attempt) {
-                      stmt(attempt->body, visit);
-                      handlers(attempt->handlers, visit);
-                  },
-                  [&](const ReturnStatement* statement) { expr(statement->argument, visit); },
-                  [&](const LoopControlStatement*) {},
-                  [&](const ThrowStatement* statement) { expr(statement->argument, visit); },
-                  [&](const DieStatement* statement) { expr(statement->argument, visit); },
-                  [&](const PostfixConditionalStatement* conditional) {
-                      stmt(conditional->statement, visit);
-                      expr(conditional->test, visit);
-                  },
-                  [&](const KeywordStatement* keyword) {
-                      for (const Expr* argument : keyword->arguments)
-                          expr(argument, visit);
-                  },
-                  [&](const ExpressionStatement* statement) { expr(statement->expression, visit); },
-              });
+    walk_detail::ReadOnly<F> read_only{visit};
+    walk_detail::statement_slots(const_cast<Stmt*>(node), read_only);
 }
 
 } // namespace tevo::ast

@@ -283,131 +283,116 @@ private:
         }
     }
 
+    // Each child once, in field order, in the scope and branch the node
+    // stands in.
+    template <typename Node>
+    void children(Node* node) {
+        for_each_child_slot(node, Overloaded{
+                                      [&](Expr*& slot) { expression(slot); },
+                                      [&](auto*& slot) { statement(slot); },
+                                      [](List<Parameter>) {},
+                                  });
+    }
+
+    // The kinds named here run a child conditionally, in a scope of its
+    // own, or in another order than the tree's; the rest run each child
+    // once, in order.
     void statement(Stmt* node) {
-        switch (node->kind) {
-        case StmtKind::Block: block(as<BlockStatement>(node)); return;
-        case StmtKind::VariableDeclaration:
-            if (as<VariableDeclaration>(node)->init)
-                expression(as<VariableDeclaration>(node)->init);
-            return;
-        case StmtKind::VariableUnpackDeclaration: {
-            auto* declaration = as<VariableUnpackDeclaration>(node);
-            expression(declaration->init);
-            for (DeclarationBindingEntry& entry : declaration->pattern.entries) {
-                if (entry.key.kind == DictKey::Kind::Expression)
-                    expression(entry.key.expression);
-                if (entry.default_value)
-                    conditionally([&] { expression(entry.default_value); });
-            }
-            return;
-        }
-        case StmtKind::FunctionDeclaration: return;
-        case StmtKind::ClassDeclaration: class_members(as<ClassDeclaration>(node)->body); return;
-        case StmtKind::TraitDeclaration: class_members(as<TraitDeclaration>(node)->body); return;
-        case StmtKind::ImportDeclaration:
-            if (auto* condition = as<ImportDeclaration>(node)->condition)
-                expression(condition->test);
-            return;
-        case StmtKind::IfStatement: {
-            auto* branch = as<IfStatement>(node);
-            expression(branch->test);
-            conditionally([&] { block(branch->consequent); });
-            if (branch->alternate)
-                conditionally([&] { statement(branch->alternate); });
-            return;
-        }
-        case StmtKind::WhileStatement: {
-            auto* loop = as<WhileStatement>(node);
-            // A later pass through the loop sees what an earlier one wrote.
-            forget_all_assigned_in(loop);
-            conditionally([&] {
-                expression(loop->test);
-                block(loop->body);
-            });
-            return;
-        }
-        case StmtKind::ForStatement: {
-            auto* loop = as<ForStatement>(node);
-            expression(loop->iterable);
-            conditionally([&] {
-                in_scope([&] {
-                    forget_all_assigned_in(loop->body);
-                    bind(loop->variable, nullptr);
-                    statements(loop->body->statements);
-                });
-            });
-            if (loop->else_block)
-                conditionally([&] { block(loop->else_block); });
-            return;
-        }
-        case StmtKind::SwitchStatement: {
-            auto* switch_statement = as<SwitchStatement>(node);
-            expression(switch_statement->discriminant);
-            // Fall-through runs a case after the ones before it.
-            for (SwitchCase& switch_case : switch_statement->cases) {
-                for (Stmt* statement : switch_case.consequent)
-                    forget_all_assigned_in(statement);
-            }
-            if (switch_statement->default_body) {
-                for (Stmt* statement : *switch_statement->default_body)
-                    forget_all_assigned_in(statement);
-            }
-            for (SwitchCase& switch_case : switch_statement->cases) {
-                for (Expr*& value : switch_case.values) {
-                    // Each value is compared in a scope of its own, and only
-                    // until a case matches.
-                    conditionally([&] {
-                        in_scope([&] {
-                            bind(names().switch_value, nullptr);
-                            expression(value);
-                        });
+        visit(node, Overloaded{
+                        [&](BlockStatement* list) { block(list); },
+                        [&](VariableUnpackDeclaration* declaration) {
+                            // The value first; a default only when its key is missing.
+                            expression(declaration->init);
+                            for (DeclarationBindingEntry& entry : declaration->pattern.entries) {
+                                if (entry.key.kind == DictKey::Kind::Expression)
+                                    expression(entry.key.expression);
+                                if (entry.default_value)
+                                    conditionally([&] { expression(entry.default_value); });
+                            }
+                        },
+                        // The body runs later, where no constant known here holds.
+                        [](FunctionDeclaration*) {},
+                        [&](ClassDeclaration* declaration) { class_members(declaration->body); },
+                        [&](TraitDeclaration* declaration) { class_members(declaration->body); },
+                        [&](IfStatement* branch) {
+                            expression(branch->test);
+                            conditionally([&] { block(branch->consequent); });
+                            if (branch->alternate)
+                                conditionally([&] { statement(branch->alternate); });
+                        },
+                        [&](WhileStatement* loop) {
+                            // A later pass through the loop sees what an earlier one wrote.
+                            forget_all_assigned_in(loop);
+                            conditionally([&] {
+                                expression(loop->test);
+                                block(loop->body);
+                            });
+                        },
+                        [&](ForStatement* loop) {
+                            expression(loop->iterable);
+                            conditionally([&] {
+                                in_scope([&] {
+                                    forget_all_assigned_in(loop->body);
+                                    bind(loop->variable, nullptr);
+                                    statements(loop->body->statements);
+                                });
+                            });
+                            if (loop->else_block)
+                                conditionally([&] { block(loop->else_block); });
+                        },
+                        [&](SwitchStatement* switch_statement) { switch_parts(switch_statement); },
+                        [&](TryStatement* attempt) {
+                            conditionally([&] { block(attempt->body); });
+                            catch_clauses(attempt->handlers);
+                        },
+                        [&](PostfixConditionalStatement* conditional) {
+                            // The condition runs first; the statement only when it holds.
+                            expression(conditional->test);
+                            conditionally([&] { statement(conditional->statement); });
+                        },
+                        [&](KeywordStatement* keyword) {
+                            // "assert" evaluates nothing at debug level 0, and "debug" only
+                            // its level when the level is too high.
+                            bool is_assert = keyword->keyword == OutputKeyword::Assert;
+                            bool is_debug = keyword->keyword == OutputKeyword::Debug;
+                            for (size_t i = 0; i < keyword->arguments.size(); ++i) {
+                                if (is_assert || (is_debug && i > 0))
+                                    conditionally([&] { expression(keyword->arguments[i]); });
+                                else
+                                    expression(keyword->arguments[i]);
+                            }
+                        },
+                        [&](Stmt* other) { children(other); },
                     });
-                }
-                conditionally([&] { in_scope([&] { statements(switch_case.consequent); }); });
-            }
-            if (switch_statement->default_body) {
-                List<Stmt*> body = *switch_statement->default_body;
-                conditionally([&] { in_scope([&] { statements(body); }); });
-            }
-            return;
+    }
+
+    void switch_parts(SwitchStatement* switch_statement) {
+        expression(switch_statement->discriminant);
+        // Fall-through runs a case after the ones before it.
+        for (SwitchCase& switch_case : switch_statement->cases) {
+            for (Stmt* statement : switch_case.consequent)
+                forget_all_assigned_in(statement);
         }
-        case StmtKind::TryStatement:
-            conditionally([&] { block(as<TryStatement>(node)->body); });
-            catch_clauses(as<TryStatement>(node)->handlers);
-            return;
-        case StmtKind::ReturnStatement:
-            if (as<ReturnStatement>(node)->argument)
-                expression(as<ReturnStatement>(node)->argument);
-            return;
-        case StmtKind::LoopControlStatement: return;
-        case StmtKind::ThrowStatement:
-        case StmtKind::DieStatement:
-            expression(static_cast<ThrowStatement*>(node)->argument);
-            return;
-        case StmtKind::ExpressionStatement:
-            expression(as<ExpressionStatement>(node)->expression);
-            return;
-        case StmtKind::PostfixConditionalStatement: {
-            // The condition runs first; the statement only when it holds.
-            auto* conditional = as<PostfixConditionalStatement>(node);
-            expression(conditional->test);
-            conditionally([&] { statement(conditional->statement); });
-            return;
+        if (switch_statement->default_body) {
+            for (Stmt* statement : *switch_statement->default_body)
+                forget_all_assigned_in(statement);
         }
-        case StmtKind::KeywordStatement: {
-            auto* keyword = as<KeywordStatement>(node);
-            // "assert" evaluates nothing at debug level 0, and "debug" only
-            // its level when the level is too high.
-            bool is_assert = keyword->keyword == OutputKeyword::Assert;
-            bool is_debug = keyword->keyword == OutputKeyword::Debug;
-            for (size_t i = 0; i < keyword->arguments.size(); ++i) {
-                if (is_assert || (is_debug && i > 0))
-                    conditionally([&] { expression(keyword->arguments[i]); });
-                else
-                    expression(keyword->arguments[i]);
+        for (SwitchCase& switch_case : switch_statement->cases) {
+            for (Expr*& value : switch_case.values) {
+                // Each value is compared in a scope of its own, and only
+                // until a case matches.
+                conditionally([&] {
+                    in_scope([&] {
+                        bind(names().switch_value, nullptr);
+                        expression(value);
+                    });
+                });
             }
-            return;
+            conditionally([&] { in_scope([&] { statements(switch_case.consequent); }); });
         }
+        if (switch_statement->default_body) {
+            List<Stmt*> body = *switch_statement->default_body;
+            conditionally([&] { in_scope([&] { statements(body); }); });
         }
     }
 
@@ -441,26 +426,6 @@ private:
         }
     }
 
-    void key(DictKey& key) {
-        if (key.kind == DictKey::Kind::Expression)
-            expression(key.expression);
-    }
-
-    void arguments(List<CallArgument> arguments) {
-        for (CallArgument& argument : arguments) {
-            if (argument.kind == CallArgument::Kind::Named)
-                key(argument.name);
-            expression(argument.value);
-        }
-    }
-
-    void parts(List<TemplatePart> parts) {
-        for (TemplatePart& part : parts) {
-            if (part.kind == TemplatePart::Kind::Expression)
-                expression(part.expression);
-        }
-    }
-
     // A pipe's other operand sees the topic in a scope of its own.
     void topic_operand(Expr*& operand) {
         in_scope([&] {
@@ -483,26 +448,6 @@ private:
                 slot = constant_for_use(constant, identifier);
             return;
         }
-        case ExprKind::NumberLiteral:
-        case ExprKind::StringLiteral:
-        case ExprKind::BinaryStringLiteral:
-        case ExprKind::BooleanLiteral:
-        case ExprKind::NullLiteral: return;
-        case ExprKind::RegexLiteral: parts(as<RegexLiteral>(node)->parts); break;
-        case ExprKind::TemplateLiteral: parts(as<TemplateLiteral>(node)->parts); break;
-        case ExprKind::ArrayLiteral:
-        case ExprKind::SetLiteral:
-        case ExprKind::BagLiteral:
-            for (Expr*& element : static_cast<ArrayLiteral*>(node)->elements)
-                expression(element);
-            break;
-        case ExprKind::DictLiteral:
-        case ExprKind::PairListLiteral:
-            for (DictEntry& entry : static_cast<DictLiteral*>(node)->entries) {
-                key(entry.key);
-                expression(entry.value);
-            }
-            break;
         case ExprKind::Unary: {
             auto* unary = as<Unary>(node);
             if (is_update(unary)) {
@@ -568,18 +513,7 @@ private:
             assigned(base_identifier(assignment->left));
             break;
         }
-        case ExprKind::Call:
-            expression(as<Call>(node)->callee);
-            arguments(as<Call>(node)->arguments);
-            break;
         case ExprKind::MemberAccess: expression(as<MemberAccess>(node)->object, reference); break;
-        case ExprKind::DynamicMemberCall: {
-            auto* call = as<DynamicMemberCall>(node);
-            expression(call->object);
-            expression(call->member);
-            arguments(call->arguments);
-            break;
-        }
         case ExprKind::Index:
             expression(as<Index>(node)->object, reference);
             expression(as<Index>(node)->index);
@@ -595,7 +529,8 @@ private:
         }
         case ExprKind::DictAccess:
             expression(as<DictAccess>(node)->object, reference);
-            key(as<DictAccess>(node)->key);
+            if (Expr*& key = as<DictAccess>(node)->key.expression)
+                expression(key);
             break;
         case ExprKind::PostfixUpdate:
             expression(as<PostfixUpdate>(node)->argument, true);
@@ -621,7 +556,8 @@ private:
         case ExprKind::SpawnExpression:
             conditionally([&] { block(static_cast<DoExpression*>(node)->body); });
             break;
-        case ExprKind::SuperCall: arguments(as<SuperCall>(node)->arguments); break;
+        // Literals, collections and calls run each child once, in order.
+        default: children(node); break;
         }
         if (!reference) {
             if (Expr* folded = fold_expression(m_arena, slot))
