@@ -46,22 +46,6 @@ bool is_update(const Unary* unary) {
     return unary->op == UnaryOp::PreIncrement || unary->op == UnaryOp::PreDecrement;
 }
 
-// "and", "or" and their relatives may skip their right operand.
-bool right_is_conditional(BinaryOp op) {
-    switch (op) {
-    case BinaryOp::And:
-    case BinaryOp::AndValue:
-    case BinaryOp::Or:
-    case BinaryOp::OrValue:
-    case BinaryOp::Nor:
-    case BinaryOp::OnlyIf:
-    case BinaryOp::OnlyIfValue:
-    case BinaryOp::ButNot:
-    case BinaryOp::ButNotValue: return true;
-    default: return false;
-    }
-}
-
 // What the whole program says about writes the walk cannot follow.
 struct ProgramFacts {
     NameSet never_constant;
@@ -442,7 +426,7 @@ private:
         case ExprKind::Identifier: {
             auto* identifier = as<Identifier>(node);
             // A read of "__system__" never sees a binding of that name.
-            if (reference || identifier->name == "__system__")
+            if (reference || identifier->name == names().system)
                 return;
             if (const Expr* constant = m_scopes.lookup(identifier->name))
                 slot = constant_for_use(constant, identifier);
@@ -480,7 +464,7 @@ private:
                     expression(binary->right);
             } else {
                 expression(binary->left);
-                if (right_is_conditional(binary->op))
+                if (facts(binary->op).short_circuits)
                     conditionally([&] { expression(binary->right); });
                 else
                     expression(binary->right);

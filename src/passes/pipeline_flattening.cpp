@@ -1,5 +1,6 @@
 #include "passes/pipeline_flattening.h"
 
+#include "common/names.h"
 #include "front/ast_walk.h"
 
 namespace tevo::optimizer {
@@ -9,7 +10,7 @@ using namespace ast;
 namespace {
 
 bool is_topic(const Expr* expression) {
-    return is<Identifier>(expression) && as<Identifier>(expression)->name == "^^";
+    return is<Identifier>(expression) && as<Identifier>(expression)->name == names().topic;
 }
 
 // Evaluating these can neither fail nor be observed.
@@ -31,22 +32,6 @@ bool is_plain_literal(const Expr* expression) {
     case ExprKind::StringLiteral:
     case ExprKind::BooleanLiteral:
     case ExprKind::NullLiteral: return true;
-    default: return false;
-    }
-}
-
-// The logical words may skip their right operand.
-bool right_is_conditional(BinaryOp op) {
-    switch (op) {
-    case BinaryOp::And:
-    case BinaryOp::AndValue:
-    case BinaryOp::Or:
-    case BinaryOp::OrValue:
-    case BinaryOp::Nor:
-    case BinaryOp::OnlyIf:
-    case BinaryOp::OnlyIfValue:
-    case BinaryOp::ButNot:
-    case BinaryOp::ButNotValue: return true;
     default: return false;
     }
 }
@@ -162,7 +147,7 @@ struct StageScan {
                     unsupported = true;
                 return;
             }
-            visit(binary->right, conditional || right_is_conditional(binary->op), nested_mode);
+            visit(binary->right, conditional || facts(binary->op).short_circuits, nested_mode);
             return;
         }
         case ExprKind::Ternary: {
@@ -211,58 +196,22 @@ struct StageScan {
     }
 };
 
-// The slot holding the one direct use of the topic.
+// The slot holding the one direct use of the topic, first in field order.
+// Only a stage the scan accepted is searched, so a function in it holds
+// no use of the topic.
 Expr** find_topic_slot(Expr*& slot) {
-    Expr* expression = slot;
-    if (is_topic(expression))
+    if (is_topic(slot))
         return &slot;
-    switch (expression->kind) {
-    case ExprKind::ArrayLiteral:
-        for (Expr*& element : as<ArrayLiteral>(expression)->elements)
-            if (Expr** found = find_topic_slot(element))
-                return found;
-        return nullptr;
-    case ExprKind::Unary: return find_topic_slot(as<Unary>(expression)->argument);
-    case ExprKind::Binary: {
-        if (Expr** found = find_topic_slot(as<Binary>(expression)->left))
-            return found;
-        return find_topic_slot(as<Binary>(expression)->right);
-    }
-    case ExprKind::Ternary: {
-        auto* ternary = as<Ternary>(expression);
-        if (Expr** found = find_topic_slot(ternary->test))
-            return found;
-        if (Expr** found = find_topic_slot(ternary->consequent))
-            return found;
-        return find_topic_slot(ternary->alternate);
-    }
-    case ExprKind::DefinedOr: {
-        if (Expr** found = find_topic_slot(as<DefinedOr>(expression)->left))
-            return found;
-        return find_topic_slot(as<DefinedOr>(expression)->right);
-    }
-    case ExprKind::Index: {
-        if (Expr** found = find_topic_slot(as<Index>(expression)->object))
-            return found;
-        return find_topic_slot(as<Index>(expression)->index);
-    }
-    case ExprKind::Call: {
-        auto* call = as<Call>(expression);
-        if (Expr** found = find_topic_slot(call->callee))
-            return found;
-        for (CallArgument& argument : call->arguments) {
-            if (argument.kind == CallArgument::Kind::Named &&
-                argument.name.kind == DictKey::Kind::Expression)
-                if (Expr** found = find_topic_slot(argument.name.expression))
-                    return found;
-            if (Expr** found = find_topic_slot(argument.value))
-                return found;
-        }
-        return nullptr;
-    }
-    case ExprKind::MemberAccess: return find_topic_slot(as<MemberAccess>(expression)->object);
-    default: return nullptr; // lambdas and functions hold no direct use
-    }
+    Expr** found = nullptr;
+    for_each_child_slot(slot, Overloaded{
+                                  [&](Expr*& child) {
+                                      if (!found)
+                                          found = find_topic_slot(child);
+                                  },
+                                  [](auto*&) {},
+                                  [](List<Parameter>) {},
+                              });
+    return found;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "passes/range_lowering.h"
 
+#include "common/names.h"
 #include "front/ast_clone.h"
 #include "front/ast_visit.h"
 #include "front/ast_walk.h"
@@ -148,7 +149,7 @@ Stmt* lower_range_array_loop(Arena& arena, Stmt* statement) {
     if (!is<ForStatement>(statement))
         return nullptr;
     auto* loop = as<ForStatement>(statement);
-    if (loop->variable == "^^" || !is<ArrayLiteral>(loop->iterable))
+    if (loop->variable == names().topic || !is<ArrayLiteral>(loop->iterable))
         return nullptr;
     auto* iterable = as<ArrayLiteral>(loop->iterable);
     if (iterable->elements.size() != 1 || !is<Binary>(iterable->elements[0]) ||

@@ -1,5 +1,6 @@
 // Expressions, their parentheses, and the quoting of literals.
 
+#include "common/names.h"
 #include "common/number_text.h"
 #include "front/lexer.h"
 #include "front/number.h"
@@ -101,7 +102,7 @@ bool is_synthetic_here_lambda(const Lambda* lambda) {
     if (lambda->params.size() != 1)
         return false;
     const Parameter& parameter = lambda->params[0];
-    return parameter.name == "^^" && parameter.optional && !parameter.variadic &&
+    return parameter.name == names().topic && parameter.optional && !parameter.variadic &&
            !parameter.declared_type && !parameter.default_value;
 }
 

@@ -1,5 +1,6 @@
 // Statements, blocks and declarations.
 
+#include "common/names.h"
 #include "passes/source_renderer.h"
 #include "passes/source_renderer_writer.h"
 
@@ -91,7 +92,7 @@ bool takes_modifier(const Stmt* statement) {
 // The for loop that a trailing "for" makes: the topic as a constant and a
 // body without a scope of its own holding the one statement.
 bool is_trailing_for(const ForStatement* loop) {
-    return loop->variable == "^^" && loop->is_const && !loop->else_block &&
+    return loop->variable == names().topic && loop->is_const && !loop->else_block &&
            !loop->body->needs_lexical_scope && loop->body->statements.size() == 1 &&
            takes_modifier(loop->body->statements[0]);
 }
@@ -436,7 +437,7 @@ void Writer::statement(const Stmt* node, size_t indentation, bool indent) {
         return;
     case StmtKind::ForStatement: {
         auto* loop = as<ForStatement>(node);
-        if (loop->variable == "^^") {
+        if (loop->variable == names().topic) {
             // The topic cannot be declared by name: write the forms that
             // make a topic loop.
             if (is_trailing_for(loop)) {
