@@ -1,384 +1,174 @@
 #include "front/ast_clone.h"
 
+#include "front/ast_walk.h"
+
 namespace tevo::ast {
 
 namespace {
 
+// A copy is made in two steps: each node is copied with what it holds of
+// its own (its lists, records and texts), then every child slot of the
+// copy, as the walk hands them out, is rewritten with a copy of the child.
 class Cloner {
 public:
     explicit Cloner(Arena& arena) : m_arena(arena) {}
 
+    Expr* expr(const Expr* node) {
+        Expr* copy = visit(node, [&](const auto* typed) -> Expr* { return owned(typed); });
+        for_each_child_slot(copy, Children{*this});
+        return copy;
+    }
+
+    Stmt* stmt(const Stmt* node) {
+        Stmt* copy = visit(node, [&](const auto* typed) -> Stmt* { return owned(typed); });
+        for_each_child_slot(copy, Children{*this});
+        return copy;
+    }
+
+private:
+    // Rewrites each child slot of a copy with a copy of the child.
+    struct Children {
+        Cloner& cloner;
+
+        void operator()(Expr*& slot) { slot = cloner.expr(slot); }
+        template <typename T>
+        void operator()(T*& slot) {
+            slot = static_cast<T*>(cloner.stmt(slot));
+        }
+        void operator()(List<Parameter> params) {
+            for (Parameter& param : params) {
+                if (param.default_value)
+                    param.default_value = cloner.expr(param.default_value);
+            }
+        }
+    };
+
     template <typename T>
-    T* copy_node(const T* node) {
+    T* owned(const T* node) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        T* copy = m_arena.make<T>(*node);
+        own(copy);
+        return copy;
+    }
+
+    template <typename T>
+    T* record(const T* node) {
         static_assert(std::is_trivially_copyable_v<T>);
         return m_arena.make<T>(*node);
     }
 
     std::string_view text(std::string_view value) { return m_arena.copy(value); }
 
+    template <typename T>
+    List<T> list(List<T> items) {
+        return m_arena.copy(std::span<const T>(items));
+    }
+
     template <typename T, typename F>
-    List<T> list(List<T> items, F&& fix) {
-        List<T> out = m_arena.copy(std::span<const T>(items));
+    List<T> list(List<T> items, F&& own_item) {
+        List<T> out = list(items);
         for (T& item : out)
-            fix(item);
+            own_item(item);
         return out;
     }
 
-    List<Symbol> symbols(List<Symbol> items) {
-        return m_arena.copy(std::span<const Symbol>(items));
-    }
+    void key(DictKey& key) { key.value = text(key.value); }
 
-    Expr* expr(const Expr* node);
-    Stmt* stmt(const Stmt* node);
-
-    BlockStatement* block(const BlockStatement* node) {
-        return node ? static_cast<BlockStatement*>(stmt(node)) : nullptr;
-    }
-    Expr* optional(const Expr* node) { return node ? expr(node) : nullptr; }
-
-    List<Expr*> expressions(List<Expr*> items) {
-        return list(items, [&](Expr*& e) { e = expr(e); });
-    }
-    List<Stmt*> statements(List<Stmt*> items) {
-        return list(items, [&](Stmt*& s) { s = stmt(s); });
-    }
-    void key(DictKey& k) {
-        k.value = text(k.value);
-        k.expression = optional(k.expression);
-    }
-    List<Parameter> params(List<Parameter> items) {
-        return list(items, [&](Parameter& p) { p.default_value = optional(p.default_value); });
-    }
     List<CallArgument> arguments(List<CallArgument> items) {
-        return list(items, [&](CallArgument& a) {
-            key(a.name);
-            a.value = expr(a.value);
-        });
-    }
-    List<DictEntry> entries(List<DictEntry> items) {
-        return list(items, [&](DictEntry& e) {
-            key(e.key);
-            e.value = expr(e.value);
-        });
+        return list(items, [&](CallArgument& argument) { key(argument.name); });
     }
     List<TemplatePart> parts(List<TemplatePart> items) {
-        return list(items, [&](TemplatePart& p) {
-            p.value = text(p.value);
-            p.expression = optional(p.expression);
-        });
+        return list(items, [&](TemplatePart& part) { part.value = text(part.value); });
     }
     List<CatchClause> handlers(List<CatchClause> items) {
-        return list(items, [&](CatchClause& c) {
-            if (c.binding)
-                c.binding = copy_node(c.binding);
-            c.body = block(c.body);
+        return list(items, [&](CatchClause& clause) {
+            if (clause.binding)
+                clause.binding = record(clause.binding);
         });
     }
     List<ClassMember> members(List<ClassMember> items) {
-        return list(items, [&](ClassMember& m) {
-            switch (m.kind) {
+        return list(items, [&](ClassMember& member) {
+            switch (member.kind) {
             case ClassMember::Kind::Field:
-                m.field = copy_node(m.field);
-                m.field->accessors = symbols(m.field->accessors);
-                m.field->default_value = optional(m.field->default_value);
+                member.field = record(member.field);
+                member.field->accessors = list(member.field->accessors);
                 break;
             case ClassMember::Kind::Method:
-                m.method = copy_node(m.method);
-                m.method->params = params(m.method->params);
-                m.method->body = block(m.method->body);
+                member.method = record(member.method);
+                member.method->params = list(member.method->params);
                 break;
+            // A nested class or trait is a child slot of its own.
             case ClassMember::Kind::Class:
-                m.class_declaration = static_cast<ClassDeclaration*>(stmt(m.class_declaration));
-                break;
-            case ClassMember::Kind::Trait:
-                m.trait_declaration = static_cast<TraitDeclaration*>(stmt(m.trait_declaration));
-                break;
+            case ClassMember::Kind::Trait: break;
             }
         });
     }
 
-private:
+    // What each kind holds of its own; names, Booleans, null and the
+    // operators hold nothing but their children and interned symbols.
+    void own(Expr*) {}
+    void own(NumberLiteral* node) { node->value = text(node->value); }
+    void own(StringLiteral* node) { node->value = text(node->value); }
+    void own(BinaryStringLiteral* node) { node->bytes = text(node->bytes); }
+    void own(RegexLiteral* node) {
+        node->pattern = text(node->pattern);
+        node->parts = parts(node->parts);
+        if (node->cache_key)
+            node->cache_key = text(*node->cache_key);
+    }
+    template <ExprKind K>
+    void own(ElementsLiteral<K>* node) {
+        node->elements = list(node->elements);
+    }
+    template <ExprKind K>
+    void own(EntriesLiteral<K>* node) {
+        node->entries = list(node->entries, [&](DictEntry& entry) { key(entry.key); });
+    }
+    void own(TemplateLiteral* node) { node->parts = parts(node->parts); }
+    void own(Unary* node) { node->traits = list(node->traits); }
+    void own(Call* node) { node->arguments = arguments(node->arguments); }
+    void own(DynamicMemberCall* node) { node->arguments = arguments(node->arguments); }
+    void own(DictAccess* node) { key(node->key); }
+    void own(Lambda* node) { node->params = list(node->params); }
+    void own(FunctionExpression* node) { node->params = list(node->params); }
+    void own(TryExpression* node) { node->handlers = handlers(node->handlers); }
+    void own(SuperCall* node) { node->arguments = arguments(node->arguments); }
+
+    void own(Stmt*) {}
+    void own(BlockStatement* node) { node->statements = list(node->statements); }
+    void own(VariableUnpackDeclaration* node) {
+        node->pattern.entries =
+            list(node->pattern.entries, [&](DeclarationBindingEntry& entry) { key(entry.key); });
+    }
+    void own(FunctionDeclaration* node) { node->params = list(node->params); }
+    void own(ClassDeclaration* node) {
+        node->traits = list(node->traits);
+        node->body = members(node->body);
+    }
+    void own(TraitDeclaration* node) { node->body = members(node->body); }
+    void own(ImportDeclaration* node) {
+        node->specifiers = list(node->specifiers);
+        if (node->condition)
+            node->condition = record(node->condition);
+    }
+    void own(SwitchStatement* node) {
+        node->cases = list(node->cases, [&](SwitchCase& switch_case) {
+            switch_case.values = list(switch_case.values);
+            switch_case.operators = list(switch_case.operators);
+            switch_case.comparisons = list(switch_case.comparisons);
+            switch_case.consequent = list(switch_case.consequent);
+        });
+        if (node->default_body)
+            node->default_body = list(*node->default_body);
+        if (node->index)
+            node->index =
+                list(*node->index, [&](SwitchIndexEntry& entry) { entry.key = text(entry.key); });
+    }
+    void own(TryStatement* node) { node->handlers = handlers(node->handlers); }
+    void own(KeywordStatement* node) { node->arguments = list(node->arguments); }
+
     Arena& m_arena;
 };
-
-Expr* Cloner::expr(const Expr* node) {
-    switch (node->kind) {
-    case ExprKind::Identifier: return copy_node(as<Identifier>(node));
-    case ExprKind::BooleanLiteral: return copy_node(as<BooleanLiteral>(node));
-    case ExprKind::NullLiteral: return copy_node(as<NullLiteral>(node));
-    case ExprKind::NumberLiteral: {
-        auto* e = copy_node(as<NumberLiteral>(node));
-        e->value = text(e->value);
-        return e;
-    }
-    case ExprKind::StringLiteral: {
-        auto* e = copy_node(as<StringLiteral>(node));
-        e->value = text(e->value);
-        return e;
-    }
-    case ExprKind::BinaryStringLiteral: {
-        auto* e = copy_node(as<BinaryStringLiteral>(node));
-        e->bytes = text(e->bytes);
-        return e;
-    }
-    case ExprKind::RegexLiteral: {
-        auto* e = copy_node(as<RegexLiteral>(node));
-        e->pattern = text(e->pattern);
-        e->parts = parts(e->parts);
-        if (e->cache_key)
-            e->cache_key = text(*e->cache_key);
-        return e;
-    }
-    case ExprKind::ArrayLiteral:
-    case ExprKind::SetLiteral:
-    case ExprKind::BagLiteral: {
-        // The three share one layout.
-        auto* e = copy_node(static_cast<const ArrayLiteral*>(node));
-        e->elements = expressions(e->elements);
-        return e;
-    }
-    case ExprKind::DictLiteral:
-    case ExprKind::PairListLiteral: {
-        auto* e = copy_node(static_cast<const DictLiteral*>(node));
-        e->entries = entries(e->entries);
-        return e;
-    }
-    case ExprKind::TemplateLiteral: {
-        auto* e = copy_node(as<TemplateLiteral>(node));
-        e->parts = parts(e->parts);
-        return e;
-    }
-    case ExprKind::Unary: {
-        auto* e = copy_node(as<Unary>(node));
-        e->argument = expr(e->argument);
-        e->traits = symbols(e->traits);
-        return e;
-    }
-    case ExprKind::Binary: {
-        auto* e = copy_node(as<Binary>(node));
-        e->left = expr(e->left);
-        e->right = expr(e->right);
-        return e;
-    }
-    case ExprKind::Ternary: {
-        auto* e = copy_node(as<Ternary>(node));
-        e->test = expr(e->test);
-        e->consequent = expr(e->consequent);
-        e->alternate = expr(e->alternate);
-        return e;
-    }
-    case ExprKind::DefinedOr: {
-        auto* e = copy_node(as<DefinedOr>(node));
-        e->left = expr(e->left);
-        e->right = expr(e->right);
-        return e;
-    }
-    case ExprKind::Assignment: {
-        auto* e = copy_node(as<Assignment>(node));
-        e->left = expr(e->left);
-        e->right = expr(e->right);
-        return e;
-    }
-    case ExprKind::Call: {
-        auto* e = copy_node(as<Call>(node));
-        e->callee = expr(e->callee);
-        e->arguments = arguments(e->arguments);
-        return e;
-    }
-    case ExprKind::MemberAccess: {
-        auto* e = copy_node(as<MemberAccess>(node));
-        e->object = expr(e->object);
-        return e;
-    }
-    case ExprKind::DynamicMemberCall: {
-        auto* e = copy_node(as<DynamicMemberCall>(node));
-        e->object = expr(e->object);
-        e->member = expr(e->member);
-        e->arguments = arguments(e->arguments);
-        return e;
-    }
-    case ExprKind::Index: {
-        auto* e = copy_node(as<Index>(node));
-        e->object = expr(e->object);
-        e->index = expr(e->index);
-        return e;
-    }
-    case ExprKind::Slice: {
-        auto* e = copy_node(as<Slice>(node));
-        e->object = expr(e->object);
-        e->start = optional(e->start);
-        e->end = optional(e->end);
-        return e;
-    }
-    case ExprKind::DictAccess: {
-        auto* e = copy_node(as<DictAccess>(node));
-        e->object = expr(e->object);
-        key(e->key);
-        return e;
-    }
-    case ExprKind::PostfixUpdate: {
-        auto* e = copy_node(as<PostfixUpdate>(node));
-        e->argument = expr(e->argument);
-        return e;
-    }
-    case ExprKind::Lambda: {
-        auto* e = copy_node(as<Lambda>(node));
-        e->params = params(e->params);
-        e->body = expr(e->body);
-        return e;
-    }
-    case ExprKind::FunctionExpression: {
-        auto* e = copy_node(as<FunctionExpression>(node));
-        e->params = params(e->params);
-        e->body = block(e->body);
-        return e;
-    }
-    case ExprKind::LetExpression: {
-        auto* e = copy_node(as<LetExpression>(node));
-        e->init = optional(e->init);
-        return e;
-    }
-    case ExprKind::TryExpression: {
-        auto* e = copy_node(as<TryExpression>(node));
-        e->body = block(e->body);
-        e->handlers = handlers(e->handlers);
-        return e;
-    }
-    case ExprKind::DoExpression:
-    case ExprKind::AwaitExpression:
-    case ExprKind::SpawnExpression: {
-        auto* e = copy_node(static_cast<const DoExpression*>(node));
-        e->body = block(e->body);
-        return e;
-    }
-    case ExprKind::SuperCall: {
-        auto* e = copy_node(as<SuperCall>(node));
-        e->arguments = arguments(e->arguments);
-        return e;
-    }
-    }
-    return nullptr;
-}
-
-Stmt* Cloner::stmt(const Stmt* node) {
-    switch (node->kind) {
-    case StmtKind::Block: {
-        auto* s = copy_node(as<BlockStatement>(node));
-        s->statements = statements(s->statements);
-        return s;
-    }
-    case StmtKind::VariableDeclaration: {
-        auto* s = copy_node(as<VariableDeclaration>(node));
-        s->init = optional(s->init);
-        return s;
-    }
-    case StmtKind::VariableUnpackDeclaration: {
-        auto* s = copy_node(as<VariableUnpackDeclaration>(node));
-        s->pattern.entries = list(s->pattern.entries, [&](DeclarationBindingEntry& e) {
-            key(e.key);
-            e.default_value = optional(e.default_value);
-        });
-        s->init = expr(s->init);
-        return s;
-    }
-    case StmtKind::FunctionDeclaration: {
-        auto* s = copy_node(as<FunctionDeclaration>(node));
-        s->params = params(s->params);
-        s->body = block(s->body);
-        return s;
-    }
-    case StmtKind::ClassDeclaration: {
-        auto* s = copy_node(as<ClassDeclaration>(node));
-        s->traits = symbols(s->traits);
-        s->body = members(s->body);
-        return s;
-    }
-    case StmtKind::TraitDeclaration: {
-        auto* s = copy_node(as<TraitDeclaration>(node));
-        s->body = members(s->body);
-        return s;
-    }
-    case StmtKind::ImportDeclaration: {
-        auto* s = copy_node(as<ImportDeclaration>(node));
-        s->specifiers = list(s->specifiers, [](ImportSpecifier&) {});
-        if (s->condition) {
-            s->condition = copy_node(s->condition);
-            s->condition->test = expr(s->condition->test);
-        }
-        return s;
-    }
-    case StmtKind::IfStatement: {
-        auto* s = copy_node(as<IfStatement>(node));
-        s->test = expr(s->test);
-        s->consequent = block(s->consequent);
-        s->alternate = s->alternate ? stmt(s->alternate) : nullptr;
-        return s;
-    }
-    case StmtKind::WhileStatement: {
-        auto* s = copy_node(as<WhileStatement>(node));
-        s->test = expr(s->test);
-        s->body = block(s->body);
-        return s;
-    }
-    case StmtKind::ForStatement: {
-        auto* s = copy_node(as<ForStatement>(node));
-        s->iterable = expr(s->iterable);
-        s->body = block(s->body);
-        s->else_block = block(s->else_block);
-        return s;
-    }
-    case StmtKind::SwitchStatement: {
-        auto* s = copy_node(as<SwitchStatement>(node));
-        s->discriminant = expr(s->discriminant);
-        s->cases = list(s->cases, [&](SwitchCase& c) {
-            c.values = expressions(c.values);
-            c.operators = symbols(c.operators);
-            c.comparisons = m_arena.copy(std::span<const BinaryOp>(c.comparisons));
-            c.consequent = statements(c.consequent);
-        });
-        if (s->default_body)
-            s->default_body = statements(*s->default_body);
-        if (s->index)
-            s->index = list(*s->index, [&](SwitchIndexEntry& e) { e.key = text(e.key); });
-        return s;
-    }
-    case StmtKind::TryStatement: {
-        auto* s = copy_node(as<TryStatement>(node));
-        s->body = block(s->body);
-        s->handlers = handlers(s->handlers);
-        return s;
-    }
-    case StmtKind::ReturnStatement: {
-        auto* s = copy_node(as<ReturnStatement>(node));
-        s->argument = optional(s->argument);
-        return s;
-    }
-    case StmtKind::LoopControlStatement: return copy_node(as<LoopControlStatement>(node));
-    case StmtKind::ThrowStatement:
-    case StmtKind::DieStatement: {
-        auto* s = copy_node(static_cast<const ThrowStatement*>(node));
-        s->argument = expr(s->argument);
-        return s;
-    }
-    case StmtKind::PostfixConditionalStatement: {
-        auto* s = copy_node(as<PostfixConditionalStatement>(node));
-        s->statement = stmt(s->statement);
-        s->test = expr(s->test);
-        return s;
-    }
-    case StmtKind::KeywordStatement: {
-        auto* s = copy_node(as<KeywordStatement>(node));
-        s->arguments = expressions(s->arguments);
-        return s;
-    }
-    case StmtKind::ExpressionStatement: {
-        auto* s = copy_node(as<ExpressionStatement>(node));
-        s->expression = expr(s->expression);
-        return s;
-    }
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -389,7 +179,7 @@ Stmt* clone(Arena& arena, const Stmt* node) {
     return Cloner(arena).stmt(node);
 }
 BlockStatement* clone(Arena& arena, const BlockStatement* node) {
-    return Cloner(arena).block(node);
+    return node ? static_cast<BlockStatement*>(Cloner(arena).stmt(node)) : nullptr;
 }
 
 } // namespace tevo::ast
