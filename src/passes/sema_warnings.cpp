@@ -25,22 +25,9 @@ void walk_parameter_defaults(List<Parameter> params, std::vector<std::string>& w
     }
 }
 
-void walk_handlers(List<CatchClause> handlers, std::vector<std::string>& warnings) {
-    for (const CatchClause& clause : handlers)
-        collect_statement_warnings(clause.body->statements, warnings);
-}
-
 void walk_key(const DictKey& key, std::vector<std::string>& warnings) {
     if (key.kind == DictKey::Kind::Expression)
         collect_expression_warnings(key.expression, warnings);
-}
-
-void walk_arguments(List<CallArgument> arguments, std::vector<std::string>& warnings) {
-    for (const CallArgument& argument : arguments) {
-        if (argument.kind == CallArgument::Kind::Named)
-            walk_key(argument.name, warnings);
-        collect_expression_warnings(argument.value, warnings);
-    }
 }
 
 void walk_members(List<ClassMember> members, bool fields_and_classes,
@@ -138,42 +125,19 @@ void collect_expression_warnings(const Expr* expression, std::vector<std::string
             collect_expression_warnings(let->init, warnings);
         return;
     }
-    case ExprKind::FunctionExpression:
-        walk_parameter_defaults(as<FunctionExpression>(expression)->params, warnings);
-        collect_statement_warnings(as<FunctionExpression>(expression)->body->statements, warnings);
-        return;
     case ExprKind::Lambda:
+        // Only the body: a lambda's parameter defaults have never been
+        // walked for warnings (a function's are), and what a run prints
+        // stays as it is.
         collect_expression_warnings(as<Lambda>(expression)->body, warnings);
         return;
-    case ExprKind::TryExpression:
-        collect_statement_warnings(as<TryExpression>(expression)->body->statements, warnings);
-        walk_handlers(as<TryExpression>(expression)->handlers, warnings);
-        return;
-    case ExprKind::DoExpression:
-    case ExprKind::AwaitExpression:
-    case ExprKind::SpawnExpression:
-        collect_statement_warnings(static_cast<const DoExpression*>(expression)->body->statements,
-                                   warnings);
-        return;
-    case ExprKind::Call:
-        collect_expression_warnings(as<Call>(expression)->callee, warnings);
-        walk_arguments(as<Call>(expression)->arguments, warnings);
-        return;
-    case ExprKind::DynamicMemberCall: {
-        auto* call = as<DynamicMemberCall>(expression);
-        collect_expression_warnings(call->object, warnings);
-        collect_expression_warnings(call->member, warnings);
-        walk_arguments(call->arguments, warnings);
-        return;
-    }
-    case ExprKind::SuperCall:
-        walk_arguments(as<SuperCall>(expression)->arguments, warnings);
-        return;
     default:
-        // Every other kind holds only expressions, visited in field order.
+        // Every other kind is walked child by child, in field order.
         ast::for_each_child(expression, [&](auto* child) {
             if constexpr (std::is_same_v<decltype(child), const Expr*>)
                 collect_expression_warnings(child, warnings);
+            else
+                walk_statement(child, warnings);
         });
         return;
     }
