@@ -240,5 +240,44 @@ TEST(SemanticWarnings, WeakScalarBindingsInWalkOrder) {
     EXPECT_EQ(warnings("").size(), 0u);
 }
 
+// Every place a binding can stand is walked, in the order the source
+// reads (a postfix statement before its condition): each weak scalar
+// below is named in the order its warning must come.
+TEST(SemanticWarnings, EveryPlaceOfABindingIsWalked) {
+    const char* source = R"(
+        let {Number b := (let Number b1 but weak)} := {};
+        function f(x := (let Number f1 but weak)) { let Number f2 but weak; }
+        let g := fn (y := (let Number skipped but weak)) -> (let Number l1 but weak);
+        class C {
+            let Number c1 := (let Number c2 but weak);
+            method m(w := (let Number m1 but weak)) { let Number m2 but weak; }
+            class Inner { method n() { let Number i1 but weak; } }
+        }
+        trait T { method t() { let Number t1 but weak; } }
+        if ((let Number if1 but weak)) { let Number if2 but weak; } else { let Number if3 but weak; }
+        while ((let Number w1 but weak)) { let Number w2 but weak; }
+        for (i in [(let Number for1 but weak)]) { let Number for2 but weak; } else { let Number for3 but weak; }
+        switch ((let Number s1 but weak)) { case (let Number s2 but weak): let Number s3 but weak; default: let Number s4 but weak; }
+        try { let Number try1 but weak; } catch (e) { let Number try2 but weak; }
+        let te := try { let Number te1 but weak; } catch { let Number te2 but weak; };
+        let d := do { let Number do1 but weak; };
+        let call := f((let Number a1 but weak), x: (let Number a2 but weak));
+        let dyn := call.((let String dm1 but weak))((let Number dm2 but weak));
+        let list := [(let Number e1 but weak), {k: (let Number e2 but weak), ((let String e3 but weak)): 1}];
+        say `${(let Number t2 but weak)}`;
+        say (let Number p1 but weak) if (let Number p2 but weak);
+    )";
+    std::vector<std::string> named;
+    for (const std::string& warning : warnings(source)) {
+        size_t open = warning.find("binding '") + 9;
+        named.push_back(warning.substr(open, warning.find('\'', open) - open));
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{
+                         "b1",  "f1",  "f2",  "l1",   "c2",   "m1",   "m2",   "i1",   "t1",
+                         "if1", "if2", "if3", "w1",   "w2",   "for1", "for2", "for3", "s1",
+                         "s2",  "s3",  "s4",  "try1", "try2", "te1",  "te2",  "do1",  "a1",
+                         "a2",  "dm1", "dm2", "e1",   "e2",   "e3",   "t2",   "p1",   "p2"}));
+}
+
 } // namespace
 } // namespace tevo
