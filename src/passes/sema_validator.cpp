@@ -313,21 +313,25 @@ private:
                     return {};
                 },
                 // The rest check their parts where they stand, in order.
-                [&](const Stmt* other) {
-                    Result<void> result;
-                    for_each_child(other, Overloaded{
-                                              [&](const Expr* child) {
-                                                  if (!result.is_error())
-                                                      result = validate_expression(child, context);
-                                              },
-                                              [&](const Stmt* child) {
-                                                  if (!result.is_error())
-                                                      result = validate_statement(child, context);
-                                              },
-                                          });
-                    return result;
-                },
+                [&](const Stmt* other) { return validate_children(other, context); },
             });
+    }
+
+    // Each child where it stands, in field order; the first fault stands.
+    template <typename Node>
+    Result<void> validate_children(const Node* node, Context context) {
+        Result<void> result;
+        for_each_child(node, Overloaded{
+                                 [&](const Expr* child) {
+                                     if (!result.is_error())
+                                         result = validate_expression(child, context);
+                                 },
+                                 [&](const Stmt* child) {
+                                     if (!result.is_error())
+                                         result = validate_statement(child, context);
+                                 },
+                             });
+        return result;
     }
 
     // ------------------------------------------------------------------
@@ -427,29 +431,6 @@ private:
     // ------------------------------------------------------------------
     // Expressions
 
-    Result<void> validate_key(const DictKey& key, Context context) {
-        if (key.kind == DictKey::Kind::Expression)
-            return validate_expression(key.expression, context);
-        return {};
-    }
-
-    Result<void> validate_arguments(List<CallArgument> arguments, Context context) {
-        for (const CallArgument& argument : arguments) {
-            if (argument.kind == CallArgument::Kind::Named)
-                TRY(validate_key(argument.name, context));
-            TRY(validate_expression(argument.value, context));
-        }
-        return {};
-    }
-
-    Result<void> validate_parts(List<TemplatePart> parts, Context context) {
-        for (const TemplatePart& part : parts) {
-            if (part.kind == TemplatePart::Kind::Expression)
-                TRY(validate_expression(part.expression, context));
-        }
-        return {};
-    }
-
     // The topic operand of a pipe sees "^^" as a constant of its own scope.
     Result<void> validate_topic_operand(const Expr* operand, Context context) {
         return in_new_scope([&]() -> Result<void> {
@@ -473,28 +454,6 @@ private:
     Result<void> validate_expression(const Expr* expression, Context context) {
         switch (expression->kind) {
         case ExprKind::Identifier: return check_identifier(as<Identifier>(expression));
-        case ExprKind::NumberLiteral:
-        case ExprKind::StringLiteral:
-        case ExprKind::BinaryStringLiteral:
-        case ExprKind::BooleanLiteral:
-        case ExprKind::NullLiteral: return {};
-        case ExprKind::RegexLiteral:
-            return validate_parts(as<RegexLiteral>(expression)->parts, context);
-        case ExprKind::TemplateLiteral:
-            return validate_parts(as<TemplateLiteral>(expression)->parts, context);
-        case ExprKind::ArrayLiteral:
-        case ExprKind::SetLiteral:
-        case ExprKind::BagLiteral:
-            for (const Expr* element : static_cast<const ArrayLiteral*>(expression)->elements)
-                TRY(validate_expression(element, context));
-            return {};
-        case ExprKind::DictLiteral:
-        case ExprKind::PairListLiteral:
-            for (const DictEntry& entry : static_cast<const DictLiteral*>(expression)->entries) {
-                TRY(validate_key(entry.key, context));
-                TRY(validate_expression(entry.value, context));
-            }
-            return {};
         case ExprKind::Unary: {
             auto* unary = as<Unary>(expression);
             if (unary->op == UnaryOp::Reference || unary->op == UnaryOp::PreIncrement ||
@@ -524,15 +483,6 @@ private:
                 return {};
             return validate_expression(binary->right, context);
         }
-        case ExprKind::Ternary: {
-            auto* ternary = as<Ternary>(expression);
-            TRY(validate_expression(ternary->test, context));
-            TRY(validate_expression(ternary->consequent, context));
-            return validate_expression(ternary->alternate, context);
-        }
-        case ExprKind::DefinedOr:
-            TRY(validate_expression(as<DefinedOr>(expression)->left, context));
-            return validate_expression(as<DefinedOr>(expression)->right, context);
         case ExprKind::Assignment: {
             auto* assignment = as<Assignment>(expression);
             if (!is_writable_target(assignment->left))
@@ -543,32 +493,6 @@ private:
                 return validate_regex_replacement_expression(assignment->right, context);
             return validate_expression(assignment->right, context);
         }
-        case ExprKind::Call:
-            TRY(validate_expression(as<Call>(expression)->callee, context));
-            return validate_arguments(as<Call>(expression)->arguments, context);
-        case ExprKind::MemberAccess:
-            return validate_expression(as<MemberAccess>(expression)->object, context);
-        case ExprKind::DynamicMemberCall: {
-            auto* call = as<DynamicMemberCall>(expression);
-            TRY(validate_expression(call->object, context));
-            TRY(validate_expression(call->member, context));
-            return validate_arguments(call->arguments, context);
-        }
-        case ExprKind::Index:
-            TRY(validate_expression(as<Index>(expression)->object, context));
-            return validate_expression(as<Index>(expression)->index, context);
-        case ExprKind::Slice: {
-            auto* slice = as<Slice>(expression);
-            TRY(validate_expression(slice->object, context));
-            if (slice->start)
-                TRY(validate_expression(slice->start, context));
-            if (slice->end)
-                TRY(validate_expression(slice->end, context));
-            return {};
-        }
-        case ExprKind::DictAccess:
-            TRY(validate_expression(as<DictAccess>(expression)->object, context));
-            return validate_key(as<DictAccess>(expression)->key, context);
         case ExprKind::PostfixUpdate: {
             auto* update = as<PostfixUpdate>(expression);
             if (!is_writable_target(update->argument))
@@ -627,10 +551,10 @@ private:
                                            inner);
             });
         }
-        case ExprKind::SuperCall:
-            return validate_arguments(as<SuperCall>(expression)->arguments, context);
+        // Literals, collections, calls and accesses check each child in
+        // field order.
+        default: return validate_children(expression, context);
         }
-        return {};
     }
 
     passes::ScopeStack<BindingInfo> m_scopes;
