@@ -265,37 +265,24 @@ private:
                           m_current_return_type, return_statement->argument->inferred_type);
                   },
                   // The rest infer their parts where they stand.
-                  [&](Stmt* other) {
-                      for_each_child(other, Overloaded{
-                                                [&](const Expr* child) {
-                                                    infer_expression(const_cast<Expr*>(child));
-                                                },
-                                                [&](const Stmt* child) {
-                                                    infer_statement(const_cast<Stmt*>(child));
-                                                },
-                                            });
-                  },
+                  [&](Stmt* other) { infer_children(other); },
               });
     }
 
-    void infer_key(DictKey& key) {
-        if (key.kind == DictKey::Kind::Expression)
-            infer_expression(key.expression);
-    }
-
-    void infer_arguments(List<CallArgument> arguments) {
-        for (CallArgument& argument : arguments) {
-            if (argument.kind == CallArgument::Kind::Named)
-                infer_key(argument.name);
-            infer_expression(argument.value);
-        }
-    }
-
-    void infer_parts(List<TemplatePart> parts) {
-        for (TemplatePart& part : parts) {
-            if (part.kind == TemplatePart::Kind::Expression)
-                infer_expression(part.expression);
-        }
+    // Each child where it stands, in field order, parameter defaults
+    // included.
+    template <typename Node>
+    void infer_children(Node* node) {
+        for_each_child_slot(node, Overloaded{
+                                      [&](Expr*& child) { infer_expression(child); },
+                                      [&](auto*& child) { infer_statement(child); },
+                                      [&](List<Parameter> params) {
+                                          for (Parameter& param : params) {
+                                              if (param.default_value)
+                                                  infer_expression(param.default_value);
+                                          }
+                                      },
+                                  });
     }
 
     // The type an operator's facts name, if they name one.
@@ -377,99 +364,6 @@ private:
 
     Symbol compute_type(Expr* expression) {
         switch (expression->kind) {
-        case ExprKind::Identifier: return lookup(as<Identifier>(expression)->name);
-        case ExprKind::NumberLiteral: return types().number;
-        case ExprKind::StringLiteral: return types().string;
-        case ExprKind::TemplateLiteral:
-            infer_parts(as<TemplateLiteral>(expression)->parts);
-            return types().string;
-        case ExprKind::BinaryStringLiteral: return types().binary_string;
-        case ExprKind::RegexLiteral:
-            infer_parts(as<RegexLiteral>(expression)->parts);
-            return types().regexp;
-        case ExprKind::BooleanLiteral: return types().boolean;
-        case ExprKind::NullLiteral: return types().null;
-        case ExprKind::ArrayLiteral:
-        case ExprKind::SetLiteral:
-        case ExprKind::BagLiteral: {
-            for (Expr* element : static_cast<ArrayLiteral*>(expression)->elements)
-                infer_expression(element);
-            return expression->kind == ExprKind::ArrayLiteral ? types().array
-                   : expression->kind == ExprKind::SetLiteral ? types().set
-                                                              : types().bag;
-        }
-        case ExprKind::DictLiteral:
-        case ExprKind::PairListLiteral:
-            for (DictEntry& entry : static_cast<DictLiteral*>(expression)->entries) {
-                infer_key(entry.key);
-                infer_expression(entry.value);
-            }
-            return expression->kind == ExprKind::DictLiteral ? types().dict : types().pair_list;
-        case ExprKind::Unary:
-            infer_expression(as<Unary>(expression)->argument);
-            return unary_type(as<Unary>(expression));
-        case ExprKind::Binary:
-            infer_expression(as<Binary>(expression)->left);
-            infer_expression(as<Binary>(expression)->right);
-            return binary_type(as<Binary>(expression));
-        case ExprKind::Ternary: {
-            auto* ternary = as<Ternary>(expression);
-            infer_expression(ternary->test);
-            infer_expression(ternary->consequent);
-            infer_expression(ternary->alternate);
-            return same_type(ternary->consequent, ternary->alternate);
-        }
-        case ExprKind::DefinedOr:
-            infer_expression(as<DefinedOr>(expression)->left);
-            infer_expression(as<DefinedOr>(expression)->right);
-            return same_type(as<DefinedOr>(expression)->left, as<DefinedOr>(expression)->right);
-        case ExprKind::Assignment: {
-            auto* assignment = as<Assignment>(expression);
-            infer_expression(assignment->left);
-            infer_expression(assignment->right);
-            Symbol assigned = assignment_type(assignment);
-            Symbol target = is<Identifier>(assignment->left)
-                                ? lookup(as<Identifier>(assignment->left)->name)
-                                : assignment->left->inferred_type;
-            assignment->runtime_typecheck_required = check_needed(target, assigned);
-            if (is<Identifier>(assignment->left))
-                bind(as<Identifier>(assignment->left)->name, target ? target : assigned);
-            return assigned;
-        }
-        case ExprKind::Call:
-            infer_expression(as<Call>(expression)->callee);
-            infer_arguments(as<Call>(expression)->arguments);
-            return call_type(as<Call>(expression));
-        case ExprKind::MemberAccess:
-            infer_expression(as<MemberAccess>(expression)->object);
-            return {};
-        case ExprKind::DynamicMemberCall: {
-            auto* call = as<DynamicMemberCall>(expression);
-            infer_expression(call->object);
-            infer_expression(call->member);
-            infer_arguments(call->arguments);
-            return {};
-        }
-        case ExprKind::Index:
-            infer_expression(as<Index>(expression)->object);
-            infer_expression(as<Index>(expression)->index);
-            return {};
-        case ExprKind::Slice: {
-            auto* slice = as<Slice>(expression);
-            infer_expression(slice->object);
-            if (slice->start)
-                infer_expression(slice->start);
-            if (slice->end)
-                infer_expression(slice->end);
-            return slice->object->inferred_type;
-        }
-        case ExprKind::DictAccess:
-            infer_expression(as<DictAccess>(expression)->object);
-            infer_key(as<DictAccess>(expression)->key);
-            return {};
-        case ExprKind::PostfixUpdate:
-            infer_expression(as<PostfixUpdate>(expression)->argument);
-            return types().number;
         case ExprKind::Lambda: {
             auto* lambda = as<Lambda>(expression);
             in_new_scope([&] {
@@ -515,9 +409,53 @@ private:
             in_new_scope(
                 [&] { infer_statements(as<SpawnExpression>(expression)->body->statements); });
             return types().task;
-        case ExprKind::SuperCall: infer_arguments(as<SuperCall>(expression)->arguments); return {};
+        default:
+            // The kinds above open scopes of their own; every other kind's
+            // children are typed first, where they stand.
+            infer_children(expression);
+            return own_type(expression);
         }
-        return {};
+    }
+
+    // The type of a node whose children are typed.
+    Symbol own_type(Expr* expression) {
+        switch (expression->kind) {
+        case ExprKind::Identifier: return lookup(as<Identifier>(expression)->name);
+        case ExprKind::NumberLiteral: return types().number;
+        case ExprKind::StringLiteral:
+        case ExprKind::TemplateLiteral: return types().string;
+        case ExprKind::BinaryStringLiteral: return types().binary_string;
+        case ExprKind::RegexLiteral: return types().regexp;
+        case ExprKind::BooleanLiteral: return types().boolean;
+        case ExprKind::NullLiteral: return types().null;
+        case ExprKind::ArrayLiteral: return types().array;
+        case ExprKind::SetLiteral: return types().set;
+        case ExprKind::BagLiteral: return types().bag;
+        case ExprKind::DictLiteral: return types().dict;
+        case ExprKind::PairListLiteral: return types().pair_list;
+        case ExprKind::Unary: return unary_type(as<Unary>(expression));
+        case ExprKind::Binary: return binary_type(as<Binary>(expression));
+        case ExprKind::Ternary:
+            return same_type(as<Ternary>(expression)->consequent,
+                             as<Ternary>(expression)->alternate);
+        case ExprKind::DefinedOr:
+            return same_type(as<DefinedOr>(expression)->left, as<DefinedOr>(expression)->right);
+        case ExprKind::Assignment: {
+            auto* assignment = as<Assignment>(expression);
+            Symbol assigned = assignment_type(assignment);
+            Symbol target = is<Identifier>(assignment->left)
+                                ? lookup(as<Identifier>(assignment->left)->name)
+                                : assignment->left->inferred_type;
+            assignment->runtime_typecheck_required = check_needed(target, assigned);
+            if (is<Identifier>(assignment->left))
+                bind(as<Identifier>(assignment->left)->name, target ? target : assigned);
+            return assigned;
+        }
+        case ExprKind::Call: return call_type(as<Call>(expression));
+        case ExprKind::Slice: return as<Slice>(expression)->object->inferred_type;
+        case ExprKind::PostfixUpdate: return types().number;
+        default: return {};
+        }
     }
 
     passes::ScopeStack<Symbol> m_scopes;
