@@ -274,6 +274,7 @@ private:
         for_each_child_slot(node, Overloaded{
                                       [&](Expr*& slot) { expression(slot); },
                                       [&](auto*& slot) { statement(slot); },
+                                      // Functions never come here.
                                       [](List<Parameter>) {},
                                   });
     }

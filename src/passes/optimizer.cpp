@@ -41,7 +41,8 @@ Symbol canonical(Symbol spelling, std::string_view (*canonical_spelling)(std::st
 // optimised (a leaf is 1) and is told the depth it stands at (the top-level
 // statements are at 1), so that rewrites which deepen the tree (pipeline
 // flattening, loop lowering) can keep it within the nesting limit that
-// every later walk relies on.
+// every later walk relies on. Pass 6 leaves the type-check markers as
+// inference set them.
 class Optimizer {
 public:
     Optimizer(Arena& arena, const OptimizationOptions& options)
