@@ -309,9 +309,7 @@ std::optional<Result<Value>> EvalRuntime::call_collection_method_at(const void* 
     collection::MethodSiteCache::Entry method = *found;
     auto call = [&](Value& target) -> Result<Value> {
         TRY(prepare_arguments(*this, arguments, method.mutating && kind != Kind::Pair));
-        Positional positional(std::make_move_iterator(arguments.begin()),
-                              std::make_move_iterator(arguments.end()));
-        collection::MethodCall call{collection_calls(), target, name.text, positional};
+        collection::MethodCall call{collection_calls(), target, name.text, arguments};
         return method.method(call);
     };
     if (!in_cell)
