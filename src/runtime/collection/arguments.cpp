@@ -34,7 +34,8 @@ Result<void> require_arity(std::string_view name, size_t count, size_t expected)
         fmt::format("{}() expects {} argument{}", name, expected, expected == 1 ? "" : "s"));
 }
 
-Result<void> require_arity(std::string_view name, const Positional& arguments, size_t expected) {
+Result<void> require_arity(std::string_view name, std::span<const Value> arguments,
+                           size_t expected) {
     return require_arity(name, arguments.size(), expected);
 }
 
@@ -46,12 +47,12 @@ Result<void> require_arity_range(std::string_view name, size_t count, size_t min
         fmt::format("{}() expects between {} and {} arguments", name, minimum, maximum));
 }
 
-Result<void> require_arity_range(std::string_view name, const Positional& arguments, size_t minimum,
-                                 size_t maximum) {
+Result<void> require_arity_range(std::string_view name, std::span<const Value> arguments,
+                                 size_t minimum, size_t maximum) {
     return require_arity_range(name, arguments.size(), minimum, maximum);
 }
 
-Result<uint64_t> optional_count(const Positional& arguments, uint64_t default_count) {
+Result<uint64_t> optional_count(std::span<const Value> arguments, uint64_t default_count) {
     if (arguments.empty())
         return default_count;
     if (arguments.size() > 1)
@@ -97,7 +98,7 @@ int64_t signed_index(size_t length, const Value& value) {
     return index;
 }
 
-Result<Value> collection_get(const std::vector<Value>& items, const Positional& arguments) {
+Result<Value> collection_get(const std::vector<Value>& items, std::span<const Value> arguments) {
     TRY(require_arity_range("get", arguments, 1, 2));
     int64_t index = signed_index(items.size(), arguments[0]);
     if (index < 0 || static_cast<uint64_t>(index) >= items.size())

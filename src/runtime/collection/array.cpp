@@ -434,13 +434,13 @@ const MethodTable& array_methods() {
 }
 
 Result<Value> call_array_method(ScriptCalls& runtime, Value& receiver, std::string_view name,
-                                Positional& arguments) {
+                                std::span<Value> arguments) {
     MethodCall call{runtime, receiver, name, arguments};
     return call_from_table(array_methods(), "Array", call);
 }
 
 Result<Value> call_array_method_on(ScriptCalls& runtime, std::vector<Value> items,
-                                   std::string_view name, Positional& arguments) {
+                                   std::string_view name, std::span<Value> arguments) {
     Value array = array_of(std::move(items));
     return call_array_method(runtime, array, name, arguments);
 }

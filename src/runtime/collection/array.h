@@ -4,6 +4,7 @@
 
 #include "runtime/collection/common.h"
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace tevo::collection {
 // Runs the Array method `name` on the receiver (an Array, or a read-only
 // Array for the methods that do not change it).
 Result<Value> call_array_method(ScriptCalls& runtime, Value& receiver, std::string_view name,
-                                Positional& arguments);
+                                std::span<Value> arguments);
 
 // A shuffled copy of the elements, drawn from the operating system's
 // random source; "random failed: {}" when it fails.

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kMethodCallback = "Collection method expects a function callback";
 
-Result<FunctionRef> callback_argument(std::string_view name, const Positional& arguments,
+Result<FunctionRef> callback_argument(std::string_view name, std::span<const Value> arguments,
                                       std::string_view error_text) {
     TRY(common::require_arity(name, arguments, 1));
     return common::expect_function(arguments[0], error_text);
@@ -29,7 +29,7 @@ Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback,
 
 } // namespace
 
-Result<FunctionRef> callback_argument(std::string_view name, const Positional& arguments) {
+Result<FunctionRef> callback_argument(std::string_view name, std::span<const Value> arguments) {
     return callback_argument(name, arguments, kMethodCallback);
 }
 
@@ -61,7 +61,7 @@ Result<int> compare_via_callback(ScriptCalls& runtime, const FunctionRef& callba
 }
 
 Result<Value> all_values(ScriptCalls& runtime, const std::vector<Value>& items,
-                         const Positional& arguments) {
+                         std::span<const Value> arguments) {
     FunctionRef callback = TRY(callback_argument("all", arguments));
     for (const Value& item : items)
         if (!TRY(predicate_callback(runtime, callback, item)))
@@ -70,7 +70,7 @@ Result<Value> all_values(ScriptCalls& runtime, const std::vector<Value>& items,
 }
 
 Result<Value> any_values(ScriptCalls& runtime, const std::vector<Value>& items,
-                         const Positional& arguments) {
+                         std::span<const Value> arguments) {
     FunctionRef callback = TRY(callback_argument("any", arguments));
     for (const Value& item : items)
         if (TRY(predicate_callback(runtime, callback, item)))
@@ -79,7 +79,7 @@ Result<Value> any_values(ScriptCalls& runtime, const std::vector<Value>& items,
 }
 
 Result<Value> first_value(ScriptCalls& runtime, const std::vector<Value>& items,
-                          const Positional& arguments) {
+                          std::span<const Value> arguments) {
     FunctionRef callback = TRY(callback_argument("first", arguments));
     for (const Value& item : items)
         if (TRY(predicate_callback(runtime, callback, item)))
@@ -88,7 +88,7 @@ Result<Value> first_value(ScriptCalls& runtime, const std::vector<Value>& items,
 }
 
 Result<Value> map_values(ScriptCalls& runtime, const std::vector<Value>& items,
-                         const Positional& arguments, common::CollectionTarget target) {
+                         std::span<const Value> arguments, common::CollectionTarget target) {
     FunctionRef callback = TRY(callback_argument("map", arguments));
     std::vector<Value> results;
     results.reserve(items.size());
@@ -98,7 +98,7 @@ Result<Value> map_values(ScriptCalls& runtime, const std::vector<Value>& items,
 }
 
 Result<Value> filter_values(ScriptCalls& runtime, const std::vector<Value>& items,
-                            const Positional& arguments, common::CollectionTarget target) {
+                            std::span<const Value> arguments, common::CollectionTarget target) {
     FunctionRef callback = TRY(callback_argument("grep", arguments));
     std::vector<Value> kept;
     for (const Value& item : items)
@@ -108,7 +108,7 @@ Result<Value> filter_values(ScriptCalls& runtime, const std::vector<Value>& item
 }
 
 Result<Value> reduce_values(ScriptCalls& runtime, const std::vector<Value>& items,
-                            const Positional& arguments, bool reductions) {
+                            std::span<const Value> arguments, bool reductions) {
     std::string_view name = reductions ? "reductions" : "reduce";
     FunctionRef callback =
         TRY(callback_argument(name, arguments, "Collection reduce expects a function callback"));
@@ -162,7 +162,7 @@ Result<std::vector<Value>> kept_by_predicate(ScriptCalls& runtime, const Functio
 }
 
 Result<void> for_each_value(ScriptCalls& runtime, const std::vector<Value>& items,
-                            const Positional& arguments) {
+                            std::span<const Value> arguments) {
     FunctionRef callback = TRY(callback_argument("for_each_value", arguments));
     for (const Value& item : items)
         TRY(call_unsettled(runtime, callback, item));

@@ -30,7 +30,7 @@ Result<Value> call_callback(ScriptCalls& runtime, const FunctionRef& callback, V
 Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback, Value argument);
 // Exactly one argument (else the arity error under `name`), which must be
 // a user function (else "Collection method expects a function callback").
-Result<FunctionRef> callback_argument(std::string_view name, const Positional& arguments);
+Result<FunctionRef> callback_argument(std::string_view name, std::span<const Value> arguments);
 // The truthiness of the callback's answer for one value.
 Result<bool> predicate_callback(ScriptCalls& runtime, const FunctionRef& callback, Value value);
 // -1, 0 or 1 by the sign of the callback's answer as a number (NaN: 0).
@@ -38,17 +38,17 @@ Result<int> compare_via_callback(ScriptCalls& runtime, const FunctionRef& callba
                                  Value right);
 
 Result<Value> all_values(ScriptCalls& runtime, const std::vector<Value>& items,
-                         const Positional& arguments);
+                         std::span<const Value> arguments);
 Result<Value> any_values(ScriptCalls& runtime, const std::vector<Value>& items,
-                         const Positional& arguments);
+                         std::span<const Value> arguments);
 Result<Value> first_value(ScriptCalls& runtime, const std::vector<Value>& items,
-                          const Positional& arguments);
+                          std::span<const Value> arguments);
 Result<Value> map_values(ScriptCalls& runtime, const std::vector<Value>& items,
-                         const Positional& arguments, common::CollectionTarget target);
+                         std::span<const Value> arguments, common::CollectionTarget target);
 Result<Value> filter_values(ScriptCalls& runtime, const std::vector<Value>& items,
-                            const Positional& arguments, common::CollectionTarget target);
+                            std::span<const Value> arguments, common::CollectionTarget target);
 Result<Value> reduce_values(ScriptCalls& runtime, const std::vector<Value>& items,
-                            const Positional& arguments, bool reductions);
+                            std::span<const Value> arguments, bool reductions);
 
 // The elements sorted stably by the callback; a failed comparison counts
 // as "equal", except stack exhaustion and cancellation, which end the sort.
@@ -62,6 +62,6 @@ Result<std::vector<Value>> kept_by_predicate(ScriptCalls& runtime, const Functio
 // `for_each_value`: calls the callback with each element without settling
 // its result; the first error ends the walk.
 Result<void> for_each_value(ScriptCalls& runtime, const std::vector<Value>& items,
-                            const Positional& arguments);
+                            std::span<const Value> arguments);
 
 } // namespace tevo::collection

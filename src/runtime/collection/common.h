@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,14 +28,15 @@ namespace tevo::collection::common {
 
 // "{}() expects {} argument{}" unless exactly `expected` arguments came.
 Result<void> require_arity(std::string_view name, size_t count, size_t expected);
-Result<void> require_arity(std::string_view name, const Positional& arguments, size_t expected);
+Result<void> require_arity(std::string_view name, std::span<const Value> arguments,
+                           size_t expected);
 // "{}() expects between {} and {} arguments" outside minimum..maximum.
 Result<void> require_arity_range(std::string_view name, size_t count, size_t minimum, size_t maximum);
-Result<void> require_arity_range(std::string_view name, const Positional& arguments, size_t minimum,
-                                 size_t maximum);
+Result<void> require_arity_range(std::string_view name, std::span<const Value> arguments,
+                                 size_t minimum, size_t maximum);
 // No argument: the default; one: its integer reading, 0 at least; more:
 // "method expects at most one argument".
-Result<uint64_t> optional_count(const Positional& arguments, uint64_t default_count);
+Result<uint64_t> optional_count(std::span<const Value> arguments, uint64_t default_count);
 // A user function (looked for through shared cells and weak forms), or
 // the given error text.
 Result<Ref<FunctionValue>> expect_function(const Value& value, std::string_view error_text);
@@ -55,7 +57,7 @@ int64_t integer_argument(const Value& value);
 int64_t signed_index(size_t length, const Value& value);
 // `get` on an element list: a copy of the addressed element, else the
 // default (Null without one).
-Result<Value> collection_get(const std::vector<Value>& items, const Positional& arguments);
+Result<Value> collection_get(const std::vector<Value>& items, std::span<const Value> arguments);
 
 // ---- Element lists ----
 

@@ -6,6 +6,7 @@
 #include "runtime/collection/common.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <span>
 #include <string_view>
 
 namespace tevo::collection {
@@ -15,7 +16,7 @@ struct MethodCall {
     // The collection itself, changed in place by the changing methods.
     Value& receiver;
     std::string_view name;
-    Positional& arguments;
+    std::span<Value> arguments;
 };
 
 using MethodFunction = Result<Value> (*)(MethodCall&);
@@ -36,6 +37,6 @@ Result<Value> call_from_table(const MethodTable& table, std::string_view kind_wo
 // The Array method of that name on an Array of the given elements: how
 // Sets and Bags sort.
 Result<Value> call_array_method_on(ScriptCalls& runtime, std::vector<Value> items,
-                                   std::string_view name, Positional& arguments);
+                                   std::string_view name, std::span<Value> arguments);
 
 } // namespace tevo::collection

@@ -1,5 +1,6 @@
 #include "runtime/collection/methods.h"
 
+#include "runtime/collection/method_sites.h"
 #include "runtime/collection/method_table.h"
 #include "runtime/value/records.h"
 
@@ -92,6 +93,24 @@ bool has_collection_method(Kind kind, std::string_view name) {
     if (!family || !family->table->contains(name))
         return false;
     return !family->read_only || !common::is_mutating_collection_method(name);
+}
+
+MethodFunction find_method(Kind kind, std::string_view name) {
+    std::optional<Family> family = family_of(kind);
+    if (!family || family->read_only)
+        return nullptr;
+    auto found = family->table->find(name);
+    return found == family->table->end() ? nullptr : found->second;
+}
+
+const MethodSiteCache::Entry* MethodSiteCache::remember(const void* site, Kind kind, Symbol name) {
+    MethodFunction method = find_method(kind, name.view());
+    if (!method)
+        return nullptr;
+    Entry& entry = m_entries[slot(site)];
+    entry = {name, kind, common::is_mutating_collection_method(name.view()),
+             common::mutation_runs_callbacks(name.view()), method};
+    return &entry;
 }
 
 std::optional<Result<Value>> construct_collection(ScriptCalls&, std::string_view class_name,

@@ -20,6 +20,7 @@
 #include "common/text_limits.h"
 #include "front/ast.h"
 #include "passes/optimization_options.h"
+#include "runtime/collection/method_sites.h"
 #include "runtime/eval/function_nesting.h"
 #include "runtime/eval/lowered/lowered.h"
 #include "runtime/eval/native_library.h"
@@ -37,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -133,6 +135,7 @@ struct EvalState : ObjectState {
 
     FunctionNesting functions;
     lowered::LoweredBodies lowered_bodies;
+    collection::MethodSiteCache collection_method_calls;
 };
 
 class EvalRuntime : public ObjectRuntime {
@@ -294,6 +297,15 @@ public:
     // The same on a receiver that a mutating collection method changes in
     // place.
     Result<Value> call_method_in_place(Value& receiver, MethodName name, CallArguments arguments);
+    // The same at a call site (a node of the call) with positional
+    // arguments, for a receiver that is a changeable collection or a shared
+    // cell holding one: the method the site met last for the receiver's
+    // kind runs without the dispatch over kinds and names. Nothing, with
+    // receiver and arguments untouched, for any other receiver or a name
+    // the kind lacks: call_method_in_place answers those.
+    std::optional<Result<Value>> call_collection_method_at(const void* site, Value& receiver,
+                                                           MethodName name,
+                                                           std::span<Value> arguments);
     // A method of an object that its base value answers (ObjectHooks).
     Result<Value> call_object_base_method(const Value& object, MethodName name,
                                           CallArguments arguments);

@@ -23,7 +23,7 @@ Result<Value> EvalRuntime::invoke_method_expression(const Expr* receiver, Symbol
         if (value.is(Kind::Object))
             return object_model::call_object_method_at(*this, receiver, value, MethodName(name),
                                                        std::move(values));
-        return call_method(std::move(value), MethodName(name), std::move(values));
+        return call_method_at(*this, receiver, value, MethodName(name), std::move(values));
     }
 
     auto* variable = as<Identifier>(receiver);
@@ -35,18 +35,31 @@ Result<Value> EvalRuntime::invoke_method_expression(const Expr* receiver, Symbol
             refresh_method_field_bindings(scope, value);
         return result;
     }
-    return call_method_of_variable(*this, variable, std::move(value), name, std::move(values),
-                                   [&]() -> const EnvRef& { return scope; });
+    return call_method_of_variable(
+        *this, variable, std::move(value), name,
+        [&](Value& held) {
+            return call_method_at(*this, receiver, held, MethodName(name), std::move(values));
+        },
+        [&]() -> const EnvRef& { return scope; });
+}
+
+Result<Value> call_method_at(EvalRuntime& runtime, const void* site, Value& receiver,
+                             MethodName name, CallArguments arguments) {
+    if (arguments.named.empty())
+        if (std::optional<Result<Value>> answer =
+                runtime.call_collection_method_at(site, receiver, name, arguments.positional))
+            return std::move(*answer);
+    return runtime.call_method_in_place(receiver, name, std::move(arguments));
 }
 
 Result<Value> call_method_of_variable(EvalRuntime& runtime, const Identifier* variable, Value value,
-                                      Symbol name, CallArguments arguments,
+                                      Symbol name, FunctionRef<Result<Value>(Value&)> call,
                                       FunctionRef<const EnvRef&()> scope_of) {
     Kind kind = value.kind();
     bool write_back = (kind == Kind::Array || kind == Kind::Set || kind == Kind::Bag ||
                        kind == Kind::Dict || kind == Kind::PairList) &&
                       collection::common::is_mutating_collection_method(name.view());
-    Value result = TRY(runtime.call_method_in_place(value, MethodName(name), std::move(arguments)));
+    Value result = TRY(call(value));
     if (variable->name == names().self && value.is(Kind::Object))
         runtime.refresh_method_field_bindings(scope_of(), value);
     if (write_back)

@@ -13,9 +13,17 @@ namespace tevo {
 // again after the arguments) that is not an object: a mutating collection
 // method's result is written back to the variable, and a call through
 // `self` refreshes the method's own field names.
-// `scope_of` gives the scope the call runs in, asked only when needed.
+// `call` runs the method on the value, `scope_of` gives the scope the call
+// runs in, asked only when needed.
 Result<Value> call_method_of_variable(EvalRuntime& runtime, const ast::Identifier* variable,
-                                      Value value, Symbol name, CallArguments arguments,
+                                      Value value, Symbol name,
+                                      FunctionRef<Result<Value>(Value&)> call,
                                       FunctionRef<const EnvRef&()> scope_of);
+
+// A method call written at `site` (its receiver's node) on a receiver that
+// is no object: through the site's collection method cache where it
+// answers, else the way of call_method_in_place.
+Result<Value> call_method_at(EvalRuntime& runtime, const void* site, Value& receiver,
+                             MethodName name, CallArguments arguments);
 
 } // namespace tevo

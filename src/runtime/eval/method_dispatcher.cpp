@@ -5,6 +5,7 @@
 // they hold.
 
 #include "runtime/collection/common.h"
+#include "runtime/collection/method_sites.h"
 #include "runtime/collection/methods.h"
 #include "runtime/eval/native_library.h"
 #include "runtime/eval/object_calls.h"
@@ -28,40 +29,78 @@ using collection::common::is_write_back_kind;
 
 // Whether an argument is the receiver's own cell, which the method would
 // then read while it works.
-bool passes_receiver(const CallArguments& arguments, const HeapObject* cell) {
-    for (const Value& value : arguments.positional)
+bool passes_receiver(std::span<const Value> positional, const HeapObject* cell) {
+    for (const Value& value : positional)
         if (value.is(Kind::Cell) && value.record() == cell)
             return true;
+    return false;
+}
+
+bool passes_receiver(const CallArguments& arguments, const HeapObject* cell) {
+    if (passes_receiver(arguments.positional, cell))
+        return true;
     for (const NamedArgument& argument : arguments.named)
         if (argument.value.is(Kind::Cell) && argument.value.record() == cell)
             return true;
     return false;
 }
 
-// Every argument with its aliases and references followed, as a method
-// that keeps none of them takes it.
-Result<void> normalize_arguments(EvalRuntime& runtime, CallArguments& arguments) {
-    for (Value& value : arguments.positional)
+// An argument as a collection method takes it: with `keep_shared` (a
+// mutating method, which may store it) only an alias is followed, so that
+// a shared cell stays shared; else aliases and references are followed
+// all the way.
+Result<void> prepare_argument(EvalRuntime& runtime, Value& value, bool keep_shared) {
+    if (!keep_shared)
         value = TRY(runtime.normalize_value(std::move(value)));
-    for (NamedArgument& argument : arguments.named)
-        argument.value = TRY(runtime.normalize_value(std::move(argument.value)));
+    else if (value.is(Kind::AliasRef))
+        value = TRY(runtime.deref_value(std::move(value)));
     return {};
+}
+
+Result<void> prepare_arguments(EvalRuntime& runtime, std::span<Value> positional,
+                               bool keep_shared) {
+    for (Value& value : positional)
+        TRY(prepare_argument(runtime, value, keep_shared));
+    return {};
+}
+
+Result<void> prepare_arguments(EvalRuntime& runtime, CallArguments& arguments, bool keep_shared) {
+    TRY(prepare_arguments(runtime, arguments.positional, keep_shared));
+    for (NamedArgument& argument : arguments.named)
+        TRY(prepare_argument(runtime, argument.value, keep_shared));
+    return {};
+}
+
+// A method on what a shared cell holds, `call` running it on a receiver.
+// A mutating method that calls no script code and is not given the cell
+// itself (`in_place`) works on the content taken out of the cell, so that
+// the collection is not copied. Every other method works on a copy, which
+// a mutating method stores back on success.
+template <typename Call>
+Result<Value> call_in_cell(const Value& receiver, bool mutating, bool in_place, Call call) {
+    Value cell = receiver;
+    if (mutating && in_place) {
+        Value working = std::move(cell_content(cell));
+        Result<Value> result = call(working);
+        cell_content(cell) = std::move(working);
+        return result;
+    }
+    Value copy = cell_content(cell);
+    Value result = TRY(call(copy));
+    if (mutating && is_write_back_kind(copy.kind()))
+        cell_content(cell) = std::move(copy);
+    return result;
 }
 
 } // namespace
 
 Result<CallArguments> EvalRuntime::deref_alias_method_args(CallArguments arguments) {
-    TRY(normalize_arguments(*this, arguments));
+    TRY(prepare_arguments(*this, arguments, false));
     return arguments;
 }
 
 Result<CallArguments> EvalRuntime::preserve_shared_method_args(CallArguments arguments) {
-    for (Value& value : arguments.positional)
-        if (value.is(Kind::AliasRef))
-            value = TRY(deref_value(std::move(value)));
-    for (NamedArgument& argument : arguments.named)
-        if (argument.value.is(Kind::AliasRef))
-            argument.value = TRY(deref_value(std::move(argument.value)));
+    TRY(prepare_arguments(*this, arguments, true));
     return arguments;
 }
 
@@ -69,7 +108,7 @@ namespace object_model {
 
 Result<Value> call_native_class_method(EvalRuntime& runtime, const Value& klass, MethodName name,
                                        CallArguments& arguments) {
-    TRY(normalize_arguments(runtime, arguments));
+    TRY(prepare_arguments(runtime, arguments, false));
     if (NativeAnswer answer = runtime.native_library().call_class_method(
             runtime, native_symbol(klass), name, arguments))
         return std::move(*answer);
@@ -168,25 +207,12 @@ Result<Value> EvalRuntime::call_method_in_place(Value& receiver, MethodName name
         return result;
     }
     case Kind::Cell: {
-        // A mutating method that calls no script code works on the content
-        // taken out of the cell, so that the collection is not copied. One
-        // that does, or that is given the cell itself, and every method
-        // that does not mutate, works on a copy, which a mutating method
-        // stores back on success.
-        Value cell = receiver;
-        Value& content = cell_content(cell);
         bool mutating = is_mutating();
-        if (mutating && !collection::common::mutation_runs_callbacks(name.text) && !passes_receiver(arguments, cell.record())) {
-            Value working = std::move(content);
-            Result<Value> result = call_method_in_place(working, name, std::move(arguments));
-            cell_content(cell) = std::move(working);
-            return result;
-        }
-        Value copy = content;
-        Value result = TRY(call_method_in_place(copy, name, std::move(arguments)));
-        if (mutating && is_write_back_kind(copy.kind()))
-            cell_content(cell) = std::move(copy);
-        return result;
+        bool in_place = mutating && !collection::common::mutation_runs_callbacks(name.text) &&
+                        !passes_receiver(arguments, receiver.record());
+        return call_in_cell(receiver, mutating, in_place, [&](Value& content) {
+            return call_method_in_place(content, name, std::move(arguments));
+        });
     }
     case Kind::Null:
     case Kind::Boolean:
@@ -265,6 +291,32 @@ Result<Value> EvalRuntime::call_method_in_place(Value& receiver, MethodName name
     }
     default: return unsupported(name.text, receiver.type_name());
     }
+}
+
+std::optional<Result<Value>> EvalRuntime::call_collection_method_at(const void* site,
+                                                                    Value& receiver,
+                                                                    MethodName name,
+                                                                    std::span<Value> arguments) {
+    bool in_cell = receiver.is(Kind::Cell);
+    Kind kind = in_cell ? cell_content(receiver).kind() : receiver.kind();
+    if (!name.symbol)
+        return std::nullopt;
+    collection::MethodSiteCache& sites = eval_state().collection_method_calls;
+    const collection::MethodSiteCache::Entry* found = sites.find(site, kind, name.symbol);
+    if (!found && !(found = sites.remember(site, kind, name.symbol)))
+        return std::nullopt;
+    // A copy: a method calling back into script code may refill the entry.
+    collection::MethodSiteCache::Entry method = *found;
+    auto call = [&](Value& target) -> Result<Value> {
+        TRY(prepare_arguments(*this, arguments, method.mutating && kind != Kind::Pair));
+        collection::MethodCall call{collection_calls(), target, name.text, arguments};
+        return method.method(call);
+    };
+    if (!in_cell)
+        return call(receiver);
+    return call_in_cell(receiver, method.mutating,
+                        !method.runs_callbacks && !passes_receiver(arguments, receiver.record()),
+                        call);
 }
 
 } // namespace tevo

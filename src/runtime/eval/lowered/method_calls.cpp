@@ -86,6 +86,7 @@ public:
     void push(Value value) { new (&data()[m_count++]) Value(std::move(value)); }
     Value* data() { return std::launder(reinterpret_cast<Value*>(m_storage)); }
     size_t size() const { return m_count; }
+    std::span<Value> values() { return {data(), m_count}; }
 
     // The values as an argument list, for every call that takes one.
     CallArguments take() {
@@ -103,6 +104,21 @@ private:
 
 CallArguments into_list(CallArguments& arguments) { return std::move(arguments); }
 CallArguments into_list(ArgumentValues& arguments) { return arguments.take(); }
+
+// A method of a receiver that is no object, at `site`: a collection takes
+// the arguments from the stack through the site's cache.
+Result<Value> call_on_value(EvalRuntime& runtime, const void* site, Value& receiver,
+                            MethodName name, CallArguments& arguments) {
+    return call_method_at(runtime, site, receiver, name, std::move(arguments));
+}
+
+Result<Value> call_on_value(EvalRuntime& runtime, const void* site, Value& receiver,
+                            MethodName name, ArgumentValues& arguments) {
+    if (std::optional<Result<Value>> answer =
+            runtime.call_collection_method_at(site, receiver, name, arguments.values()))
+        return std::move(*answer);
+    return runtime.call_method_in_place(receiver, name, arguments.take());
+}
 
 Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value& object,
                              MethodName name, CallArguments& arguments) {
@@ -160,7 +176,7 @@ Result<Value> call_with_receiver(const Expr& node, EvalRuntime& runtime, Frame& 
     if (!is<ast::Identifier>(receiver) || as<ast::Identifier>(receiver)->name == names().system) {
         if (value.is(Kind::Object))
             return call_on_object(runtime, receiver, value, name, arguments);
-        return runtime.call_method(std::move(value), name, into_list(arguments));
+        return call_on_value(runtime, receiver, value, name, arguments);
     }
     auto* variable = as<ast::Identifier>(receiver);
     value = TRY(variable_value(*node.first, *variable, frame));
@@ -175,8 +191,10 @@ Result<Value> call_with_receiver(const Expr& node, EvalRuntime& runtime, Frame& 
             runtime.refresh_method_field_bindings(frame.environment(), value);
         return result;
     }
-    return call_method_of_variable(runtime, variable, std::move(value), member->member, into_list(arguments),
-                                   [&]() -> const EnvRef& { return frame.environment(); });
+    return call_method_of_variable(
+        runtime, variable, std::move(value), member->member,
+        [&](Value& held) { return call_on_value(runtime, receiver, held, name, arguments); },
+        [&]() -> const EnvRef& { return frame.environment(); });
 }
 
 // `text.length()` and `text.count()` of a String, which no variable
