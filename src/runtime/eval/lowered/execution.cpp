@@ -29,10 +29,6 @@ namespace tevo::lowered {
 
 using ast::as;
 
-namespace operations {
-Result<Value> assign_in_general(const Expr& node, Value right, EvalRuntime& runtime, Frame& frame);
-}
-
 namespace {
 
 // The value a local name holds, where it is bound; null when it is not
@@ -303,8 +299,7 @@ Result<Value> callee_of(const Expr* callee, EvalRuntime& runtime, Frame& frame) 
 // The binding of a free name in the scope the resolver placed it in (a
 // known number of hops up); null when there is no such scope or it does
 // not hold the name, and the scope's own lookup is to decide.
-[[gnu::always_inline]] inline Binding* free_binding(const Expr& node, std::optional<uint32_t> depth,
-                                                    Frame& frame) {
+Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& frame) {
     Environment* holder = depth ? free_name_scope(*depth, frame) : nullptr;
     return holder ? binding_in(node, *holder) : nullptr;
 }
@@ -637,29 +632,6 @@ Result<Value> update_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
     return binding;
 }
 
-// `name := right` on a free name, stored where the resolver placed it
-// when assign_local would store it there; else the general assignment.
-[[gnu::always_inline]] inline Result<Value>
-assign_free_in_place(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right) {
-    auto* assignment = as<ast::Assignment>(node.source);
-    if (Binding* binding =
-            free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
-        written_in_place(binding)) {
-        store_local(*binding, right);
-        return right;
-    }
-    return operations::assign_in_general(node, std::move(right), runtime, frame);
-}
-
-// `name op= right` on a free name, updated where the resolver placed it
-// when it holds a number; else the general assignment.
-[[gnu::always_inline]] inline Result<Value>
-update_free_in_place(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right) {
-    if (Binding* binding = free_binding_updated(node, frame, right))
-        return binding->value;
-    return assign_in_scope(node, runtime, frame, std::move(right));
-}
-
 } // namespace
 
 Result<Flow> run_list(const StatementList& list, EvalRuntime& runtime, Frame& frame) {
@@ -895,14 +867,14 @@ Result<Value> assign_in_general(const Expr& node, Value right, EvalRuntime& runt
 // resolver placed the name, under the conditions of assign_local.
 Result<Value> assign_free(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
-    return assign_free_in_place(node, runtime, frame, std::move(right));
+    return assign_free_given(node, runtime, frame, std::move(right));
 }
 
 // `name += number` and its kin on a free name holding a number, updated
 // where the resolver placed it, as the general assignment does.
 Result<Value> update_free(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
-    return update_free_in_place(node, runtime, frame, std::move(right));
+    return update_free_given(node, runtime, frame, std::move(right));
 }
 
 Result<Value> assign(const Expr& node, EvalRuntime& runtime, Frame& frame) {
@@ -1049,7 +1021,14 @@ Result<Flow> loop_last(const Stmt&, EvalRuntime&, Frame&) {
 } // namespace operations
 
 Result<Value> assign_free_given(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right) {
-    return assign_free_in_place(node, runtime, frame, std::move(right));
+    auto* assignment = as<ast::Assignment>(node.source);
+    if (Binding* binding =
+            free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
+        written_in_place(binding)) {
+        store_local(*binding, right);
+        return right;
+    }
+    return operations::assign_in_general(node, std::move(right), runtime, frame);
 }
 
 const Binding* free_binding_where_found(const Expr& node, Frame& frame) {
@@ -1057,7 +1036,9 @@ const Binding* free_binding_where_found(const Expr& node, Frame& frame) {
 }
 
 Result<Value> update_free_given(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right) {
-    return update_free_in_place(node, runtime, frame, std::move(right));
+    if (Binding* binding = free_binding_updated(node, frame, right))
+        return binding->value;
+    return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
 } // namespace tevo::lowered
