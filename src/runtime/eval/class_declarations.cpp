@@ -53,6 +53,7 @@ Ref<MethodValue> EvalRuntime::make_method_from_decl(const MethodDeclaration* dec
                                                     const EnvRef& scope) {
     auto body = Ref<FunctionBody>::make();
     body->program = current_program();
+    body->of_method = true;
     if (!declaration->is_predeclared) {
         body->kind = FunctionBody::Kind::Block;
         body->block = declaration->body;

@@ -242,7 +242,11 @@ uint32_t object_model::PendingMethodScope::mutable_field(Symbol name, FieldSite&
         return site.index;
     auto declared = m_fields.declared_fields.find(name);
     bool found = declared != m_fields.declared_fields.end() && declared->second.is_mutable;
-    site = {m_class->serial, found ? declared->second.index : FieldSite::kNoField};
+    // What object_store_slot checks before it stores a number as it is.
+    auto spec = m_fields.first_spec.find(name);
+    bool plain =
+        spec != m_fields.first_spec.end() && !spec->second->is_weak && !spec->second->declared_type;
+    site = {m_class->serial, found ? declared->second.index : FieldSite::kNoField, found && plain};
     return site.index;
 }
 

@@ -13,12 +13,14 @@
 namespace tevo::object_model {
 
 // What a node reading a name in such a scope remembers: the class of the
-// receiver it met last, and the place of the mutable field the name
-// stands for there (kNoField: no such field).
+// receiver it met last, the place of the mutable field the name stands
+// for there (kNoField: no such field), and whether a number written to it
+// is stored as it is (no declared type, not weak).
 struct FieldSite {
     static constexpr uint32_t kNoField = UINT32_MAX;
     uint64_t class_serial = 0;
     uint32_t index = kNoField;
+    bool stores_numbers = false;
 };
 
 // Leaves a method scope at the end of its call: one still held (by a
@@ -47,6 +49,29 @@ public:
     // field (what the scope's alias of it would read) or the receiver for
     // `self` and `this`; absent for any other name.
     std::optional<Value> read(Symbol name, FieldSite& site) const;
+    // The receiver's entry of the mutable field `name`, at the place the
+    // site found for the receiver's class (looked for when the site last
+    // met another class); null for any other name, or when the object
+    // keeps the field elsewhere or lacks it: `read` and `write` decide.
+    Value* field_found(Symbol name, FieldSite& site) const {
+        if (site.class_serial != m_class->serial) [[unlikely]]
+            mutable_field(name, site);
+        if (site.index == FieldSite::kNoField)
+            return nullptr;
+        auto* object = m_receiver.as<ObjectValue>();
+        object->complete_fields();
+        auto& fields = object->fields;
+        if (site.index < fields.size() && fields[site.index].first == name) [[likely]]
+            return &fields[site.index].second;
+        return nullptr;
+    }
+    // The entry that `name := number` (or `name op= number`) replaces as
+    // the scope's alias would: a mutable field found as above whose number
+    // is stored as it is, on an object with no field stored weak.
+    Value* number_field_found(Symbol name, FieldSite& site) const {
+        Value* entry = field_found(name, site);
+        return site.stores_numbers && !m_receiver.as<ObjectValue>()->weak_fields ? entry : nullptr;
+    }
     // The receiver, when `name` is `self` or `this` and no field of that
     // name takes it: what the scope binds the name to.
     const Value* receiver_named(Symbol name, FieldSite& site) const;

@@ -36,6 +36,9 @@ struct FunctionBody : HeapObject {
     // null when lowering refused it.
     std::shared_ptr<const lowered::LoweredBody> lowered;
     bool lowering_tried = false;
+    // A method's body: what its call scope does not bind, the method scope
+    // around it may (the receiver's fields among them).
+    bool of_method = false;
 
 protected:
     void drop_payload() override {

@@ -31,13 +31,6 @@ using ast::as;
 
 namespace {
 
-// An alias Ref read through a name reads its target.
-[[gnu::always_inline]] inline Result<Value> followed(EvalRuntime& runtime, const Value& value) {
-    if (value.is(Kind::AliasRef)) [[unlikely]]
-        return runtime.call_ref(*value.as<LvalueRef>(), {});
-    return value;
-}
-
 // The value a local name holds, where it is bound; null when it is not
 // where lowering placed it (the name walk then decides).
 const Value* local_place(const Expr& node, Frame& frame);
@@ -355,10 +348,7 @@ const LoweredBody* directly_callable(EvalRuntime& runtime, const FunctionValue& 
     if (function.is_async || function.method || function.body->kind == FunctionBody::Kind::Forwarded ||
         function.params.size() != count)
         return nullptr;
-    const FunctionBody& source = *function.body;
-    const LoweredBody* body = source.lowering_tried && runtime.eval_state().lowered_bodies.enabled
-                                  ? source.lowered.get()
-                                  : body_for(runtime, function);
+    const LoweredBody* body = lowered_body_of(runtime, function);
     return body && body->binds_arguments_as_given ? body : nullptr;
 }
 
@@ -854,7 +844,7 @@ Result<Value> update_local(const Expr& node, EvalRuntime& runtime, Frame& frame)
 Result<Value> assign_in_general(const Expr& node, Value right, EvalRuntime& runtime, Frame& frame) {
     auto* assignment = as<ast::Assignment>(node.source);
     std::optional<uint32_t> depth = as<ast::Identifier>(node.first->source)->binding_depth;
-    if (node.first->run == operations::free_name && assignment->op == AssignOp::Assign &&
+    if (reads_free_name(*node.first) && assignment->op == AssignOp::Assign &&
         !assignment->is_weak_write && depth) {
         Environment* holder = free_name_scope(*depth, frame);
         std::optional<Result<void>> written;
@@ -877,22 +867,14 @@ Result<Value> assign_in_general(const Expr& node, Value right, EvalRuntime& runt
 // resolver placed the name, under the conditions of assign_local.
 Result<Value> assign_free(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
-    auto* assignment = as<ast::Assignment>(node.source);
-    if (Binding* binding = free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
-        written_in_place(binding)) {
-        store_local(*binding, right);
-        return right;
-    }
-    return assign_in_general(node, std::move(right), runtime, frame);
+    return assign_free_given(node, runtime, frame, std::move(right));
 }
 
 // `name += number` and its kin on a free name holding a number, updated
 // where the resolver placed it, as the general assignment does.
 Result<Value> update_free(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
-    if (Binding* binding = free_binding_updated(node, frame, right))
-        return binding->value;
-    return assign_in_scope(node, runtime, frame, std::move(right));
+    return update_free_given(node, runtime, frame, std::move(right));
 }
 
 Result<Value> assign(const Expr& node, EvalRuntime& runtime, Frame& frame) {
@@ -1037,5 +1019,26 @@ Result<Flow> loop_last(const Stmt&, EvalRuntime&, Frame&) {
 }
 
 } // namespace operations
+
+Result<Value> assign_free_given(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right) {
+    auto* assignment = as<ast::Assignment>(node.source);
+    if (Binding* binding =
+            free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
+        written_in_place(binding)) {
+        store_local(*binding, right);
+        return right;
+    }
+    return operations::assign_in_general(node, std::move(right), runtime, frame);
+}
+
+const Binding* free_binding_where_found(const Expr& node, Frame& frame) {
+    return free_binding_found_before(node, frame);
+}
+
+Result<Value> update_free_given(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right) {
+    if (Binding* binding = free_binding_updated(node, frame, right))
+        return binding->value;
+    return assign_in_scope(node, runtime, frame, std::move(right));
+}
 
 } // namespace tevo::lowered

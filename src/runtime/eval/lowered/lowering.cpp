@@ -125,8 +125,8 @@ class Lowering {
     };
 
 public:
-    Lowering(LoweredBody& body, const ResolvedNames& resolved)
-        : m_body(body), m_resolved(resolved) {}
+    Lowering(LoweredBody& body, const ResolvedNames& resolved, bool of_method = false)
+        : m_body(body), m_resolved(resolved), m_of_method(of_method) {}
 
     // Parameters bind in order, then `__argc__`; a name given twice would
     // be bound once.
@@ -325,8 +325,13 @@ private:
             node.slot = m_scopes[m_scopes.size() - 1 - where->hops].base + node.index;
             return &node;
         }
-        Expr& node = make(operations::free_name, source);
+        // In a method's body every other name is one the method scope may
+        // bind: it stands right outside the scopes open here.
+        Expr& node =
+            make(m_of_method ? operations::method_scope_name : operations::free_name, source);
         node.name = source->name;
+        if (m_of_method)
+            node.hops = static_cast<uint32_t>(m_scopes.size());
         return &node;
     }
 
@@ -404,7 +409,8 @@ private:
         if (!right)
             return nullptr;
         bool on_local = target->run == operations::local && !source->is_weak_write;
-        bool on_free = target->run == operations::free_name && !source->is_weak_write;
+        bool on_free = reads_free_name(*target) && !source->is_weak_write;
+        bool on_method_scope = on_free && target->run == operations::method_scope_name;
         std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(source->op);
         ExprOperation run = operations::assign;
         if (on_local && source->op == AssignOp::Assign)
@@ -414,9 +420,9 @@ private:
         else if (on_local && source->op == AssignOp::Concat)
             run = operations::append_local;
         else if (on_free && source->op == AssignOp::Assign)
-            run = operations::assign_free;
+            run = on_method_scope ? operations::assign_method_scope_name : operations::assign_free;
         else if (on_free && arithmetic)
-            run = operations::update_free;
+            run = on_method_scope ? operations::update_method_scope_name : operations::update_free;
         else
             asks_for_scopes();
         Expr& node = make(run, source);
@@ -760,6 +766,7 @@ private:
     std::vector<std::string> m_walked;
     LoweredBody& m_body;
     const ResolvedNames& m_resolved;
+    bool m_of_method;
     std::vector<StaticScope> m_scopes;
     std::vector<LoopPasses> m_loops;
     bool m_loop_in_slots = false;
@@ -819,7 +826,7 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
     else if (source.kind == FunctionBody::Kind::Expression)
         passes::resolve_function(function.params, source.expression, resolved);
     auto body = std::make_shared<LoweredBody>();
-    Lowering lowering(*body, resolved);
+    Lowering lowering(*body, resolved, source.of_method);
     bool lowered = lower_into(*body, lowering, function);
     lowering.report("function", lowered);
     return lowered ? body : nullptr;

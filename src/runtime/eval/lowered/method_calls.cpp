@@ -58,11 +58,20 @@ Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, 
     if (frame.slots) {
         if (read.run == operations::local)
             return frame.slots[read.slot];
+        // A method's `self` while its method scope waits.
+        if (read.run == operations::method_scope_name && read.hops == frame.depth &&
+            frame.method_scope_pending())
+            if (const Value* receiver =
+                    frame.pending->receiver_named(variable.name, read.field_site))
+                return *receiver;
         // The slots hold none of the free names: the walk starts above them.
-        if (read.run == operations::free_name && variable.binding_depth && *variable.binding_depth >= frame.depth) {
+        if (reads_free_name(read) && variable.binding_depth &&
+            *variable.binding_depth >= frame.depth) {
             if (*variable.binding_depth == frame.depth && frame.method_scope_pending())
                 if (const Value* receiver = frame.pending->receiver_named(variable.name, read.field_site))
                     return *receiver;
+            if (const Binding* binding = free_binding_where_found(read, frame)) [[likely]]
+                return binding->value;
             return frame.parent_scope()->get_resolved(*variable.binding_depth - frame.depth, variable.name);
         }
     }
@@ -131,7 +140,7 @@ const LoweredBody* slot_body(EvalRuntime& runtime, const MethodValue& method, si
     const FunctionValue& function = *method.function;
     if (method.is_async || function.body->kind == FunctionBody::Kind::Forwarded || function.params.size() != count)
         return nullptr;
-    const LoweredBody* body = body_for(runtime, function);
+    const LoweredBody* body = lowered_body_of(runtime, function);
     return body && body->slot_frame ? body : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
 #include "runtime/object/method_scope.h"
+#include "runtime/value/function.h"
 
 #include <deque>
 #include <vector>
@@ -201,6 +202,10 @@ Result<Value> call_named(const Expr&, EvalRuntime&, Frame&);
 Result<Value> construct(const Expr&, EvalRuntime&, Frame&);
 // field_reads.cpp
 Result<Value> member(const Expr&, EvalRuntime&, Frame&);
+// method_fields.cpp
+Result<Value> method_scope_name(const Expr&, EvalRuntime&, Frame&);
+Result<Value> assign_method_scope_name(const Expr&, EvalRuntime&, Frame&);
+Result<Value> update_method_scope_name(const Expr&, EvalRuntime&, Frame&);
 // value_operations.cpp
 Result<Value> unary_value(const Expr&, EvalRuntime&, Frame&);
 Result<Value> step_local(const Expr&, EvalRuntime&, Frame&);
@@ -225,6 +230,38 @@ Result<Flow> loop_last(const Stmt&, EvalRuntime&, Frame&);
 // item_loops.cpp
 Result<Flow> item_loop(const Stmt&, EvalRuntime&, Frame&);
 } // namespace operations
+
+// Whether a node reads a name no scope of its body binds: a free name, or
+// a name a method's body leaves to its method scope.
+inline bool reads_free_name(const Expr& node) {
+    return node.run == operations::free_name || node.run == operations::method_scope_name;
+}
+
+// body_for, where the function's body has been asked before: its answer
+// taken without a call.
+[[gnu::always_inline]] inline const LoweredBody* lowered_body_of(EvalRuntime& runtime,
+                                                                 const FunctionValue& function) {
+    const FunctionBody& source = *function.body;
+    return source.lowering_tried && runtime.eval_state().lowered_bodies.enabled
+               ? source.lowered.get()
+               : body_for(runtime, function);
+}
+
+// A free name's binding where it was found last time, in the scope the
+// resolver placed it in; null when it is not there (execution.cpp).
+const Binding* free_binding_where_found(const Expr& node, Frame& frame);
+
+// `name := right` and `name op= right` on a free name, once the right side
+// is evaluated (execution.cpp).
+Result<Value> assign_free_given(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right);
+Result<Value> update_free_given(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right);
+
+// An alias Ref read through a name reads its target.
+[[gnu::always_inline]] inline Result<Value> followed(EvalRuntime& runtime, const Value& value) {
+    if (value.is(Kind::AliasRef)) [[unlikely]]
+        return runtime.call_ref(*value.as<LvalueRef>(), {});
+    return value;
+}
 
 // A node evaluated. A local read from its slot (not an alias, which reads
 // its target) is the commonest node: it is read here rather than through
