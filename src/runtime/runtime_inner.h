@@ -11,7 +11,7 @@
 #include "runtime/host/object_hooks.h"
 #include "runtime/modules/module_cache.h"
 #include "runtime/runtime.h"
-#include "runtime/tasks/scheduler.h"
+#include "runtime/tasks/task_runtime.h"
 
 #include <filesystem>
 #include <functional>
@@ -21,10 +21,16 @@
 namespace tevo {
 
 // Each layer's state is a base, the lowest first (scope-exit clean-up's,
-// then the object model's, then the evaluator's).
-struct RuntimeInner : EvalState {
+// then the object model's, the evaluator's and tasks').
+struct RuntimeInner : TaskRuntimeState {
     explicit RuntimeInner(const NativeLibrary& library)
-        : EvalState(cleanup_hooks, object_hooks, eval_hooks, library, collection_calls) {}
+        : TaskRuntimeState(cleanup_hooks, object_hooks, eval_hooks, library, collection_calls,
+                           whole_runtime_handle) {}
+    RuntimeInner(const RuntimeInner&) = delete;
+    RuntimeInner& operator=(const RuntimeInner&) = delete;
+    // The scheduler goes first: suspended task bodies unwind while the rest
+    // of the runtime is still there.
+    ~RuntimeInner() { shut_down_tasks(); }
 
     std::vector<std::filesystem::path> module_roots;
     // Loaded modules, across script runs.
@@ -50,9 +56,8 @@ struct RuntimeInner : EvalState {
     // The native library modules' own state.
     LibraryStates library_states;
 
-    // Last, so that it goes first: suspended task bodies unwind while the
-    // rest of the runtime is still there.
-    tasks::TaskScheduler tasks{*this};
+    // The handle the tasks layer lends to task bodies.
+    Runtime whole_runtime_handle = Runtime::unowned(*this);
 };
 
 inline RuntimeInner& Runtime::inner() const {
