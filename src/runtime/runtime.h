@@ -1,17 +1,17 @@
 #pragma once
 
 // One interpreter. `Runtime` is a cheap handle to the state of one
-// interpreter; the host, the modules and every library module are written
-// as its methods, over tasks' (TaskRuntime), the evaluator's (EvalRuntime),
-// the object model's and clean-up's, its bases. Everything runs on the
-// thread that built the runtime.
+// interpreter; the host and every library module are written as its
+// methods, over the modules' (ModuleRuntime), tasks' (TaskRuntime), the
+// evaluator's (EvalRuntime), the object model's and clean-up's, its bases.
+// Everything runs on the thread that built the runtime.
 
 #include "common/result.h"
 #include "front/ast.h"
 #include "passes/optimization_options.h"
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/executor/task_clock.h"
-#include "runtime/tasks/task_runtime.h"
+#include "runtime/modules/module_runtime.h"
 #include "runtime/value/call_arguments.h"
 #include "runtime/value/control_flow.h"
 #include "runtime/value/environment.h"
@@ -40,7 +40,7 @@ struct ExecutionOutput {
     std::string stderr_text;
 };
 
-class Runtime : public TaskRuntime {
+class Runtime : public ModuleRuntime {
 public:
     // A runtime with the native library (made in runtime/embedding, above
     // the core and the library).
@@ -66,7 +66,6 @@ public:
     EnvRef innermost_caller_scope() const;
     void set_compile_options(CompileOptions options);
     const RuntimePolicy& policy() const;
-    const std::vector<std::filesystem::path>& module_roots() const;
     // Whether printed output also goes to the process streams (tests keep it).
     void set_echo_output(bool echo);
     // Whether printed output is kept for the run's result (hosts that only
@@ -109,15 +108,6 @@ public:
     bool is_denied(std::string_view capability);
     Result<void> assert_capability(std::string_view capability, std::string_view message);
     Result<void> warn_blocking_operation(std::string_view operation);
-
-    // ---- Modules ----
-    // The exports of the module at an import path: native or a module file
-    // under the search roots, loaded once per runtime.
-    Result<ExportTable> load_module_exports(std::string_view path);
-    // Runs the module file of an import path and caches its exports.
-    Result<ExportTable> load_module_file(std::string_view path);
-    Result<void> eval_import(const ast::ImportDeclaration* declaration, const EnvRef& scope);
-    void bind_null_imports(const ast::ImportDeclaration* declaration, const EnvRef& scope);
 
 private:
     explicit Runtime(std::shared_ptr<RuntimeInner> inner);

@@ -8,10 +8,10 @@
 #include "runtime/host/collection_calls.h"
 #include "runtime/host/eval_hooks.h"
 #include "runtime/host/library_states.h"
+#include "runtime/host/module_hooks.h"
 #include "runtime/host/object_hooks.h"
-#include "runtime/modules/module_cache.h"
+#include "runtime/modules/module_runtime.h"
 #include "runtime/runtime.h"
-#include "runtime/tasks/task_runtime.h"
 
 #include <filesystem>
 #include <functional>
@@ -21,20 +21,16 @@
 namespace tevo {
 
 // Each layer's state is a base, the lowest first (scope-exit clean-up's,
-// then the object model's, the evaluator's and tasks').
-struct RuntimeInner : TaskRuntimeState {
+// then the object model's, the evaluator's, tasks' and the modules').
+struct RuntimeInner : ModuleState {
     explicit RuntimeInner(const NativeLibrary& library)
-        : TaskRuntimeState(cleanup_hooks, object_hooks, eval_hooks, library, collection_calls,
-                           whole_runtime_handle) {}
+        : ModuleState(cleanup_hooks, object_hooks, eval_hooks, library, collection_calls,
+                      whole_runtime_handle, module_hooks) {}
     RuntimeInner(const RuntimeInner&) = delete;
     RuntimeInner& operator=(const RuntimeInner&) = delete;
     // The scheduler goes first: suspended task bodies unwind while the rest
     // of the runtime is still there.
     ~RuntimeInner() { shut_down_tasks(); }
-
-    std::vector<std::filesystem::path> module_roots;
-    // Loaded modules, across script runs.
-    ModuleCache modules;
 
     // Reset by every script run.
     ExecutionOutput output;
@@ -46,12 +42,13 @@ struct RuntimeInner : TaskRuntimeState {
     bool keep_output = true;
     std::function<void(std::string_view)> watch_stdout;
 
-    // The runtime as clean-up, the object model, the evaluator and the
-    // collection methods call back into it.
+    // The runtime as clean-up, the object model, the evaluator, the
+    // collection methods and the modules call back into it.
     RuntimeCleanupHooks cleanup_hooks{*this};
     RuntimeObjectHooks object_hooks{*this};
     RuntimeEvalHooks eval_hooks{*this};
     RuntimeCollectionCalls collection_calls{*this};
+    RuntimeModuleHooks module_hooks{*this};
 
     // The native library modules' own state.
     LibraryStates library_states;

@@ -20,7 +20,7 @@ Runtime Runtime::with_library(const NativeLibrary& library,
     return Runtime(std::move(inner));
 }
 
-Runtime::Runtime(std::shared_ptr<RuntimeInner> inner) : TaskRuntime(std::move(inner)) {}
+Runtime::Runtime(std::shared_ptr<RuntimeInner> inner) : ModuleRuntime(std::move(inner)) {}
 
 Runtime Runtime::unowned(RuntimeInner& inner) {
     // Shares no ownership: the handle only points at the runtime.
@@ -40,9 +40,6 @@ void Runtime::set_compile_options(CompileOptions options) {
 }
 const RuntimePolicy& Runtime::policy() const {
     return inner().policy;
-}
-const std::vector<std::filesystem::path>& Runtime::module_roots() const {
-    return inner().module_roots;
 }
 void Runtime::set_echo_output(bool echo) {
     inner().echo_output = echo;
