@@ -1,16 +1,17 @@
 #pragma once
 
 // One interpreter. `Runtime` is a cheap handle to the state of one
-// interpreter; tasks, the host and every library module are written as its
-// methods, over the evaluator's (EvalRuntime), the object model's and
-// clean-up's, its bases. Everything runs on the thread that built the
-// runtime.
+// interpreter; the host and every library module are written as its
+// methods, over the modules' (ModuleRuntime), tasks' (TaskRuntime), the
+// evaluator's (EvalRuntime), the object model's and clean-up's, its bases.
+// Everything runs on the thread that built the runtime.
 
 #include "common/result.h"
 #include "front/ast.h"
 #include "passes/optimization_options.h"
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/executor/task_clock.h"
+#include "runtime/modules/module_runtime.h"
 #include "runtime/value/call_arguments.h"
 #include "runtime/value/control_flow.h"
 #include "runtime/value/environment.h"
@@ -33,21 +34,13 @@ struct RuntimeInner;
 struct FunctionValue;
 struct MethodValue;
 class LibraryStates;
-namespace tasks {
-struct TaskScheduler;
-}
 
 struct ExecutionOutput {
     std::string stdout_text;
     std::string stderr_text;
 };
 
-struct TaskState;
-struct TaskOutcome;
-
-class NativeOperation;
-
-class Runtime : public EvalRuntime {
+class Runtime : public ModuleRuntime {
 public:
     // A runtime with the native library (made in runtime/embedding, above
     // the core and the library).
@@ -57,10 +50,11 @@ public:
     static Runtime with_library(const NativeLibrary& library,
                                 std::vector<std::filesystem::path> module_roots,
                                 RuntimePolicy policy, CancelRequest worker_cancel = {});
-    // A handle that does not keep the runtime alive, for code the runtime
-    // itself runs on stacks it owns (task bodies on their fibers).
+    // A handle that does not keep the runtime alive, for the runtime's own
+    // calls into itself (its hooks, the handle it lends to task bodies).
     static Runtime unowned(RuntimeInner& inner);
-    // The handle an evaluator's handle is the base of (see eval/eval_runtime.h).
+    // The handle that a lower layer's handle is the base of (see
+    // eval/eval_runtime.h, tasks/task_runtime.h).
     static Runtime& of(EvalRuntime& runtime) { return static_cast<Runtime&>(runtime); }
 
     // The whole state, for the runtime's own implementation; everything else
@@ -68,12 +62,10 @@ public:
     inline RuntimeInner& inner() const;
     // A handle on this runtime that does not keep it alive, for callbacks it outlives.
     Runtime unowned_handle() const;
-    tasks::TaskScheduler& task_scheduler() const;
     // The scope of the innermost running script code, or null outside any.
     EnvRef innermost_caller_scope() const;
     void set_compile_options(CompileOptions options);
     const RuntimePolicy& policy() const;
-    const std::vector<std::filesystem::path>& module_roots() const;
     // Whether printed output also goes to the process streams (tests keep it).
     void set_echo_output(bool echo);
     // Whether printed output is kept for the run's result (hosts that only
@@ -116,55 +108,6 @@ public:
     bool is_denied(std::string_view capability);
     Result<void> assert_capability(std::string_view capability, std::string_view message);
     Result<void> warn_blocking_operation(std::string_view operation);
-
-    // ---- Tasks: constructors, polling, awaiting, cancellation ----
-    Value task_resolved(Value value);
-    Value task_rejected(std::string text);
-    Value task_rejected(ExceptionClass klass, std::string_view message);
-    Value task_sleep(double seconds);
-    Value task_yield();
-    Value task_timeout(Value inner, double seconds);
-    Value task_all(std::vector<Value> members);
-    Value task_race(std::vector<Value> members);
-    // A native operation of a library module as a Task: it starts when the
-    // executor next runs and settles the task when it ends. Cancelling the
-    // task sets `cancel` (when given), which the operation watches.
-    Value task_native_async(std::unique_ptr<NativeOperation> operation, CancelRequest cancel);
-    Value make_async_call_task(Ref<FunctionValue> function, CallArguments arguments);
-    Value spawn_block(const ast::BlockStatement* block, const EnvRef& scope);
-    // Runs an async function's body in place: calls of that same function
-    // value from inside it are synchronous.
-    Result<Value> run_async_function_body(const Ref<FunctionValue>& function, CallArguments arguments);
-    Result<Value> task_result(const TaskState& task);
-    // A copy of the outcome; none while the task is unsettled.
-    std::optional<TaskOutcome> task_outcome_value(const TaskState& task);
-    // One non-blocking step of the task; true when it has settled.
-    Result<bool> poll_task(TaskState& task);
-    Result<Value> await_value(Value value);
-    Result<Value> await_task(Ref<TaskState> task);
-    TaskDeadline next_task_deadline(const TaskState& task);
-    Result<void> check_worker_cancelled();
-    void cancel_task(TaskState& task, const Value& reason);
-    void cancel_background_tasks(Value reason);
-    // Bodies whose task is gone, left where they suspended: unwound now.
-    void unwind_abandoned_task_bodies();
-    Result<Value> call_task_method(const Value& task, std::string_view name, Positional arguments);
-    Result<Value> call_channel_method(const Value& channel, std::string_view name, Positional arguments);
-    Result<Value> call_cancellation_token_method(const Value& token, std::string_view name,
-                                                 Positional arguments);
-    Result<Value> call_cancellation_source_method(const Value& source, std::string_view name,
-                                                  Positional arguments);
-    Value make_channel();
-    Value make_cancellation_source();
-
-    // ---- Modules ----
-    // The exports of the module at an import path: native or a module file
-    // under the search roots, loaded once per runtime.
-    Result<ExportTable> load_module_exports(std::string_view path);
-    // Runs the module file of an import path and caches its exports.
-    Result<ExportTable> load_module_file(std::string_view path);
-    Result<void> eval_import(const ast::ImportDeclaration* declaration, const EnvRef& scope);
-    void bind_null_imports(const ast::ImportDeclaration* declaration, const EnvRef& scope);
 
 private:
     explicit Runtime(std::shared_ptr<RuntimeInner> inner);

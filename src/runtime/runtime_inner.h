@@ -8,10 +8,10 @@
 #include "runtime/host/collection_calls.h"
 #include "runtime/host/eval_hooks.h"
 #include "runtime/host/library_states.h"
+#include "runtime/host/module_hooks.h"
 #include "runtime/host/object_hooks.h"
-#include "runtime/modules/module_cache.h"
+#include "runtime/modules/module_runtime.h"
 #include "runtime/runtime.h"
-#include "runtime/tasks/scheduler.h"
 
 #include <filesystem>
 #include <functional>
@@ -21,14 +21,16 @@
 namespace tevo {
 
 // Each layer's state is a base, the lowest first (scope-exit clean-up's,
-// then the object model's, then the evaluator's).
-struct RuntimeInner : EvalState {
+// then the object model's, the evaluator's, tasks' and the modules').
+struct RuntimeInner : ModuleState {
     explicit RuntimeInner(const NativeLibrary& library)
-        : EvalState(cleanup_hooks, object_hooks, eval_hooks, library, collection_calls) {}
-
-    std::vector<std::filesystem::path> module_roots;
-    // Loaded modules, across script runs.
-    ModuleCache modules;
+        : ModuleState(cleanup_hooks, object_hooks, eval_hooks, library, collection_calls,
+                      whole_runtime_handle, module_hooks) {}
+    RuntimeInner(const RuntimeInner&) = delete;
+    RuntimeInner& operator=(const RuntimeInner&) = delete;
+    // The scheduler goes first: suspended task bodies unwind while the rest
+    // of the runtime is still there.
+    ~RuntimeInner() { shut_down_tasks(); }
 
     // Reset by every script run.
     ExecutionOutput output;
@@ -40,19 +42,19 @@ struct RuntimeInner : EvalState {
     bool keep_output = true;
     std::function<void(std::string_view)> watch_stdout;
 
-    // The runtime as clean-up, the object model, the evaluator and the
-    // collection methods call back into it.
+    // The runtime as clean-up, the object model, the evaluator, the
+    // collection methods and the modules call back into it.
     RuntimeCleanupHooks cleanup_hooks{*this};
     RuntimeObjectHooks object_hooks{*this};
     RuntimeEvalHooks eval_hooks{*this};
     RuntimeCollectionCalls collection_calls{*this};
+    RuntimeModuleHooks module_hooks{*this};
 
     // The native library modules' own state.
     LibraryStates library_states;
 
-    // Last, so that it goes first: suspended task bodies unwind while the
-    // rest of the runtime is still there.
-    tasks::TaskScheduler tasks{*this};
+    // The handle the tasks layer lends to task bodies.
+    Runtime whole_runtime_handle = Runtime::unowned(*this);
 };
 
 inline RuntimeInner& Runtime::inner() const {

@@ -42,7 +42,7 @@ public:
         while (!cancel.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(1ms);
     }
-    Result<TaskOutcome> finish(Runtime&) override {
+    Result<TaskOutcome> finish(TaskRuntime&) override {
         *m_finished = true;
         return TaskOutcome::fulfilled(Value::number(m_answer));
     }
@@ -171,7 +171,8 @@ class SlotOperation final : public PolledOperation {
 public:
     SlotOperation(FilledSlot& slot, int& polls, int& cancelled_polls)
         : m_slot(slot), m_polls(polls), m_cancelled_polls(cancelled_polls) {}
-    Result<std::optional<TaskOutcome>> poll(Runtime&, PollWaits& waits, const std::atomic<bool>& cancel) override {
+    Result<std::optional<TaskOutcome>> poll(TaskRuntime&, PollWaits& waits,
+                                            const std::atomic<bool>& cancel) override {
         ++(cancel.load() ? m_cancelled_polls : m_polls);
         std::lock_guard lock(m_slot.mutex);
         if (!m_slot.answer) {

@@ -141,7 +141,7 @@ void Executor::drop_stale_timers() {
         m_timers.pop();
 }
 
-void Executor::step(Runtime& runtime, Ref<Driver> driver) {
+void Executor::step(TaskRuntime& runtime, Ref<Driver> driver) {
     driver->m_queued = false;
     driver->m_timer = 0;
     // A driver may watch several descriptors: its watches all end when it
@@ -154,7 +154,7 @@ void Executor::step(Runtime& runtime, Ref<Driver> driver) {
     m_current_waiter = outer;
 }
 
-void Executor::run_round(Runtime& runtime, const LoopWaiter* waiter) {
+void Executor::run_round(TaskRuntime& runtime, const LoopWaiter* waiter) {
     for (size_t turns = m_ready.size(); turns > 0 && !m_ready.empty(); --turns) {
         if (waiter && waiter->woken)
             return;
@@ -164,7 +164,7 @@ void Executor::run_round(Runtime& runtime, const LoopWaiter* waiter) {
     }
 }
 
-bool Executor::run(Runtime& runtime, LoopWaiter& waiter, TaskDeadline deadline) {
+bool Executor::run(TaskRuntime& runtime, LoopWaiter& waiter, TaskDeadline deadline) {
     bool was_running = std::exchange(m_running, true);
     bool can_wake = true;
     for (;;) {

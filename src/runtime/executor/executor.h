@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace tevo {
-class Runtime;
+class TaskRuntime;
 }
 
 namespace tevo::tasks {
@@ -32,7 +32,7 @@ class Driver : public Waiter {
 public:
     // One turn. A driver that wants another one makes itself ready, arms
     // a timer or waits where it registered; otherwise it is done and goes.
-    virtual void step(Runtime& runtime) = 0;
+    virtual void step(TaskRuntime& runtime) = 0;
     // Whether the driver's descriptor watch or bell wait is still wanted;
     // one that is not ends the next time the loop runs, and the driver
     // steps once more.
@@ -97,9 +97,9 @@ public:
     // (after one round of the drivers ready by then). False when it stopped
     // because nothing is left that could ever wake the waiter: no driver
     // ready, no timer, no work in flight, no descriptor watched.
-    bool run(Runtime& runtime, LoopWaiter& waiter, TaskDeadline deadline);
+    bool run(TaskRuntime& runtime, LoopWaiter& waiter, TaskDeadline deadline);
     // One round of the drivers ready now.
-    void run_round(Runtime& runtime, const LoopWaiter* waiter = nullptr);
+    void run_round(TaskRuntime& runtime, const LoopWaiter* waiter = nullptr);
     bool running() const { return m_running; }
 
     // Who polls now: polls that find something not ready register it there.
@@ -126,7 +126,7 @@ private:
         CancelRequest cancel;
     };
 
-    void step(Runtime& runtime, Ref<Driver> driver);
+    void step(TaskRuntime& runtime, Ref<Driver> driver);
     void fire_timers(TaskClock::time_point now);
     void take_finished_work();
     // A timer whose driver has stepped since (a cancelled sleep) or armed

@@ -20,7 +20,7 @@ Runtime Runtime::with_library(const NativeLibrary& library,
     return Runtime(std::move(inner));
 }
 
-Runtime::Runtime(std::shared_ptr<RuntimeInner> inner) : EvalRuntime(std::move(inner)) {}
+Runtime::Runtime(std::shared_ptr<RuntimeInner> inner) : ModuleRuntime(std::move(inner)) {}
 
 Runtime Runtime::unowned(RuntimeInner& inner) {
     // Shares no ownership: the handle only points at the runtime.
@@ -29,9 +29,6 @@ Runtime Runtime::unowned(RuntimeInner& inner) {
 
 Runtime Runtime::unowned_handle() const {
     return unowned(inner());
-}
-tasks::TaskScheduler& Runtime::task_scheduler() const {
-    return inner().tasks;
 }
 
 EnvRef Runtime::innermost_caller_scope() const {
@@ -43,9 +40,6 @@ void Runtime::set_compile_options(CompileOptions options) {
 }
 const RuntimePolicy& Runtime::policy() const {
     return inner().policy;
-}
-const std::vector<std::filesystem::path>& Runtime::module_roots() const {
-    return inner().module_roots;
 }
 void Runtime::set_echo_output(bool echo) {
     inner().echo_output = echo;

@@ -1,16 +1,16 @@
 // Script runs: reading, the per-run reset, parsing, the global scope with
 // its builtins, the top-level statements, `__main__`, and the shutdown.
 
-#include <fmt/format.h>
-
 #include "common/allocation_failure.h"
 #include "common/names.h"
 #include "passes/pipeline.h"
 #include "passes/sema.h"
 #include "runtime/eval/lowered/main_program.h"
-#include "runtime/host/read_text_file.h"
+#include "runtime/platform/read_text_file.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value/records.h"
+
+#include <fmt/format.h>
 
 namespace tevo {
 

@@ -1,7 +1,7 @@
 // The import statement: its condition, loading, and binding the exports in
 // the importing scope.
 
-#include "runtime/runtime.h"
+#include "runtime/modules/module_runtime.h"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,7 @@ using namespace ast;
 
 namespace {
 
-Result<bool> import_skipped(Runtime& runtime, const PostfixCondition* condition,
+Result<bool> import_skipped(ModuleRuntime& runtime, const PostfixCondition* condition,
                             const EnvRef& scope) {
     if (!condition)
         return false;
@@ -22,7 +22,7 @@ Result<bool> import_skipped(Runtime& runtime, const PostfixCondition* condition,
 
 } // namespace
 
-Result<void> Runtime::eval_import(const ImportDeclaration* declaration, const EnvRef& scope) {
+Result<void> ModuleRuntime::eval_import(const ImportDeclaration* declaration, const EnvRef& scope) {
     if (TRY(import_skipped(*this, declaration->condition, scope))) {
         bind_null_imports(declaration, scope);
         return {};
@@ -54,7 +54,7 @@ Result<void> Runtime::eval_import(const ImportDeclaration* declaration, const En
     return {};
 }
 
-void Runtime::bind_null_imports(const ImportDeclaration* declaration, const EnvRef& scope) {
+void ModuleRuntime::bind_null_imports(const ImportDeclaration* declaration, const EnvRef& scope) {
     if (declaration->import_all)
         return;
     for (const ImportSpecifier& specifier : declaration->specifiers)

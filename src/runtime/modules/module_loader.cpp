@@ -6,8 +6,8 @@
 #include "passes/pipeline.h"
 #include "runtime/eval/current_program.h"
 #include "runtime/eval/native_library.h"
-#include "runtime/host/read_text_file.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/modules/module_runtime.h"
+#include "runtime/platform/read_text_file.h"
 
 #include <fmt/format.h>
 #include <system_error>
@@ -35,14 +35,14 @@ bool has_parent_segment(std::string_view path) {
 }
 
 // Whether a denied capability hides the path (as if it did not exist).
-bool hidden_by_capability(Runtime& runtime, std::string_view path) {
-    return (path.starts_with("std/io") && runtime.is_denied("fs")) ||
-           ((path.starts_with("std/net") || path == "std/io/socks") && runtime.is_denied("net")) ||
-           (path == "std/proc" && runtime.is_denied("proc")) ||
-           (path == "std/db" && runtime.is_denied("db")) ||
-           (path == "std/clib" && runtime.is_denied("clib")) ||
-           (path == "javascript" && runtime.is_denied("js")) ||
-           (path == "std/worker" && runtime.is_denied("worker"));
+bool hidden_by_capability(ModuleHooks& host, std::string_view path) {
+    return (path.starts_with("std/io") && host.is_denied("fs")) ||
+           ((path.starts_with("std/net") || path == "std/io/socks") && host.is_denied("net")) ||
+           (path == "std/proc" && host.is_denied("proc")) ||
+           (path == "std/db" && host.is_denied("db")) ||
+           (path == "std/clib" && host.is_denied("clib")) ||
+           (path == "javascript" && host.is_denied("js")) ||
+           (path == "std/worker" && host.is_denied("worker"));
 }
 
 bool entry_exists(const std::filesystem::path& candidate) {
@@ -67,20 +67,21 @@ find_module_file(const std::vector<std::filesystem::path>& roots, std::string_vi
 
 } // namespace
 
-Result<ExportTable> Runtime::load_module_exports(std::string_view path) {
+Result<ExportTable> ModuleRuntime::load_module_exports(std::string_view path) {
     if (has_parent_segment(path))
         return TevoCoreError::runtime("import module path cannot contain '..' segments");
-    if (hidden_by_capability(*this, path))
+    ModuleState& state = module_state();
+    if (hidden_by_capability(state.module_hooks, path))
         return not_found(path);
-    ModuleCache& modules = inner().modules;
+    ModuleCache& modules = state.modules;
     std::string key(path);
-    if (inner().policy.denied_modules.count(key))
+    if (state.policy.denied_modules.count(key))
         return TevoCoreError::runtime(fmt::format("module '{}' is denied by runtime policy", path));
     if (auto cached = modules.records.find(key); cached != modules.records.end())
         return cached->second.exports;
     if (modules.loading.contains(key))
         return TevoCoreError::thrown("circular module loading detected");
-    if (path == "std/gui/objects" && is_denied("gui"))
+    if (path == "std/gui/objects" && state.module_hooks.is_denied("gui"))
         return TevoCoreError::thrown("std/gui/objects is denied by runtime policy");
     if (std::optional<ExportTable> native = native_library().load_module(path)) {
         modules.records.emplace(key, ModuleRecord{*native});
@@ -92,8 +93,9 @@ Result<ExportTable> Runtime::load_module_exports(std::string_view path) {
     return loaded;
 }
 
-Result<ExportTable> Runtime::load_module_file(std::string_view path) {
-    std::optional<std::filesystem::path> file = find_module_file(inner().module_roots, path);
+Result<ExportTable> ModuleRuntime::load_module_file(std::string_view path) {
+    ModuleState& state = module_state();
+    std::optional<std::filesystem::path> file = find_module_file(state.module_roots, path);
     if (!file)
         return not_found(path);
     if (stack_lacks_room(kCompileStackBytes))
@@ -102,14 +104,13 @@ Result<ExportTable> Runtime::load_module_file(std::string_view path) {
     std::string source_file = file->string();
     ProgramRef program = TRY(
         parse_program_with_compile_options_and_source_file(source, compile_options(), source_file));
-    TRY(emit_semantic_warnings(*program));
+    TRY(state.module_hooks.emit_semantic_warnings(*program));
 
     EnvRef scope = Environment::make({});
-    install_builtins(scope);
-    define_file_const(scope, source_file, true);
+    state.module_hooks.start_module_scope(scope, source_file);
     // The scope stays with the runtime even when the module fails: what its
     // top level made may have escaped.
-    inner().modules.scopes.push_back(scope);
+    state.modules.scopes.push_back(scope);
     ControlFlow outcome = ControlFlow::normal();
     {
         CurrentProgramScope running(*this, program);
@@ -125,7 +126,7 @@ Result<ExportTable> Runtime::load_module_file(std::string_view path) {
             fmt::format("module '{}' used loop control at top level", path));
     }
     ExportTable exports = scope->export_public_aliases(program);
-    inner().modules.records.emplace(std::string(path), ModuleRecord{exports});
+    state.modules.records.emplace(std::string(path), ModuleRecord{exports});
     return exports;
 }
 

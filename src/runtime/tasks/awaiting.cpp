@@ -3,7 +3,7 @@
 // runs the executor until a wake-up or the task's next deadline. With
 // nothing ready the executor sleeps: waiting never spins a core.
 
-#include "runtime/runtime_inner.h"
+#include "runtime/tasks/task_runtime.h"
 
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
@@ -18,7 +18,7 @@ constexpr auto kWorkerWaitCap = std::chrono::milliseconds(10);
 
 } // namespace
 
-Result<Value> Runtime::await_value(Value value) {
+Result<Value> TaskRuntime::await_value(Value value) {
     if (is_weak_form(value.kind()))
         value = value.resolve_weak_value();
     if (!value.is(Kind::Task))
@@ -27,14 +27,14 @@ Result<Value> Runtime::await_value(Value value) {
     return await_task(value.ref<TaskState>());
 }
 
-Result<void> Runtime::check_worker_cancelled() {
+Result<void> TaskRuntime::check_worker_cancelled() {
     const CancelRequest& cancel = task_scheduler().worker_cancel;
     if (cancel && cancel->load())
         return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, "worker cancelled");
     return {};
 }
 
-Result<Value> Runtime::await_task(Ref<TaskState> task) {
+Result<Value> TaskRuntime::await_task(Ref<TaskState> task) {
     tasks::TaskScheduler& scheduler = task_scheduler();
     if (tasks::TaskBody* body = scheduler.current_body)
         return tasks::await_in_body(*this, *body, std::move(task));
@@ -71,7 +71,7 @@ Result<Value> Runtime::await_task(Ref<TaskState> task) {
     }
 }
 
-TaskDeadline Runtime::next_task_deadline(const TaskState& task) {
+TaskDeadline TaskRuntime::next_task_deadline(const TaskState& task) {
     // Most tasks wait along a short chain of suspended bodies: followed
     // without the bookkeeping of the general search.
     const TaskState* link = &task;

@@ -2,9 +2,9 @@
 // records.
 
 #include "common/system_wait.h"
-#include "runtime/value/function.h"
-#include "runtime/runtime_inner.h"
 #include "runtime/tasks/drivers.h"
+#include "runtime/tasks/task_runtime.h"
+#include "runtime/value/function.h"
 
 #include <cmath>
 
@@ -38,37 +38,37 @@ TaskClock::time_point deadline_after(double seconds) {
 
 } // namespace
 
-Value Runtime::task_resolved(Value value) {
+Value TaskRuntime::task_resolved(Value value) {
     auto task = new_task(TaskKind::Ready, "fulfilled");
     task->outcome = TaskOutcome::fulfilled(std::move(value));
     return task_value(std::move(task));
 }
 
-Value Runtime::task_rejected(std::string text) {
+Value TaskRuntime::task_rejected(std::string text) {
     auto task = new_task(TaskKind::Ready, "rejected");
     task->outcome = TaskOutcome::rejected(std::move(text));
     return task_value(std::move(task));
 }
 
-Value Runtime::task_rejected(ExceptionClass klass, std::string_view message) {
+Value TaskRuntime::task_rejected(ExceptionClass klass, std::string_view message) {
     auto task = new_task(TaskKind::Ready, "rejected");
     task->outcome = TaskOutcome::rejected(klass, message);
     return task_value(std::move(task));
 }
 
-Value Runtime::task_sleep(double seconds) {
+Value TaskRuntime::task_sleep(double seconds) {
     auto task = new_task(TaskKind::Sleep, "sleeping");
     task->deadline = deadline_after(clamp_seconds(seconds));
     return task_value(std::move(task));
 }
 
-Value Runtime::task_yield() {
+Value TaskRuntime::task_yield() {
     if (check_worker_cancelled().is_error())
         return task_rejected(ExceptionClass::Cancelled, "worker cancelled");
     return task_sleep(0);
 }
 
-Value Runtime::task_timeout(Value inner_value, double seconds) {
+Value TaskRuntime::task_timeout(Value inner_value, double seconds) {
     auto task = new_task(TaskKind::Timeout, "waiting");
     task->seconds = clamp_seconds(seconds);
     task->deadline = deadline_after(task->seconds);
@@ -77,21 +77,22 @@ Value Runtime::task_timeout(Value inner_value, double seconds) {
     return task_value(std::move(task));
 }
 
-Value Runtime::task_all(std::vector<Value> members) {
+Value TaskRuntime::task_all(std::vector<Value> members) {
     auto task = new_task(TaskKind::All, "waiting");
     task->members = std::move(members);
     tasks::start_scheduled_driver(task_scheduler(), task);
     return task_value(std::move(task));
 }
 
-Value Runtime::task_race(std::vector<Value> members) {
+Value TaskRuntime::task_race(std::vector<Value> members) {
     auto task = new_task(TaskKind::Race, "waiting");
     task->members = std::move(members);
     tasks::start_scheduled_driver(task_scheduler(), task);
     return task_value(std::move(task));
 }
 
-Value Runtime::task_native_async(std::unique_ptr<NativeOperation> operation, CancelRequest cancel) {
+Value TaskRuntime::task_native_async(std::unique_ptr<NativeOperation> operation,
+                                     CancelRequest cancel) {
     auto task = new_task(TaskKind::Native, "pending");
     if (!cancel)
         cancel = std::make_shared<std::atomic<bool>>(false);
@@ -102,7 +103,8 @@ Value Runtime::task_native_async(std::unique_ptr<NativeOperation> operation, Can
     return task_value(std::move(task));
 }
 
-Value task_native_polled(Runtime& runtime, std::unique_ptr<PolledOperation> operation, CancelRequest cancel) {
+Value task_native_polled(TaskRuntime& runtime, std::unique_ptr<PolledOperation> operation,
+                         CancelRequest cancel) {
     auto task = new_task(TaskKind::Native, "pending");
     if (!cancel)
         cancel = std::make_shared<std::atomic<bool>>(false);
@@ -113,28 +115,28 @@ Value task_native_polled(Runtime& runtime, std::unique_ptr<PolledOperation> oper
     return task_value(std::move(task));
 }
 
-Value Runtime::make_async_call_task(Ref<FunctionValue> function, CallArguments arguments) {
+Value TaskRuntime::make_async_call_task(Ref<FunctionValue> function, CallArguments arguments) {
     auto task = new_task(TaskKind::AsyncCall, "pending");
     task->function = std::move(function);
     task->arguments = std::move(arguments);
-    task->denials = inner().special_props.denials_in_force();
+    task->denials = task_state().special_props.denials_in_force();
     return task_value(std::move(task));
 }
 
-Value Runtime::spawn_block(const ast::BlockStatement* block, const EnvRef& scope) {
+Value TaskRuntime::spawn_block(const ast::BlockStatement* block, const EnvRef& scope) {
     auto task = new_task(TaskKind::SpawnBlock, "pending");
     task->scope = scope;
     task->block = block;
     task->program = current_program();
-    task->denials = inner().special_props.denials_in_force();
+    task->denials = task_state().special_props.denials_in_force();
     tasks::TaskScheduler& scheduler = task_scheduler();
     scheduler.register_task(task);
     tasks::start_scheduled_driver(scheduler, task);
     return task_value(std::move(task));
 }
 
-Result<Value> Runtime::run_async_function_body(const Ref<FunctionValue>& function,
-                                               CallArguments arguments) {
+Result<Value> TaskRuntime::run_async_function_body(const Ref<FunctionValue>& function,
+                                                   CallArguments arguments) {
     auto& stack = task_scheduler().async_body_stack;
     stack.push_back(function.get());
     Result<Value> result = call_function_body(function, std::move(arguments));
@@ -142,11 +144,11 @@ Result<Value> Runtime::run_async_function_body(const Ref<FunctionValue>& functio
     return result;
 }
 
-Value Runtime::make_channel() {
+Value TaskRuntime::make_channel() {
     return Value::from(Kind::Channel, Ref<ChannelState>::make());
 }
 
-Value Runtime::make_cancellation_source() {
+Value TaskRuntime::make_cancellation_source() {
     return Value::from(Kind::CancellationSource, Ref<CancellationState>::make());
 }
 

@@ -1,6 +1,6 @@
 #include "runtime/tasks/drivers.h"
 
-#include "runtime/runtime_inner.h"
+#include "runtime/tasks/task_runtime.h"
 
 namespace tevo::tasks {
 
@@ -10,7 +10,7 @@ void start_scheduled_driver(TaskScheduler& scheduler, const Ref<TaskState>& task
     scheduler.executor.start(std::move(driver));
 }
 
-void ScheduledDriver::step(Runtime& runtime) {
+void ScheduledDriver::step(TaskRuntime& runtime) {
     if (m_task->settled())
         return;
     Result<bool> settled = runtime.poll_task(*m_task);
@@ -38,7 +38,7 @@ void ScheduledDriver::drop_payload() {
     m_task = {};
 }
 
-void NativeDriver::step(Runtime& runtime) {
+void NativeDriver::step(TaskRuntime& runtime) {
     Executor& executor = runtime.task_scheduler().executor;
     if (!m_started) {
         m_started = true;
@@ -124,7 +124,7 @@ private:
 
 } // namespace
 
-void PolledDriver::step(Runtime& runtime) {
+void PolledDriver::step(TaskRuntime& runtime) {
     if (m_polling || !m_task)
         return;
     Executor& executor = runtime.task_scheduler().executor;

@@ -14,7 +14,7 @@ namespace tevo::tasks {
 class ScheduledDriver final : public Driver {
 public:
     explicit ScheduledDriver(Ref<TaskState> task) : m_task(std::move(task)) {}
-    void step(Runtime& runtime) override;
+    void step(TaskRuntime& runtime) override;
 
 protected:
     void drop_payload() override;
@@ -28,7 +28,7 @@ public:
     NativeDriver(Ref<TaskState> task, std::unique_ptr<NativeOperation> operation,
                  CancelRequest cancel)
         : m_task(std::move(task)), m_operation(std::move(operation)), m_cancel(std::move(cancel)) {}
-    void step(Runtime& runtime) override;
+    void step(TaskRuntime& runtime) override;
 
 protected:
     void drop_payload() override;
@@ -44,7 +44,7 @@ class PolledDriver final : public Driver {
 public:
     PolledDriver(Ref<TaskState> task, std::unique_ptr<PolledOperation> operation, CancelRequest cancel)
         : m_task(std::move(task)), m_operation(std::move(operation)), m_cancel(std::move(cancel)) {}
-    void step(Runtime& runtime) override;
+    void step(TaskRuntime& runtime) override;
     bool wants_wake() const override { return m_task && !m_task->settled(); }
 
 protected:

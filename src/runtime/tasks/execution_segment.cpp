@@ -1,6 +1,6 @@
 #include "runtime/tasks/execution_segment.h"
 
-#include "runtime/runtime_inner.h"
+#include "runtime/tasks/task_runtime.h"
 
 namespace tevo::tasks {
 
@@ -26,14 +26,14 @@ void take_above(std::vector<T>& stack, std::vector<T>& saved, size_t base) {
     stack.erase(first, stack.end());
 }
 
-void swap_values(RuntimeInner& state, ProgramRef& program, FunctionNesting& functions) {
+void swap_values(TaskRuntimeState& state, ProgramRef& program, FunctionNesting& functions) {
     std::swap(state.current_program, program);
     std::swap(state.functions, functions);
 }
 
 } // namespace
 
-void ExecutionSegment::enter(RuntimeInner& state) {
+void ExecutionSegment::enter(TaskRuntimeState& state) {
     m_base.special_props = state.special_props.put_back(m_special_props);
     m_base.current_envs = push_saved(state.current_envs, m_current_envs);
     m_base.method_stack = push_saved(state.method_stack, m_method_stack);
@@ -42,7 +42,7 @@ void ExecutionSegment::enter(RuntimeInner& state) {
     swap_values(state, m_current_program, m_functions);
 }
 
-void ExecutionSegment::leave(RuntimeInner& state) {
+void ExecutionSegment::leave(TaskRuntimeState& state) {
     state.special_props.take_above(m_base.special_props, m_special_props);
     take_above(state.current_envs, m_current_envs, m_base.current_envs);
     take_above(state.method_stack, m_method_stack, m_base.method_stack);

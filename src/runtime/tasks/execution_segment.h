@@ -22,7 +22,7 @@
 
 namespace tevo {
 
-struct RuntimeInner;
+struct TaskRuntimeState;
 struct MethodValue;
 struct FunctionValue;
 struct TaskState;
@@ -40,9 +40,9 @@ public:
     }
     // Puts the body's entries on top of the runtime's stacks and makes its
     // values current; the resumer's values are kept here meanwhile.
-    void enter(RuntimeInner& state);
+    void enter(TaskRuntimeState& state);
     // Takes the body's entries back out and restores the resumer's values.
-    void leave(RuntimeInner& state);
+    void leave(TaskRuntimeState& state);
 
 private:
     DynamicScope::Saved m_special_props;

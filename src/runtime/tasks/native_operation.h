@@ -11,7 +11,7 @@
 #include "common/system_wait.h"
 #include "runtime/executor/task_state.h"
 #include "runtime/executor/wake_bell.h"
-#include "runtime/runtime.h"
+#include "runtime/tasks/task_runtime.h"
 
 #include <atomic>
 #include <functional>
@@ -28,7 +28,7 @@ public:
     virtual void run_blocking(const std::atomic<bool>& cancel) = 0;
     // On the interpreter thread, after run_blocking has returned: the
     // task's outcome, or an error that rejects it.
-    virtual Result<TaskOutcome> finish(Runtime& runtime) = 0;
+    virtual Result<TaskOutcome> finish(TaskRuntime& runtime) = 0;
 };
 
 // What a pending poll of a polled operation waits for: the next poll
@@ -74,7 +74,7 @@ public:
     // cancelled task's operation is polled once more, `cancel` set, the
     // next time the executor runs, so that it can pass the cancellation on
     // or let go of what it holds; what that poll gives is dropped.
-    virtual Result<std::optional<TaskOutcome>> poll(Runtime& runtime, PollWaits& waits,
+    virtual Result<std::optional<TaskOutcome>> poll(TaskRuntime& runtime, PollWaits& waits,
                                                     const std::atomic<bool>& cancel) = 0;
     // At once when the task is cancelled, before that last poll: lets go
     // of what must not outlive the cancellation (a child is killed, a
@@ -85,6 +85,7 @@ public:
 // The Task of a polled operation: pending, then running from its first poll,
 // which comes when the executor next runs. Cancelling the task sets `cancel`
 // (a fresh flag when none is given).
-Value task_native_polled(Runtime& runtime, std::unique_ptr<PolledOperation> operation, CancelRequest cancel);
+Value task_native_polled(TaskRuntime& runtime, std::unique_ptr<PolledOperation> operation,
+                         CancelRequest cancel);
 
 } // namespace tevo

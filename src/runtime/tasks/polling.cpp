@@ -4,7 +4,7 @@
 // progress, so that the loop can sleep until then.
 
 #include "common/number_text.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/tasks/task_runtime.h"
 #include "runtime/value/records.h"
 
 #include <algorithm>
@@ -30,14 +30,14 @@ TaskState* member_task(const Value& member) {
     return member.is(Kind::Task) ? member.as<TaskState>() : nullptr;
 }
 
-void cancel_members_except(Runtime& runtime, const std::vector<Value>& members,
+void cancel_members_except(TaskRuntime& runtime, const std::vector<Value>& members,
                            const TaskState* spared, std::string_view reason) {
     for (const Value& member : members)
         if (TaskState* task = member_task(member); task && task != spared)
             runtime.cancel_task(*task, Value::string(reason));
 }
 
-Result<void> step_all(Runtime& runtime, TaskState& task) {
+Result<void> step_all(TaskRuntime& runtime, TaskState& task) {
     std::vector<Value> members = task.members;
     std::vector<Value> results;
     results.reserve(members.size());
@@ -69,7 +69,7 @@ Result<void> step_all(Runtime& runtime, TaskState& task) {
     return {};
 }
 
-Result<void> step_race(Runtime& runtime, TaskState& task) {
+Result<void> step_race(TaskRuntime& runtime, TaskState& task) {
     std::vector<Value> members = task.members;
     for (const Value& member : members) {
         TaskState* inner = member_task(member);
@@ -86,7 +86,7 @@ Result<void> step_race(Runtime& runtime, TaskState& task) {
 
 // A result that has settled wins over a deadline that passed meanwhile:
 // the inner task is polled first.
-Result<void> step_timeout(Runtime& runtime, TaskState& task) {
+Result<void> step_timeout(TaskRuntime& runtime, TaskState& task) {
     TaskState* inner = member_task(task.inner);
     if (!inner) {
         settle(runtime.task_scheduler(), task, TaskOutcome::fulfilled(task.inner));
@@ -108,7 +108,7 @@ Result<void> step_timeout(Runtime& runtime, TaskState& task) {
     return {};
 }
 
-void step_channel_receive(Runtime& runtime, TaskState& task) {
+void step_channel_receive(TaskRuntime& runtime, TaskState& task) {
     ChannelState& channel = *task.channel;
     if (!channel.queue.empty()) {
         Value value = std::move(channel.queue.front());
@@ -121,7 +121,7 @@ void step_channel_receive(Runtime& runtime, TaskState& task) {
     }
 }
 
-Result<void> step(Runtime& runtime, TaskState& task) {
+Result<void> step(TaskRuntime& runtime, TaskState& task) {
     switch (task.kind) {
     case TaskKind::Ready:
     case TaskKind::Native: return {};
@@ -143,7 +143,7 @@ Result<void> step(Runtime& runtime, TaskState& task) {
 
 } // namespace
 
-Result<bool> Runtime::poll_task(TaskState& task) {
+Result<bool> TaskRuntime::poll_task(TaskState& task) {
     if (task.settled())
         return true;
     tasks::TaskScheduler& scheduler = task_scheduler();
@@ -178,11 +178,11 @@ Result<bool> Runtime::poll_task(TaskState& task) {
     return false;
 }
 
-std::optional<TaskOutcome> Runtime::task_outcome_value(const TaskState& task) {
+std::optional<TaskOutcome> TaskRuntime::task_outcome_value(const TaskState& task) {
     return task.outcome;
 }
 
-Result<Value> Runtime::task_result(const TaskState& task) {
+Result<Value> TaskRuntime::task_result(const TaskState& task) {
     if (!task.outcome)
         return TevoCoreError::runtime("task is not complete");
     const TaskOutcome& outcome = *task.outcome;

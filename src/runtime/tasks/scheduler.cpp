@@ -3,8 +3,8 @@
 
 #include "runtime/tasks/scheduler.h"
 
+#include "runtime/tasks/task_runtime.h"
 #include "runtime/value/function.h"
-#include "runtime/runtime_inner.h"
 
 namespace tevo {
 

@@ -14,7 +14,8 @@
 
 namespace tevo {
 
-struct RuntimeInner;
+struct TaskRuntimeState;
+class TaskRuntime;
 
 namespace tasks {
 
@@ -23,10 +24,10 @@ struct TaskScheduler;
 // The body of an async call or a spawned block, running on a fiber of its
 // own. The scheduler owns it from its start until its fiber ends.
 struct TaskBody {
-    TaskBody(RuntimeInner& runtime, TaskState& of, ProgramRef program)
+    TaskBody(TaskRuntimeState& runtime, TaskState& of, ProgramRef program)
         : owner(&runtime), task(&of), segment(std::move(program), std::move(of.denials)) {}
 
-    RuntimeInner* owner;
+    TaskRuntimeState* owner;
     TaskState* task; // null once the task is gone
     size_t slot = 0; // in the scheduler's list of bodies
     Fiber fiber;
@@ -49,13 +50,13 @@ struct TaskBody {
 };
 
 struct TaskScheduler {
-    explicit TaskScheduler(RuntimeInner& owner) : runtime(&owner) {}
+    explicit TaskScheduler(TaskRuntimeState& owner) : runtime(&owner) {}
     TaskScheduler(const TaskScheduler&) = delete;
     TaskScheduler& operator=(const TaskScheduler&) = delete;
     // Unwinds the bodies still suspended, then lets the executor go.
     ~TaskScheduler();
 
-    RuntimeInner* runtime;
+    TaskRuntimeState* runtime;
 
     // The spawned tasks not yet settled, in registration order; a settled
     // one leaves a hole, closed up once holes are the majority.
@@ -100,12 +101,12 @@ TaskOutcome rejection_of(const TevoCoreError& error);
 
 // Task bodies on fibers (task_bodies.cpp).
 // Starts or resumes the body of the task; true once the task has settled.
-Result<bool> poll_body_task(Runtime& runtime, TaskState& task);
+Result<bool> poll_body_task(TaskRuntime& runtime, TaskState& task);
 // An await inside a body: suspends the body until the awaited task settles.
-Result<Value> await_in_body(Runtime& runtime, TaskBody& body, Ref<TaskState> awaited);
+Result<Value> await_in_body(TaskRuntime& runtime, TaskBody& body, Ref<TaskState> awaited);
 // Makes a body leave by its error paths now (or at its next await when it
 // is running), every await failing with `text`.
-void unwind_body(Runtime& runtime, TaskBody& body, std::string reason);
+void unwind_body(TaskRuntime& runtime, TaskBody& body, std::string reason);
 
 } // namespace tasks
 } // namespace tevo

@@ -5,8 +5,8 @@
 // by running the executor, and no await can block another body.
 
 #include "common/allocation_failure.h"
+#include "runtime/tasks/task_runtime.h"
 #include "runtime/value/function.h"
-#include "runtime/runtime_inner.h"
 
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
@@ -20,7 +20,7 @@ TevoCoreError unwinding_error(const TaskBody& body) {
     return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, body.unwind_reason);
 }
 
-Result<Value> run_call(Runtime& runtime, Ref<FunctionValue> function, CallArguments arguments) {
+Result<Value> run_call(TaskRuntime& runtime, Ref<FunctionValue> function, CallArguments arguments) {
     while (function->body->kind == FunctionBody::Kind::Forwarded)
         function = function->body->forwarded;
     if (function->body->kind == FunctionBody::Kind::Block)
@@ -28,7 +28,7 @@ Result<Value> run_call(Runtime& runtime, Ref<FunctionValue> function, CallArgume
     return runtime.run_async_function_body(function, std::move(arguments));
 }
 
-Result<Value> run_body(Runtime& runtime, TaskState& task) {
+Result<Value> run_body(TaskRuntime& runtime, TaskState& task) {
     if (task.kind == TaskKind::AsyncCall) {
         Ref<FunctionValue> invoked = std::move(task.function);
         Result<Value> result = run_call(runtime, invoked, std::move(task.arguments));
@@ -53,14 +53,14 @@ Result<Value> run_body(Runtime& runtime, TaskState& task) {
 
 void body_entry(void* argument) {
     auto* body = static_cast<TaskBody*>(argument);
-    Runtime runtime = Runtime::unowned(*body->owner);
+    TaskRuntime& runtime = body->owner->whole_runtime;
     if (body->unwinding)
         body->result = unwinding_error(*body);
     else
         body->result = allocation_failure_as_error([&] { return run_body(runtime, *body->task); });
 }
 
-void resume(RuntimeInner& state, TaskBody& body) {
+void resume(TaskRuntimeState& state, TaskBody& body) {
     TaskScheduler& scheduler = state.tasks;
     body.running = true;
     body.segment.enter(state);
@@ -116,8 +116,8 @@ bool waits_for(const TaskState& awaited, const TaskState& own) {
 
 } // namespace
 
-Result<bool> poll_body_task(Runtime& runtime, TaskState& task) {
-    RuntimeInner& state = runtime.inner();
+Result<bool> poll_body_task(TaskRuntime& runtime, TaskState& task) {
+    TaskRuntimeState& state = runtime.task_state();
     TaskScheduler& scheduler = state.tasks;
     if (!task.body) {
         if (task.kind != TaskKind::AsyncCall && task.kind != TaskKind::SpawnBlock)
@@ -154,7 +154,7 @@ Result<bool> poll_body_task(Runtime& runtime, TaskState& task) {
     return task.settled();
 }
 
-Result<Value> await_in_body(Runtime& runtime, TaskBody& body, Ref<TaskState> awaited) {
+Result<Value> await_in_body(TaskRuntime& runtime, TaskBody& body, Ref<TaskState> awaited) {
     for (;;) {
         if (body.unwinding)
             return unwinding_error(body);
@@ -180,21 +180,21 @@ Result<Value> await_in_body(Runtime& runtime, TaskBody& body, Ref<TaskState> awa
     }
 }
 
-void unwind_body(Runtime& runtime, TaskBody& body, std::string reason) {
+void unwind_body(TaskRuntime& runtime, TaskBody& body, std::string reason) {
     if (!body.unwinding) {
         body.unwinding = true;
         body.unwind_reason = std::move(reason);
     }
     if (body.running)
         return; // it leaves at its next await
-    resume(runtime.inner(), body);
+    resume(runtime.task_state(), body);
     finish_if_ended(runtime.task_scheduler(), body);
 }
 
 TaskScheduler::~TaskScheduler() {
     // Suspended bodies hold scopes and values on their stacks: they leave
     // by their error paths before the runtime goes.
-    Runtime owner = Runtime::unowned(*runtime);
+    TaskRuntime& owner = runtime->whole_runtime;
     orphans.clear();
     while (!bodies.empty()) {
         TaskBody* body = bodies.back();
@@ -214,7 +214,7 @@ TaskScheduler::~TaskScheduler() {
 
 namespace tevo {
 
-void Runtime::unwind_abandoned_task_bodies() {
+void TaskRuntime::unwind_abandoned_task_bodies() {
     // Unwinding one body may abandon others; each is tried once, and one
     // that is running now unwinds at its next await.
     auto& orphans = task_scheduler().orphans;

@@ -2,7 +2,7 @@
 // values, and cancelling a task.
 
 #include "runtime/collection/common.h"
-#include "runtime/runtime_inner.h"
+#include "runtime/tasks/task_runtime.h"
 
 #include <fmt/format.h>
 
@@ -22,7 +22,7 @@ Value cancel_reason(Positional& arguments) {
 
 } // namespace
 
-void Runtime::cancel_task(TaskState& task, const Value& reason) {
+void TaskRuntime::cancel_task(TaskState& task, const Value& reason) {
     if (task.settled())
         return;
     Ref<TaskState> keep = Ref<TaskState>::retained(&task);
@@ -60,13 +60,13 @@ void Runtime::cancel_task(TaskState& task, const Value& reason) {
         tasks::unwind_body(*this, *body, text);
 }
 
-void Runtime::cancel_background_tasks(Value reason) {
+void TaskRuntime::cancel_background_tasks(Value reason) {
     for (const Ref<TaskState>& task : task_scheduler().registered_tasks())
         cancel_task(*task, reason);
 }
 
-Result<Value> Runtime::call_task_method(const Value& task_value, std::string_view name,
-                                        Positional arguments) {
+Result<Value> TaskRuntime::call_task_method(const Value& task_value, std::string_view name,
+                                            Positional arguments) {
     TaskState& task = *task_value.as<TaskState>();
     if (name == "done" || name == "is_done" || name == "poll" || name == "status") {
         TRY(require_arity(name, arguments, 0));
@@ -84,8 +84,8 @@ Result<Value> Runtime::call_task_method(const Value& task_value, std::string_vie
     return unsupported(name, "Task");
 }
 
-Result<Value> Runtime::call_channel_method(const Value& channel_value, std::string_view name,
-                                           Positional arguments) {
+Result<Value> TaskRuntime::call_channel_method(const Value& channel_value, std::string_view name,
+                                               Positional arguments) {
     Ref<ChannelState> channel = channel_value.ref<ChannelState>();
     if (name == "send") {
         TRY(require_arity(name, arguments, 1));
@@ -112,8 +112,8 @@ Result<Value> Runtime::call_channel_method(const Value& channel_value, std::stri
     return unsupported(name, "Channel");
 }
 
-Result<Value> Runtime::call_cancellation_token_method(const Value& token, std::string_view name,
-                                                      Positional arguments) {
+Result<Value> TaskRuntime::call_cancellation_token_method(const Value& token, std::string_view name,
+                                                          Positional arguments) {
     Ref<CancellationState> state = token.ref<CancellationState>();
     if (name == "watch") {
         TRY(require_arity(name, arguments, 1));
@@ -143,8 +143,9 @@ Result<Value> Runtime::call_cancellation_token_method(const Value& token, std::s
     return unsupported(name, "CancellationToken");
 }
 
-Result<Value> Runtime::call_cancellation_source_method(const Value& source, std::string_view name,
-                                                       Positional arguments) {
+Result<Value> TaskRuntime::call_cancellation_source_method(const Value& source,
+                                                           std::string_view name,
+                                                           Positional arguments) {
     Ref<CancellationState> state = source.ref<CancellationState>();
     if (name == "token") {
         TRY(require_arity(name, arguments, 0));

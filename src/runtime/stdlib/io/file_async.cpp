@@ -36,7 +36,7 @@ public:
             m_state = cancel.load() ? State::cancelled : State::done;
     }
 
-    Result<TaskOutcome> finish(Runtime&) override {
+    Result<TaskOutcome> finish(TaskRuntime&) override {
         switch (m_state) {
         case State::not_run: return TevoCoreError::runtime("IOError: background task failed");
         case State::cancelled: return TevoCoreError::runtime("filesystem task cancelled");

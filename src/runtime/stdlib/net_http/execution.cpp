@@ -101,7 +101,8 @@ class HttpOperation final : public PolledOperation {
 public:
     explicit HttpOperation(Result<Prepared> prepared) : m_prepared(std::move(prepared)) {}
 
-    Result<std::optional<TaskOutcome>> poll(Runtime&, PollWaits& waits, const std::atomic<bool>& cancel) override {
+    Result<std::optional<TaskOutcome>> poll(TaskRuntime&, PollWaits& waits,
+                                            const std::atomic<bool>& cancel) override {
         if (m_prepared.is_error())
             return m_prepared.release_error();
         if (cancel.load()) {

@@ -25,7 +25,7 @@ public:
         m_result.emplace(execute_send(std::move(m_spec)));
     }
 
-    Result<TaskOutcome> finish(Runtime&) override {
+    Result<TaskOutcome> finish(TaskRuntime&) override {
         if (!m_result)
             return TevoCoreError::runtime("mail async worker failed: the send did not run");
         if (m_result->is_error())

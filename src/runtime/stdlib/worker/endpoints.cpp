@@ -115,11 +115,12 @@ class ReceiveOperation final : public PolledOperation {
 public:
     ReceiveOperation(std::string_view class_name, uint64_t id) : m_class_name(class_name), m_id(id) {}
 
-    Result<std::optional<TaskOutcome>> poll(Runtime& runtime, PollWaits& waits,
+    Result<std::optional<TaskOutcome>> poll(TaskRuntime& task_runtime, PollWaits& waits,
                                             const std::atomic<bool>& cancel) override {
         if (cancel.load())
             return std::optional<TaskOutcome>();
-        std::optional<Value> value = TRY(worker_endpoint_recv_once(runtime, m_class_name, m_id, waits.bell()));
+        std::optional<Value> value = TRY(
+            worker_endpoint_recv_once(Runtime::of(task_runtime), m_class_name, m_id, waits.bell()));
         if (!value)
             return std::optional<TaskOutcome>();
         return std::optional<TaskOutcome>(TaskOutcome::fulfilled(std::move(*value)));

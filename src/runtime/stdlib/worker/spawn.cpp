@@ -23,7 +23,7 @@ public:
     ReplyOperation(Receiver<WorkerReply> reply, CancelRequest cancel_flag)
         : m_reply(std::move(reply)), m_cancel_flag(std::move(cancel_flag)) {}
 
-    Result<std::optional<TaskOutcome>> poll(Runtime& runtime, PollWaits& waits,
+    Result<std::optional<TaskOutcome>> poll(TaskRuntime& task_runtime, PollWaits& waits,
                                             const std::atomic<bool>& cancel) override {
         if (cancel.load()) {
             m_cancel_flag->store(true);
@@ -38,7 +38,7 @@ public:
         if (!reply.succeeded)
             return std::optional<TaskOutcome>(
                 TaskOutcome::rejected(std::move(reply.content), reply.exception_class));
-        Value value = TRY(marshal::load_value(runtime, reply.content));
+        Value value = TRY(marshal::load_value(Runtime::of(task_runtime), reply.content));
         return std::optional<TaskOutcome>(TaskOutcome::fulfilled(std::move(value)));
     }
 

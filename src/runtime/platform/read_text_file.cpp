@@ -1,4 +1,4 @@
-#include "runtime/host/read_text_file.h"
+#include "runtime/platform/read_text_file.h"
 
 #include "common/utf8.h"
 #include "runtime/platform/file_io.h"
