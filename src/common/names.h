@@ -25,7 +25,6 @@ namespace tevo {
     X(topic, "^^")                                                                                 \
     X(caught, "e")                                                                                 \
     X(match, "m")                                                                                  \
-    X(const_word, "const")                                                                         \
     X(exception, "Exception")                                                                      \
     X(message, "message")                                                                          \
     X(file_field, "file")                                                                          \

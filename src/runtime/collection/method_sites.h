@@ -5,13 +5,19 @@
 // the site and checked by the receiver's kind and the method name. The
 // method tables never change, so a hit is what a lookup would find.
 
+#include "common/result.h"
 #include "common/symbol.h"
-#include "runtime/collection/method_table.h"
+#include "runtime/value/value.h"
 
 #include <array>
 #include <cstdint>
 
 namespace tevo::collection {
+
+// Declared here, not through method_table.h, so that the evaluator's handle,
+// which holds this cache, does not carry the collections' method tables.
+struct MethodCall;
+using MethodFunction = Result<Value> (*)(MethodCall&);
 
 // The method of a changeable collection kind (Array, Set, Bag, Dict,
 // PairList, Pair) by name; null for any other kind or a name the kind's

@@ -4,6 +4,7 @@
 // per kind from method name to the function that carries it out.
 
 #include "runtime/collection/common.h"
+#include "runtime/collection/method_sites.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <span>
@@ -19,7 +20,6 @@ struct MethodCall {
     std::span<Value> arguments;
 };
 
-using MethodFunction = Result<Value> (*)(MethodCall&);
 using MethodTable = absl::flat_hash_map<std::string_view, MethodFunction>;
 
 const MethodTable& array_methods();

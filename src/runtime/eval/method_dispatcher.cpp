@@ -5,7 +5,7 @@
 // they hold.
 
 #include "runtime/collection/common.h"
-#include "runtime/collection/method_sites.h"
+#include "runtime/collection/method_table.h"
 #include "runtime/collection/methods.h"
 #include "runtime/eval/native_library.h"
 #include "runtime/eval/object_calls.h"
