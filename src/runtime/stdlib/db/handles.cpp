@@ -7,6 +7,7 @@
 #include "runtime/stdlib/db/identifiers.h"
 #include "runtime/stdlib/db/value_mapping.h"
 #include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/capabilities.h"
 
 #include <fmt/format.h>
 
@@ -40,8 +41,7 @@ Result<std::string> id_of(const NativeCall& call) {
 }
 
 Result<void> require_db(NativeCall& call) {
-    return call.runtime.assert_capability(
-        "db", fmt::format("{}.{} is denied by runtime policy", call.class_name, call.name));
+    return require_capability(call, "db");
 }
 
 Value empty_array() {

@@ -72,6 +72,9 @@ Value column_value(sqlite3_stmt* statement, int column) {
     }
 }
 
+// A text or byte string is bound where it lies, not copied: execute keeps
+// its parameters alive and clears the bindings before it returns, and no
+// script runs while the statement steps.
 int bind(sqlite3_stmt* statement, int index, const Value& parameter) {
     const Value& value = through_cells(parameter);
     switch (value.kind()) {
@@ -83,10 +86,10 @@ int bind(sqlite3_stmt* statement, int index, const Value& parameter) {
         return sqlite3_bind_double(statement, index, value.as_number());
     case Kind::String:
         return sqlite3_bind_text64(statement, index, value.text().data(), value.text().size(),
-                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+                                   SQLITE_STATIC, SQLITE_UTF8);
     case Kind::BinaryString:
         return sqlite3_bind_blob64(statement, index, value.text().data(), value.text().size(),
-                                   SQLITE_TRANSIENT);
+                                   SQLITE_STATIC);
     default: {
         std::string text = value.render();
         return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,

@@ -5,6 +5,7 @@
 #include "runtime/stdlib/net_http/execution.h"
 #include "runtime/stdlib/net_http/http_methods.h"
 #include "runtime/stdlib/net_http/http_objects.h"
+#include "runtime/stdlib/sdk/capabilities.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -22,8 +23,7 @@ const Value* argument(NativeCall& call, size_t index) {
 // "net" is asked at every send, blocking or not: a denial can come into
 // force after the import.
 Result<Value> dispatch_send(NativeCall& call, const Value& agent, const Value& request, bool async) {
-    TRY(call.runtime.assert_capability("net",
-                                       fmt::format("{}.{} is denied by runtime policy", call.class_name, call.name)));
+    TRY(require_capability(call, "net"));
     if (async)
         return task_http_request_async(call.runtime, agent, request);
     return execute_http_task(call.runtime, agent, request);

@@ -3,6 +3,7 @@
 
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/proc_library.h"
+#include "runtime/stdlib/sdk/capabilities.h"
 
 #include <fmt/format.h>
 
@@ -47,8 +48,7 @@ constexpr ImportPath kPaths[] = {
 std::span<const ImportPath> import_paths() { return kPaths; }
 
 Result<void> require_proc_capability(NativeCall& call) {
-    return call.runtime.assert_capability(
-        "proc", fmt::format("{}.{} is denied by runtime policy", call.class_name, call.name));
+    return require_capability(call, "proc");
 }
 
 } // namespace tevo::stdlib::proc
