@@ -119,7 +119,7 @@ Expr* fold_unary(Arena& arena, Unary* unary) {
     }
 }
 
-Expr* fold_binary(Arena& arena, Binary* binary) {
+Expr* fold_binary(Arena& arena, Binary* binary, size_t largest_text) {
     const BinaryOp op = binary->op;
     const OperatorFacts& facts = tevo::facts(op);
     if (!facts.folds)
@@ -152,7 +152,9 @@ Expr* fold_binary(Arena& arena, Binary* binary) {
         if (!a || !b)
             return nullptr;
         if (facts.kernel == OperatorKernel::Concat)
-            return make_string(arena, *a + *b, *binary, binary->inferred_type);
+            return a->size() + b->size() > largest_text
+                       ? nullptr
+                       : make_string(arena, *a + *b, *binary, binary->inferred_type);
         if (lower_cases_first(op))
             return boolean(text_order_holds(op, lower_case(*a), lower_case(*b)));
         return boolean(text_order_holds(op, *a, *b));
@@ -179,11 +181,11 @@ Expr* fold_binary(Arena& arena, Binary* binary) {
 
 } // namespace
 
-Expr* fold_expression(Arena& arena, Expr* expression) {
+Expr* fold_expression(Arena& arena, Expr* expression, size_t largest_text) {
     switch (expression->kind) {
     case ExprKind::TemplateLiteral: return fold_template(arena, as<TemplateLiteral>(expression));
     case ExprKind::Unary: return fold_unary(arena, as<Unary>(expression));
-    case ExprKind::Binary: return fold_binary(arena, as<Binary>(expression));
+    case ExprKind::Binary: return fold_binary(arena, as<Binary>(expression), largest_text);
     case ExprKind::Ternary: {
         auto* ternary = as<Ternary>(expression);
         auto truth = literal_truth(ternary->test);

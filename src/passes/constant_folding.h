@@ -7,6 +7,7 @@
 
 #include "front/ast.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,9 @@ std::optional<std::string> literal_render(const ast::Expr* expression);
 std::optional<bool> literal_eq(const ast::Expr* left, const ast::Expr* right);
 
 // The folded replacement of `expression` (in `arena`, keeping its
-// position and inferred type), or nullptr when it does not fold.
-ast::Expr* fold_expression(Arena& arena, ast::Expr* expression);
+// position and inferred type), or nullptr when it does not fold. A
+// concatenation longer than `largest_text` does not fold: evaluation
+// refuses it.
+ast::Expr* fold_expression(Arena& arena, ast::Expr* expression, size_t largest_text);
 
 } // namespace tevo::optimizer

@@ -148,8 +148,8 @@ private:
 
 class Propagator {
 public:
-    Propagator(Arena& arena, const NameSet& never_constant)
-        : m_arena(arena), m_never(never_constant) {}
+    Propagator(Arena& arena, const NameSet& never_constant, size_t largest_text)
+        : m_arena(arena), m_never(never_constant), m_largest_text(largest_text) {}
 
     void statements(List<Stmt*> list) {
         for (Stmt* statement : list) {
@@ -545,13 +545,14 @@ private:
         default: children(node); break;
         }
         if (!reference) {
-            if (Expr* folded = fold_expression(m_arena, slot))
+            if (Expr* folded = fold_expression(m_arena, slot, m_largest_text))
                 slot = folded;
         }
     }
 
     Arena& m_arena;
     const NameSet& m_never;
+    size_t m_largest_text;
     ConstantScopes m_scopes;
     std::vector<Symbol> m_bound_log; // names let-expressions bound inside the open branches
     int m_branch_depth = 0;
@@ -559,13 +560,13 @@ private:
 
 } // namespace
 
-void propagate_constants(Arena& arena, Program& program) {
+void propagate_constants(Arena& arena, Program& program, size_t largest_text) {
     ProgramFacts facts;
     for (const Stmt* statement : program.statements)
         facts.statement(statement, false);
     if (facts.may_eval)
         return;
-    Propagator(arena, facts.never_constant).statements(program.statements);
+    Propagator(arena, facts.never_constant, largest_text).statements(program.statements);
 }
 
 } // namespace tevo::optimizer

@@ -19,8 +19,10 @@
 
 #include "front/ast.h"
 
+#include <cstddef>
+
 namespace tevo::optimizer {
 
-void propagate_constants(Arena& arena, ast::Program& program);
+void propagate_constants(Arena& arena, ast::Program& program, size_t largest_text);
 
 } // namespace tevo::optimizer

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/text_limits.h"
+
+#include <cstddef>
 #include <cstdint>
 
 namespace tevo {
@@ -39,6 +42,9 @@ private:
 // What the front-end entry runs after parsing.
 struct CompileOptions {
     OptimizationOptions optimization;
+    // The runtime policy's largest text: folding builds no longer text, and
+    // leaves such a concatenation to evaluation, which refuses it.
+    size_t largest_text = kDefaultLargestText;
     bool validate = false;
     bool infer = false;
 };

@@ -45,8 +45,8 @@ Symbol canonical(Symbol spelling, std::string_view (*canonical_spelling)(std::st
 // inference set them.
 class Optimizer {
 public:
-    Optimizer(Arena& arena, const OptimizationOptions& options)
-        : m_arena(arena), m_options(options) {}
+    Optimizer(Arena& arena, const OptimizationOptions& options, size_t largest_text)
+        : m_arena(arena), m_options(options), m_largest_text(largest_text) {}
 
     void program(Program& program) { statements(program.statements, 1); }
 
@@ -261,7 +261,7 @@ private:
     uint32_t fold(Expr*& slot, uint32_t height) {
         if (!on(1))
             return height;
-        if (Expr* folded = fold_expression(m_arena, slot)) {
+        if (Expr* folded = fold_expression(m_arena, slot, m_largest_text)) {
             slot = folded;
             // A folded literal is a leaf; a folded conditional is one of its
             // branches, no taller than it was.
@@ -274,17 +274,18 @@ private:
 
     Arena& m_arena;
     OptimizationOptions m_options;
+    size_t m_largest_text;
 };
 
 } // namespace
 
-void optimize_program(Program& program, const OptimizationOptions& options) {
+void optimize_program(Program& program, const OptimizationOptions& options, size_t largest_text) {
     if (!options.enables_any())
         return;
-    Optimizer(program.arena, options).program(program);
+    Optimizer(program.arena, options, largest_text).program(program);
     if (options.enables(1)) {
-        propagate_constants(program.arena, program);
-        Optimizer(program.arena, options.without(2).without(3)).program(program);
+        propagate_constants(program.arena, program, largest_text);
+        Optimizer(program.arena, options.without(2).without(3), largest_text).program(program);
     }
     if (options.enables(5))
         annotate_binding_depths(program);

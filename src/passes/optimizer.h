@@ -14,6 +14,7 @@
 
 namespace tevo::optimizer {
 
-void optimize_program(ast::Program& program, const OptimizationOptions& options);
+void optimize_program(ast::Program& program, const OptimizationOptions& options,
+                      size_t largest_text = kDefaultLargestText);
 
 } // namespace tevo::optimizer

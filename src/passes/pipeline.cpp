@@ -18,7 +18,7 @@ parse_program_with_compile_options_and_source_file(std::string_view source,
     }
     if (options.infer)
         infer::annotate_program(*program);
-    optimizer::optimize_program(*program, options.optimization);
+    optimizer::optimize_program(*program, options.optimization, options.largest_text);
     return program;
 }
 

@@ -13,6 +13,7 @@ Runtime Runtime::with_library(const NativeLibrary& library,
     inner->module_roots = std::move(module_roots);
     inner->policy = std::move(policy);
     inner->compile_options.optimization = OptimizationOptions::for_level(2);
+    inner->compile_options.largest_text = inner->policy.largest_text;
     inner->compile_options.validate = true;
     inner->compile_options.infer = true;
     inner->lowered_bodies.enabled = lowered::enabled_by_default();

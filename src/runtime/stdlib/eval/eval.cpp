@@ -33,14 +33,12 @@ const char* error_code(TevoCoreError::Kind kind) {
     }
 }
 
-const CompileOptions& eval_options() {
-    static const CompileOptions options = [] {
-        CompileOptions made;
-        made.optimization = OptimizationOptions::for_level(1);
-        made.validate = false;
-        made.infer = true;
-        return made;
-    }();
+CompileOptions eval_options(const Runtime& runtime) {
+    CompileOptions options;
+    options.optimization = OptimizationOptions::for_level(1);
+    options.validate = false;
+    options.infer = true;
+    options.largest_text = runtime.policy().largest_text;
     return options;
 }
 
@@ -102,7 +100,7 @@ Result<Value> eval(NativeCall& call) {
         return TevoCoreError::stack_exhausted();
 
     Result<ProgramRef> compiled = parse_program_with_compile_options_and_source_file(
-        positional[0].text(), eval_options(), kSourceName);
+        positional[0].text(), eval_options(runtime), kSourceName);
     if (compiled.is_error()) {
         const char* code = error_code(compiled.error().kind());
         if (!code)
