@@ -353,13 +353,12 @@ const LoweredBody* directly_callable(EvalRuntime& runtime, const FunctionValue& 
 }
 
 // The slots of a call, on the C++ stack: the values of its first `bound`
-// names, released last to first as a scope releases its bindings.
+// names, released last to first as a scope releases its bindings. The
+// first `unmade` are left for the caller to make (fill makes those it
+// could not).
 class Slots {
 public:
-    explicit Slots(size_t count) : m_count(count) {
-        for (size_t i = 0; i < count; ++i)
-            new (&m_storage[i * sizeof(Value)]) Value();
-    }
+    explicit Slots(size_t count, size_t unmade = 0) : m_count(count) { fill(unmade, count); }
     Slots(const Slots&) = delete;
     Slots& operator=(const Slots&) = delete;
     ~Slots() {
@@ -367,6 +366,10 @@ public:
             data()[i].~Value();
     }
     Value* data() { return std::launder(reinterpret_cast<Value*>(m_storage)); }
+    void fill(size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i)
+            new (&m_storage[i * sizeof(Value)]) Value();
+    }
 
 private:
     size_t m_count;
@@ -425,9 +428,9 @@ Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
     return checked;
 }
 
-// An argument of a direct call, stored into its slot (which is still
-// null). A number that evaluating it would give with nothing else done is
-// stored as it is, without a Value on the way.
+// An argument of a direct call, made in its slot (not made yet). A number
+// that evaluating it would give with nothing else done is stored as it
+// is, without a Value on the way.
 Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& frame, Value& slot) {
     double number;
     bool is_number = number_at_hand(argument, frame, number);
@@ -449,7 +452,7 @@ Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& fr
     Result<Value> value = run(argument, runtime, frame);
     if (value.is_error())
         return value.release_error();
-    slot = stored(std::move(value.value()));
+    new (&slot) Value(stored(std::move(value.value())));
     return {};
 }
 
@@ -480,10 +483,16 @@ Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
     if (!body.slot_frame) [[unlikely]]
         return call_in_scope(node, runtime, frame, function, body, result);
     size_t count = node.arguments.size();
-    Slots slots(body.slot_count);
+    // The arguments and `__argc__` are made in their slots.
+    Slots slots(body.slot_count, count + 1);
     Value* values = slots.data();
-    for (size_t i = 0; i < count; ++i)
-        TRY(argument_into(node.arguments[i], runtime, frame, values[i]));
+    for (size_t i = 0; i < count; ++i) {
+        Result<void> made = argument_into(node.arguments[i], runtime, frame, values[i]);
+        if (made.is_error()) [[unlikely]] {
+            slots.fill(i, count + 1);
+            return made;
+        }
+    }
     put_number(values[count], static_cast<double>(count)); // `__argc__`
     Frame callee(values, static_cast<uint32_t>(count + 1), body, function.env);
     if (stack_nearly_exhausted()) [[unlikely]]
