@@ -14,6 +14,7 @@
 #include "runtime/eval/loop_outcome.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
+#include "runtime/eval/plain_call_frame.h"
 #include "runtime/eval/statement_boundary.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
@@ -58,6 +59,20 @@ bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
     new (&slot) Value(Value::number(number));
 }
 
+// The arithmetic of two numbers, its commonest operators inlined where
+// lowered nodes make their numbers (GCC would not always do it).
+[[gnu::always_inline]] inline double arithmetic_inline(BinaryOp op, double left, double right) {
+    if (op == BinaryOp::Add)
+        return left + right;
+    if (op == BinaryOp::Subtract)
+        return left - right;
+    if (op == BinaryOp::Multiply)
+        return left * right;
+    if (op == BinaryOp::Modulo)
+        return remainder_of(left, right);
+    return runtime::arithmetic_number(op, left, right);
+}
+
 // The value of a call taken as a number. The commonest value, a number,
 // holds nothing to release: the place is let go only when it holds more
 // (a failed call leaves it Null).
@@ -91,7 +106,7 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
             left = TRY(number_of(operand->first, runtime, frame));
         if (!number_at_hand(operand->second, frame, right))
             right = TRY(number_of(operand->second, runtime, frame));
-        return runtime::arithmetic_number(operand->op, left, right);
+        return arithmetic_inline(operand->op, left, right);
     }
     if (operand->run == operations::number)
         return operand->number;
@@ -406,14 +421,21 @@ private:
     return Flow::Return;
 }
 
-// A lowered body run in the frame of a user function's call (a method's
-// when `method` is given), in a frame whose parameters are bound; its
-// value left in `result` (a Value of the caller's that nothing else
-// sees, Null until the call returns).
+// The frame of a plain function's call, made as CallFrame is (which
+// every call of a user function can run in, a method's included).
+struct PlainFunctionFrame : PlainCallFrame {
+    PlainFunctionFrame(EvalRuntime& runtime, const FunctionValue& function, const Ref<MethodValue>&)
+        : PlainCallFrame(runtime, function) {}
+};
+
+// A lowered body run in the frame of a user function's call, in a frame
+// whose parameters are bound; its value left in `result` (a Value of the
+// caller's that nothing else sees, Null until the call returns).
+template <typename CallGuards>
 Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
                         const Ref<MethodValue>& method, const LoweredBody& body, Frame& callee,
                         bool check_fallthrough, Value& result) {
-    CallFrame call(runtime, function, method);
+    CallGuards call(runtime, function, method);
     callee.returned = &result;
     Result<Flow> outcome = body_outcome(runtime, body, callee);
     leave_frame(runtime, callee, outcome);
@@ -471,7 +493,8 @@ Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& fr
         return TevoCoreError::stack_exhausted();
     BackToSlots back(frame);
     CallerScope caller(runtime, frame);
-    return run_framed(runtime, function, function.method, body, callee, true, result);
+    return run_framed<PlainFunctionFrame>(runtime, function, function.method, body, callee, true,
+                                          result);
 }
 
 // A call of a lowered function as the general call makes it: the
@@ -499,7 +522,8 @@ Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
         return TevoCoreError::stack_exhausted();
     BackToSlots back(frame);
     CallerScope caller(runtime, frame);
-    return run_framed(runtime, function, function.method, body, callee, true, result);
+    return run_framed<PlainFunctionFrame>(runtime, function, function.method, body, callee, true,
+                                          result);
 }
 
 // The callee of a call site where it is bound, when reading it there is
@@ -682,7 +706,7 @@ Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& bod
     Frame callee(values, static_cast<uint32_t>(count + 1), body, defining.scope);
     callee.pending = defining.pending;
     Value result;
-    TRY(run_framed(runtime, function, method, body, callee, check_fallthrough, result));
+    TRY(run_framed<CallFrame>(runtime, function, method, body, callee, check_fallthrough, result));
     return result;
 }
 
