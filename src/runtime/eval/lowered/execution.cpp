@@ -340,6 +340,20 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
     return run_list(block.list, runtime, frame);
 }
 
+// Whether the value a block returns was read without running anything (a
+// literal, or a local in its slot that holds no alias), and left for the
+// call.
+[[gnu::always_inline]] inline bool returned_at_hand(const Expr& value, Frame& frame) {
+    if (value.number_at == Expr::NumberAt::Literal) {
+        *frame.returned = Value::number(value.number);
+        return true;
+    }
+    if (!frame.slots || frame.slots[value.slot].is(Kind::AliasRef)) [[unlikely]]
+        return false;
+    *frame.returned = frame.slots[value.slot];
+    return true;
+}
+
 // The numbers of a range loop: each end evaluated, then coerced.
 Result<runtime::NumberRange> range_of(const Expr& bounds, EvalRuntime& runtime, Frame& frame) {
     double start = TRY(number_of(bounds.first, runtime, frame));
@@ -1000,8 +1014,14 @@ Result<Flow> block(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
 }
 
 Result<Flow> if_else(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    if (TRY(truth_of(node.expression, runtime, frame)))
+    if (TRY(truth_of(node.expression, runtime, frame))) {
+        // A block that returns a value read with nothing run opens no
+        // dynamic-scope layer: nothing could see it.
+        if (const Expr* value = node.block->returns_at_hand)
+            if (returned_at_hand(*value, frame))
+                return Flow::Return;
         return run_block(*node.block, runtime, frame);
+    }
     if (!node.alternate)
         return Flow::Normal;
     return node.alternate->run(*node.alternate, runtime, frame);

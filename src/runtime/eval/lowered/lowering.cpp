@@ -536,6 +536,15 @@ private:
         return shape;
     }
 
+    // What a `return` of a number literal or a local returns.
+    static const Expr* returned_at_hand(const Stmt& statement) {
+        const Expr* value =
+            statement.run == operations::return_value ? statement.expression : nullptr;
+        return value && (value->run == operations::number || value->run == operations::local)
+                   ? value
+                   : nullptr;
+    }
+
     const Block* block(const BlockStatement* source) {
         Block& lowered = m_body.blocks.emplace_back();
         lowered.own_scope = source->needs_lexical_scope;
@@ -544,6 +553,8 @@ private:
         bool lowered_all = list(source->statements, lowered.list, lowered.own_scope);
         if (lowered.own_scope)
             lowered.shape = close_nested_scope();
+        else if (lowered.list.statements.size() == 1)
+            lowered.returns_at_hand = returned_at_hand(*lowered.list.statements[0]);
         return lowered_all ? &lowered : nullptr;
     }
 

@@ -63,6 +63,9 @@ struct Block {
     StatementList list;
     bool own_scope = false;
     const ScopeShape* shape = nullptr; // of a block with a scope of its own
+    // A block that is one `return` of a number literal or a local: what it
+    // returns, which reading runs nothing (but a local holding an alias).
+    const Expr* returns_at_hand = nullptr;
 };
 
 struct Stmt {
