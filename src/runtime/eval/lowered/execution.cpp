@@ -476,7 +476,7 @@ Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& fr
         double right;
         if (number_at_hand(argument->first, frame, left) &&
             number_at_hand(argument->second, frame, right))
-            number = runtime::arithmetic_number(argument->op, left, right);
+            number = arithmetic_inline(argument->op, left, right);
         else
             number = TRY(number_of(argument, runtime, frame));
         is_number = true;
