@@ -320,8 +320,7 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
 }
 
 // A block with a scope of its own, in a dynamic-scope layer of its own.
-[[gnu::noinline]] Result<Flow> run_scoped_block(const Block& block, EvalRuntime& runtime,
-                                                Frame& frame) {
+[[gnu::noinline]] Flow run_scoped_block(const Block& block, EvalRuntime& runtime, Frame& frame) {
     SpecialPropsLayer layer(runtime);
     if (!frame.slots) {
         Frame inner(Environment::make(frame.scope), frame);
@@ -332,8 +331,8 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
 }
 
 // A block, in a dynamic-scope layer of its own.
-[[gnu::always_inline]] inline Result<Flow> run_block(const Block& block, EvalRuntime& runtime,
-                                                     Frame& frame) {
+[[gnu::always_inline]] inline Flow run_block(const Block& block, EvalRuntime& runtime,
+                                             Frame& frame) {
     if (block.own_scope)
         return run_scoped_block(block, runtime, frame);
     SpecialPropsLayer layer(runtime);
@@ -409,29 +408,29 @@ private:
 // scope is left as a scope held by nothing else: with no object alive that
 // it could demolish nothing is to be done (the slots are released with the
 // frame); otherwise the scope is made now and left as any.
-[[gnu::always_inline]] inline void leave_frame(EvalRuntime& runtime, Frame& frame,
-                                               Result<Flow>& outcome) {
+[[gnu::always_inline]] inline void leave_frame(EvalRuntime& runtime, Frame& frame, Flow& outcome) {
     if (frame.slots && !object_model::may_demolish(*runtime.eval_state().demolishable_objects, [&] {
             return frame.slots_bind_collection();
         })) [[likely]]
         return;
-    outcome = frame.leave_scope(runtime, frame.environment(), std::move(outcome));
+    outcome = frame.leave_scope(runtime, frame.environment(), outcome);
 }
 
 // The body's outcome, its statements run in the frame.
-[[gnu::always_inline]] inline Result<Flow> body_outcome(EvalRuntime& runtime,
-                                                        const LoweredBody& body, Frame& frame) {
+[[gnu::always_inline]] inline Flow body_outcome(EvalRuntime& runtime, const LoweredBody& body,
+                                                Frame& frame) {
     if (body.expression) [[unlikely]] {
-        *frame.returned = TRY(value_of(body.expression, runtime, frame));
+        *frame.returned = TRY_STEP(frame, value_of(body.expression, runtime, frame));
         return Flow::Return;
     }
     if (!body.final_expression) [[likely]]
         return run_list(body.top, runtime, frame);
-    Result<Flow> outcome = run_list(body.top, runtime, frame);
-    if (outcome.is_error() || outcome.value() != Flow::Normal)
+    Flow outcome = run_list(body.top, runtime, frame);
+    if (outcome != Flow::Normal)
         return outcome;
     // The value of a final expression statement is the result.
-    final_value(runtime, TRY(value_of(body.final_expression, runtime, frame)), *frame.returned);
+    final_value(runtime, TRY_STEP(frame, value_of(body.final_expression, runtime, frame)),
+                *frame.returned);
     return Flow::Return;
 }
 
@@ -451,12 +450,11 @@ Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
                         bool check_fallthrough, Value& result) {
     CallGuards call(runtime, function, method);
     callee.returned = &result;
-    Result<Flow> outcome = body_outcome(runtime, body, callee);
+    Flow outcome = body_outcome(runtime, body, callee);
     leave_frame(runtime, callee, outcome);
-    Result<void> checked =
-        outcome.is_error()
-            ? Result<void>(outcome.release_error())
-            : check_call_outcome(runtime, function, outcome.value(), result, check_fallthrough);
+    Result<void> checked = outcome == kFailed ? std::move(*callee.failure)
+                                              : check_call_outcome(runtime, function, outcome,
+                                                                   result, check_fallthrough);
     // A value the call does not give is released before the call's frame
     // closes, as the tree walker's outcome is.
     if (checked.is_error()) [[unlikely]]
@@ -681,12 +679,13 @@ Result<Value> update_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
 
 } // namespace
 
-Result<Flow> run_list(const StatementList& list, EvalRuntime& runtime, Frame& frame) {
+Flow run_list(const StatementList& list, EvalRuntime& runtime, Frame& frame) {
     for (const Stmt* statement : list.statements) {
-        Result<Flow> outcome = statement->run(*statement, runtime, frame);
-        if (outcome.is_error() || outcome.value() != Flow::Normal) [[unlikely]]
+        Flow outcome = statement->run(*statement, runtime, frame);
+        if (outcome != Flow::Normal) [[unlikely]]
             return outcome;
-        if (std::optional<Value> returned = TRY(statement_boundary(runtime))) [[unlikely]] {
+        if (std::optional<Value> returned = TRY_STEP(frame, statement_boundary(runtime)))
+            [[unlikely]] {
             *frame.returned = std::move(*returned);
             return Flow::Return;
         }
@@ -735,7 +734,7 @@ Result<ControlFlow> run_body(EvalRuntime& runtime, const LoweredBody& body,
     return frame.control_flow_of(run_body(runtime, body, frame));
 }
 
-Result<Flow> run_body(EvalRuntime& runtime, const LoweredBody& body, Frame& frame) {
+Flow run_body(EvalRuntime& runtime, const LoweredBody& body, Frame& frame) {
     return body_outcome(runtime, body, frame);
 }
 
@@ -937,28 +936,29 @@ Result<Value> call(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 
 // `name op= value` as a statement on a local: nothing is made of the
 // value it gives.
-Result<Flow> update_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow update_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& update = *node.expression;
     double at_hand;
     if (number_at_hand(update.second, frame, at_hand) && updated_in_slot(update, frame, at_hand))
         [[likely]]
         return Flow::Normal;
-    std::optional<double> number = TRY(plain_number(update.second, runtime, frame));
+    std::optional<double> number = TRY_STEP(frame, plain_number(update.second, runtime, frame));
     if (number) [[likely]]
         if (updated_in_slot(update, frame, *number))
             return Flow::Normal;
-    Value right = number ? Value::number(*number) : TRY(run(update.second, runtime, frame));
-    TRY(update_local_given(update, runtime, frame, std::move(right)));
+    Value right =
+        number ? Value::number(*number) : TRY_STEP(frame, run(update.second, runtime, frame));
+    TRY_STEP(frame, update_local_given(update, runtime, frame, std::move(right)));
     return Flow::Normal;
 }
 
 // `name := value` as a statement on a local.
-Result<Flow> assign_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow assign_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& assignment = *node.expression;
     Value right;
     if (assignment.second->run == operations::arithmetic) {
         // A number replacing a number has nothing to release.
-        double number = TRY(number_of(assignment.second, runtime, frame));
+        double number = TRY_STEP(frame, number_of(assignment.second, runtime, frame));
         Value* slot = slot_written_in_place(assignment, frame);
         if (slot && slot->is_number()) [[likely]] {
             put_number(*slot, number);
@@ -966,41 +966,41 @@ Result<Flow> assign_local_statement(const Stmt& node, EvalRuntime& runtime, Fram
         }
         put_number(right, number);
     } else {
-        right = TRY(run(assignment.second, runtime, frame));
+        right = TRY_STEP(frame, run(assignment.second, runtime, frame));
     }
     if (Value* slot = slot_written_in_place(assignment, frame)) [[likely]] {
         *slot = stored(std::move(right));
         return Flow::Normal;
     }
-    TRY(assign_local_given(assignment, runtime, frame, std::move(right)));
+    TRY_STEP(frame, assign_local_given(assignment, runtime, frame, std::move(right)));
     return Flow::Normal;
 }
 
 // `name op= value` as a statement on a free name.
-Result<Flow> update_free_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow update_free_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& update = *node.expression;
-    Value right = TRY(value_of(update.second, runtime, frame));
+    Value right = TRY_STEP(frame, value_of(update.second, runtime, frame));
     if (!free_binding_updated(update, frame, right))
-        TRY(assign_in_scope(update, runtime, frame, std::move(right)));
+        TRY_STEP(frame, assign_in_scope(update, runtime, frame, std::move(right)));
     return Flow::Normal;
 }
 
-Result<Flow> tree_walked(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow tree_walked(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     BackToSlots back(frame);
     return frame.flow_of(runtime.eval_statement(node.source, frame.environment()));
 }
 
-Result<Flow> expression(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    TRY(run(node.expression, runtime, frame));
+Flow expression(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    TRY_STEP(frame, run(node.expression, runtime, frame));
     return Flow::Normal;
 }
 
-Result<Flow> declaration(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow declaration(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     auto* declaration = as<ast::VariableDeclaration>(node.source);
     Value value;
     if (node.expression) {
-        value = TRY(run(node.expression, runtime, frame));
-        TRY(check_declared(runtime, *declaration, value));
+        value = TRY_STEP(frame, run(node.expression, runtime, frame));
+        TRY_STEP(frame, check_declared(runtime, *declaration, value));
     }
     if (frame.slots) [[likely]]
         frame.bind(node.index, stored(std::move(value)));
@@ -1009,12 +1009,12 @@ Result<Flow> declaration(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     return Flow::Normal;
 }
 
-Result<Flow> block(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow block(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     return run_block(*node.block, runtime, frame);
 }
 
-Result<Flow> if_else(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    if (TRY(truth_of(node.expression, runtime, frame))) {
+Flow if_else(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    if (TRY_STEP(frame, truth_of(node.expression, runtime, frame))) {
         // A block that returns a value read with nothing run opens no
         // dynamic-scope layer: nothing could see it.
         if (const Expr* value = node.block->returns_at_hand)
@@ -1027,28 +1027,28 @@ Result<Flow> if_else(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     return node.alternate->run(*node.alternate, runtime, frame);
 }
 
-Result<Flow> postfix_conditional(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    bool truth = TRY(truth_of(node.expression, runtime, frame));
+Flow postfix_conditional(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    bool truth = TRY_STEP(frame, truth_of(node.expression, runtime, frame));
     if (truth ==
         (as<ast::PostfixConditionalStatement>(node.source)->keyword == ConditionKeyword::If))
         return node.alternate->run(*node.alternate, runtime, frame);
     return Flow::Normal;
 }
 
-Result<Flow> while_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow while_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     ScopesForLoop scopes(node, frame);
     for (;;) {
-        if (!TRY(truth_of(node.expression, runtime, frame)))
+        if (!TRY_STEP(frame, truth_of(node.expression, runtime, frame)))
             return Flow::Normal;
-        Flow flow = TRY(run_block(*node.block, runtime, frame));
-        if (ends_loop(flow))
+        Flow flow = run_block(*node.block, runtime, frame);
+        if (flow == kFailed || ends_loop(flow))
             return flow;
     }
 }
 
 // A range is walked number by number, never built.
-Result<Flow> range_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    runtime::NumberRange range = TRY(range_of(*node.expression, runtime, frame));
+Flow range_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    runtime::NumberRange range = TRY_STEP(frame, range_of(*node.expression, runtime, frame));
     uint64_t step = 0;
     return run_passes(node, runtime, frame, [&](Value& number) {
         if (step > range.span)
@@ -1058,16 +1058,17 @@ Result<Flow> range_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     });
 }
 
-Result<Flow> return_value(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    *frame.returned = node.expression ? TRY(value_of(node.expression, runtime, frame)) : Value();
+Flow return_value(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    *frame.returned =
+        node.expression ? TRY_STEP(frame, value_of(node.expression, runtime, frame)) : Value();
     return Flow::Return;
 }
 
-Result<Flow> loop_next(const Stmt&, EvalRuntime&, Frame&) {
+Flow loop_next(const Stmt&, EvalRuntime&, Frame&) {
     return Flow::Continue;
 }
 
-Result<Flow> loop_last(const Stmt&, EvalRuntime&, Frame&) {
+Flow loop_last(const Stmt&, EvalRuntime&, Frame&) {
     return Flow::Break;
 }
 
