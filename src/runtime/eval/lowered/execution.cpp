@@ -1064,6 +1064,15 @@ Flow return_value(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     return Flow::Return;
 }
 
+// Each call's number is taken straight from it.
+Flow return_arithmetic_of_calls(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    const Expr* value = node.expression;
+    double left = TRY_STEP(frame, number_called(*value->first, runtime, frame));
+    double right = TRY_STEP(frame, number_called(*value->second, runtime, frame));
+    *frame.returned = Value::number(runtime::arithmetic_number(value->op, left, right));
+    return Flow::Return;
+}
+
 Flow loop_next(const Stmt&, EvalRuntime&, Frame&) {
     return Flow::Continue;
 }

@@ -536,6 +536,12 @@ private:
         return shape;
     }
 
+    // Whether a returned value is arithmetic on two calls.
+    static bool returns_arithmetic_of_calls(const Expr* value) {
+        return value && value->run == operations::arithmetic &&
+               value->first->run == operations::call && value->second->run == operations::call;
+    }
+
     // What a `return` of a number literal or a local returns.
     static const Expr* returned_at_hand(const Stmt& statement) {
         const Expr* value =
@@ -632,7 +638,10 @@ private:
             const Expr* value = nullptr;
             if (returned->argument && !(value = expression(returned->argument)))
                 return nullptr;
-            Stmt& node = make(operations::return_value, source);
+            Stmt& node =
+                make(returns_arithmetic_of_calls(value) ? operations::return_arithmetic_of_calls
+                                                        : operations::return_value,
+                     source);
             node.expression = value;
             return &node;
         }

@@ -238,6 +238,8 @@ Flow postfix_conditional(const Stmt&, EvalRuntime&, Frame&);
 Flow while_loop(const Stmt&, EvalRuntime&, Frame&);
 Flow range_loop(const Stmt&, EvalRuntime&, Frame&);
 Flow return_value(const Stmt&, EvalRuntime&, Frame&);
+// `return f(a) + f(b)` and its kin.
+Flow return_arithmetic_of_calls(const Stmt&, EvalRuntime&, Frame&);
 Flow loop_next(const Stmt&, EvalRuntime&, Frame&);
 Flow loop_last(const Stmt&, EvalRuntime&, Frame&);
 // item_loops.cpp
