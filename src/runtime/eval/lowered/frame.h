@@ -53,6 +53,10 @@ struct Frame {
         : scope(std::move(scope)), returned(returned) {}
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
+    ~Frame() {
+        if (own_failure.is_error()) [[unlikely]]
+            own_failure.~Result();
+    }
     inline Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef& parent);
     // A top-level statement's: no scope of its own open yet, the global
     // scope around it.
@@ -145,8 +149,12 @@ struct Frame {
     // main program) to take: the statements hand on only how they ended.
     Value* returned = nullptr;
     // Where a statement that fails leaves its error (kept as a Result that
-    // failed): the frame's own, or that of the frame it is nested in.
-    Result<void> own_failure;
+    // failed): the frame's own, or that of the frame it is nested in. The
+    // own one is let go by hand, only when it holds an error (its taker
+    // empties it), which keeps the commonest frame's end to one test.
+    union {
+        Result<void> own_failure = Result<void>();
+    };
     Result<void>* failure = &own_failure;
 
     // The scopes open in the slots, the call scope first (a top-level
