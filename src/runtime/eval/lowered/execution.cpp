@@ -14,6 +14,7 @@
 #include "runtime/eval/loop_outcome.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
+#include "runtime/eval/plain_call_frame.h"
 #include "runtime/eval/statement_boundary.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
@@ -58,6 +59,20 @@ bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
     new (&slot) Value(Value::number(number));
 }
 
+// The arithmetic of two numbers, its commonest operators inlined where
+// lowered nodes make their numbers (GCC would not always do it).
+[[gnu::always_inline]] inline double arithmetic_inline(BinaryOp op, double left, double right) {
+    if (op == BinaryOp::Add)
+        return left + right;
+    if (op == BinaryOp::Subtract)
+        return left - right;
+    if (op == BinaryOp::Multiply)
+        return left * right;
+    if (op == BinaryOp::Modulo)
+        return remainder_of(left, right);
+    return runtime::arithmetic_number(op, left, right);
+}
+
 // The value of a call taken as a number. The commonest value, a number,
 // holds nothing to release: the place is let go only when it holds more
 // (a failed call leaves it Null).
@@ -91,7 +106,7 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
             left = TRY(number_of(operand->first, runtime, frame));
         if (!number_at_hand(operand->second, frame, right))
             right = TRY(number_of(operand->second, runtime, frame));
-        return runtime::arithmetic_number(operand->op, left, right);
+        return arithmetic_inline(operand->op, left, right);
     }
     if (operand->run == operations::number)
         return operand->number;
@@ -305,8 +320,7 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
 }
 
 // A block with a scope of its own, in a dynamic-scope layer of its own.
-[[gnu::noinline]] Result<Flow> run_scoped_block(const Block& block, EvalRuntime& runtime,
-                                                Frame& frame) {
+[[gnu::noinline]] Flow run_scoped_block(const Block& block, EvalRuntime& runtime, Frame& frame) {
     SpecialPropsLayer layer(runtime);
     if (!frame.slots) {
         Frame inner(Environment::make(frame.scope), frame);
@@ -317,12 +331,26 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
 }
 
 // A block, in a dynamic-scope layer of its own.
-[[gnu::always_inline]] inline Result<Flow> run_block(const Block& block, EvalRuntime& runtime,
-                                                     Frame& frame) {
+[[gnu::always_inline]] inline Flow run_block(const Block& block, EvalRuntime& runtime,
+                                             Frame& frame) {
     if (block.own_scope)
         return run_scoped_block(block, runtime, frame);
     SpecialPropsLayer layer(runtime);
     return run_list(block.list, runtime, frame);
+}
+
+// Whether the value a block returns was read without running anything (a
+// literal, or a local in its slot that holds no alias), and left for the
+// call.
+[[gnu::always_inline]] inline bool returned_at_hand(const Expr& value, Frame& frame) {
+    if (value.number_at == Expr::NumberAt::Literal) {
+        *frame.returned = Value::number(value.number);
+        return true;
+    }
+    if (!frame.slots || frame.slots[value.slot].is(Kind::AliasRef)) [[unlikely]]
+        return false;
+    *frame.returned = frame.slots[value.slot];
+    return true;
 }
 
 // The numbers of a range loop: each end evaluated, then coerced.
@@ -353,13 +381,12 @@ const LoweredBody* directly_callable(EvalRuntime& runtime, const FunctionValue& 
 }
 
 // The slots of a call, on the C++ stack: the values of its first `bound`
-// names, released last to first as a scope releases its bindings.
+// names, released last to first as a scope releases its bindings. The
+// first `unmade` are left for the caller to make (fill makes those it
+// could not).
 class Slots {
 public:
-    explicit Slots(size_t count) : m_count(count) {
-        for (size_t i = 0; i < count; ++i)
-            new (&m_storage[i * sizeof(Value)]) Value();
-    }
+    explicit Slots(size_t count, size_t unmade = 0) : m_count(count) { fill(unmade, count); }
     Slots(const Slots&) = delete;
     Slots& operator=(const Slots&) = delete;
     ~Slots() {
@@ -367,6 +394,10 @@ public:
             data()[i].~Value();
     }
     Value* data() { return std::launder(reinterpret_cast<Value*>(m_storage)); }
+    void fill(size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i)
+            new (&m_storage[i * sizeof(Value)]) Value();
+    }
 
 private:
     size_t m_count;
@@ -377,47 +408,53 @@ private:
 // scope is left as a scope held by nothing else: with no object alive that
 // it could demolish nothing is to be done (the slots are released with the
 // frame); otherwise the scope is made now and left as any.
-[[gnu::always_inline]] inline void leave_frame(EvalRuntime& runtime, Frame& frame,
-                                               Result<Flow>& outcome) {
+[[gnu::always_inline]] inline void leave_frame(EvalRuntime& runtime, Frame& frame, Flow& outcome) {
     if (frame.slots && !object_model::may_demolish(*runtime.eval_state().demolishable_objects, [&] {
             return frame.slots_bind_collection();
         })) [[likely]]
         return;
-    outcome = frame.leave_scope(runtime, frame.environment(), std::move(outcome));
+    outcome = frame.leave_scope(runtime, frame.environment(), outcome);
 }
 
 // The body's outcome, its statements run in the frame.
-[[gnu::always_inline]] inline Result<Flow> body_outcome(EvalRuntime& runtime,
-                                                        const LoweredBody& body, Frame& frame) {
+[[gnu::always_inline]] inline Flow body_outcome(EvalRuntime& runtime, const LoweredBody& body,
+                                                Frame& frame) {
     if (body.expression) [[unlikely]] {
-        *frame.returned = TRY(value_of(body.expression, runtime, frame));
+        *frame.returned = TRY_STEP(frame, value_of(body.expression, runtime, frame));
         return Flow::Return;
     }
     if (!body.final_expression) [[likely]]
         return run_list(body.top, runtime, frame);
-    Result<Flow> outcome = run_list(body.top, runtime, frame);
-    if (outcome.is_error() || outcome.value() != Flow::Normal)
+    Flow outcome = run_list(body.top, runtime, frame);
+    if (outcome != Flow::Normal)
         return outcome;
     // The value of a final expression statement is the result.
-    final_value(runtime, TRY(value_of(body.final_expression, runtime, frame)), *frame.returned);
+    final_value(runtime, TRY_STEP(frame, value_of(body.final_expression, runtime, frame)),
+                *frame.returned);
     return Flow::Return;
 }
 
-// A lowered body run in the frame of a user function's call (a method's
-// when `method` is given), in a frame whose parameters are bound; its
-// value left in `result` (a Value of the caller's that nothing else
-// sees, Null until the call returns).
+// The frame of a plain function's call, made as CallFrame is (which
+// every call of a user function can run in, a method's included).
+struct PlainFunctionFrame : PlainCallFrame {
+    PlainFunctionFrame(EvalRuntime& runtime, const FunctionValue& function, const Ref<MethodValue>&)
+        : PlainCallFrame(runtime, function) {}
+};
+
+// A lowered body run in the frame of a user function's call, in a frame
+// whose parameters are bound; its value left in `result` (a Value of the
+// caller's that nothing else sees, Null until the call returns).
+template <typename CallGuards>
 Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
                         const Ref<MethodValue>& method, const LoweredBody& body, Frame& callee,
                         bool check_fallthrough, Value& result) {
-    CallFrame call(runtime, function, method);
+    CallGuards call(runtime, function, method);
     callee.returned = &result;
-    Result<Flow> outcome = body_outcome(runtime, body, callee);
+    Flow outcome = body_outcome(runtime, body, callee);
     leave_frame(runtime, callee, outcome);
-    Result<void> checked =
-        outcome.is_error()
-            ? Result<void>(outcome.release_error())
-            : check_call_outcome(runtime, function, outcome.value(), result, check_fallthrough);
+    Result<void> checked = outcome == kFailed ? std::move(*callee.failure)
+                                              : check_call_outcome(runtime, function, outcome,
+                                                                   result, check_fallthrough);
     // A value the call does not give is released before the call's frame
     // closes, as the tree walker's outcome is.
     if (checked.is_error()) [[unlikely]]
@@ -425,9 +462,9 @@ Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
     return checked;
 }
 
-// An argument of a direct call, stored into its slot (which is still
-// null). A number that evaluating it would give with nothing else done is
-// stored as it is, without a Value on the way.
+// An argument of a direct call, made in its slot (not made yet). A number
+// that evaluating it would give with nothing else done is stored as it
+// is, without a Value on the way.
 Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& frame, Value& slot) {
     double number;
     bool is_number = number_at_hand(argument, frame, number);
@@ -437,7 +474,7 @@ Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& fr
         double right;
         if (number_at_hand(argument->first, frame, left) &&
             number_at_hand(argument->second, frame, right))
-            number = runtime::arithmetic_number(argument->op, left, right);
+            number = arithmetic_inline(argument->op, left, right);
         else
             number = TRY(number_of(argument, runtime, frame));
         is_number = true;
@@ -449,7 +486,7 @@ Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& fr
     Result<Value> value = run(argument, runtime, frame);
     if (value.is_error())
         return value.release_error();
-    slot = stored(std::move(value.value()));
+    new (&slot) Value(stored(std::move(value.value())));
     return {};
 }
 
@@ -468,7 +505,8 @@ Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& fr
         return TevoCoreError::stack_exhausted();
     BackToSlots back(frame);
     CallerScope caller(runtime, frame);
-    return run_framed(runtime, function, function.method, body, callee, true, result);
+    return run_framed<PlainFunctionFrame>(runtime, function, function.method, body, callee, true,
+                                          result);
 }
 
 // A call of a lowered function as the general call makes it: the
@@ -480,17 +518,24 @@ Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
     if (!body.slot_frame) [[unlikely]]
         return call_in_scope(node, runtime, frame, function, body, result);
     size_t count = node.arguments.size();
-    Slots slots(body.slot_count);
+    // The arguments and `__argc__` are made in their slots.
+    Slots slots(body.slot_count, count + 1);
     Value* values = slots.data();
-    for (size_t i = 0; i < count; ++i)
-        TRY(argument_into(node.arguments[i], runtime, frame, values[i]));
+    for (size_t i = 0; i < count; ++i) {
+        Result<void> made = argument_into(node.arguments[i], runtime, frame, values[i]);
+        if (made.is_error()) [[unlikely]] {
+            slots.fill(i, count + 1);
+            return made;
+        }
+    }
     put_number(values[count], static_cast<double>(count)); // `__argc__`
     Frame callee(values, static_cast<uint32_t>(count + 1), body, function.env);
     if (stack_nearly_exhausted()) [[unlikely]]
         return TevoCoreError::stack_exhausted();
     BackToSlots back(frame);
     CallerScope caller(runtime, frame);
-    return run_framed(runtime, function, function.method, body, callee, true, result);
+    return run_framed<PlainFunctionFrame>(runtime, function, function.method, body, callee, true,
+                                          result);
 }
 
 // The callee of a call site where it is bound, when reading it there is
@@ -634,12 +679,13 @@ Result<Value> update_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
 
 } // namespace
 
-Result<Flow> run_list(const StatementList& list, EvalRuntime& runtime, Frame& frame) {
+Flow run_list(const StatementList& list, EvalRuntime& runtime, Frame& frame) {
     for (const Stmt* statement : list.statements) {
-        Result<Flow> outcome = statement->run(*statement, runtime, frame);
-        if (outcome.is_error() || outcome.value() != Flow::Normal) [[unlikely]]
+        Flow outcome = statement->run(*statement, runtime, frame);
+        if (outcome != Flow::Normal) [[unlikely]]
             return outcome;
-        if (std::optional<Value> returned = TRY(statement_boundary(runtime))) [[unlikely]] {
+        if (std::optional<Value> returned = TRY_STEP(frame, statement_boundary(runtime)))
+            [[unlikely]] {
             *frame.returned = std::move(*returned);
             return Flow::Return;
         }
@@ -673,7 +719,7 @@ Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& bod
     Frame callee(values, static_cast<uint32_t>(count + 1), body, defining.scope);
     callee.pending = defining.pending;
     Value result;
-    TRY(run_framed(runtime, function, method, body, callee, check_fallthrough, result));
+    TRY(run_framed<CallFrame>(runtime, function, method, body, callee, check_fallthrough, result));
     return result;
 }
 
@@ -688,7 +734,7 @@ Result<ControlFlow> run_body(EvalRuntime& runtime, const LoweredBody& body,
     return frame.control_flow_of(run_body(runtime, body, frame));
 }
 
-Result<Flow> run_body(EvalRuntime& runtime, const LoweredBody& body, Frame& frame) {
+Flow run_body(EvalRuntime& runtime, const LoweredBody& body, Frame& frame) {
     return body_outcome(runtime, body, frame);
 }
 
@@ -890,28 +936,29 @@ Result<Value> call(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 
 // `name op= value` as a statement on a local: nothing is made of the
 // value it gives.
-Result<Flow> update_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow update_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& update = *node.expression;
     double at_hand;
     if (number_at_hand(update.second, frame, at_hand) && updated_in_slot(update, frame, at_hand))
         [[likely]]
         return Flow::Normal;
-    std::optional<double> number = TRY(plain_number(update.second, runtime, frame));
+    std::optional<double> number = TRY_STEP(frame, plain_number(update.second, runtime, frame));
     if (number) [[likely]]
         if (updated_in_slot(update, frame, *number))
             return Flow::Normal;
-    Value right = number ? Value::number(*number) : TRY(run(update.second, runtime, frame));
-    TRY(update_local_given(update, runtime, frame, std::move(right)));
+    Value right =
+        number ? Value::number(*number) : TRY_STEP(frame, run(update.second, runtime, frame));
+    TRY_STEP(frame, update_local_given(update, runtime, frame, std::move(right)));
     return Flow::Normal;
 }
 
 // `name := value` as a statement on a local.
-Result<Flow> assign_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow assign_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& assignment = *node.expression;
     Value right;
     if (assignment.second->run == operations::arithmetic) {
         // A number replacing a number has nothing to release.
-        double number = TRY(number_of(assignment.second, runtime, frame));
+        double number = TRY_STEP(frame, number_of(assignment.second, runtime, frame));
         Value* slot = slot_written_in_place(assignment, frame);
         if (slot && slot->is_number()) [[likely]] {
             put_number(*slot, number);
@@ -919,41 +966,41 @@ Result<Flow> assign_local_statement(const Stmt& node, EvalRuntime& runtime, Fram
         }
         put_number(right, number);
     } else {
-        right = TRY(run(assignment.second, runtime, frame));
+        right = TRY_STEP(frame, run(assignment.second, runtime, frame));
     }
     if (Value* slot = slot_written_in_place(assignment, frame)) [[likely]] {
         *slot = stored(std::move(right));
         return Flow::Normal;
     }
-    TRY(assign_local_given(assignment, runtime, frame, std::move(right)));
+    TRY_STEP(frame, assign_local_given(assignment, runtime, frame, std::move(right)));
     return Flow::Normal;
 }
 
 // `name op= value` as a statement on a free name.
-Result<Flow> update_free_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow update_free_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& update = *node.expression;
-    Value right = TRY(value_of(update.second, runtime, frame));
+    Value right = TRY_STEP(frame, value_of(update.second, runtime, frame));
     if (!free_binding_updated(update, frame, right))
-        TRY(assign_in_scope(update, runtime, frame, std::move(right)));
+        TRY_STEP(frame, assign_in_scope(update, runtime, frame, std::move(right)));
     return Flow::Normal;
 }
 
-Result<Flow> tree_walked(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow tree_walked(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     BackToSlots back(frame);
     return frame.flow_of(runtime.eval_statement(node.source, frame.environment()));
 }
 
-Result<Flow> expression(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    TRY(run(node.expression, runtime, frame));
+Flow expression(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    TRY_STEP(frame, run(node.expression, runtime, frame));
     return Flow::Normal;
 }
 
-Result<Flow> declaration(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow declaration(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     auto* declaration = as<ast::VariableDeclaration>(node.source);
     Value value;
     if (node.expression) {
-        value = TRY(run(node.expression, runtime, frame));
-        TRY(check_declared(runtime, *declaration, value));
+        value = TRY_STEP(frame, run(node.expression, runtime, frame));
+        TRY_STEP(frame, check_declared(runtime, *declaration, value));
     }
     if (frame.slots) [[likely]]
         frame.bind(node.index, stored(std::move(value)));
@@ -962,40 +1009,46 @@ Result<Flow> declaration(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     return Flow::Normal;
 }
 
-Result<Flow> block(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow block(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     return run_block(*node.block, runtime, frame);
 }
 
-Result<Flow> if_else(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    if (TRY(truth_of(node.expression, runtime, frame)))
+Flow if_else(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    if (TRY_STEP(frame, truth_of(node.expression, runtime, frame))) {
+        // A block that returns a value read with nothing run opens no
+        // dynamic-scope layer: nothing could see it.
+        if (const Expr* value = node.block->returns_at_hand)
+            if (returned_at_hand(*value, frame))
+                return Flow::Return;
         return run_block(*node.block, runtime, frame);
+    }
     if (!node.alternate)
         return Flow::Normal;
     return node.alternate->run(*node.alternate, runtime, frame);
 }
 
-Result<Flow> postfix_conditional(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    bool truth = TRY(truth_of(node.expression, runtime, frame));
+Flow postfix_conditional(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    bool truth = TRY_STEP(frame, truth_of(node.expression, runtime, frame));
     if (truth ==
         (as<ast::PostfixConditionalStatement>(node.source)->keyword == ConditionKeyword::If))
         return node.alternate->run(*node.alternate, runtime, frame);
     return Flow::Normal;
 }
 
-Result<Flow> while_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+Flow while_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     ScopesForLoop scopes(node, frame);
     for (;;) {
-        if (!TRY(truth_of(node.expression, runtime, frame)))
+        if (!TRY_STEP(frame, truth_of(node.expression, runtime, frame)))
             return Flow::Normal;
-        Flow flow = TRY(run_block(*node.block, runtime, frame));
-        if (ends_loop(flow))
+        Flow flow = run_block(*node.block, runtime, frame);
+        if (flow == kFailed || ends_loop(flow))
             return flow;
     }
 }
 
 // A range is walked number by number, never built.
-Result<Flow> range_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    runtime::NumberRange range = TRY(range_of(*node.expression, runtime, frame));
+Flow range_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    runtime::NumberRange range = TRY_STEP(frame, range_of(*node.expression, runtime, frame));
     uint64_t step = 0;
     return run_passes(node, runtime, frame, [&](Value& number) {
         if (step > range.span)
@@ -1005,16 +1058,26 @@ Result<Flow> range_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     });
 }
 
-Result<Flow> return_value(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    *frame.returned = node.expression ? TRY(value_of(node.expression, runtime, frame)) : Value();
+Flow return_value(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    *frame.returned =
+        node.expression ? TRY_STEP(frame, value_of(node.expression, runtime, frame)) : Value();
     return Flow::Return;
 }
 
-Result<Flow> loop_next(const Stmt&, EvalRuntime&, Frame&) {
+// Each call's number is taken straight from it.
+Flow return_arithmetic_of_calls(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    const Expr* value = node.expression;
+    double left = TRY_STEP(frame, number_called(*value->first, runtime, frame));
+    double right = TRY_STEP(frame, number_called(*value->second, runtime, frame));
+    *frame.returned = Value::number(runtime::arithmetic_number(value->op, left, right));
+    return Flow::Return;
+}
+
+Flow loop_next(const Stmt&, EvalRuntime&, Frame&) {
     return Flow::Continue;
 }
 
-Result<Flow> loop_last(const Stmt&, EvalRuntime&, Frame&) {
+Flow loop_last(const Stmt&, EvalRuntime&, Frame&) {
     return Flow::Break;
 }
 

@@ -69,15 +69,15 @@ bool Frame::slots_bind_collection() const {
     return false;
 }
 
-Result<Flow> Frame::leave_scope(EvalRuntime& runtime, const EnvRef& left, Result<Flow> outcome) {
+Flow Frame::leave_scope(EvalRuntime& runtime, const EnvRef& left, Flow outcome) {
     // The commonest scope is let go as it is: no outcome to carry across.
     if (!cleanup::left_scope_needs_cleanup(*left, *runtime.eval_state().demolishable_objects))
         [[likely]]
         return outcome;
-    return flow_of(runtime.leave_scope(left, control_flow_of(std::move(outcome))));
+    return flow_of(runtime.leave_scope(left, control_flow_of(outcome)));
 }
 
-Result<Flow> Frame::close(EvalRuntime& runtime, Result<Flow> outcome) {
+Flow Frame::close(EvalRuntime& runtime, Flow outcome) {
     if (slots) {
         // Left as a scope held by nothing else: with no object alive that
         // it could demolish there is nothing to do but release its names,
@@ -94,7 +94,7 @@ Result<Flow> Frame::close(EvalRuntime& runtime, Result<Flow> outcome) {
     }
     --depth;
     EnvRef outer = scope->parent_ref();
-    Result<Flow> left = leave_scope(runtime, scope, std::move(outcome));
+    Flow left = leave_scope(runtime, scope, outcome);
     scope = std::move(outer);
     back_to_slots();
     return left;

@@ -32,8 +32,10 @@ namespace tevo::lowered {
 class LoweredBody;
 
 // How a lowered statement ended; a return's value waits in its frame's
-// `returned`.
+// `returned`...
 using Flow = ControlFlow::Kind;
+// ...and an error in its frame's `failure`: the outcome stays a byte.
+inline constexpr Flow kFailed{4};
 
 // The names a scope binds, in binding order, whether each is mutable, and
 // the slot of the first in a slot frame.
@@ -49,14 +51,22 @@ struct Frame {
     // A call's (whose run sets `returned`), or one with a place for it.
     explicit Frame(EnvRef scope, Value* returned = nullptr)
         : scope(std::move(scope)), returned(returned) {}
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    ~Frame() {
+        if (own_failure.is_error()) [[unlikely]]
+            own_failure.~Result();
+    }
     inline Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef& parent);
     // A top-level statement's: no scope of its own open yet, the global
     // scope around it.
     Frame(Value* slots, bool returns_to_slots, const EnvRef& global, Value& returned)
         : slots(slots), storage(returns_to_slots ? slots : nullptr), parent(&global),
           returned(&returned) {}
-    // A scope of its own nested in `outer`'s.
-    Frame(EnvRef scope, const Frame& outer) : Frame(std::move(scope), outer.returned) {}
+    // A scope of its own nested in `outer`'s, whose failures are outer's.
+    Frame(EnvRef scope, const Frame& outer) : Frame(std::move(scope), outer.returned) {
+        failure = outer.failure;
+    }
 
     // The scope the nodes run in, made now from the slots if there is none.
     const EnvRef& environment() {
@@ -97,28 +107,34 @@ struct Frame {
     void open(const ScopeShape& shape) { levels[depth++] = {&shape, 0}; }
     // ...and closes as the tree walker leaves it, with the outcome of its
     // statements.
-    Result<Flow> close(EvalRuntime& runtime, Result<Flow> outcome);
+    Flow close(EvalRuntime& runtime, Flow outcome);
 
+    // A statement ending with an error, which waits in `failure`.
+    Flow failed(TevoCoreError error) {
+        *failure = Result<void>(std::move(error));
+        return kFailed;
+    }
     // A statement's outcome as the tree walker gives it, its value handed
     // to `returned`...
-    Result<Flow> flow_of(Result<ControlFlow> outcome) {
+    Flow flow_of(Result<ControlFlow> outcome) {
         if (outcome.is_error()) [[unlikely]]
-            return outcome.release_error();
+            return failed(outcome.release_error());
         ControlFlow& flow = outcome.value();
         if (flow.kind == Flow::Return)
             *returned = std::move(flow.value);
         return flow.kind;
     }
-    // ...and back, for the tree walker's clean-up to see what is returned.
-    Result<ControlFlow> control_flow_of(Result<Flow> outcome) {
-        if (outcome.is_error()) [[unlikely]]
-            return outcome.release_error();
-        if (outcome.value() == Flow::Return)
+    // ...and back, for the tree walker's clean-up to see what is returned
+    // (an error taken out of the frame before any clean-up runs).
+    Result<ControlFlow> control_flow_of(Flow outcome) {
+        if (outcome == kFailed) [[unlikely]]
+            return failure->release_error();
+        if (outcome == Flow::Return)
             return ControlFlow::returning(std::move(*returned));
-        return ControlFlow{outcome.value(), Value()};
+        return ControlFlow{outcome, Value()};
     }
     // A scope left as the tree walker leaves it.
-    Result<Flow> leave_scope(EvalRuntime& runtime, const EnvRef& left, Result<Flow> outcome);
+    Flow leave_scope(EvalRuntime& runtime, const EnvRef& left, Flow outcome);
 
     EnvRef scope;
     Value* slots = nullptr;   // null while there is a scope
@@ -132,6 +148,14 @@ struct Frame {
     // Where a return leaves its value for the call (or the statement of the
     // main program) to take: the statements hand on only how they ended.
     Value* returned = nullptr;
+    // Where a statement that fails leaves its error (kept as a Result that
+    // failed): the frame's own, or that of the frame it is nested in. The
+    // own one is let go by hand, only when it holds an error (its taker
+    // empties it), which keeps the commonest frame's end to one test.
+    union {
+        Result<void> own_failure = Result<void>();
+    };
+    Result<void>* failure = &own_failure;
 
     // The scopes open in the slots, the call scope first (a top-level
     // statement's frame has none of its own), and how many names each has

@@ -10,8 +10,8 @@ namespace tevo::lowered {
 
 namespace operations {
 
-Result<Flow> item_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    Value iterable = TRY(run(node.expression, runtime, frame));
+Flow item_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    Value iterable = TRY_STEP(frame, run(node.expression, runtime, frame));
     if (iterable.is_string() && !iterable.text().empty()) {
         // `iterable` holds the text unchanged while it is walked.
         std::string_view text = iterable.text();
@@ -25,7 +25,7 @@ Result<Flow> item_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
             return true;
         });
     }
-    std::vector<Value> items = TRY(runtime.iterable_items(iterable));
+    std::vector<Value> items = TRY_STEP(frame, runtime.iterable_items(iterable));
     if (items.empty())
         return node.alternate ? node.alternate->run(*node.alternate, runtime, frame) : Flow::Normal;
     size_t at = 0;

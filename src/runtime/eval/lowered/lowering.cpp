@@ -536,6 +536,21 @@ private:
         return shape;
     }
 
+    // Whether a returned value is arithmetic on two calls.
+    static bool returns_arithmetic_of_calls(const Expr* value) {
+        return value && value->run == operations::arithmetic &&
+               value->first->run == operations::call && value->second->run == operations::call;
+    }
+
+    // What a `return` of a number literal or a local returns.
+    static const Expr* returned_at_hand(const Stmt& statement) {
+        const Expr* value =
+            statement.run == operations::return_value ? statement.expression : nullptr;
+        return value && (value->run == operations::number || value->run == operations::local)
+                   ? value
+                   : nullptr;
+    }
+
     const Block* block(const BlockStatement* source) {
         Block& lowered = m_body.blocks.emplace_back();
         lowered.own_scope = source->needs_lexical_scope;
@@ -544,6 +559,8 @@ private:
         bool lowered_all = list(source->statements, lowered.list, lowered.own_scope);
         if (lowered.own_scope)
             lowered.shape = close_nested_scope();
+        else if (lowered.list.statements.size() == 1)
+            lowered.returns_at_hand = returned_at_hand(*lowered.list.statements[0]);
         return lowered_all ? &lowered : nullptr;
     }
 
@@ -621,7 +638,10 @@ private:
             const Expr* value = nullptr;
             if (returned->argument && !(value = expression(returned->argument)))
                 return nullptr;
-            Stmt& node = make(operations::return_value, source);
+            Stmt& node =
+                make(returns_arithmetic_of_calls(value) ? operations::return_arithmetic_of_calls
+                                                        : operations::return_value,
+                     source);
             node.expression = value;
             return &node;
         }

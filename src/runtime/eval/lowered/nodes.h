@@ -22,7 +22,17 @@ struct Expr;
 struct Stmt;
 
 using ExprOperation = Result<Value> (*)(const Expr& node, EvalRuntime& runtime, Frame& frame);
-using StmtOperation = Result<Flow> (*)(const Stmt& node, EvalRuntime& runtime, Frame& frame);
+using StmtOperation = Flow (*)(const Stmt& node, EvalRuntime& runtime, Frame& frame);
+
+// TRY in a statement: an error is left in the frame, and the statement
+// ends kFailed.
+#define TRY_STEP(frame, expression)                                                                \
+    ({                                                                                             \
+        auto&& step_result_ = (expression);                                                        \
+        if (step_result_.is_error()) [[unlikely]]                                                  \
+            return (frame).failed(step_result_.release_error());                                   \
+        step_result_.release_value();                                                              \
+    })
 
 struct Expr {
     ExprOperation run = nullptr;
@@ -63,6 +73,9 @@ struct Block {
     StatementList list;
     bool own_scope = false;
     const ScopeShape* shape = nullptr; // of a block with a scope of its own
+    // A block that is one `return` of a number literal or a local: what it
+    // returns, which reading runs nothing (but a local holding an alias).
+    const Expr* returns_at_hand = nullptr;
 };
 
 struct Stmt {
@@ -117,10 +130,10 @@ Frame::Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef
 // The statements of a list, as the tree walker runs them: each outcome
 // other than normal ends the list, and between two statements a return a
 // do-expression left pending is taken and deferred clean-up runs.
-Result<Flow> run_list(const StatementList& list, EvalRuntime& runtime, Frame& frame);
+Flow run_list(const StatementList& list, EvalRuntime& runtime, Frame& frame);
 
 // A lowered body run in a frame whose parameters are bound.
-Result<Flow> run_body(EvalRuntime& runtime, const LoweredBody& body, Frame& frame);
+Flow run_body(EvalRuntime& runtime, const LoweredBody& body, Frame& frame);
 
 // A loop that runs in a slot frame's scopes: made before it, given back
 // to the slots after it.
@@ -144,12 +157,12 @@ Result<bool> text_comparison_holds(const Expr& node, EvalRuntime& runtime, Frame
 // that binds the loop variable first: a break ends the loop, a return ends
 // it with the return.
 template <typename Next>
-Result<Flow> run_passes(const Stmt& loop, EvalRuntime& runtime, Frame& frame, Next next) {
+Flow run_passes(const Stmt& loop, EvalRuntime& runtime, Frame& frame, Next next) {
     const Block& body = *loop.block;
     ScopesForLoop scopes(loop, frame);
     Value item;
     while (next(item)) {
-        auto pass = [&]() -> Result<Flow> {
+        auto pass = [&]() -> Flow {
             // The binding takes the item: nothing else here holds it.
             if (!frame.slots) {
                 Frame iteration(Environment::make(frame.scope), frame);
@@ -162,8 +175,8 @@ Result<Flow> run_passes(const Stmt& loop, EvalRuntime& runtime, Frame& frame, Ne
             frame.bind(0, stored(std::move(item)));
             return frame.close(runtime, run_list(body.list, runtime, frame));
         };
-        Flow flow = TRY(pass());
-        if (ends_loop(flow))
+        Flow flow = pass();
+        if (flow == kFailed || ends_loop(flow))
             return flow;
     }
     return Flow::Normal;
@@ -213,22 +226,24 @@ Result<Value> slice(const Expr&, EvalRuntime&, Frame&);
 Result<Value> defined_or(const Expr&, EvalRuntime&, Frame&);
 Result<Value> dict_access(const Expr&, EvalRuntime&, Frame&);
 
-Result<Flow> tree_walked(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> expression(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> update_local_statement(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> assign_local_statement(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> update_free_statement(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> declaration(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> block(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> if_else(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> postfix_conditional(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> while_loop(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> range_loop(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> return_value(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> loop_next(const Stmt&, EvalRuntime&, Frame&);
-Result<Flow> loop_last(const Stmt&, EvalRuntime&, Frame&);
+Flow tree_walked(const Stmt&, EvalRuntime&, Frame&);
+Flow expression(const Stmt&, EvalRuntime&, Frame&);
+Flow update_local_statement(const Stmt&, EvalRuntime&, Frame&);
+Flow assign_local_statement(const Stmt&, EvalRuntime&, Frame&);
+Flow update_free_statement(const Stmt&, EvalRuntime&, Frame&);
+Flow declaration(const Stmt&, EvalRuntime&, Frame&);
+Flow block(const Stmt&, EvalRuntime&, Frame&);
+Flow if_else(const Stmt&, EvalRuntime&, Frame&);
+Flow postfix_conditional(const Stmt&, EvalRuntime&, Frame&);
+Flow while_loop(const Stmt&, EvalRuntime&, Frame&);
+Flow range_loop(const Stmt&, EvalRuntime&, Frame&);
+Flow return_value(const Stmt&, EvalRuntime&, Frame&);
+// `return f(a) + f(b)` and its kin.
+Flow return_arithmetic_of_calls(const Stmt&, EvalRuntime&, Frame&);
+Flow loop_next(const Stmt&, EvalRuntime&, Frame&);
+Flow loop_last(const Stmt&, EvalRuntime&, Frame&);
 // item_loops.cpp
-Result<Flow> item_loop(const Stmt&, EvalRuntime&, Frame&);
+Flow item_loop(const Stmt&, EvalRuntime&, Frame&);
 } // namespace operations
 
 // Whether a node reads a name no scope of its body binds: a free name, or
