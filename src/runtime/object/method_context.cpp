@@ -223,7 +223,7 @@ void object_model::release_method_scope(ObjectRuntime& runtime, const MethodValu
         runtime.release_left_scope(method_scope);
 }
 
-bool object_model::PendingMethodScope::can_wait(const ClassCache& fields) {
+bool object_model::PendingMethodScope::const_fields_are_aliases(const ClassCache& fields) {
     for (const FieldSpec* spec : fields.const_specs)
         if (!fields.declared_fields.at(spec->name).is_mutable)
             return false;

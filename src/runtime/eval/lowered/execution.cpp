@@ -677,6 +677,12 @@ Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& bod
     return result;
 }
 
+Result<void> run_method_frame(EvalRuntime& runtime, const LoweredBody& body,
+                              const FunctionValue& function, const Ref<MethodValue>& method,
+                              Frame& callee, Value& result) {
+    return run_framed(runtime, function, method, body, callee, true, result);
+}
+
 EnvRef scope_of(const CallerScopeEntry& entry) {
     return entry.frame ? entry.frame->environment() : entry.scope;
 }

@@ -12,10 +12,9 @@
 // moved into its slots and its method scope waits until something asks
 // for it (see PendingMethodScope).
 
-#include <new>
-
 #include "common/names.h"
 #include "common/stack.h"
+#include "runtime/eval/argument_binding.h"
 #include "runtime/eval/frame_guards.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
@@ -23,6 +22,8 @@
 #include "runtime/eval/object_calls.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
+
+#include <new>
 
 namespace tevo::lowered {
 
@@ -79,7 +80,8 @@ Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, 
 }
 
 // Positional arguments evaluated onto the stack, at most as many as a
-// slot frame takes beside `__argc__`.
+// slot frame takes beside `__argc__`. A method that runs in slots takes
+// them where they are: the same storage becomes its call's slots.
 class ArgumentValues {
 public:
     static constexpr size_t kCapacity = LoweredBody::kMaxSlots - 1;
@@ -87,10 +89,7 @@ public:
     ArgumentValues() = default;
     ArgumentValues(const ArgumentValues&) = delete;
     ArgumentValues& operator=(const ArgumentValues&) = delete;
-    ~ArgumentValues() {
-        for (size_t i = m_count; i-- > 0;)
-            data()[i].~Value();
-    }
+    ~ArgumentValues() { release(); }
 
     void push(Value value) { new (&data()[m_count++]) Value(std::move(value)); }
     Value* data() { return std::launder(reinterpret_cast<Value*>(m_storage)); }
@@ -106,9 +105,29 @@ public:
         return arguments;
     }
 
+    // The values as the `slot_count` slots of a call that binds them as
+    // given: each as a binding stores it, then `__argc__`, then the
+    // body's other names unbound.
+    Value* into_slots(size_t slot_count) {
+        Value* values = data();
+        for (size_t i = 0; i < m_count; ++i)
+            values[i] = stored(std::move(values[i]));
+        new (&values[m_count]) Value(argument_count(m_count));
+        for (size_t i = m_count + 1; i < slot_count; ++i)
+            new (&values[i]) Value();
+        m_count = slot_count;
+        return values;
+    }
+
+    // Released last to first, as a scope releases its bindings.
+    void release() {
+        while (m_count > 0)
+            data()[--m_count].~Value();
+    }
+
 private:
     size_t m_count = 0;
-    alignas(Value) std::byte m_storage[kCapacity * sizeof(Value)];
+    alignas(Value) std::byte m_storage[LoweredBody::kMaxSlots * sizeof(Value)];
 };
 
 CallArguments into_list(CallArguments& arguments) { return std::move(arguments); }
@@ -151,27 +170,38 @@ Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value
                              MethodName name, ArgumentValues& arguments) {
     auto* record = object.as<ObjectValue>();
     Ref<UserClassValue> klass = record->klass;
-    MethodValue* found = object_model::method_at(runtime, site, *klass, name);
+    MethodValue* found = object_model::method_at_site(runtime, site, *klass, name);
     if (!found)
         return runtime.call_object_method(object, name, arguments.take());
     Ref<MethodValue> method = Ref<MethodValue>::retained(found);
     const ClassCache& cache = object_model::class_cache(*klass);
-    const LoweredBody* body = slot_body(runtime, *method, arguments.size());
+    size_t count = arguments.size();
+    const LoweredBody* body = slot_body(runtime, *method, count);
     if (!body || !object_model::PendingMethodScope::can_wait(cache))
         return runtime.invoke_object_method_with_context(object, klass, name.symbol, method, arguments.take());
-    if (std::optional<Result<Value>> answer =
-            object_model::trivial_getter_answer(runtime, *method, cache, *record, arguments.size() != 0))
-        return std::move(*answer);
+    if (object_model::may_answer_as_getter(*method, count != 0))
+        if (std::optional<Result<Value>> answer =
+                object_model::trivial_getter_answer(runtime, *method, cache, *record, false))
+            return std::move(*answer);
     if (stack_nearly_exhausted())
         return TevoCoreError::stack_exhausted();
     const FunctionValue& function = *method->function;
     Ref<FunctionBody> held = function.body;
     object_model::PendingMethodScope scope(object, klass, name.symbol, *method, cache);
-    Result<Value> outcome = call_with_slot_values(runtime, *body, function, {scope.scope(), &scope}, method,
-                                                  arguments.data(), arguments.size(), true);
+    Value result;
+    Result<void> ran = [&] {
+        Frame callee(arguments.into_slots(body->slot_count), static_cast<uint32_t>(count + 1),
+                     *body, scope.scope());
+        callee.pending = &scope;
+        return run_method_frame(runtime, *body, function, method, callee, result);
+    }();
+    // The slots go with the call's frame, before its method scope is left.
+    arguments.release();
     if (const EnvRef& made = scope.scope())
         object_model::release_method_scope(runtime, *method, made);
-    return outcome;
+    if (ran.is_error())
+        return ran.release_error();
+    return result;
 }
 
 // `receiver.name(arguments)` once the receiver and the arguments are

@@ -38,4 +38,11 @@ Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& bod
                                     const Ref<MethodValue>& method, Value* arguments, size_t count,
                                     bool check_fallthrough);
 
+// A method's call in `callee`, a slot frame whose arguments are bound:
+// its body run in the frame every call of a user function runs in, its
+// value left in `result`.
+Result<void> run_method_frame(EvalRuntime& runtime, const LoweredBody& body,
+                              const FunctionValue& function, const Ref<MethodValue>& method,
+                              Frame& callee, Value& result);
+
 } // namespace tevo::lowered
