@@ -206,9 +206,12 @@ Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value
 
 // `receiver.name(arguments)` once the receiver and the arguments are
 // evaluated, as the tree walker goes on from there.
+// `value` is the receiver as first read; a variable receiver is read
+// again after the arguments unless `read_again` is false (see
+// read_once_place).
 template <typename Arguments>
 Result<Value> call_with_receiver(const Expr& node, EvalRuntime& runtime, Frame& frame, Value value,
-                                 Arguments& arguments) {
+                                 Arguments& arguments, bool read_again = true) {
     auto* member = as<ast::MemberAccess>(as<ast::Call>(node.source)->callee);
     const ast::Expr* receiver = member->object;
     MethodName name(member->member);
@@ -218,7 +221,8 @@ Result<Value> call_with_receiver(const Expr& node, EvalRuntime& runtime, Frame& 
         return call_on_value(runtime, receiver, value, name, arguments);
     }
     auto* variable = as<ast::Identifier>(receiver);
-    value = TRY(variable_value(*node.first, *variable, frame));
+    if (read_again)
+        value = TRY(variable_value(*node.first, *variable, frame));
     // A native class (`Math.sin(x)`) is never written back to its variable.
     if (value.is(Kind::NativeClass)) {
         CallArguments list = into_list(arguments);
@@ -247,6 +251,45 @@ std::optional<Value> text_length(const Value& text, const ast::MemberAccess* mem
     return Value::number(static_cast<double>(text.character_count()));
 }
 
+// Whether evaluating an argument only reads a literal or a slot (no
+// alias), running nothing.
+bool only_reads(const Expr& argument, Frame& frame) {
+    if (argument.run == operations::local)
+        return !frame.slots[argument.slot].is(Kind::AliasRef);
+    return argument.run == operations::number || argument.run == operations::string ||
+           argument.run == operations::boolean || argument.run == operations::null;
+}
+
+// The place of a variable receiver when one read of it stands for both,
+// the one before the arguments and the one after them: in a slot frame,
+// arguments that only read, and a place found as both reads find it (its
+// slot, the receiver of a method whose scope waits, the binding found
+// before) holding no alias, which the first read would follow. Null when
+// the two reads are to be made.
+const Value* read_once_place(const Expr& node, Frame& frame) {
+    if (!frame.slots)
+        return nullptr;
+    const ast::Expr* receiver = as<ast::MemberAccess>(as<ast::Call>(node.source)->callee)->object;
+    if (!is<ast::Identifier>(receiver) || as<ast::Identifier>(receiver)->name == names().system)
+        return nullptr;
+    for (const Expr* argument : node.arguments)
+        if (!only_reads(*argument, frame))
+            return nullptr;
+    const Expr& read = *node.first;
+    const Value* place = nullptr;
+    if (read.run == operations::local)
+        place = &frame.slots[read.slot];
+    else if (read.run == operations::method_scope_name) {
+        if (read.hops == frame.depth && frame.method_scope_pending())
+            place =
+                frame.pending->receiver_named(as<ast::Identifier>(receiver)->name, read.field_site);
+    } else if (read.run == operations::free_name) {
+        if (const Binding* binding = free_binding_where_found(read, frame))
+            place = &binding->value;
+    }
+    return place && !place->is(Kind::AliasRef) ? place : nullptr;
+}
+
 bool positional_only(ast::List<ast::CallArgument> arguments) {
     for (const ast::CallArgument& argument : arguments)
         if (argument.kind != ast::CallArgument::Kind::Positional)
@@ -260,16 +303,18 @@ namespace operations {
 
 Result<Value> method_call(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     ast::List<ast::CallArgument> sources = as<ast::Call>(node.source)->arguments;
-    Value value = TRY(run(node.first, runtime, frame));
+    bool positional = positional_only(sources);
+    const Value* read_once = positional ? read_once_place(node, frame) : nullptr;
+    Value value = read_once ? *read_once : TRY(run(node.first, runtime, frame));
     if (value.is_string() && sources.empty())
         if (std::optional<Value> answer =
                 text_length(value, as<ast::MemberAccess>(as<ast::Call>(node.source)->callee)))
             return std::move(*answer);
-    if (positional_only(sources)) {
+    if (positional) {
         ArgumentValues arguments;
         for (const Expr* argument : node.arguments)
             arguments.push(TRY(run(argument, runtime, frame)));
-        return call_with_receiver(node, runtime, frame, std::move(value), arguments);
+        return call_with_receiver(node, runtime, frame, std::move(value), arguments, !read_once);
     }
     CallArguments arguments = TRY(arguments_of(node, sources, runtime, frame));
     return call_with_receiver(node, runtime, frame, std::move(value), arguments);
