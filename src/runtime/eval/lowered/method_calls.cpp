@@ -251,38 +251,31 @@ std::optional<Value> text_length(const Value& text, const ast::MemberAccess* mem
     return Value::number(static_cast<double>(text.character_count()));
 }
 
-// Whether evaluating an argument only reads a literal or a slot (no
-// alias), running nothing.
-bool only_reads(const Expr& argument, Frame& frame) {
-    if (argument.run == operations::local)
-        return !frame.slots[argument.slot].is(Kind::AliasRef);
-    return argument.run == operations::number || argument.run == operations::string ||
-           argument.run == operations::boolean || argument.run == operations::null;
-}
-
 // The place of a variable receiver when one read of it stands for both,
 // the one before the arguments and the one after them: in a slot frame,
-// arguments that only read, and a place found as both reads find it (its
-// slot, the receiver of a method whose scope waits, the binding found
-// before) holding no alias, which the first read would follow. Null when
-// the two reads are to be made.
+// arguments that only read (number literals, and slots holding no alias:
+// nothing runs), and a place found as both reads find it (its slot, the
+// receiver of a method whose scope waits, the binding found before)
+// holding no alias, which the first read would follow. Null when the two
+// reads are to be made.
 const Value* read_once_place(const Expr& node, Frame& frame) {
-    if (!frame.slots)
-        return nullptr;
-    const ast::Expr* receiver = as<ast::MemberAccess>(as<ast::Call>(node.source)->callee)->object;
-    if (!is<ast::Identifier>(receiver) || as<ast::Identifier>(receiver)->name == names().system)
+    if (!node.arguments_only_read || !frame.slots)
         return nullptr;
     for (const Expr* argument : node.arguments)
-        if (!only_reads(*argument, frame))
+        if (argument->number_at == Expr::NumberAt::Slot &&
+            frame.slots[argument->slot].is(Kind::AliasRef))
             return nullptr;
+    auto* variable =
+        as<ast::Identifier>(as<ast::MemberAccess>(as<ast::Call>(node.source)->callee)->object);
+    if (variable->name == names().system)
+        return nullptr;
     const Expr& read = *node.first;
     const Value* place = nullptr;
     if (read.run == operations::local)
         place = &frame.slots[read.slot];
     else if (read.run == operations::method_scope_name) {
         if (read.hops == frame.depth && frame.method_scope_pending())
-            place =
-                frame.pending->receiver_named(as<ast::Identifier>(receiver)->name, read.field_site);
+            place = frame.pending->receiver_named(variable->name, read.field_site);
     } else if (read.run == operations::free_name) {
         if (const Binding* binding = free_binding_where_found(read, frame))
             place = &binding->value;
@@ -304,7 +297,7 @@ namespace operations {
 Result<Value> method_call(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     ast::List<ast::CallArgument> sources = as<ast::Call>(node.source)->arguments;
     bool positional = positional_only(sources);
-    const Value* read_once = positional ? read_once_place(node, frame) : nullptr;
+    const Value* read_once = read_once_place(node, frame);
     Value value = read_once ? *read_once : TRY(run(node.first, runtime, frame));
     if (value.is_string() && sources.empty())
         if (std::optional<Value> answer =
