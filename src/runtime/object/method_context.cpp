@@ -205,9 +205,11 @@ std::optional<Result<Value>> object_model::trivial_getter_answer(ObjectRuntime& 
     std::optional<Value> answer = getter_answer(method, cache, object, has_arguments);
     if (!answer)
         return std::nullopt;
-    Result<void> typed = runtime.assert_return_type(method.function->return_type, method.function->name, *answer);
-    if (typed.is_error())
-        return Result<Value>(typed.release_error());
+    if (Symbol declared = method.function->return_type) {
+        Result<void> typed = runtime.assert_return_type(declared, method.function->name, *answer);
+        if (typed.is_error())
+            return Result<Value>(typed.release_error());
+    }
     return Result<Value>(std::move(*answer));
 }
 

@@ -111,7 +111,8 @@ public:
     Value* into_slots(size_t slot_count) {
         Value* values = data();
         for (size_t i = 0; i < m_count; ++i)
-            values[i] = stored(std::move(values[i]));
+            if (!values[i].is_number()) // a number is stored as it is
+                values[i] = stored(std::move(values[i]));
         new (&values[m_count]) Value(argument_count(m_count));
         for (size_t i = m_count + 1; i < slot_count; ++i)
             new (&values[i]) Value();
