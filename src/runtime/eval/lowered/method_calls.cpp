@@ -8,8 +8,8 @@
 // field names after a call through `self`).
 //
 // A method call with positional arguments only evaluates them onto the
-// stack; when the method found runs in slots, one per parameter, they are
-// moved into its slots and its method scope waits until something asks
+// stack; when the method found runs in slots, one per parameter, that
+// stack becomes its slots and its method scope waits until something asks
 // for it (see PendingMethodScope).
 
 #include "common/names.h"
