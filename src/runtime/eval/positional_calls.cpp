@@ -31,7 +31,7 @@ Result<Value> call_positional(EvalRuntime& runtime, const Value& callee,
         if (const lowered::LoweredBody* body = slot_body(runtime, function, arguments.size())) {
             if (stack_nearly_exhausted()) [[unlikely]]
                 return TevoCoreError::stack_exhausted();
-            return lowered::call_with_slot_values(runtime, *body, function, {function.env, nullptr},
+            return lowered::call_with_slot_values(runtime, *body, function, function.env,
                                                   function.method, arguments.data(),
                                                   arguments.size(), true);
         }

@@ -5,6 +5,7 @@
 // in the class's cache.
 
 #include "common/names.h"
+#include "runtime/object/model.h"
 #include "runtime/object/object.h"
 #include "runtime/object/object_runtime.h"
 
@@ -80,7 +81,7 @@ bool may_carry_base(const UserClassValue& klass) {
 
 namespace object_model {
 
-ClassCache& class_cache(const UserClassValue& klass) {
+ClassCache& make_class_cache(const UserClassValue& klass) {
     return cache_of(klass);
 }
 

@@ -205,9 +205,11 @@ std::optional<Result<Value>> object_model::trivial_getter_answer(ObjectRuntime& 
     std::optional<Value> answer = getter_answer(method, cache, object, has_arguments);
     if (!answer)
         return std::nullopt;
-    Result<void> typed = runtime.assert_return_type(method.function->return_type, method.function->name, *answer);
-    if (typed.is_error())
-        return Result<Value>(typed.release_error());
+    if (Symbol declared = method.function->return_type) {
+        Result<void> typed = runtime.assert_return_type(declared, method.function->name, *answer);
+        if (typed.is_error())
+            return Result<Value>(typed.release_error());
+    }
     return Result<Value>(std::move(*answer));
 }
 
@@ -223,7 +225,7 @@ void object_model::release_method_scope(ObjectRuntime& runtime, const MethodValu
         runtime.release_left_scope(method_scope);
 }
 
-bool object_model::PendingMethodScope::can_wait(const ClassCache& fields) {
+bool object_model::PendingMethodScope::const_fields_are_aliases(const ClassCache& fields) {
     for (const FieldSpec* spec : fields.const_specs)
         if (!fields.declared_fields.at(spec->name).is_mutable)
             return false;

@@ -39,7 +39,9 @@ public:
 
     // Whether a call on an object of the class may wait with its method
     // scope: one with `const` fields binds their values at entry.
-    static bool can_wait(const ClassCache& fields);
+    static bool can_wait(const ClassCache& fields) {
+        return fields.const_specs.empty() || const_fields_are_aliases(fields);
+    }
 
     // The scope: empty until made.
     const EnvRef& scope() const { return m_scope; }
@@ -87,6 +89,8 @@ public:
                                       FieldSite& site) const;
 
 private:
+    // Whether every `const` field is redeclared mutable.
+    static bool const_fields_are_aliases(const ClassCache& fields);
     // The place of the mutable field `name` names, kNoField for none.
     uint32_t mutable_field(Symbol name, FieldSite& site) const;
 

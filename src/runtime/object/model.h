@@ -10,7 +10,13 @@
 
 namespace tevo::object_model {
 
-ClassCache& class_cache(const UserClassValue& klass);
+// The class's cache, made on first use.
+ClassCache& make_class_cache(const UserClassValue& klass);
+inline ClassCache& class_cache(const UserClassValue& klass) {
+    if (klass.cache) [[likely]]
+        return *klass.cache;
+    return make_class_cache(klass);
+}
 bool answers_demolish(const ObjectRuntime& runtime, const UserClassValue& klass);
 
 // A new object of `klass` with an optional base value, announced to the
@@ -43,6 +49,15 @@ Result<Value> call_object_method_at(ObjectRuntime& runtime, const void* site, co
 // call_object_method.
 MethodValue* method_at(ObjectRuntime& runtime, const void* site, const UserClassValue& klass,
                        MethodName name);
+// The same, the site's answer taken here when it has one.
+inline MethodValue* method_at_site(ObjectRuntime& runtime, const void* site,
+                                   const UserClassValue& klass, MethodName name) {
+    // A site remembers no method under an empty name.
+    if (MethodValue* method = runtime.object_state().method_calls.find(site, klass, name.symbol))
+        [[likely]]
+        return method;
+    return method_at(runtime, site, klass, name);
+}
 
 // What a trivial getter (a method whose body is a field's name) gives
 // without running, when that is what running it would give; absent
@@ -51,6 +66,11 @@ std::optional<Result<Value>> trivial_getter_answer(ObjectRuntime& runtime,
                                                    const MethodValue& method,
                                                    const ClassCache& cache,
                                                    const ObjectValue& object, bool has_arguments);
+// Whether the method may be such a getter at all: one whose body is a
+// field's name, called without arguments.
+inline bool may_answer_as_getter(const MethodValue& method, bool has_arguments) {
+    return method.getter_field && !has_arguments;
+}
 
 // A name looked up in a method scope that the scope has not bound yet and
 // that names a mutable declared field of the receiver: the field's value,

@@ -705,22 +705,28 @@ Result<Value> call_with_slots(EvalRuntime& runtime, const LoweredBody& body,
                               const FunctionValue& function, const EnvRef& defining_scope,
                               const Ref<MethodValue>& method, CallArguments& arguments,
                               bool check_fallthrough) {
-    return call_with_slot_values(runtime, body, function, {defining_scope, nullptr}, method,
-                                 arguments.positional.data(), arguments.positional.size(), check_fallthrough);
+    return call_with_slot_values(runtime, body, function, defining_scope, method,
+                                 arguments.positional.data(), arguments.positional.size(),
+                                 check_fallthrough);
 }
 
 Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& body,
-                                    const FunctionValue& function, DefiningScope defining,
+                                    const FunctionValue& function, const EnvRef& defining_scope,
                                     const Ref<MethodValue>& method, Value* arguments, size_t count,
                                     bool check_fallthrough) {
     Slots slots(body.slot_count);
     Value* values = slots.data();
     bind_arguments(values, arguments, count);
-    Frame callee(values, static_cast<uint32_t>(count + 1), body, defining.scope);
-    callee.pending = defining.pending;
+    Frame callee(values, static_cast<uint32_t>(count + 1), body, defining_scope);
     Value result;
     TRY(run_framed<CallFrame>(runtime, function, method, body, callee, check_fallthrough, result));
     return result;
+}
+
+Result<void> run_method_frame(EvalRuntime& runtime, const LoweredBody& body,
+                              const FunctionValue& function, const Ref<MethodValue>& method,
+                              Frame& callee, Value& result) {
+    return run_framed(runtime, function, method, body, callee, true, result);
 }
 
 EnvRef scope_of(const CallerScopeEntry& entry) {

@@ -474,6 +474,16 @@ private:
         Expr& node = make(run, source);
         node.first = first;
         node.arguments = std::move(arguments);
+        node.arguments_only_read =
+            run == operations::method_call &&
+            is<Identifier>(as<MemberAccess>(as<Call>(source)->callee)->object) &&
+            std::all_of(sources.begin(), sources.end(),
+                        [](const CallArgument& argument) {
+                            return argument.kind == CallArgument::Kind::Positional;
+                        }) &&
+            std::all_of(node.arguments.begin(), node.arguments.end(), [](const Expr* argument) {
+                return argument->number_at != Expr::NumberAt::Nowhere;
+            });
         return &node;
     }
 

@@ -8,14 +8,13 @@
 // field names after a call through `self`).
 //
 // A method call with positional arguments only evaluates them onto the
-// stack; when the method found runs in slots, one per parameter, they are
-// moved into its slots and its method scope waits until something asks
+// stack; when the method found runs in slots, one per parameter, that
+// stack becomes its slots and its method scope waits until something asks
 // for it (see PendingMethodScope).
-
-#include <new>
 
 #include "common/names.h"
 #include "common/stack.h"
+#include "runtime/eval/argument_binding.h"
 #include "runtime/eval/frame_guards.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
@@ -23,6 +22,8 @@
 #include "runtime/eval/object_calls.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
+
+#include <new>
 
 namespace tevo::lowered {
 
@@ -79,7 +80,8 @@ Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, 
 }
 
 // Positional arguments evaluated onto the stack, at most as many as a
-// slot frame takes beside `__argc__`.
+// slot frame takes beside `__argc__`. A method that runs in slots takes
+// them where they are: the same storage becomes its call's slots.
 class ArgumentValues {
 public:
     static constexpr size_t kCapacity = LoweredBody::kMaxSlots - 1;
@@ -87,10 +89,7 @@ public:
     ArgumentValues() = default;
     ArgumentValues(const ArgumentValues&) = delete;
     ArgumentValues& operator=(const ArgumentValues&) = delete;
-    ~ArgumentValues() {
-        for (size_t i = m_count; i-- > 0;)
-            data()[i].~Value();
-    }
+    ~ArgumentValues() { release(); }
 
     void push(Value value) { new (&data()[m_count++]) Value(std::move(value)); }
     Value* data() { return std::launder(reinterpret_cast<Value*>(m_storage)); }
@@ -106,9 +105,30 @@ public:
         return arguments;
     }
 
+    // The values as the `slot_count` slots of a call that binds them as
+    // given: each as a binding stores it, then `__argc__`, then the
+    // body's other names unbound.
+    Value* into_slots(size_t slot_count) {
+        Value* values = data();
+        for (size_t i = 0; i < m_count; ++i)
+            if (!values[i].is_number()) // a number is stored as it is
+                values[i] = stored(std::move(values[i]));
+        new (&values[m_count]) Value(argument_count(m_count));
+        for (size_t i = m_count + 1; i < slot_count; ++i)
+            new (&values[i]) Value();
+        m_count = slot_count;
+        return values;
+    }
+
+    // Released last to first, as a scope releases its bindings.
+    void release() {
+        while (m_count > 0)
+            data()[--m_count].~Value();
+    }
+
 private:
     size_t m_count = 0;
-    alignas(Value) std::byte m_storage[kCapacity * sizeof(Value)];
+    alignas(Value) std::byte m_storage[LoweredBody::kMaxSlots * sizeof(Value)];
 };
 
 CallArguments into_list(CallArguments& arguments) { return std::move(arguments); }
@@ -151,34 +171,48 @@ Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value
                              MethodName name, ArgumentValues& arguments) {
     auto* record = object.as<ObjectValue>();
     Ref<UserClassValue> klass = record->klass;
-    MethodValue* found = object_model::method_at(runtime, site, *klass, name);
+    MethodValue* found = object_model::method_at_site(runtime, site, *klass, name);
     if (!found)
         return runtime.call_object_method(object, name, arguments.take());
     Ref<MethodValue> method = Ref<MethodValue>::retained(found);
     const ClassCache& cache = object_model::class_cache(*klass);
-    const LoweredBody* body = slot_body(runtime, *method, arguments.size());
+    size_t count = arguments.size();
+    const LoweredBody* body = slot_body(runtime, *method, count);
     if (!body || !object_model::PendingMethodScope::can_wait(cache))
         return runtime.invoke_object_method_with_context(object, klass, name.symbol, method, arguments.take());
-    if (std::optional<Result<Value>> answer =
-            object_model::trivial_getter_answer(runtime, *method, cache, *record, arguments.size() != 0))
-        return std::move(*answer);
+    if (object_model::may_answer_as_getter(*method, count != 0))
+        if (std::optional<Result<Value>> answer =
+                object_model::trivial_getter_answer(runtime, *method, cache, *record, false))
+            return std::move(*answer);
     if (stack_nearly_exhausted())
         return TevoCoreError::stack_exhausted();
     const FunctionValue& function = *method->function;
     Ref<FunctionBody> held = function.body;
     object_model::PendingMethodScope scope(object, klass, name.symbol, *method, cache);
-    Result<Value> outcome = call_with_slot_values(runtime, *body, function, {scope.scope(), &scope}, method,
-                                                  arguments.data(), arguments.size(), true);
+    Value result;
+    Result<void> ran = [&] {
+        Frame callee(arguments.into_slots(body->slot_count), static_cast<uint32_t>(count + 1),
+                     *body, scope.scope());
+        callee.pending = &scope;
+        return run_method_frame(runtime, *body, function, method, callee, result);
+    }();
+    // The slots go with the call's frame, before its method scope is left.
+    arguments.release();
     if (const EnvRef& made = scope.scope())
         object_model::release_method_scope(runtime, *method, made);
-    return outcome;
+    if (ran.is_error())
+        return ran.release_error();
+    return result;
 }
 
 // `receiver.name(arguments)` once the receiver and the arguments are
 // evaluated, as the tree walker goes on from there.
+// `value` is the receiver as first read; a variable receiver is read
+// again after the arguments unless `read_again` is false (see
+// read_once_place).
 template <typename Arguments>
 Result<Value> call_with_receiver(const Expr& node, EvalRuntime& runtime, Frame& frame, Value value,
-                                 Arguments& arguments) {
+                                 Arguments& arguments, bool read_again = true) {
     auto* member = as<ast::MemberAccess>(as<ast::Call>(node.source)->callee);
     const ast::Expr* receiver = member->object;
     MethodName name(member->member);
@@ -188,7 +222,8 @@ Result<Value> call_with_receiver(const Expr& node, EvalRuntime& runtime, Frame& 
         return call_on_value(runtime, receiver, value, name, arguments);
     }
     auto* variable = as<ast::Identifier>(receiver);
-    value = TRY(variable_value(*node.first, *variable, frame));
+    if (read_again)
+        value = TRY(variable_value(*node.first, *variable, frame));
     // A native class (`Math.sin(x)`) is never written back to its variable.
     if (value.is(Kind::NativeClass)) {
         CallArguments list = into_list(arguments);
@@ -217,6 +252,38 @@ std::optional<Value> text_length(const Value& text, const ast::MemberAccess* mem
     return Value::number(static_cast<double>(text.character_count()));
 }
 
+// The place of a variable receiver when one read of it stands for both,
+// the one before the arguments and the one after them: in a slot frame,
+// arguments that only read (number literals, and slots holding no alias:
+// nothing runs), and a place found as both reads find it (its slot, the
+// receiver of a method whose scope waits, the binding found before)
+// holding no alias, which the first read would follow. Null when the two
+// reads are to be made.
+const Value* read_once_place(const Expr& node, Frame& frame) {
+    if (!node.arguments_only_read || !frame.slots)
+        return nullptr;
+    for (const Expr* argument : node.arguments)
+        if (argument->number_at == Expr::NumberAt::Slot &&
+            frame.slots[argument->slot].is(Kind::AliasRef))
+            return nullptr;
+    auto* variable =
+        as<ast::Identifier>(as<ast::MemberAccess>(as<ast::Call>(node.source)->callee)->object);
+    if (variable->name == names().system)
+        return nullptr;
+    const Expr& read = *node.first;
+    const Value* place = nullptr;
+    if (read.run == operations::local)
+        place = &frame.slots[read.slot];
+    else if (read.run == operations::method_scope_name) {
+        if (read.hops == frame.depth && frame.method_scope_pending())
+            place = frame.pending->receiver_named(variable->name, read.field_site);
+    } else if (read.run == operations::free_name) {
+        if (const Binding* binding = free_binding_where_found(read, frame))
+            place = &binding->value;
+    }
+    return place && !place->is(Kind::AliasRef) ? place : nullptr;
+}
+
 bool positional_only(ast::List<ast::CallArgument> arguments) {
     for (const ast::CallArgument& argument : arguments)
         if (argument.kind != ast::CallArgument::Kind::Positional)
@@ -230,16 +297,18 @@ namespace operations {
 
 Result<Value> method_call(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     ast::List<ast::CallArgument> sources = as<ast::Call>(node.source)->arguments;
-    Value value = TRY(run(node.first, runtime, frame));
+    bool positional = positional_only(sources);
+    const Value* read_once = read_once_place(node, frame);
+    Value value = read_once ? *read_once : TRY(run(node.first, runtime, frame));
     if (value.is_string() && sources.empty())
         if (std::optional<Value> answer =
                 text_length(value, as<ast::MemberAccess>(as<ast::Call>(node.source)->callee)))
             return std::move(*answer);
-    if (positional_only(sources)) {
+    if (positional) {
         ArgumentValues arguments;
         for (const Expr* argument : node.arguments)
             arguments.push(TRY(run(argument, runtime, frame)));
-        return call_with_receiver(node, runtime, frame, std::move(value), arguments);
+        return call_with_receiver(node, runtime, frame, std::move(value), arguments, !read_once);
     }
     CallArguments arguments = TRY(arguments_of(node, sources, runtime, frame));
     return call_with_receiver(node, runtime, frame, std::move(value), arguments);

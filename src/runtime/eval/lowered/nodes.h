@@ -60,6 +60,9 @@ struct Expr {
     // it (a local's slot when it holds a number), known from the operation.
     enum class NumberAt : uint8_t { Nowhere, Literal, Slot };
     NumberAt number_at = NumberAt::Nowhere;
+    // A method call on a variable whose arguments are number literals and
+    // locals, which may read the variable once (see read_once_place).
+    bool arguments_only_read = false;
     // A free name met in a method scope still to be made.
     mutable object_model::FieldSite field_site;
 };

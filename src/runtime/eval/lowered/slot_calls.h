@@ -24,18 +24,18 @@ Result<Value> call_with_slots(EvalRuntime& runtime, const LoweredBody& body,
                               const Ref<MethodValue>& method, CallArguments& arguments,
                               bool check_fallthrough);
 
-// The scope a call's function was made in: a method's may be one still
-// to be made (`pending`, whose scope `scope` is).
-struct DefiningScope {
-    const EnvRef& scope;
-    object_model::PendingMethodScope* pending;
-};
-
 // The same with the `count` arguments at `arguments` (one positional
 // argument per parameter), moved into the slots.
 Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& body,
-                                    const FunctionValue& function, DefiningScope defining,
+                                    const FunctionValue& function, const EnvRef& defining_scope,
                                     const Ref<MethodValue>& method, Value* arguments, size_t count,
                                     bool check_fallthrough);
+
+// A method's call in `callee`, a slot frame whose arguments are bound:
+// its body run in the frame every call of a user function runs in, its
+// value left in `result`.
+Result<void> run_method_frame(EvalRuntime& runtime, const LoweredBody& body,
+                              const FunctionValue& function, const Ref<MethodValue>& method,
+                              Frame& callee, Value& result);
 
 } // namespace tevo::lowered
