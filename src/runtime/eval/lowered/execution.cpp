@@ -726,7 +726,7 @@ Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& bod
 Result<void> run_method_frame(EvalRuntime& runtime, const LoweredBody& body,
                               const FunctionValue& function, const Ref<MethodValue>& method,
                               Frame& callee, Value& result) {
-    return run_framed(runtime, function, method, body, callee, true, result);
+    return run_framed<CallFrame>(runtime, function, method, body, callee, true, result);
 }
 
 EnvRef scope_of(const CallerScopeEntry& entry) {
