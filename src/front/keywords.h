@@ -16,6 +16,10 @@ namespace tevo {
 enum class BindingKeyword : uint8_t { Let, Const };
 // The word of a postfix or import condition.
 enum class ConditionKeyword : uint8_t { If, Unless };
+// Whether what a condition guards runs, given the truth of its test.
+inline bool condition_lets_run(ConditionKeyword keyword, bool truth) {
+    return truth == (keyword == ConditionKeyword::If);
+}
 // "next" and "continue" both go on with the loop; only "continue" also
 // ends a switch case outside a loop.
 enum class LoopControlKeyword : uint8_t { Next, Continue, Last };

@@ -91,8 +91,8 @@ private:
             auto* conditional = as<PostfixConditionalStatement>(statement);
             if (!is<BooleanLiteral>(conditional->test))
                 return {statement};
-            bool runs = as<BooleanLiteral>(conditional->test)->value ==
-                        (conditional->keyword == ConditionKeyword::If);
+            bool runs = condition_lets_run(conditional->keyword,
+                                           as<BooleanLiteral>(conditional->test)->value);
             return runs ? std::vector<Stmt*>{conditional->statement} : std::vector<Stmt*>{};
         }
         case StmtKind::WhileStatement: {

@@ -224,7 +224,7 @@ Result<ControlFlow> EvalRuntime::eval_statement(const Stmt* statement, const Env
         auto* node = as<PostfixConditionalStatement>(statement);
         Value test = TRY(eval_expression(node->test, scope));
         bool truth = TRY(value_is_truthy(test));
-        if (truth == (node->keyword == ConditionKeyword::If))
+        if (condition_lets_run(node->keyword, truth))
             return eval_statement(node->statement, scope);
         return ControlFlow::normal();
     }

@@ -17,7 +17,7 @@ Result<bool> import_skipped(ModuleRuntime& runtime, const PostfixCondition* cond
         return false;
     Value test = TRY(runtime.eval_expression(condition->test, scope));
     bool truthy = TRY(runtime.value_is_truthy(test));
-    return condition->keyword == ConditionKeyword::If ? !truthy : truthy;
+    return !condition_lets_run(condition->keyword, truthy);
 }
 
 } // namespace

@@ -1035,8 +1035,7 @@ Flow if_else(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
 
 Flow postfix_conditional(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     bool truth = TRY_STEP(frame, truth_of(node.expression, runtime, frame));
-    if (truth ==
-        (as<ast::PostfixConditionalStatement>(node.source)->keyword == ConditionKeyword::If))
+    if (condition_lets_run(as<ast::PostfixConditionalStatement>(node.source)->keyword, truth))
         return node.alternate->run(*node.alternate, runtime, frame);
     return Flow::Normal;
 }
