@@ -1,12 +1,11 @@
 #include "passes/constant_folding.h"
 
 #include "common/number_text.h"
+#include "common/scalar_views.h"
 #include "common/text_case.h"
 #include "common/utf8.h"
 #include "front/operator_kernels.h"
 #include "passes/tree_build.h"
-
-#include <cmath>
 
 namespace tevo::optimizer {
 
@@ -25,11 +24,11 @@ std::optional<bool> literal_truth(const Expr* expression) {
     switch (expression->kind) {
     case ExprKind::NumberLiteral:
         if (auto number = literal_number(expression))
-            return *number != 0 || std::isnan(*number);
+            return number_truth(*number);
         return std::nullopt;
-    case ExprKind::StringLiteral: return !as<StringLiteral>(expression)->value.empty();
+    case ExprKind::StringLiteral: return text_truth(as<StringLiteral>(expression)->value);
     case ExprKind::BooleanLiteral: return as<BooleanLiteral>(expression)->value;
-    case ExprKind::NullLiteral: return false;
+    case ExprKind::NullLiteral: return null_truth;
     default: return std::nullopt;
     }
 }
@@ -42,8 +41,8 @@ std::optional<std::string> literal_render(const Expr* expression) {
         return std::nullopt;
     case ExprKind::StringLiteral: return std::string(as<StringLiteral>(expression)->value);
     case ExprKind::BooleanLiteral:
-        return std::string(as<BooleanLiteral>(expression)->value ? "true" : "false");
-    case ExprKind::NullLiteral: return std::string();
+        return std::string(boolean_text(as<BooleanLiteral>(expression)->value));
+    case ExprKind::NullLiteral: return std::string(null_text);
     default: return std::nullopt;
     }
 }

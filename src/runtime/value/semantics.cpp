@@ -3,6 +3,7 @@
 
 #include "common/ascii.h"
 #include "common/number_text.h"
+#include "common/scalar_views.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
 #include "runtime/value/class_records.h"
@@ -79,7 +80,7 @@ void render_at(const Value& value_in, std::string& out, OpenComposites& open) {
     }
     switch (v.kind()) {
     case Kind::Null: return;
-    case Kind::Boolean: out += v.as_boolean() ? "true" : "false"; return;
+    case Kind::Boolean: out += boolean_text(v.as_boolean()); return;
     case Kind::Number: append_number_text(out, v.as_number()); return;
     case Kind::String: out += v.text(); return;
     case Kind::BinaryString: out += utf8::encode(utf8::decode_lossy(v.text())); return;
@@ -290,11 +291,11 @@ bool Value::is_truthy() const {
     if (is_weak_form(m_kind))
         return resolve_weak_value().is_truthy();
     switch (m_kind) {
-    case Kind::Null: return false;
+    case Kind::Null: return null_truth;
     case Kind::Boolean: return m_payload.boolean;
-    case Kind::Number: return m_payload.number != 0;
+    case Kind::Number: return number_truth(m_payload.number);
     case Kind::String:
-    case Kind::BinaryString: return !text().empty();
+    case Kind::BinaryString: return text_truth(text());
     case Kind::Array:
     case Kind::ReadOnlyArray:
     case Kind::Set:
