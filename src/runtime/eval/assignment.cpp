@@ -3,6 +3,7 @@
 
 #include "runtime/eval/assignment_target.h"
 #include "runtime/eval/binary_operators.h"
+#include "runtime/eval/name_place.h"
 #include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
@@ -42,16 +43,21 @@ Result<void> write_name(EvalRuntime& runtime, const Identifier* name, Value valu
     Value ref_held; // keeps the followed Ref's tree alive
     for (int steps = 0;; ++steps) {
         Binding* binding = where->find_resolved(target->binding_depth, target->name);
-        if (!binding) // the scope's own refusal of a name nothing binds
+        auto refused = [&] {
+            // The scope's own refusal of a name nothing binds or that may not
+            // change.
             return where->assign_resolved_with_weak_write(target->binding_depth, target->name,
                                                           std::move(value), weak);
-        if (!binding->value.is(Kind::Ref) && !binding->value.is(Kind::AliasRef)) {
-            if (!binding->is_mutable)
-                return where->assign_resolved_with_weak_write(target->binding_depth, target->name,
-                                                              std::move(value), weak);
-            Environment::store(*binding, std::move(value), weak);
+        };
+        if (!binding)
+            return refused();
+        Place place = Place::of(*binding);
+        if (place.takes_store()) {
+            place.store(std::move(value), weak);
             return {};
         }
+        if (!place.passes_writes_on())
+            return refused();
         Value bound = binding->value;
         if (steps == kMaxRefSteps)
             return ref_steps_exceeded();
@@ -175,12 +181,14 @@ Result<Value> EvalRuntime::assign(const Assignment* node, Value right, const Env
         if (is<Identifier>(target) && right.is_number()) {
             // Counters and accumulators: update the number where it is bound.
             auto* name = as<Identifier>(target);
-            Binding* binding = scope->find_resolved(name->binding_depth, name->name);
-            if (binding && binding->is_mutable && binding->value.is_number()) {
-                Value result = Value::number(
-                    runtime::arithmetic_number(arithmetic, binding->value.as_number(), right.as_number()));
-                Environment::store(*binding, result, false);
-                return result;
+            if (Binding* binding = scope->find_resolved(name->binding_depth, name->name)) {
+                Place place = Place::of(*binding);
+                if (place.holds_number()) {
+                    double result = runtime::arithmetic_number(arithmetic, place.value.as_number(),
+                                                               right.as_number());
+                    place.put_number(result);
+                    return Value::number(result);
+                }
             }
         }
         return assignment::with_target(
@@ -198,7 +206,7 @@ Result<Value> EvalRuntime::assign(const Assignment* node, Value right, const Env
             // Building a text piece by piece: append to the variable's own
             // text when nothing else holds it, instead of copying it each time.
             Binding* binding = scope->find(as<Identifier>(target)->name);
-            if (binding && binding->is_mutable && !binding->is_weak &&
+            if (binding && Place::of(*binding).grows_text() &&
                 TRY(runtime::append_in_place(*this, binding->value, right)))
                 return binding->value;
         }

@@ -7,7 +7,7 @@
 #include "runtime/collection/common.h"
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/frame_guards.h"
-#include "runtime/object/model.h"
+#include "runtime/eval/name_place.h"
 #include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
@@ -17,37 +17,14 @@ namespace tevo {
 
 using namespace ast;
 
-namespace {
-
-// A name the resolver placed in a method scope that has not bound it yet,
-// when it stands for a mutable field of the receiver: the field read at
-// its place, as the live alias the scope would bind for it would read it,
-// without binding the alias. Absent for any other name or scope.
-std::optional<Value> unbound_method_field(const EnvRef& scope, const Identifier* identifier) {
-    if (!identifier->binding_depth)
-        return std::nullopt;
-    const Environment* holder = scope.get();
-    for (uint32_t steps = *identifier->binding_depth; steps > 0 && holder; --steps)
-        holder = holder->parent();
-    if (!holder || !holder->lazy_bindings())
-        return std::nullopt;
-    return object_model::method_field(*holder, identifier->name);
-}
-
-} // namespace
-
 Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef& scope) {
     switch (expression->kind) {
     case ExprKind::Identifier: {
         auto* identifier = as<Identifier>(expression);
         if (identifier->name == names().system)
             return eval_hooks().current_system_value();
-        if (std::optional<Value> field = unbound_method_field(scope, identifier))
-            return std::move(*field);
-        Value value = TRY(scope->get_resolved(identifier->binding_depth, identifier->name));
-        if (value.is(Kind::AliasRef))
-            return call_ref(*value.as<LvalueRef>(), {});
-        return value;
+        uint32_t position = kNoPosition;
+        return name_value(*this, *scope, identifier->binding_depth, identifier->name, position);
     }
     case ExprKind::NumberLiteral: {
         auto* literal = as<NumberLiteral>(expression);

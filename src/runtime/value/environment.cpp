@@ -2,6 +2,7 @@
 
 #include "runtime/value/class_records.h"
 #include "runtime/value/function.h"
+#include "runtime/value/name_lookup.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -243,18 +244,8 @@ void Environment::store(Binding& binding, Value value, bool weak_write) {
 }
 
 Binding* Environment::find_resolved(std::optional<uint32_t> depth, Symbol name) {
-    if (depth) {
-        Environment* scope = this;
-        uint32_t steps = *depth;
-        while (steps > 0 && scope->parent()) {
-            scope = scope->parent();
-            --steps;
-        }
-        // A chain shorter than the depth searches from its outermost scope.
-        if (Binding* binding = steps > 0 ? scope->find(name) : scope->find_here(name))
-            return binding;
-    }
-    return find(name);
+    uint32_t position = kNoPosition;
+    return lookup(*this, depth, name, position);
 }
 
 Result<Value> Environment::get_resolved(std::optional<uint32_t> depth, Symbol name) const {

@@ -14,12 +14,14 @@
 #include "runtime/eval/loop_outcome.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
+#include "runtime/eval/name_place.h"
 #include "runtime/eval/plain_call_frame.h"
 #include "runtime/eval/statement_boundary.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
 #include "runtime/object/object.h"
 #include "runtime/value/function.h"
+#include "runtime/value/name_lookup.h"
 #include "runtime/value/records.h"
 #include "runtime/value/text_positions.h"
 
@@ -211,85 +213,35 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
     return truth_in_general(test, runtime, frame);
 }
 
-// The scope `hops` up from `scope`, which lowering counted; null if the
-// chain is shorter after all.
-Environment* scope_up(const EnvRef& scope, uint32_t hops) {
-    Environment* holder = scope.get();
-    for (uint32_t hop = 0; hop < hops && holder; ++hop)
-        holder = holder->parent();
-    return holder;
-}
-
 // The scope `depth` scopes up from the one a free name is read in. The
 // scopes open in a slot frame are none of them: the names around it are
 // counted from the scope its function was made in. A method scope still
 // to be made is no scope yet: null, as for a chain that is too short.
 Environment* free_name_scope(uint32_t depth, Frame& frame) {
     if (!frame.slots)
-        return scope_up(frame.scope, depth);
-    return depth >= frame.depth ? scope_up(*frame.parent, depth - frame.depth) : nullptr;
+        return scope_up(frame.scope.get(), depth);
+    return depth >= frame.depth ? scope_up(frame.parent->get(), depth - frame.depth) : nullptr;
 }
 
-// The binding of a local where lowering placed it, found by name in its
-// scope when it is not there.
-Binding* local_binding(const Expr& node, const EnvRef& scope) {
-    Environment* holder = scope_up(scope, node.hops);
-    if (!holder)
-        return nullptr;
-    const Environment::Bindings& bindings = holder->bindings();
-    if (node.index < bindings.size() && bindings[node.index].name == node.name) [[likely]]
-        return const_cast<Binding*>(&bindings[node.index]); // the holder itself is not const
-    return holder->find_here(node.name);
+// The binding of a local in a frame in scopes, where lowering placed it;
+// null when it is not there.
+const Binding* local_found(const Expr& node, Frame& frame) {
+    const Environment* holder = scope_up(frame.scope.get(), node.hops);
+    return holder ? binding_at(*holder, node.index, node.name) : nullptr;
+}
+
+// ...or found by name in the scope lowering placed it in.
+Binding* local_binding(const Expr& node, Frame& frame) {
+    Environment* holder = scope_up(frame.scope.get(), node.hops);
+    uint32_t position = node.index;
+    return holder ? binding_in(*holder, node.name, position) : nullptr;
 }
 
 const Value* local_place(const Expr& node, Frame& frame) {
     if (frame.slots) [[likely]]
         return &frame.slots[node.slot];
-    const Environment* holder = scope_up(frame.scope, node.hops);
-    if (!holder)
-        return nullptr;
-    const Environment::Bindings& bindings = holder->bindings();
-    if (node.index < bindings.size() && bindings[node.index].name == node.name) [[likely]]
-        return &bindings[node.index].value;
-    return nullptr;
-}
-
-void store_local(Binding& binding, Value value) {
-    if (binding.is_weak) [[unlikely]]
-        Environment::store(binding, std::move(value), false);
-    else
-        binding.value = stored(std::move(value));
-}
-
-// Whether `name := v` may store into the binding itself: a Ref or an alias
-// passes the write on, which the general assignment does.
-bool written_in_place(const Binding* binding) {
-    return binding && binding->is_mutable && !binding->value.is(Kind::Ref) && !binding->value.is(Kind::AliasRef);
-}
-
-// Whether `name op= number` may update the binding itself: it holds a
-// number.
-bool updated_in_place(const Binding* binding) {
-    return binding && binding->is_mutable && binding->value.is_number();
-}
-
-// A free name's binding in `holder` where it was found last time.
-Binding* binding_found_before(const Expr& node, Environment& holder) {
-    const Environment::Bindings& bindings = holder.bindings();
-    if (node.found_at < bindings.size() && bindings[node.found_at].name == node.name) [[likely]]
-        return const_cast<Binding*>(&bindings[node.found_at]); // the holder itself is not const
-    return nullptr;
-}
-
-// A free name's binding in `holder`: where it was found last time, else by
-// name there (remembering where); null when the scope does not hold it.
-Binding* binding_in(const Expr& node, Environment& holder) {
-    if (Binding* binding = binding_found_before(node, holder)) [[likely]]
-        return binding;
-    Binding* binding = holder.find_here(node.name);
-    if (binding)
-        node.found_at = static_cast<uint32_t>(binding - holder.bindings().data());
-    return binding;
+    const Binding* binding = local_found(node, frame);
+    return binding ? &binding->value : nullptr;
 }
 
 // A free name's binding where it was found last time, in the scope the
@@ -299,7 +251,7 @@ inline const Binding* free_binding_found_before(const Expr& node, Frame& frame) 
     if (!depth || (frame.slots && *depth < frame.depth)) [[unlikely]]
         return nullptr;
     Environment* holder = free_name_scope(*depth, frame);
-    return holder ? binding_found_before(node, *holder) : nullptr;
+    return holder ? binding_at(*holder, node.found_at, node.name) : nullptr;
 }
 
 // The callee of a call; a free name (a function declared around the
@@ -316,7 +268,7 @@ Result<Value> callee_of(const Expr* callee, EvalRuntime& runtime, Frame& frame) 
 // not hold the name, and the scope's own lookup is to decide.
 Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& frame) {
     Environment* holder = depth ? free_name_scope(*depth, frame) : nullptr;
-    return holder ? binding_in(node, *holder) : nullptr;
+    return holder ? binding_in(*holder, node.name, node.found_at) : nullptr;
 }
 
 // A block with a scope of its own, in a dynamic-scope layer of its own.
@@ -586,38 +538,29 @@ Result<void> call_into(const Expr& node, EvalRuntime& runtime, Frame& frame, Val
     return {};
 }
 
-// The slot of a local that `name := value` stores into as it is: a
-// mutable one holding no Ref.
-[[gnu::always_inline]] inline Value* slot_written_in_place(const Expr& node, Frame& frame) {
-    if (!frame.slots) [[unlikely]]
-        return nullptr;
-    Value& slot = frame.slots[node.slot];
-    return frame.slot_is_mutable(node) && !slot.is(Kind::Ref) && !slot.is(Kind::AliasRef) ? &slot
-                                                                                          : nullptr;
-}
-
-// `name := right` on a local not in a slot it writes in place.
+// `name := right` on a local not in a slot that takes it.
 Result<Value> assign_local_given(const Expr& node, EvalRuntime& runtime, Frame& frame,
                                  Value right) {
     if (!frame.slots)
-        if (Binding* binding = local_binding(node, frame.scope); written_in_place(binding)) {
-            store_local(*binding, right);
-            return right;
-        }
+        if (Binding* binding = local_binding(node, frame))
+            if (Place place = Place::of(*binding); place.takes_store()) {
+                place.store(right);
+                return right;
+            }
     return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
-// `name op= number` done in the slot of a mutable local holding a number;
-// null (nothing done) otherwise.
+// `name op= number` done in the slot of a local holding a number; null
+// (nothing done) otherwise.
 [[gnu::always_inline]] inline Value* updated_in_slot(const Expr& node, Frame& frame,
                                                      double operand) {
     if (!frame.slots) [[unlikely]]
         return nullptr;
-    Value& slot = frame.slots[node.slot];
-    if (!frame.slot_is_mutable(node) || !slot.is_number()) [[unlikely]]
+    Place slot = slot_place(node, frame);
+    if (!slot.holds_number()) [[unlikely]]
         return nullptr;
-    put_number(slot, runtime::arithmetic_number(node.op, slot.as_number(), operand));
-    return &slot;
+    slot.put_number(arithmetic_inline(node.op, slot.value.as_number(), operand));
+    return &slot.value;
 }
 
 // `name += text` and its kin on a local in a slot holding a number: the
@@ -626,12 +569,12 @@ Result<Value> assign_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
 // path's way.
 [[gnu::noinline]] Result<Value> update_local_with_text(const Expr& node, EvalRuntime& runtime,
                                                        Frame& frame, Value right) {
-    if (frame.slots && frame.slot_is_mutable(node) && frame.slots[node.slot].is_number()) {
-        double operand = TRY(runtime.value_to_number(right));
-        Value& slot = frame.slots[node.slot];
-        slot = runtime::arithmetic_on(node.op, slot.as_number(), operand);
-        return slot;
-    }
+    if (frame.slots)
+        if (Place slot = slot_place(node, frame); slot.holds_number()) {
+            double operand = TRY(runtime.value_to_number(right));
+            slot.put_number(runtime::arithmetic_number(node.op, slot.value.as_number(), operand));
+            return slot.value;
+        }
     return assign_in_scope(node, runtime, frame, std::move(right));
 }
 
@@ -643,11 +586,13 @@ Result<Value> update_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
         if (frame.slots) {
             if (Value* slot = updated_in_slot(node, frame, right.as_number()))
                 return *slot;
-        } else if (Binding* binding = local_binding(node, frame.scope); updated_in_place(binding)) {
-            Value result =
-                runtime::arithmetic_on(node.op, binding->value.as_number(), right.as_number());
-            store_local(*binding, result);
-            return result;
+        } else if (Binding* binding = local_binding(node, frame)) {
+            if (Place place = Place::of(*binding); place.holds_number()) {
+                double result =
+                    runtime::arithmetic_number(node.op, place.value.as_number(), right.as_number());
+                place.put_number(result);
+                return Value::number(result);
+            }
         }
     } else if (right.is_string()) {
         return update_local_with_text(node, runtime, frame, std::move(right));
@@ -665,15 +610,13 @@ Result<Value> update_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
     auto* assignment = as<ast::Assignment>(node.source);
     Binding* binding =
         free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
-    if (!updated_in_place(binding))
+    if (!binding)
         return nullptr;
-    Value result = Value::number(
-        runtime::arithmetic_number(node.op, binding->value.as_number(), right.as_number()));
-    // A number replaces a number: nothing to release, nothing to share.
-    if (binding->is_weak) [[unlikely]]
-        store_local(*binding, std::move(result));
-    else
-        binding->value.swap(result);
+    Place place = Place::of(*binding);
+    if (!place.holds_number())
+        return nullptr;
+    place.put_number(
+        runtime::arithmetic_number(node.op, place.value.as_number(), right.as_number()));
     return binding;
 }
 
@@ -749,14 +692,11 @@ namespace operations {
 Result<Value> local(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     if (frame.slots) [[likely]]
         return followed(runtime, frame.slots[node.slot]);
-    const EnvRef& scope = frame.scope;
-    if (const Environment* holder = scope_up(scope, node.hops)) [[likely]] {
-        const Environment::Bindings& bindings = holder->bindings();
-        if (node.index < bindings.size() && bindings[node.index].name == node.name) [[likely]]
-            return followed(runtime, bindings[node.index].value);
-    }
+    if (const Binding* binding = local_found(node, frame)) [[likely]]
+        return followed(runtime, binding->value);
     // Not where lowering placed it: the name walk decides.
-    Value value = TRY(scope->get_resolved(as<ast::Identifier>(node.source)->binding_depth, node.name));
+    Value value =
+        TRY(frame.scope->get_resolved(as<ast::Identifier>(node.source)->binding_depth, node.name));
     return followed(runtime, value);
 }
 
@@ -767,33 +707,26 @@ Result<Value> free_name(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     if (const Binding* binding = free_binding_found_before(node, frame)) [[likely]]
         return followed(runtime, binding->value);
     std::optional<uint32_t> depth = as<ast::Identifier>(node.source)->binding_depth;
-    bool in_slots = frame.slots != nullptr;
-    if (depth && (!in_slots || *depth >= frame.depth)) [[likely]] {
-        if (Environment* holder = free_name_scope(*depth, frame)) {
-            // A field the method scope has not bound yet, read at its place
-            // before any search of the scope's names.
-            if (holder->lazy_bindings())
-                if (std::optional<Value> field = object_model::method_field(*holder, node.name))
-                    return std::move(*field);
-            if (const Binding* binding = binding_in(node, *holder))
-                return followed(runtime, binding->value);
-        }
-        // The slots hold none of the free names: the walk starts above them.
-        if (in_slots) {
-            // A name of a method scope still to be made: answered as the
-            // scope would answer it, or looked up above the scope when it
-            // binds no such name.
-            if (*depth == frame.depth && frame.method_scope_pending()) {
-                if (std::optional<Value> known = frame.pending->read(node.name, node.field_site))
-                    return std::move(*known);
-                if (!object_model::PendingMethodScope::binds_others(node.name)) {
-                    Value value = TRY(frame.pending->above()->get_resolved(std::nullopt, node.name));
-                    return followed(runtime, value);
-                }
+    if (!frame.slots)
+        return name_value(runtime, *frame.scope, depth, node.name, node.found_at);
+    // The slots hold none of the free names: the walk starts above them.
+    if (depth && *depth >= frame.depth) [[likely]] {
+        uint32_t above_slots = *depth - frame.depth;
+        if (!frame.method_scope_pending()) [[likely]]
+            return name_value(runtime, **frame.parent, above_slots, node.name, node.found_at);
+        // A name of a method scope still to be made: answered as the scope
+        // would answer it, or looked up above the scope when it binds no
+        // such name.
+        if (above_slots == 0) {
+            if (std::optional<Value> known = frame.pending->read(node.name, node.field_site))
+                return std::move(*known);
+            if (!object_model::PendingMethodScope::binds_others(node.name)) {
+                Value value = TRY(frame.pending->above()->get_resolved(std::nullopt, node.name));
+                return followed(runtime, value);
             }
-            Value value = TRY(frame.parent_scope()->get_resolved(*depth - frame.depth, node.name));
-            return followed(runtime, value);
         }
+        Value value = TRY(frame.parent_scope()->get_resolved(above_slots, node.name));
+        return followed(runtime, value);
     }
     BackToSlots back(frame);
     Value value = TRY(frame.environment()->get_resolved(depth, node.name));
@@ -872,10 +805,11 @@ Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 // handles (with its errors and Ref following).
 Result<Value> assign_local(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
-    if (Value* slot = slot_written_in_place(node, frame)) [[likely]] {
-        *slot = stored(right);
-        return right;
-    }
+    if (frame.slots) [[likely]]
+        if (Place slot = slot_place(node, frame); slot.takes_store()) [[likely]] {
+            slot.store(right);
+            return right;
+        }
     return assign_local_given(node, runtime, frame, std::move(right));
 }
 
@@ -965,19 +899,20 @@ Flow assign_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame
     if (assignment.second->run == operations::arithmetic) {
         // A number replacing a number has nothing to release.
         double number = TRY_STEP(frame, number_of(assignment.second, runtime, frame));
-        Value* slot = slot_written_in_place(assignment, frame);
-        if (slot && slot->is_number()) [[likely]] {
-            put_number(*slot, number);
-            return Flow::Normal;
-        }
+        if (frame.slots) [[likely]]
+            if (Place slot = slot_place(assignment, frame); slot.holds_number()) [[likely]] {
+                slot.put_number(number);
+                return Flow::Normal;
+            }
         put_number(right, number);
     } else {
         right = TRY_STEP(frame, run(assignment.second, runtime, frame));
     }
-    if (Value* slot = slot_written_in_place(assignment, frame)) [[likely]] {
-        *slot = stored(std::move(right));
-        return Flow::Normal;
-    }
+    if (frame.slots) [[likely]]
+        if (Place slot = slot_place(assignment, frame); slot.takes_store()) [[likely]] {
+            slot.store(std::move(right));
+            return Flow::Normal;
+        }
     TRY_STEP(frame, assign_local_given(assignment, runtime, frame, std::move(right)));
     return Flow::Normal;
 }
@@ -1091,11 +1026,11 @@ Flow loop_last(const Stmt&, EvalRuntime&, Frame&) {
 Result<Value> assign_free_given(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right) {
     auto* assignment = as<ast::Assignment>(node.source);
     if (Binding* binding =
-            free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame);
-        written_in_place(binding)) {
-        store_local(*binding, right);
-        return right;
-    }
+            free_binding(node, as<ast::Identifier>(assignment->left)->binding_depth, frame))
+        if (Place place = Place::of(*binding); place.takes_store()) {
+            place.store(right);
+            return right;
+        }
     return operations::assign_in_general(node, std::move(right), runtime, frame);
 }
 

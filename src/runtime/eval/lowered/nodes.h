@@ -10,6 +10,7 @@
 #include "runtime/eval/loop_outcome.h"
 #include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
+#include "runtime/eval/name_place.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/value/function.h"
 
@@ -274,11 +275,9 @@ const Binding* free_binding_where_found(const Expr& node, Frame& frame);
 Result<Value> assign_free_given(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right);
 Result<Value> update_free_given(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right);
 
-// An alias Ref read through a name reads its target.
-[[gnu::always_inline]] inline Result<Value> followed(EvalRuntime& runtime, const Value& value) {
-    if (value.is(Kind::AliasRef)) [[unlikely]]
-        return runtime.call_ref(*value.as<LvalueRef>(), {});
-    return value;
+// The place of a local in its slot; slots hold no weak values.
+[[gnu::always_inline]] inline Place slot_place(const Expr& node, Frame& frame) {
+    return {frame.slots[node.slot], frame.slot_is_mutable(node), false};
 }
 
 // A node evaluated. A local read from its slot (not an alias, which reads

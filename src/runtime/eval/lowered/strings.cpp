@@ -32,11 +32,10 @@ Result<Value> text_order(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 // every other case is the general assignment's, in the frame's scope.
 Result<Value> append_local(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
-    if (frame.slots && frame.slot_is_mutable(node)) [[likely]] {
-        Value& slot = frame.slots[node.slot];
-        if (TRY(runtime::append_in_place(runtime, slot, right)))
-            return slot;
-    }
+    if (frame.slots) [[likely]]
+        if (Place slot = slot_place(node, frame); slot.grows_text()) [[likely]]
+            if (TRY(runtime::append_in_place(runtime, slot.value, right)))
+                return slot.value;
     BackToSlots back(frame);
     return runtime.assign(as<ast::Assignment>(node.source), std::move(right), frame.environment());
 }

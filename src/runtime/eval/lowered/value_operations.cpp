@@ -19,14 +19,12 @@ Result<Value> unary_value(const Expr& node, EvalRuntime& runtime, Frame& frame) 
 // `name++`, `name--`, `++name` and `--name` on a local holding a number,
 // updated where it is bound; any other the tree walker's.
 Result<Value> step_local(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    if (frame.slots && frame.slot_is_mutable(*node.first)) [[likely]] {
-        Value& slot = frame.slots[node.first->slot];
-        if (slot.is_number()) {
-            double old = slot.as_number();
-            slot = Value::number(old + node.number);
-            return Value::number(node.postfix ? old : old + node.number);
+    if (frame.slots) [[likely]]
+        if (Place slot = slot_place(*node.first, frame); slot.holds_number()) [[likely]] {
+            double before = slot.value.as_number();
+            slot.put_number(before + node.number);
+            return Value::number(node.postfix ? before : before + node.number);
         }
-    }
     return tree_walked(node, runtime, frame);
 }
 
