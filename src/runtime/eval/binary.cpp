@@ -16,7 +16,6 @@ namespace tevo {
 
 using namespace ast;
 using runtime::equality_holds;
-using runtime::NumberPair;
 using runtime::numbers_after_both;
 using runtime::numbers_in_turn;
 using runtime::ScopeOperands;
@@ -28,13 +27,13 @@ namespace {
 constexpr uint64_t kMaxRangeElements = 100'000'000;
 
 Result<Value> eval_arithmetic(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
-    NumberPair numbers = TRY(numbers_in_turn(ScopeOperands{runtime, scope}, *node));
-    return runtime::arithmetic_on(node->op, numbers.left, numbers.right);
+    auto [left, right] = TRY(numbers_in_turn(ScopeOperands{runtime, scope}, *node));
+    return runtime::arithmetic_on(node->op, left, right);
 }
 
 Result<Value> eval_numeric_order(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
-    NumberPair numbers = TRY(numbers_after_both(ScopeOperands{runtime, scope}, *node));
-    return runtime::numeric_order_on(node->op, numbers.left, numbers.right);
+    auto [left, right] = TRY(numbers_after_both(ScopeOperands{runtime, scope}, *node));
+    return runtime::numeric_order_on(node->op, left, right);
 }
 
 Result<Value> eval_equality(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
@@ -42,8 +41,8 @@ Result<Value> eval_equality(EvalRuntime& runtime, const Binary* node, const EnvR
 }
 
 Result<Value> eval_compare(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
-    auto [l, r] = TRY(numbers_in_turn(ScopeOperands{runtime, scope}, *node));
-    return Value::number(l < r ? -1 : l > r ? 1 : 0);
+    auto [left, right] = TRY(numbers_in_turn(ScopeOperands{runtime, scope}, *node));
+    return Value::number(left < right ? -1 : left > right ? 1 : 0);
 }
 
 // The left operand is the divisor, the right the dividend.
