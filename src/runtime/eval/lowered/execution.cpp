@@ -133,7 +133,9 @@ struct CalledOperands {
     Result<double> number(const Expr* call) const { return number_called(*call, runtime, frame); }
 };
 
-// The number arithmetic makes.
+// The number arithmetic makes. A function of its own, which GCC inlines
+// late: the order inlined straight into number_of makes every call of it
+// keep the frame in a saved register, the literal and local ones too.
 inline Result<double> arithmetic_number_of(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     auto [left, right] = TRY(runtime::numbers_in_turn(FrameOperands{runtime, frame}, node));
     return arithmetic_inline(node.op, left, right);
@@ -179,12 +181,14 @@ Result<std::optional<double>> plain_number(const Expr* operand, EvalRuntime& run
     return std::optional<double>();
 }
 
-// The numbers a numeric comparison compares.
+// The numbers a numeric comparison compares, in one copy for the operation
+// and for conditions.
 Result<runtime::NumberPair> compared_numbers(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     return runtime::numbers_after_both(FrameOperands{runtime, frame}, node);
 }
 
-// Whether an equality holds.
+// Whether an equality holds, in one copy for the operation and for
+// conditions.
 Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     return runtime::equality_holds(FrameOperands{runtime, frame}, as<ast::Binary>(node.source)->op,
                                    node);
