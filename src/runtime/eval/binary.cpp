@@ -5,6 +5,7 @@
 // same operation, so the choice never compares texts.
 
 #include "runtime/eval/binary_operators.h"
+#include "runtime/eval/operands.h"
 #include "runtime/value/integer_view.h"
 #include "runtime/value/records.h"
 
@@ -14,6 +15,10 @@
 namespace tevo {
 
 using namespace ast;
+using runtime::equality_holds;
+using runtime::numbers_after_both;
+using runtime::numbers_in_turn;
+using runtime::ScopeOperands;
 
 namespace {
 
@@ -21,44 +26,28 @@ namespace {
 // exhausting memory.
 constexpr uint64_t kMaxRangeElements = 100'000'000;
 
-// Arithmetic coerces each operand right after evaluating it.
 Result<Value> eval_arithmetic(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
-    Value left = TRY(runtime.eval_expression(node->left, scope));
-    double l = TRY(runtime.value_to_number(left));
-    Value right = TRY(runtime.eval_expression(node->right, scope));
-    double r = TRY(runtime.value_to_number(right));
-    return runtime::arithmetic_on(node->op, l, r);
+    auto [left, right] = TRY(numbers_in_turn(ScopeOperands{runtime, scope}, *node));
+    return runtime::arithmetic_on(node->op, left, right);
 }
 
-// Numeric order evaluates both operands before coercing either.
 Result<Value> eval_numeric_order(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
-    Value left = TRY(runtime.eval_expression(node->left, scope));
-    Value right = TRY(runtime.eval_expression(node->right, scope));
-    double l = TRY(runtime.value_to_number(left));
-    double r = TRY(runtime.value_to_number(right));
-    return runtime::numeric_order_on(node->op, l, r);
+    auto [left, right] = TRY(numbers_after_both(ScopeOperands{runtime, scope}, *node));
+    return runtime::numeric_order_on(node->op, left, right);
 }
 
 Result<Value> eval_equality(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
-    Value left = TRY(runtime.eval_expression(node->left, scope));
-    Value right = TRY(runtime.eval_expression(node->right, scope));
-    return runtime::equality_of(runtime, node->op, left, right);
+    return Value::boolean(TRY(equality_holds(ScopeOperands{runtime, scope}, node->op, *node)));
 }
 
 Result<Value> eval_compare(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
-    Value left = TRY(runtime.eval_expression(node->left, scope));
-    double l = TRY(runtime.value_to_number(left));
-    Value right = TRY(runtime.eval_expression(node->right, scope));
-    double r = TRY(runtime.value_to_number(right));
-    return Value::number(l < r ? -1 : l > r ? 1 : 0);
+    auto [left, right] = TRY(numbers_in_turn(ScopeOperands{runtime, scope}, *node));
+    return Value::number(left < right ? -1 : left > right ? 1 : 0);
 }
 
 // The left operand is the divisor, the right the dividend.
 Result<Value> eval_divisibility(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
-    Value left = TRY(runtime.eval_expression(node->left, scope));
-    double divisor = TRY(runtime.value_to_number(left));
-    Value right = TRY(runtime.eval_expression(node->right, scope));
-    double dividend = TRY(runtime.value_to_number(right));
+    auto [divisor, dividend] = TRY(numbers_in_turn(ScopeOperands{runtime, scope}, *node));
     double remainder = runtime::remainder_of(dividend, divisor);
     if (node->op == BinaryOp::Divides)
         return Value::boolean(remainder == 0);
@@ -89,33 +78,23 @@ Result<OperandPair> both_operands(EvalRuntime& runtime, const Binary* node, cons
 
 } // namespace
 
-Result<Value> runtime::equality_of(EvalRuntime& runtime, BinaryOp op, const Value& left,
-                                   const Value& right) {
-    switch (op) {
-    case BinaryOp::StrictEqual:
-    case BinaryOp::StrictNotEqual:
-        return Value::boolean(strict_equality_holds(op, left.strict_eq(right)));
-    case BinaryOp::NumericEqual:
-    case BinaryOp::NumericNotEqual: {
-        bool equal_op = op == BinaryOp::NumericEqual;
-        if (left.is_numeric_comparable() && right.is_numeric_comparable()) {
-            double l = TRY(runtime.value_to_number(left));
-            double r = TRY(runtime.value_to_number(right));
-            return Value::boolean(numeric_equality_holds(op, l, r));
-        }
-        // The fallbacks differ: "=" coerces, "≠" is strict.
-        return Value::boolean(equal_op ? left.coerced_eq(right) : !left.strict_eq(right));
+Result<bool> runtime::equality_between(EvalRuntime& runtime, BinaryOp op, const Value& left,
+                                       const Value& right) {
+    if (op == BinaryOp::StrictEqual || op == BinaryOp::StrictNotEqual)
+        return strict_equality_holds(op, left.strict_eq(right));
+    if (left.is_numeric_comparable() && right.is_numeric_comparable()) {
+        double l = TRY(runtime.value_to_number(left));
+        double r = TRY(runtime.value_to_number(right));
+        return numeric_equality_holds(op, l, r);
     }
-    default: return Value();
-    }
+    // The fallbacks differ: "=" coerces, "≠" is strict.
+    return op == BinaryOp::NumericEqual ? left.coerced_eq(right) : !left.strict_eq(right);
 }
 
 Result<runtime::NumberRange> runtime::eval_range_bounds(EvalRuntime& runtime, const Binary* node,
                                                         const EnvRef& scope) {
-    Value left = TRY(runtime.eval_expression(node->left, scope));
-    double start = TRY(runtime.value_to_number(left));
-    Value right = TRY(runtime.eval_expression(node->right, scope));
-    return number_range(start, TRY(runtime.value_to_number(right)));
+    auto [start, end] = TRY(numbers_in_turn(ScopeOperands{runtime, scope}, *node));
+    return number_range(start, end);
 }
 
 Result<runtime::NumberRange> runtime::number_range(double start_number, double end_number) {

@@ -48,8 +48,9 @@ inline Value numeric_order_on(BinaryOp op, double left, double right) {
     return Value::boolean(numeric_order_holds(op, left, right));
 }
 
-// The equality operators on their evaluated operands.
-Result<Value> equality_of(EvalRuntime& runtime, BinaryOp op, const Value& left, const Value& right);
+// Whether an equality operator holds between its evaluated operands.
+Result<bool> equality_between(EvalRuntime& runtime, BinaryOp op, const Value& left,
+                              const Value& right);
 
 // `_=` building a String that nothing else holds: the right side's text
 // (a String's or a Number's) appended where the String is, instead of a

@@ -15,6 +15,7 @@
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
 #include "runtime/eval/name_place.h"
+#include "runtime/eval/operands.h"
 #include "runtime/eval/plain_call_frame.h"
 #include "runtime/eval/statement_boundary.h"
 #include "runtime/object/method_scope.h"
@@ -97,19 +98,57 @@ bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
     return number;
 }
 
-// The number an operand of arithmetic gives, evaluated then coerced as the
-// operator does; nested arithmetic, literals and locals holding numbers
-// give theirs without making a Value on the way.
-Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame) {
-    if (operand->run == operations::arithmetic) {
-        double left;
-        double right;
-        if (!number_at_hand(operand->first, frame, left))
-            left = TRY(number_of(operand->first, runtime, frame));
-        if (!number_at_hand(operand->second, frame, right))
-            right = TRY(number_of(operand->second, runtime, frame));
-        return arithmetic_inline(operand->op, left, right);
+Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame);
+Result<std::optional<double>> plain_number(const Expr* operand, EvalRuntime& runtime, Frame& frame);
+
+// A lowered body's operands, as the operand orders take them: a literal,
+// or a local in its slot, holding a number gives it in place; arithmetic
+// makes its number without a Value on the way.
+struct FrameOperands {
+    EvalRuntime& runtime;
+    Frame& frame;
+
+    static const Expr* left(const Expr& node) { return node.first; }
+    static const Expr* right(const Expr& node) { return node.second; }
+
+    Result<Value> value(const Expr* operand) const { return run(operand, runtime, frame); }
+    [[gnu::always_inline]] Result<double> number(const Expr* operand) const {
+        double number;
+        if (number_at_hand(operand, frame, number))
+            return number;
+        return number_of(operand, runtime, frame);
     }
+    Result<std::optional<double>> plain_number(const Expr* operand) const {
+        return lowered::plain_number(operand, runtime, frame);
+    }
+};
+
+// Calls' operands, each taken as a number straight from the call.
+struct CalledOperands {
+    EvalRuntime& runtime;
+    Frame& frame;
+
+    static const Expr* left(const Expr& node) { return node.first; }
+    static const Expr* right(const Expr& node) { return node.second; }
+
+    Result<Value> value(const Expr* call) const { return run(call, runtime, frame); }
+    Result<double> number(const Expr* call) const { return number_called(*call, runtime, frame); }
+};
+
+// The number arithmetic makes. A function of its own, which GCC inlines
+// late: the order inlined straight into number_of makes every call of it
+// keep the frame in a saved register, the literal and local ones too.
+inline Result<double> arithmetic_number_of(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    auto [left, right] = TRY(runtime::numbers_in_turn(FrameOperands{runtime, frame}, node));
+    return arithmetic_inline(node.op, left, right);
+}
+
+// The number an operand gives, evaluated then taken as a number; nested
+// arithmetic, literals and locals holding numbers give theirs without
+// making a Value on the way.
+Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame) {
+    if (operand->run == operations::arithmetic)
+        return arithmetic_number_of(*operand, runtime, frame);
     if (operand->run == operations::number)
         return operand->number;
     if (operand->run == operations::local) {
@@ -119,8 +158,7 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
     }
     if (operand->run == operations::call)
         return number_called(*operand, runtime, frame);
-    Value value = TRY(run(operand, runtime, frame));
-    return runtime.value_to_number(value);
+    return runtime::evaluated_number(FrameOperands{runtime, frame}, operand);
 }
 
 // The value of an operand; arithmetic makes its number without the
@@ -131,11 +169,6 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
         return Value::number(TRY(number_of(operand, runtime, frame)));
     return run(operand, runtime, frame);
 }
-
-struct NumberPair {
-    double left;
-    double right;
-};
 
 // The number of an operand whose coercion would do nothing (a literal, a
 // slot holding a number, arithmetic), evaluated; nullopt, with nothing
@@ -150,38 +183,17 @@ Result<std::optional<double>> plain_number(const Expr* operand, EvalRuntime& run
     return std::optional<double>();
 }
 
-// The operands of a numeric comparison: both evaluated before either is
-// coerced. An operand that gives a number has nothing to coerce, so the
-// pair is taken operand by operand when the left one gives a number, and
-// the right one is taken as a number when it gives one.
-Result<NumberPair> compared_numbers(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    if (std::optional<double> left = TRY(plain_number(node.first, runtime, frame)))
-        return NumberPair{*left, TRY(number_of(node.second, runtime, frame))};
-    Value left = TRY(run(node.first, runtime, frame));
-    if (std::optional<double> right = TRY(plain_number(node.second, runtime, frame)))
-        return NumberPair{TRY(runtime.value_to_number(left)), *right};
-    Value right = TRY(run(node.second, runtime, frame));
-    double l = TRY(runtime.value_to_number(left));
-    return NumberPair{l, TRY(runtime.value_to_number(right))};
+// The numbers a numeric comparison compares, in one copy for the operation
+// and for conditions.
+Result<runtime::NumberPair> compared_numbers(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    return runtime::numbers_after_both(FrameOperands{runtime, frame}, node);
 }
 
-// Whether an equality holds: both operands evaluated, then compared; two
-// numbers are equal in every equality family exactly when == holds.
+// Whether an equality holds, in one copy for the operation and for
+// conditions.
 Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    BinaryOp op = as<ast::Binary>(node.source)->op;
-    Value left;
-    if (std::optional<double> l = TRY(plain_number(node.first, runtime, frame))) {
-        if (std::optional<double> r = TRY(plain_number(node.second, runtime, frame))) {
-            bool negated = op == BinaryOp::StrictNotEqual || op == BinaryOp::NumericNotEqual;
-            return (*l == *r) != negated;
-        }
-        left = Value::number(*l);
-    } else {
-        left = TRY(run(node.first, runtime, frame));
-    }
-    Value right = TRY(run(node.second, runtime, frame));
-    Value equal = TRY(runtime::equality_of(runtime, op, left, right));
-    return equal.as_boolean();
+    return runtime::equality_holds(FrameOperands{runtime, frame}, as<ast::Binary>(node.source)->op,
+                                   node);
 }
 
 // The truth of a condition. A numeric comparison or an equality answers
@@ -189,8 +201,8 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
 [[gnu::noinline]] Result<bool> truth_in_general(const Expr* test, EvalRuntime& runtime,
                                                 Frame& frame) {
     if (test->run == operations::numeric_order) {
-        NumberPair operands = TRY(compared_numbers(*test, runtime, frame));
-        return runtime::numeric_order_holds(test->op, operands.left, operands.right);
+        auto [left, right] = TRY(compared_numbers(*test, runtime, frame));
+        return runtime::numeric_order_holds(test->op, left, right);
     }
     if (test->run == operations::equality)
         return equality_holds(*test, runtime, frame);
@@ -305,10 +317,9 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
     return true;
 }
 
-// The numbers of a range loop: each end evaluated, then coerced.
+// The numbers of a range loop.
 Result<runtime::NumberRange> range_of(const Expr& bounds, EvalRuntime& runtime, Frame& frame) {
-    double start = TRY(number_of(bounds.first, runtime, frame));
-    double end = TRY(number_of(bounds.second, runtime, frame));
+    auto [start, end] = TRY(runtime::numbers_in_turn(FrameOperands{runtime, frame}, bounds));
     return runtime::number_range(start, end);
 }
 
@@ -749,14 +760,13 @@ Result<Value> null(const Expr&, EvalRuntime&, Frame&) {
     return Value();
 }
 
-// Each operand is coerced right after it is evaluated.
 Result<Value> arithmetic(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     return Value::number(TRY(number_of(&node, runtime, frame)));
 }
 
 Result<Value> numeric_order(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    NumberPair operands = TRY(compared_numbers(node, runtime, frame));
-    return runtime::numeric_order_on(as<ast::Binary>(node.source)->op, operands.left, operands.right);
+    auto [left, right] = TRY(compared_numbers(node, runtime, frame));
+    return runtime::numeric_order_on(node.op, left, right);
 }
 
 Result<Value> equality(const Expr& node, EvalRuntime& runtime, Frame& frame) {
@@ -769,18 +779,15 @@ Result<Value> ternary(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 }
 
 Result<Value> negate(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    Value operand = TRY(run(node.first, runtime, frame));
-    return Value::number(-TRY(runtime.value_to_number(operand)));
+    return Value::number(-TRY(runtime::operand_number(FrameOperands{runtime, frame}, node.first)));
 }
 
 Result<Value> plus(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    Value operand = TRY(run(node.first, runtime, frame));
-    return Value::number(TRY(runtime.value_to_number(operand)));
+    return Value::number(TRY(runtime::operand_number(FrameOperands{runtime, frame}, node.first)));
 }
 
 Result<Value> logical_not(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    Value operand = TRY(run(node.first, runtime, frame));
-    return Value::boolean(!TRY(runtime.value_is_truthy(operand)));
+    return Value::boolean(!TRY(truth_of(node.first, runtime, frame)));
 }
 
 Result<Value> tree_walked(const Expr& node, EvalRuntime& runtime, Frame& frame) {
@@ -1007,8 +1014,8 @@ Flow return_value(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
 // Each call's number is taken straight from it.
 Flow return_arithmetic_of_calls(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr* value = node.expression;
-    double left = TRY_STEP(frame, number_called(*value->first, runtime, frame));
-    double right = TRY_STEP(frame, number_called(*value->second, runtime, frame));
+    auto [left, right] =
+        TRY_STEP(frame, runtime::numbers_in_turn(CalledOperands{runtime, frame}, *value));
     *frame.returned = Value::number(runtime::arithmetic_number(value->op, left, right));
     return Flow::Return;
 }
