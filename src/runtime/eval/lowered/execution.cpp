@@ -10,11 +10,11 @@
 #include "runtime/eval/call_frame.h"
 #include "runtime/eval/declarations.h"
 #include "runtime/eval/eval_runtime.h"
+#include "runtime/eval/frame_guards.h"
 #include "runtime/eval/indexing.h"
 #include "runtime/eval/loop_outcome.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
-#include "runtime/eval/plain_call_frame.h"
 #include "runtime/eval/statement_boundary.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
@@ -434,13 +434,6 @@ private:
     return Flow::Return;
 }
 
-// The frame of a plain function's call, made as CallFrame is (which
-// every call of a user function can run in, a method's included).
-struct PlainFunctionFrame : PlainCallFrame {
-    PlainFunctionFrame(EvalRuntime& runtime, const FunctionValue& function, const Ref<MethodValue>&)
-        : PlainCallFrame(runtime, function) {}
-};
-
 // A lowered body run in the frame of a user function's call, in a frame
 // whose parameters are bound; its value left in `result` (a Value of the
 // caller's that nothing else sees, Null until the call returns).
@@ -505,8 +498,8 @@ Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& fr
         return TevoCoreError::stack_exhausted();
     BackToSlots back(frame);
     CallerScope caller(runtime, frame);
-    return run_framed<PlainFunctionFrame>(runtime, function, function.method, body, callee, true,
-                                          result);
+    return run_framed<PlainCallFrame>(runtime, function, function.method, body, callee, true,
+                                      result);
 }
 
 // A call of a lowered function as the general call makes it: the
@@ -534,8 +527,8 @@ Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
         return TevoCoreError::stack_exhausted();
     BackToSlots back(frame);
     CallerScope caller(runtime, frame);
-    return run_framed<PlainFunctionFrame>(runtime, function, function.method, body, callee, true,
-                                          result);
+    return run_framed<PlainCallFrame>(runtime, function, function.method, body, callee, true,
+                                      result);
 }
 
 // The callee of a call site where it is bound, when reading it there is
