@@ -404,14 +404,11 @@ private:
     alignas(Value) std::byte m_storage[LoweredBody::kMaxSlots * sizeof(Value)];
 };
 
-// Leaves a call's frame as the call scope is left. A frame that made no
-// scope is left as a scope held by nothing else: with no object alive that
-// it could demolish nothing is to be done (the slots are released with the
-// frame); otherwise the scope is made now and left as any.
+// Leaves a call's frame as the call scope is left. Slots with nothing to
+// clean up are released with the frame; otherwise the scope is made now
+// and left as any.
 [[gnu::always_inline]] inline void leave_frame(EvalRuntime& runtime, Frame& frame, Flow& outcome) {
-    if (frame.slots && !object_model::may_demolish(*runtime.eval_state().demolishable_objects, [&] {
-            return frame.slots_bind_collection();
-        })) [[likely]]
+    if (!frame.leaving_needs_cleanup(*runtime.eval_state().demolishable_objects)) [[likely]]
         return;
     outcome = frame.leave_scope(runtime, frame.environment(), outcome);
 }
