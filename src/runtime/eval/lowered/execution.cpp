@@ -431,14 +431,15 @@ private:
     return Flow::Return;
 }
 
-// A lowered body run in the frame of a user function's call, in a frame
+// A lowered body run in the frame of a user function's call (CallFrame,
+// or PlainCallFrame around a plain function called directly), in a frame
 // whose parameters are bound; its value left in `result` (a Value of the
 // caller's that nothing else sees, Null until the call returns).
-template <typename CallGuards>
+template <typename CallFrameKind>
 Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
                         const Ref<MethodValue>& method, const LoweredBody& body, Frame& callee,
                         bool check_fallthrough, Value& result) {
-    CallGuards call(runtime, function, method);
+    CallFrameKind call(runtime, function, method);
     callee.returned = &result;
     Flow outcome = body_outcome(runtime, body, callee);
     leave_frame(runtime, callee, outcome);
