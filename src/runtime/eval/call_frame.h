@@ -1,30 +1,79 @@
 #pragma once
 
 // What every call of a user function does around its body, whichever
-// evaluator runs the body: a dynamic-scope layer, the function's frame and
-// program made current while the body runs and its call scope is left, and
-// the outcome checked against the declared return type. A call opens a
-// CallFrame, runs its body, leaves its call scope, then takes its value
-// from call_result while the frame is still open.
+// evaluator runs the body: a dynamic-scope layer, one level of function
+// nesting, the running method on the method stack (a method's call), and
+// the function's program made current while the body runs and its call
+// scope is left; then the outcome checked against the declared return
+// type. A call opens a CallFrame, runs its body, leaves its call scope,
+// then takes its value from call_result while the frame is still open.
 
-#include "runtime/eval/current_program.h"
-#include "runtime/eval/frame_guards.h"
+#include "runtime/eval/eval_runtime.h"
 #include "runtime/value/function.h"
+
+#include <new>
+#include <utility>
 
 namespace tevo {
 
-class CallFrame {
+// The steps are written once, for both kinds of frame: each is observable
+// (the layer is where a native called from the body sets properties, the
+// nesting is where a do-expression's `return` waits, the method stack is
+// where the next method is looked for, the program is what closures made
+// in the body keep alive), so the two must not drift apart. `kRunsMethod`
+// is false for the frame a lowered call site opens around a plain function
+// it calls directly, which has no method to push and takes no test for one.
+template <bool kRunsMethod>
+class BasicCallFrame {
 public:
-    CallFrame(EvalRuntime& runtime, const FunctionValue& function, const Ref<MethodValue>& method)
-        : m_layer(runtime), m_frame(runtime, method), m_program(runtime, function.body->program) {}
-    CallFrame(const CallFrame&) = delete;
-    CallFrame& operator=(const CallFrame&) = delete;
+    BasicCallFrame(EvalRuntime& runtime, const FunctionValue& function,
+                   const Ref<MethodValue>& method)
+        : m_state(runtime.eval_state()) {
+        m_state.special_props.open();
+        ++m_state.functions.depth;
+        if constexpr (kRunsMethod) {
+            if (method) {
+                m_state.method_stack.push_back(method);
+                m_pushed_method = true;
+            }
+        }
+        const ProgramRef& program = function.body->program;
+        if (program && program != m_state.current_program) [[unlikely]] {
+            new (&m_saved) ProgramRef(std::exchange(m_state.current_program, program));
+            m_switched = true;
+        }
+    }
+    BasicCallFrame(const BasicCallFrame&) = delete;
+    BasicCallFrame& operator=(const BasicCallFrame&) = delete;
+    ~BasicCallFrame() {
+        if (m_switched) [[unlikely]] {
+            m_state.current_program = std::move(m_saved);
+            m_saved.~ProgramRef();
+        }
+        // A return a do-expression left pending dies with its function.
+        m_state.functions.drop_pending_return();
+        --m_state.functions.depth;
+        if constexpr (kRunsMethod) {
+            if (m_pushed_method)
+                m_state.method_stack.pop_back();
+        }
+        m_state.special_props.close();
+    }
 
 private:
-    SpecialPropsLayer m_layer;
-    FunctionFrame m_frame;
-    CurrentProgramScope m_program;
+    EvalState& m_state;
+    // The program that was current, while another is (m_switched).
+    union {
+        ProgramRef m_saved;
+    };
+    bool m_switched = false;
+    bool m_pushed_method = false;
 };
+
+// Any call of a user function, a method's included...
+using CallFrame = BasicCallFrame<true>;
+// ...and a plain function's (neither a method nor async).
+using PlainCallFrame = BasicCallFrame<false>;
 
 // Whether a body's outcome, its call scope left, gives the call its value:
 // falling off the end is checked against the return type when

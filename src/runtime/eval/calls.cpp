@@ -4,6 +4,7 @@
 
 #include "common/names.h"
 #include "common/stack.h"
+#include "front/final_expression.h"
 #include "runtime/eval/argument_binding.h"
 #include "runtime/eval/call_frame.h"
 #include "runtime/eval/eval_runtime.h"
@@ -55,16 +56,13 @@ Result<ControlFlow> run_tree_body(EvalRuntime& runtime, const FunctionValue& fun
     case FunctionBody::Kind::Expression:
         return ControlFlow::returning(TRY(runtime.eval_expression(body.expression, call_scope)));
     case FunctionBody::Kind::Block: {
-        List<Stmt*> statements = body.block->statements;
-        const Stmt* last = statements.empty() ? nullptr : statements.back();
-        if (!last || !is<ExpressionStatement>(last))
-            return runtime.eval_statements(statements, call_scope);
-        ControlFlow flow =
-            TRY(runtime.eval_statements(statements.first(statements.size() - 1), call_scope));
+        FinalExpressionSplit split = split_final_expression(body.block->statements);
+        if (!split.final_expression)
+            return runtime.eval_statements(split.statements, call_scope);
+        ControlFlow flow = TRY(runtime.eval_statements(split.statements, call_scope));
         if (!flow.is_normal())
             return flow;
-        Value value =
-            TRY(runtime.eval_expression(as<ExpressionStatement>(last)->expression, call_scope));
+        Value value = TRY(runtime.eval_expression(split.final_expression, call_scope));
         return final_value(runtime, std::move(value));
     }
     case FunctionBody::Kind::Forwarded: break; // taken before the call

@@ -1,8 +1,8 @@
 #pragma once
 
-// What a block, a do-expression or a function call pushes onto the
-// runtime's stacks, popped however the code ends (normally, by an error,
-// by a `return` travelling out).
+// What a block, a do-expression or a call pushes onto the runtime's
+// stacks, popped however the code ends (normally, by an error, by a
+// `return` travelling out). A call's own steps are its CallFrame's.
 
 #include "runtime/eval/eval_runtime.h"
 
@@ -20,31 +20,6 @@ public:
 
 private:
     EvalRuntime& m_runtime;
-};
-
-// One function body running: one level of function nesting, and the
-// running method on top of the method stack when the function is one.
-class FunctionFrame {
-public:
-    FunctionFrame(EvalRuntime& runtime, const Ref<MethodValue>& method)
-        : m_state(runtime.eval_state()), m_has_method(static_cast<bool>(method)) {
-        ++m_state.functions.depth;
-        if (method)
-            m_state.method_stack.push_back(method);
-    }
-    FunctionFrame(const FunctionFrame&) = delete;
-    FunctionFrame& operator=(const FunctionFrame&) = delete;
-    ~FunctionFrame() {
-        // A return a do-expression left pending dies with its function.
-        m_state.functions.drop_pending_return();
-        --m_state.functions.depth;
-        if (m_has_method)
-            m_state.method_stack.pop_back();
-    }
-
-private:
-    EvalState& m_state;
-    bool m_has_method;
 };
 
 // The scope a call is made from, current while the callee runs: `eval`

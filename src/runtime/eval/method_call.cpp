@@ -1,11 +1,11 @@
-// The method-call expression `receiver.name(arguments)`. A receiver that
-// is a variable is read again after the arguments (they may have changed
-// it), so that a mutating collection method changes what the variable
-// holds; a call through `self` refreshes the method's own field names.
+// The tree walker's method-call expression, and the steps of a method
+// call that both evaluators take.
+
+#include "runtime/eval/method_call.h"
 
 #include "common/names.h"
-#include "runtime/eval/method_call.h"
 #include "runtime/collection/common.h"
+#include "runtime/eval/object_calls.h"
 #include "runtime/object/model.h"
 #include "runtime/value/records.h"
 
@@ -13,34 +13,42 @@ namespace tevo {
 
 using namespace ast;
 
+namespace {
+
+// The tree walker's part of a method call, made in `call_scope`.
+struct TreeMethodCall {
+    EvalRuntime& runtime;
+    const Expr* site;
+    MethodName name;
+    CallArguments& arguments;
+    const EnvRef& call_scope;
+
+    static constexpr bool reads_again() { return true; }
+    Result<Value> read_again(const Identifier& variable) {
+        return call_scope->get_resolved(variable.binding_depth, variable.name);
+    }
+    Result<Value> on_object(const Value& object) {
+        return object_model::call_object_method_at(runtime, site, object, name,
+                                                   std::move(arguments));
+    }
+    Result<Value> on_value(Value& receiver) {
+        return call_method_at(runtime, site, receiver, name, std::move(arguments));
+    }
+    Result<Value> on_native_class(const Value& klass) {
+        return object_model::call_native_class_method(runtime, klass, name, arguments);
+    }
+    const EnvRef& scope() const { return call_scope; }
+};
+
+} // namespace
+
 Result<Value> EvalRuntime::invoke_method_expression(const Expr* receiver, Symbol name,
                                                     List<CallArgument> arguments,
                                                     const EnvRef& scope) {
-
     Value value = TRY(eval_expression(receiver, scope));
     CallArguments values = TRY(eval_call_arguments(arguments, scope));
-    if (!is<Identifier>(receiver) || as<Identifier>(receiver)->name == names().system) {
-        if (value.is(Kind::Object))
-            return object_model::call_object_method_at(*this, receiver, value, MethodName(name),
-                                                       std::move(values));
-        return call_method_at(*this, receiver, value, MethodName(name), std::move(values));
-    }
-
-    auto* variable = as<Identifier>(receiver);
-    value = TRY(scope->get_resolved(variable->binding_depth, variable->name));
-    if (value.is(Kind::Object)) {
-        Value result = TRY(object_model::call_object_method_at(*this, receiver, value,
-                                                               MethodName(name), std::move(values)));
-        if (variable->name == names().self)
-            refresh_method_field_bindings(scope, value);
-        return result;
-    }
-    return call_method_of_variable(
-        *this, variable, std::move(value), name,
-        [&](Value& held) {
-            return call_method_at(*this, receiver, held, MethodName(name), std::move(values));
-        },
-        [&]() -> const EnvRef& { return scope; });
+    TreeMethodCall call{*this, receiver, MethodName(name), values, scope};
+    return call_method_on_receiver(*this, receiver, name, value, call);
 }
 
 Result<Value> call_method_at(EvalRuntime& runtime, const void* site, Value& receiver,

@@ -10,13 +10,13 @@
 #include "runtime/eval/call_frame.h"
 #include "runtime/eval/declarations.h"
 #include "runtime/eval/eval_runtime.h"
+#include "runtime/eval/frame_guards.h"
 #include "runtime/eval/indexing.h"
 #include "runtime/eval/loop_outcome.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
 #include "runtime/eval/name_place.h"
 #include "runtime/eval/operands.h"
-#include "runtime/eval/plain_call_frame.h"
 #include "runtime/eval/statement_boundary.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
@@ -367,14 +367,11 @@ private:
     alignas(Value) std::byte m_storage[LoweredBody::kMaxSlots * sizeof(Value)];
 };
 
-// Leaves a call's frame as the call scope is left. A frame that made no
-// scope is left as a scope held by nothing else: with no object alive that
-// it could demolish nothing is to be done (the slots are released with the
-// frame); otherwise the scope is made now and left as any.
+// Leaves a call's frame as the call scope is left. Slots with nothing to
+// clean up are released with the frame; otherwise the scope is made now
+// and left as any.
 [[gnu::always_inline]] inline void leave_frame(EvalRuntime& runtime, Frame& frame, Flow& outcome) {
-    if (frame.slots && !object_model::may_demolish(*runtime.eval_state().demolishable_objects, [&] {
-            return frame.slots_bind_collection();
-        })) [[likely]]
+    if (!frame.leaving_needs_cleanup(*runtime.eval_state().demolishable_objects)) [[likely]]
         return;
     outcome = frame.leave_scope(runtime, frame.environment(), outcome);
 }
@@ -397,21 +394,15 @@ private:
     return Flow::Return;
 }
 
-// The frame of a plain function's call, made as CallFrame is (which
-// every call of a user function can run in, a method's included).
-struct PlainFunctionFrame : PlainCallFrame {
-    PlainFunctionFrame(EvalRuntime& runtime, const FunctionValue& function, const Ref<MethodValue>&)
-        : PlainCallFrame(runtime, function) {}
-};
-
-// A lowered body run in the frame of a user function's call, in a frame
+// A lowered body run in the frame of a user function's call (CallFrame,
+// or PlainCallFrame around a plain function called directly), in a frame
 // whose parameters are bound; its value left in `result` (a Value of the
 // caller's that nothing else sees, Null until the call returns).
-template <typename CallGuards>
+template <typename CallFrameKind>
 Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
                         const Ref<MethodValue>& method, const LoweredBody& body, Frame& callee,
                         bool check_fallthrough, Value& result) {
-    CallGuards call(runtime, function, method);
+    CallFrameKind call(runtime, function, method);
     callee.returned = &result;
     Flow outcome = body_outcome(runtime, body, callee);
     leave_frame(runtime, callee, outcome);
@@ -468,8 +459,8 @@ Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& fr
         return TevoCoreError::stack_exhausted();
     BackToSlots back(frame);
     CallerScope caller(runtime, frame);
-    return run_framed<PlainFunctionFrame>(runtime, function, function.method, body, callee, true,
-                                          result);
+    return run_framed<PlainCallFrame>(runtime, function, function.method, body, callee, true,
+                                      result);
 }
 
 // A call of a lowered function as the general call makes it: the
@@ -497,8 +488,8 @@ Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
         return TevoCoreError::stack_exhausted();
     BackToSlots back(frame);
     CallerScope caller(runtime, frame);
-    return run_framed<PlainFunctionFrame>(runtime, function, function.method, body, callee, true,
-                                          result);
+    return run_framed<PlainCallFrame>(runtime, function, function.method, body, callee, true,
+                                      result);
 }
 
 // The callee of a call site where it is bound, when reading it there is

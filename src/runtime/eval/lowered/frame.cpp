@@ -61,6 +61,10 @@ void Frame::return_to_slots() {
     scope = EnvRef();
 }
 
+bool Frame::scope_needs_cleanup(const DemolishableCount& count) const {
+    return cleanup::left_scope_needs_cleanup(*scope, count);
+}
+
 bool Frame::slots_bind_collection() const {
     for (uint32_t at = 0; at < depth; ++at)
         for (uint32_t i = 0; i < levels[at].bound; ++i)
@@ -79,11 +83,8 @@ Flow Frame::leave_scope(EvalRuntime& runtime, const EnvRef& left, Flow outcome) 
 
 Flow Frame::close(EvalRuntime& runtime, Flow outcome) {
     if (slots) {
-        // Left as a scope held by nothing else: with no object alive that
-        // it could demolish there is nothing to do but release its names,
-        // last bound first.
-        if (!object_model::may_demolish(*runtime.eval_state().demolishable_objects,
-                                        [&] { return slots_bind_collection(); })) [[likely]] {
+        // Nothing to do but release its names, last bound first.
+        if (!leaving_needs_cleanup(*runtime.eval_state().demolishable_objects)) [[likely]] {
             Level& level = levels[depth - 1];
             for (uint32_t i = level.bound; i-- > 0;)
                 slots[level.shape->base + i] = Value();

@@ -16,6 +16,7 @@
 #include "common/result.h"
 #include "runtime/value/control_flow.h"
 #include "runtime/value/environment.h"
+#include "runtime/value/object_records.h"
 
 #include <cstdint>
 #include <vector>
@@ -170,11 +171,22 @@ struct Frame {
     // Whether a slot of an open scope holds a collection or shared cell.
     bool slots_bind_collection() const;
 
+    // Whether leaving the innermost open scope has more to do than release
+    // its names: what cleanup::left_scope_needs_cleanup answers for a
+    // scope, slots being a scope that nothing but the frame holds. Calls
+    // and blocks of both evaluators leave their scopes on this answer.
+    bool leaving_needs_cleanup(const DemolishableCount& count) const {
+        if (slots) [[likely]]
+            return object_model::may_demolish(count, [&] { return slots_bind_collection(); });
+        return scope_needs_cleanup(count);
+    }
+
     // Whether the method scope is still to be made: names read in it are
     // then answered by `pending`.
     bool method_scope_pending() const { return pending && !*parent; }
 
 private:
+    bool scope_needs_cleanup(const DemolishableCount& count) const;
     void make_pending_scope();
     void make_environment();
     void return_to_slots();

@@ -17,6 +17,7 @@
 
 #include "common/names.h"
 #include "front/ast_walk.h"
+#include "front/final_expression.h"
 #include "passes/scope_annotations.h"
 #include "passes/scope_resolver.h"
 #include "runtime/eval/argument_binding.h"
@@ -829,14 +830,11 @@ bool lower_into(LoweredBody& body, Lowering& lowering, const FunctionValue& func
     }
     if (source.kind != FunctionBody::Kind::Block)
         return false;
-    List<ast::Stmt*> statements = source.block->statements;
-    const ast::Stmt* last = statements.empty() ? nullptr : statements.back();
-    bool final_value = last && is<ExpressionStatement>(last);
-    if (!lowering.list(final_value ? statements.first(statements.size() - 1) : statements, body.top,
-                       true))
+    ast::FinalExpressionSplit split = ast::split_final_expression(source.block->statements);
+    if (!lowering.list(split.statements, body.top, true))
         return false;
-    if (final_value &&
-        !(body.final_expression = lowering.expression(as<ExpressionStatement>(last)->expression)))
+    if (split.final_expression &&
+        !(body.final_expression = lowering.expression(split.final_expression)))
         return false;
     choose_slot_frame(body, lowering);
     return true;

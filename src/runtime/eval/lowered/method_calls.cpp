@@ -205,40 +205,46 @@ Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value
     return result;
 }
 
-// `receiver.name(arguments)` once the receiver and the arguments are
-// evaluated, as the tree walker goes on from there.
-// `value` is the receiver as first read; a variable receiver is read
-// again after the arguments unless `read_again` is false (see
-// read_once_place).
+// The lowered part of a method call: the receiver read again in the
+// frame, unless one read stands for both (see read_once_place), and the
+// method run with the arguments as they were evaluated.
 template <typename Arguments>
-Result<Value> call_with_receiver(const Expr& node, EvalRuntime& runtime, Frame& frame, Value value,
-                                 Arguments& arguments, bool read_again = true) {
-    auto* member = as<ast::MemberAccess>(as<ast::Call>(node.source)->callee);
-    const ast::Expr* receiver = member->object;
-    MethodName name(member->member);
-    if (!is<ast::Identifier>(receiver) || as<ast::Identifier>(receiver)->name == names().system) {
-        if (value.is(Kind::Object))
-            return call_on_object(runtime, receiver, value, name, arguments);
-        return call_on_value(runtime, receiver, value, name, arguments);
+struct LoweredMethodCall {
+    EvalRuntime& runtime;
+    const ast::Expr* site;
+    MethodName name;
+    Arguments& arguments;
+    const Expr& read;
+    Frame& frame;
+    bool read_once;
+
+    bool reads_again() const { return !read_once; }
+    Result<Value> read_again(const ast::Identifier& variable) {
+        return variable_value(read, variable, frame);
     }
-    auto* variable = as<ast::Identifier>(receiver);
-    if (read_again)
-        value = TRY(variable_value(*node.first, *variable, frame));
-    // A native class (`Math.sin(x)`) is never written back to its variable.
-    if (value.is(Kind::NativeClass)) {
+    Result<Value> on_object(const Value& object) {
+        return call_on_object(runtime, site, object, name, arguments);
+    }
+    Result<Value> on_value(Value& receiver) {
+        return call_on_value(runtime, site, receiver, name, arguments);
+    }
+    Result<Value> on_native_class(const Value& klass) {
         CallArguments list = into_list(arguments);
-        return object_model::call_native_class_method(runtime, value, name, list);
+        return object_model::call_native_class_method(runtime, klass, name, list);
     }
-    if (value.is(Kind::Object)) {
-        Value result = TRY(call_on_object(runtime, receiver, value, name, arguments));
-        if (variable->name == names().self && object_model::has_refreshed_fields(*value.as<ObjectValue>()))
-            runtime.refresh_method_field_bindings(frame.environment(), value);
-        return result;
-    }
-    return call_method_of_variable(
-        runtime, variable, std::move(value), member->member,
-        [&](Value& held) { return call_on_value(runtime, receiver, held, name, arguments); },
-        [&]() -> const EnvRef& { return frame.environment(); });
+    const EnvRef& scope() { return frame.environment(); }
+};
+
+// `receiver.name(arguments)` once the receiver and the arguments are
+// evaluated, `value` the receiver as first read.
+template <typename Arguments>
+Result<Value> call_with_receiver(const Expr& node, EvalRuntime& runtime, Frame& frame, Value& value,
+                                 Arguments& arguments, bool read_once = false) {
+    auto* member = as<ast::MemberAccess>(as<ast::Call>(node.source)->callee);
+    LoweredMethodCall<Arguments> call{runtime,   member->object, MethodName(member->member),
+                                      arguments, *node.first,    frame,
+                                      read_once};
+    return call_method_on_receiver(runtime, member->object, member->member, value, call);
 }
 
 // `text.length()` and `text.count()` of a String, which no variable
@@ -266,10 +272,10 @@ const Value* read_once_place(const Expr& node, Frame& frame) {
         if (argument->number_at == Expr::NumberAt::Slot &&
             frame.slots[argument->slot].is(Kind::AliasRef))
             return nullptr;
-    auto* variable =
-        as<ast::Identifier>(as<ast::MemberAccess>(as<ast::Call>(node.source)->callee)->object);
-    if (variable->name == names().system)
+    const ast::Expr* receiver = as<ast::MemberAccess>(as<ast::Call>(node.source)->callee)->object;
+    if (!receiver_read_again(receiver))
         return nullptr;
+    auto* variable = as<ast::Identifier>(receiver);
     const Expr& read = *node.first;
     const Value* place = nullptr;
     if (read.run == operations::local)
@@ -308,10 +314,10 @@ Result<Value> method_call(const Expr& node, EvalRuntime& runtime, Frame& frame) 
         ArgumentValues arguments;
         for (const Expr* argument : node.arguments)
             arguments.push(TRY(run(argument, runtime, frame)));
-        return call_with_receiver(node, runtime, frame, std::move(value), arguments, !read_once);
+        return call_with_receiver(node, runtime, frame, value, arguments, read_once != nullptr);
     }
     CallArguments arguments = TRY(arguments_of(node, sources, runtime, frame));
-    return call_with_receiver(node, runtime, frame, std::move(value), arguments);
+    return call_with_receiver(node, runtime, frame, value, arguments);
 }
 
 Result<Value> call_named(const Expr& node, EvalRuntime& runtime, Frame& frame) {
