@@ -59,10 +59,13 @@ template <typename Loop>
 
 template <typename Loop>
 [[gnu::always_inline]] inline typename Loop::Outcome for_each_number(Loop& loop) {
-    Result<runtime::NumberRange> evaluated = loop.range();
-    if (evaluated.is_error()) [[unlikely]]
+    // The range is taken out of its result, which ends before the passes:
+    // nothing of it is kept across them.
+    runtime::NumberRange range;
+    if (Result<runtime::NumberRange> evaluated = loop.range(); evaluated.is_error()) [[unlikely]]
         return loop.failed(evaluated.release_error());
-    const runtime::NumberRange range = evaluated.value();
+    else
+        range = evaluated.value();
     [[maybe_unused]] auto held = loop_order::held_for_passes(loop);
     for (uint64_t step = 0; step <= range.span; ++step) {
         typename Loop::Outcome outcome =
