@@ -31,12 +31,15 @@ namespace tevo {
 
 namespace loop_order {
 
+struct NothingHeld {};
+
+// What the loop holds while its passes run.
 template <typename Loop>
 [[gnu::always_inline]] inline auto held_for_passes(Loop& loop) {
     if constexpr (requires { loop.passes(); })
         return loop.passes();
     else
-        return 0;
+        return NothingHeld();
 }
 
 } // namespace loop_order
@@ -84,6 +87,7 @@ template <typename Loop>
         return loop.failed(evaluated.release_error());
     Value iterable = evaluated.release_value();
     if (iterable.is_string() && !iterable.text().empty()) {
+        // `iterable` holds the text unchanged while it is walked.
         std::string_view text = iterable.text();
         [[maybe_unused]] auto held = loop_order::held_for_passes(loop);
         for (size_t start = 0; start < text.size();) {
