@@ -7,7 +7,6 @@
 
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/frame_guards.h"
-#include "runtime/eval/statement_boundary.h"
 
 #include <fmt/format.h>
 
@@ -25,10 +24,6 @@ bool EvalRuntime::has_pending_do_return() const {
 
 void EvalRuntime::drop_pending_do_return() {
     eval_state().functions.drop_pending_return();
-}
-
-Result<std::optional<Value>> EvalRuntime::at_statement_boundary() {
-    return statement_boundary(*this);
 }
 
 Result<Value> EvalRuntime::eval_do_expression(const BlockStatement* block, const EnvRef& scope) {

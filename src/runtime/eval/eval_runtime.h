@@ -354,9 +354,6 @@ public:
     std::optional<Value> take_pending_do_return();
     bool has_pending_do_return() const;
     void drop_pending_do_return();
-    // Between two statements: a return left pending by a do-expression
-    // ends the function here (it is returned); clean-up that waited runs.
-    Result<std::optional<Value>> at_statement_boundary();
 
     // ---- Marshal hooks: what std/marshal needs of scopes, code and objects ----
     // The scope of the innermost plain call being evaluated, or a fresh

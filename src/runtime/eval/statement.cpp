@@ -3,12 +3,11 @@
 // statements.
 
 #include "runtime/eval/binary_operators.h"
-#include "runtime/eval/characters.h"
 #include "runtime/eval/declarations.h"
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/frame_guards.h"
-#include "runtime/eval/loop_outcome.h"
-#include "runtime/eval/statement_boundary.h"
+#include "runtime/eval/loop_order.h"
+#include "runtime/eval/statement_list.h"
 #include "runtime/object/object.h"
 #include "runtime/value/function.h"
 #include "runtime/value/records.h"
@@ -31,17 +30,46 @@ uint32_t debug_level_of(double number) {
     return static_cast<uint32_t>(number);
 }
 
+// A while loop's steps in the tree walker (loop_order.h).
+struct WalkedWhileLoop : ControlFlowOutcomes {
+    EvalRuntime& runtime;
+    const WhileStatement* loop;
+    const EnvRef& scope;
+
+    Result<bool> test() {
+        Value test = TRY(runtime.eval_expression(loop->test, scope));
+        return runtime.value_is_truthy(test);
+    }
+    Outcome pass() { return runtime.eval_block(loop->body, scope); }
+};
+
+// A for loop's steps in the tree walker: a pass runs the body's statements
+// in a scope of its own that binds the loop variable.
+struct WalkedForLoop : ControlFlowOutcomes {
+    EvalRuntime& runtime;
+    const ForStatement* loop;
+    const EnvRef& scope;
+
+    Result<runtime::NumberRange> range() {
+        return runtime::eval_range_bounds(runtime, as<Binary>(loop->iterable), scope);
+    }
+    Result<Value> iterable() { return runtime.eval_expression(loop->iterable, scope); }
+    Outcome pass(Value item) {
+        EnvRef iteration = Environment::make(scope);
+        iteration->define_with_storage(loop->variable, std::move(item), !loop->is_const, false);
+        return runtime.leave_scope(iteration,
+                                   runtime.eval_statements(loop->body->statements, iteration));
+    }
+    Outcome otherwise() {
+        return loop->else_block ? runtime.eval_block(loop->else_block, scope) : normal();
+    }
+};
+
 } // namespace
 
 Result<ControlFlow> EvalRuntime::eval_statements(List<Stmt*> statements, const EnvRef& scope) {
-    for (const Stmt* statement : statements) {
-        ControlFlow flow = TRY(eval_statement(statement, scope));
-        if (!flow.is_normal())
-            return flow;
-        if (std::optional<Value> returned = TRY(statement_boundary(*this)))
-            return ControlFlow::returning(std::move(*returned));
-    }
-    return ControlFlow::normal();
+    return run_statements(ControlFlowOutcomes(), *this, statements,
+                          [&](const Stmt* statement) { return eval_statement(statement, scope); });
 }
 
 Result<ControlFlow> EvalRuntime::eval_block(const BlockStatement* block, const EnvRef& scope) {
@@ -53,51 +81,10 @@ Result<ControlFlow> EvalRuntime::eval_block(const BlockStatement* block, const E
 }
 
 Result<ControlFlow> EvalRuntime::eval_for_statement(const ForStatement* loop, const EnvRef& scope) {
-    bool is_mutable = !loop->is_const;
-    // One iteration: its own scope holding the loop variable. Its outcome
-    // when it ends the loop.
-    auto iterate = [&](Value item) -> Result<std::optional<ControlFlow>> {
-        EnvRef iteration = Environment::make(scope);
-        iteration->define_with_storage(loop->variable, std::move(item), is_mutable, false);
-        ControlFlow flow =
-            TRY(leave_scope(iteration, eval_statements(loop->body->statements, iteration)));
-        if (ends_loop(flow))
-            return std::optional<ControlFlow>(std::move(flow));
-        return std::optional<ControlFlow>();
-    };
-    // A range is walked number by number instead of being built first; it
-    // is never empty.
-    if (is<Binary>(loop->iterable) && as<Binary>(loop->iterable)->op == BinaryOp::Range) {
-        runtime::NumberRange range =
-            TRY(runtime::eval_range_bounds(*this, as<Binary>(loop->iterable), scope));
-        for (uint64_t step = 0; step <= range.span; ++step) {
-            Value number = Value::number(static_cast<double>(range.at(step)));
-            if (std::optional<ControlFlow> end = TRY(iterate(std::move(number))))
-                return std::move(*end);
-        }
-        return ControlFlow::normal();
-    }
-    Value iterable = TRY(eval_expression(loop->iterable, scope));
-    // A text is walked character by character rather than split up first;
-    // `iterable` holds it unchanged meanwhile.
-    if (iterable.is_string() && !iterable.text().empty()) {
-        std::string_view text = iterable.text();
-        for (size_t start = 0; start < text.size();) {
-            size_t end = runtime::character_end(text, start);
-            Value character = Value::string(text.substr(start, end - start));
-            start = end;
-            if (std::optional<ControlFlow> end_of_loop = TRY(iterate(std::move(character))))
-                return std::move(*end_of_loop);
-        }
-        return ControlFlow::normal();
-    }
-    std::vector<Value> items = TRY(iterable_items(iterable));
-    if (items.empty())
-        return loop->else_block ? eval_block(loop->else_block, scope) : ControlFlow::normal();
-    for (Value& item : items)
-        if (std::optional<ControlFlow> end = TRY(iterate(std::move(item))))
-            return std::move(*end);
-    return ControlFlow::normal();
+    WalkedForLoop walked{{}, *this, loop, scope};
+    if (is<Binary>(loop->iterable) && as<Binary>(loop->iterable)->op == BinaryOp::Range)
+        return for_each_number(walked);
+    return for_each_item(walked, *this);
 }
 
 Result<ControlFlow> EvalRuntime::eval_statement(const Stmt* statement, const EnvRef& scope) {
@@ -172,15 +159,8 @@ Result<ControlFlow> EvalRuntime::eval_statement(const Stmt* statement, const Env
         }
     }
     case StmtKind::WhileStatement: {
-        auto* loop = as<WhileStatement>(statement);
-        for (;;) {
-            Value test = TRY(eval_expression(loop->test, scope));
-            if (!TRY(value_is_truthy(test)))
-                return ControlFlow::normal();
-            ControlFlow flow = TRY(eval_block(loop->body, scope));
-            if (ends_loop(flow))
-                return flow;
-        }
+        WalkedWhileLoop walked{{}, *this, as<WhileStatement>(statement), scope};
+        return while_holds(walked);
     }
     case StmtKind::ForStatement: return eval_for_statement(as<ForStatement>(statement), scope);
     case StmtKind::SwitchStatement: return eval_switch_statement(as<SwitchStatement>(statement), scope);

@@ -12,12 +12,12 @@
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/frame_guards.h"
 #include "runtime/eval/indexing.h"
-#include "runtime/eval/loop_outcome.h"
+#include "runtime/eval/lowered/for_loops.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
 #include "runtime/eval/name_place.h"
 #include "runtime/eval/operands.h"
-#include "runtime/eval/statement_boundary.h"
+#include "runtime/eval/statement_list.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/object/model.h"
 #include "runtime/object/object.h"
@@ -317,11 +317,26 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
     return true;
 }
 
-// The numbers of a range loop.
-Result<runtime::NumberRange> range_of(const Expr& bounds, EvalRuntime& runtime, Frame& frame) {
-    auto [start, end] = TRY(runtime::numbers_in_turn(FrameOperands{runtime, frame}, bounds));
-    return runtime::number_range(start, end);
-}
+// A while loop's steps in lowered nodes (loop_order.h): the passes, and
+// the tests, run in the slot frame's scopes, made once before them, when
+// every pass would make them.
+struct LoweredWhileLoop : FlowOutcomes {
+    const Stmt& loop;
+    EvalRuntime& runtime;
+
+    [[gnu::always_inline]] ScopesForLoop passes() { return ScopesForLoop(loop, frame); }
+    [[gnu::always_inline]] Result<bool> test() { return truth_of(loop.expression, runtime, frame); }
+    [[gnu::always_inline]] Flow pass() { return run_block(*loop.block, runtime, frame); }
+};
+
+// A range loop's numbers: each end evaluated, then coerced.
+struct LoweredRangeLoop : LoweredForLoop {
+    [[gnu::always_inline]] Result<runtime::NumberRange> range() {
+        auto [start, end] =
+            TRY(runtime::numbers_in_turn(FrameOperands{runtime, frame}, *loop.expression));
+        return runtime::number_range(start, end);
+    }
+};
 
 // The general assignment, in the frame's scope; a slot frame goes back to
 // its slots after it if it can.
@@ -625,17 +640,9 @@ Result<Value> update_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
 } // namespace
 
 Flow run_list(const StatementList& list, EvalRuntime& runtime, Frame& frame) {
-    for (const Stmt* statement : list.statements) {
-        Flow outcome = statement->run(*statement, runtime, frame);
-        if (outcome != Flow::Normal) [[unlikely]]
-            return outcome;
-        if (std::optional<Value> returned = TRY_STEP(frame, statement_boundary(runtime)))
-            [[unlikely]] {
-            *frame.returned = std::move(*returned);
-            return Flow::Return;
-        }
-    }
-    return Flow::Normal;
+    return run_statements(
+        FlowOutcomes{frame}, runtime, list.statements,
+        [&](const Stmt* statement) { return statement->run(*statement, runtime, frame); });
 }
 
 bool takes_slots(const LoweredBody& body, const FunctionValue& function, const CallArguments& arguments) {
@@ -974,26 +981,13 @@ Flow postfix_conditional(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
 }
 
 Flow while_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    ScopesForLoop scopes(node, frame);
-    for (;;) {
-        if (!TRY_STEP(frame, truth_of(node.expression, runtime, frame)))
-            return Flow::Normal;
-        Flow flow = run_block(*node.block, runtime, frame);
-        if (flow == kFailed || ends_loop(flow))
-            return flow;
-    }
+    LoweredWhileLoop loop{{frame}, node, runtime};
+    return while_holds(loop);
 }
 
-// A range is walked number by number, never built.
 Flow range_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    runtime::NumberRange range = TRY_STEP(frame, range_of(*node.expression, runtime, frame));
-    uint64_t step = 0;
-    return run_passes(node, runtime, frame, [&](Value& number) {
-        if (step > range.span)
-            return false;
-        number = Value::number(static_cast<double>(range.at(step++)));
-        return true;
-    });
+    LoweredRangeLoop loop{{{frame}, node, runtime}};
+    return for_each_number(loop);
 }
 
 Flow return_value(const Stmt& node, EvalRuntime& runtime, Frame& frame) {

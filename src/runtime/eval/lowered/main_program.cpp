@@ -6,6 +6,7 @@
 
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/lowered/nodes.h"
+#include "runtime/eval/statement_list.h"
 
 #include <algorithm>
 #include <array>
@@ -76,19 +77,17 @@ Result<ControlFlow> run_main_program(EvalRuntime& runtime, List<ast::Stmt*> stat
     // from does.
     std::optional<LoweredBody> nodes;
     RunningStatement running(runtime);
-    for (const ast::Stmt* statement : statements) {
-        TopLevelStatement lowered;
-        if (holds_loop(statement))
-            lowered = lower_top_level_statement(nodes ? *nodes : nodes.emplace(), statement);
-        running.set(lowered.statement != nullptr);
-        ControlFlow flow = TRY(lowered.statement ? run_lowered(runtime, lowered, global)
-                                                 : runtime.eval_statement(statement, global));
-        if (!flow.is_normal())
-            return flow;
-        if (std::optional<Value> returned = TRY(runtime.at_statement_boundary()))
-            return ControlFlow::returning(std::move(*returned));
-    }
-    return ControlFlow::normal();
+    return run_statements(ControlFlowOutcomes(), runtime, statements,
+                          [&](const ast::Stmt* statement) -> Result<ControlFlow> {
+                              TopLevelStatement lowered;
+                              if (holds_loop(statement))
+                                  lowered = lower_top_level_statement(
+                                      nodes ? *nodes : nodes.emplace(), statement);
+                              running.set(lowered.statement != nullptr);
+                              if (lowered.statement)
+                                  return run_lowered(runtime, lowered, global);
+                              return runtime.eval_statement(statement, global);
+                          });
 }
 
 } // namespace tevo::lowered

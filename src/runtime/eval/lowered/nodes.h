@@ -7,10 +7,10 @@
 #include "front/ast.h"
 #include "runtime/eval/argument_binding.h"
 #include "runtime/eval/eval_runtime.h"
-#include "runtime/eval/loop_outcome.h"
 #include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
 #include "runtime/eval/name_place.h"
+#include "runtime/eval/statement_outcomes.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/value/function.h"
 
@@ -34,6 +34,27 @@ using StmtOperation = Flow (*)(const Stmt& node, EvalRuntime& runtime, Frame& fr
             return (frame).failed(step_result_.release_error());                                   \
         step_result_.release_value();                                                              \
     })
+
+// How a lowered statement ends (statement_outcomes.h): a plain Flow, its
+// error or returned value waiting in the frame.
+struct FlowOutcomes {
+    using Outcome = Flow;
+
+    Frame& frame;
+
+    [[gnu::always_inline]] static Flow normal() { return Flow::Normal; }
+    [[gnu::always_inline]] Flow failed(TevoCoreError&& error) {
+        return frame.failed(std::move(error));
+    }
+    [[gnu::always_inline]] Flow returning(Value&& value) {
+        *frame.returned = std::move(value);
+        return Flow::Return;
+    }
+    [[gnu::always_inline]] static bool goes_on(Flow outcome) { return outcome == Flow::Normal; }
+    [[gnu::always_inline]] static bool ends_loop(Flow& outcome) {
+        return outcome == kFailed || tevo::ends_loop(outcome);
+    }
+};
 
 struct Expr {
     ExprOperation run = nullptr;
@@ -155,36 +176,6 @@ private:
 // Whether a text comparison node (other than the three-way ones) holds,
 // without making its Boolean (strings.cpp).
 Result<bool> text_comparison_holds(const Expr& node, EvalRuntime& runtime, Frame& frame);
-
-// The passes of a for loop, one per item `next` puts into its argument
-// until it answers false, each in a scope (or a level of slots) of its own
-// that binds the loop variable first: a break ends the loop, a return ends
-// it with the return.
-template <typename Next>
-Flow run_passes(const Stmt& loop, EvalRuntime& runtime, Frame& frame, Next next) {
-    const Block& body = *loop.block;
-    ScopesForLoop scopes(loop, frame);
-    Value item;
-    while (next(item)) {
-        auto pass = [&]() -> Flow {
-            // The binding takes the item: nothing else here holds it.
-            if (!frame.slots) {
-                Frame iteration(Environment::make(frame.scope), frame);
-                iteration.scope->define_with_storage(ast::as<ast::ForStatement>(loop.source)->variable,
-                                                     std::move(item), body.shape->is_mutable[0], false);
-                return iteration.leave_scope(runtime, iteration.scope,
-                                             run_list(body.list, runtime, iteration));
-            }
-            frame.open(*body.shape);
-            frame.bind(0, stored(std::move(item)));
-            return frame.close(runtime, run_list(body.list, runtime, frame));
-        };
-        Flow flow = pass();
-        if (flow == kFailed || ends_loop(flow))
-            return flow;
-    }
-    return Flow::Normal;
-}
 
 // The operations lowering puts into nodes (execution.cpp).
 namespace operations {

@@ -1,0 +1,38 @@
+#pragma once
+
+// A for loop's steps in lowered nodes (loop_order.h): each pass runs the
+// body's list in a scope (or a level of slots) of its own that binds the
+// loop variable first; the passes run in the slot frame's scopes, made
+// once before them, when every pass would make them.
+
+#include "runtime/eval/loop_order.h"
+#include "runtime/eval/lowered/nodes.h"
+
+namespace tevo::lowered {
+
+struct LoweredForLoop : FlowOutcomes {
+    const Stmt& loop;
+    EvalRuntime& runtime;
+
+    [[gnu::always_inline]] Result<Value> iterable() { return run(loop.expression, runtime, frame); }
+    [[gnu::always_inline]] ScopesForLoop passes() { return ScopesForLoop(loop, frame); }
+    [[gnu::always_inline]] Flow pass(Value item) {
+        const Block& body = *loop.block;
+        // The binding takes the item: nothing else here holds it.
+        if (!frame.slots) {
+            Frame iteration(Environment::make(frame.scope), frame);
+            iteration.scope->define_with_storage(ast::as<ast::ForStatement>(loop.source)->variable,
+                                                 std::move(item), body.shape->is_mutable[0], false);
+            return iteration.leave_scope(runtime, iteration.scope,
+                                         run_list(body.list, runtime, iteration));
+        }
+        frame.open(*body.shape);
+        frame.bind(0, stored(std::move(item)));
+        return frame.close(runtime, run_list(body.list, runtime, frame));
+    }
+    [[gnu::always_inline]] Flow otherwise() {
+        return loop.alternate ? loop.alternate->run(*loop.alternate, runtime, frame) : normal();
+    }
+};
+
+} // namespace tevo::lowered
