@@ -65,17 +65,6 @@ Result<Value> eval_range(EvalRuntime& runtime, const Binary* node, const EnvRef&
     return make_array(Kind::Array, std::move(items));
 }
 
-struct OperandPair {
-    Value left;
-    Value right;
-};
-
-Result<OperandPair> both_operands(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
-    Value left = TRY(runtime.eval_expression(node->left, scope));
-    Value right = TRY(runtime.eval_expression(node->right, scope));
-    return OperandPair{std::move(left), std::move(right)};
-}
-
 } // namespace
 
 Result<bool> runtime::equality_between(EvalRuntime& runtime, BinaryOp op, const Value& left,
@@ -152,20 +141,22 @@ Result<Value> EvalRuntime::eval_binary(const Binary* node, const EnvRef& scope) 
     case BinaryOp::Range: return eval_range(*this, node, scope);
 
     case BinaryOp::ShiftLeft:
-    case BinaryOp::ShiftRight: {
-        OperandPair operands = TRY(both_operands(*this, node, scope));
-        return eval_shift(node->op, operands.left, operands.right);
-    }
+    case BinaryOp::ShiftRight:
+        return runtime::with_both_values(ScopeOperands{*this, scope}, *node,
+                                         [&](const Value& left, const Value& right) {
+                                             return eval_shift(node->op, left, right);
+                                         });
     case BinaryOp::BitAnd:
     case BinaryOp::BitOr:
-    case BinaryOp::BitXor: {
-        OperandPair operands = TRY(both_operands(*this, node, scope));
-        return eval_bitwise(node->op, operands.left, operands.right);
-    }
-    case BinaryOp::Concat: {
-        OperandPair operands = TRY(both_operands(*this, node, scope));
-        return concat_values(operands.left, operands.right);
-    }
+    case BinaryOp::BitXor:
+        return runtime::with_both_values(ScopeOperands{*this, scope}, *node,
+                                         [&](const Value& left, const Value& right) {
+                                             return eval_bitwise(node->op, left, right);
+                                         });
+    case BinaryOp::Concat:
+        return runtime::with_both_values(
+            ScopeOperands{*this, scope}, *node,
+            [&](const Value& left, const Value& right) { return concat_values(left, right); });
 
     case BinaryOp::And:
     case BinaryOp::AndValue:
@@ -200,10 +191,11 @@ Result<Value> EvalRuntime::eval_binary(const Binary* node, const EnvRef& scope) 
     case BinaryOp::PipeForward:
     case BinaryOp::PipeBackward: return runtime::eval_pipe(*this, node, scope);
 
-    case BinaryOp::Default: {
-        OperandPair operands = TRY(both_operands(*this, node, scope));
-        return eval_default_operator(operands.left, operands.right);
-    }
+    case BinaryOp::Default:
+        return runtime::with_both_values(ScopeOperands{*this, scope}, *node,
+                                         [&](const Value& left, const Value& right) {
+                                             return eval_default_operator(left, right);
+                                         });
     case BinaryOp::Match: {
         Value left = TRY(eval_expression(node->left, scope));
         std::string subject = TRY(value_to_operator_string(left));

@@ -26,6 +26,7 @@
 #include "runtime/eval/binary_operators.h"
 
 #include <optional>
+#include <type_traits>
 
 namespace tevo::runtime {
 
@@ -76,6 +77,17 @@ template <typename Operands, typename Operand>
         return operands.plain_number(operand);
     else
         return std::optional<double>();
+}
+
+// The operators that take their operands as they are (the text
+// comparisons but "cmp", concatenation, shifts, bitwise operators, the
+// default operator): both evaluated, left first, then handed to `use`.
+template <typename Operands, typename Node, typename Use>
+[[gnu::always_inline]] inline std::invoke_result_t<Use, const Value&, const Value&>
+with_both_values(const Operands& operands, const Node& node, Use use) {
+    Value left = TRY(operands.value(operands.left(node)));
+    Value right = TRY(operands.value(operands.right(node)));
+    return use(left, right);
 }
 
 // Arithmetic, the three-way comparison, divisibility and the ends of a

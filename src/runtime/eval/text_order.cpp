@@ -3,8 +3,9 @@
 // "cmpi". Texts compare by their UTF-8 bytes, unsigned; the
 // case-insensitive forms lower-case both sides first.
 
-#include "runtime/eval/binary_operators.h"
 #include "common/text_case.h"
+#include "runtime/eval/binary_operators.h"
+#include "runtime/eval/operands.h"
 
 #include <optional>
 
@@ -40,11 +41,14 @@ Result<bool> text_order_holds(EvalRuntime& runtime, BinaryOp op, const Value& le
 }
 
 Result<Value> eval_text_order(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
-    Value left = TRY(runtime.eval_expression(node->left, scope));
     if (!is_three_way_text_order(node->op)) {
-        Value right = TRY(runtime.eval_expression(node->right, scope));
-        return Value::boolean(TRY(text_order_holds(runtime, node->op, left, right)));
+        return with_both_values(ScopeOperands{runtime, scope}, *node,
+                                [&](const Value& left, const Value& right) -> Result<Value> {
+                                    return Value::boolean(
+                                        TRY(text_order_holds(runtime, node->op, left, right)));
+                                });
     }
+    Value left = TRY(runtime.eval_expression(node->left, scope));
     // "cmp" turns the left operand into text before it evaluates the right
     // one; the other comparisons evaluate both first.
     const bool lower = lower_cases_first(node->op);

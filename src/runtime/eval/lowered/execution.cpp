@@ -104,14 +104,7 @@ Result<std::optional<double>> plain_number(const Expr* operand, EvalRuntime& run
 // A lowered body's operands, as the operand orders take them: a literal,
 // or a local in its slot, holding a number gives it in place; arithmetic
 // makes its number without a Value on the way.
-struct FrameOperands {
-    EvalRuntime& runtime;
-    Frame& frame;
-
-    static const Expr* left(const Expr& node) { return node.first; }
-    static const Expr* right(const Expr& node) { return node.second; }
-
-    Result<Value> value(const Expr* operand) const { return run(operand, runtime, frame); }
+struct FrameOperands : NodeOperands {
     [[gnu::always_inline]] Result<double> number(const Expr* operand) const {
         double number;
         if (number_at_hand(operand, frame, number))

@@ -284,4 +284,16 @@ Result<Value> update_free_given(const Expr& node, EvalRuntime& runtime, Frame& f
     return node->run(*node, runtime, frame);
 }
 
+// A lowered node's two operands, as the operand orders (operands.h) take
+// them: each evaluated as a node.
+struct NodeOperands {
+    EvalRuntime& runtime;
+    Frame& frame;
+
+    static const Expr* left(const Expr& node) { return node.first; }
+    static const Expr* right(const Expr& node) { return node.second; }
+
+    Result<Value> value(const Expr* operand) const { return run(operand, runtime, frame); }
+};
+
 } // namespace tevo::lowered

@@ -1,26 +1,28 @@
 // Lowered operations on texts: concatenation, the text comparisons and
 // `_=` on a local kept in a slot, each as the tree walker does it.
 
-#include "runtime/eval/binary_operators.h"
 #include "runtime/eval/lowered/nodes.h"
+#include "runtime/eval/operands.h"
 
 namespace tevo::lowered {
 
 using ast::as;
 
-// Both operands are evaluated before either is taken as text.
 Result<bool> text_comparison_holds(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    Value left = TRY(run(node.first, runtime, frame));
-    Value right = TRY(run(node.second, runtime, frame));
-    return runtime::text_order_holds(runtime, as<ast::Binary>(node.source)->op, left, right);
+    return runtime::with_both_values(
+        NodeOperands{runtime, frame}, node, [&](const Value& left, const Value& right) {
+            return runtime::text_order_holds(runtime, as<ast::Binary>(node.source)->op, left,
+                                             right);
+        });
 }
 
 namespace operations {
 
 Result<Value> concat(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    Value left = TRY(run(node.first, runtime, frame));
-    Value right = TRY(run(node.second, runtime, frame));
-    return runtime.concat_values(left, right);
+    return runtime::with_both_values(NodeOperands{runtime, frame}, node,
+                                     [&](const Value& left, const Value& right) -> Result<Value> {
+                                         return runtime.concat_values(left, right);
+                                     });
 }
 
 Result<Value> text_order(const Expr& node, EvalRuntime& runtime, Frame& frame) {
