@@ -117,14 +117,7 @@ struct FrameOperands : NodeOperands {
 };
 
 // Calls' operands, each taken as a number straight from the call.
-struct CalledOperands {
-    EvalRuntime& runtime;
-    Frame& frame;
-
-    static const Expr* left(const Expr& node) { return node.first; }
-    static const Expr* right(const Expr& node) { return node.second; }
-
-    Result<Value> value(const Expr* call) const { return run(call, runtime, frame); }
+struct CalledOperands : NodeOperands {
     Result<double> number(const Expr* call) const { return number_called(*call, runtime, frame); }
 };
 
