@@ -84,12 +84,6 @@ inline bool is_three_way_text_order(BinaryOp op) {
 Result<bool> text_order_holds(EvalRuntime& runtime, BinaryOp op, const Value& left,
                               const Value& right);
 
-// Whether `op` is a text comparison answering true or false, "eq" to
-// "lei" (they stand together in BinaryOp); not the three-way "cmp"/"cmpi".
-constexpr bool is_text_test(BinaryOp op) {
-    return op >= BinaryOp::TextEqual && op <= BinaryOp::TextLessEqualFold;
-}
-
 // The numbers of `start ... end`, both ends included, counting up or down.
 struct NumberRange {
     int64_t start;

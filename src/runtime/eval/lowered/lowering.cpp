@@ -337,38 +337,25 @@ private:
     }
 
     const Expr* binary(const Binary* source) {
-        switch (source->op) {
-        case BinaryOp::Add:
-        case BinaryOp::Subtract:
-        case BinaryOp::Multiply:
-        case BinaryOp::Divide:
-        case BinaryOp::Power:
-        case BinaryOp::Modulo: {
-            Expr* node = with_operands(operations::arithmetic, source, source->left, source->right);
+        switch (facts(source->op).kernel) {
+        case OperatorKernel::Arithmetic:
+        case OperatorKernel::NumericOrder: {
+            Expr* node = with_operands(facts(source->op).kernel == OperatorKernel::Arithmetic
+                                           ? operations::arithmetic
+                                           : operations::numeric_order,
+                                       source, source->left, source->right);
             if (node)
                 node->op = source->op;
             return node;
         }
-        case BinaryOp::Less:
-        case BinaryOp::Greater:
-        case BinaryOp::LessEqual:
-        case BinaryOp::GreaterEqual: {
-            Expr* node =
-                with_operands(operations::numeric_order, source, source->left, source->right);
-            if (node)
-                node->op = source->op;
-            return node;
-        }
-        case BinaryOp::StrictEqual:
-        case BinaryOp::StrictNotEqual:
-        case BinaryOp::NumericEqual:
-        case BinaryOp::NumericNotEqual:
+        case OperatorKernel::StrictEquality:
+        case OperatorKernel::NumericEquality:
             return with_operands(operations::equality, source, source->left, source->right);
-        case BinaryOp::Concat: return with_operands(operations::concat, source, source->left, source->right);
-        default:
-            if (runtime::is_text_test(source->op))
-                return with_operands(operations::text_order, source, source->left, source->right);
-            return tree_walked(source);
+        case OperatorKernel::TextOrder:
+            return with_operands(operations::text_order, source, source->left, source->right);
+        case OperatorKernel::Concat:
+            return with_operands(operations::concat, source, source->left, source->right);
+        default: return tree_walked(source);
         }
     }
 
