@@ -5,7 +5,7 @@
 // through them and constant folding does too, so a folded expression and
 // an evaluated one cannot disagree.
 
-#include "front/operators.h"
+#include "front/operator_facts.h"
 
 #include <cmath>
 #include <cstdint>

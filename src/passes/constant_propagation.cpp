@@ -3,6 +3,7 @@
 #include "common/names.h"
 #include "front/ast_visit.h"
 #include "front/ast_walk.h"
+#include "front/operator_facts.h"
 #include "passes/constant_folding.h"
 #include "passes/constant_scopes.h"
 #include "passes/tree_build.h"

@@ -3,6 +3,7 @@
 #include "common/names.h"
 #include "front/ast_visit.h"
 #include "front/ast_walk.h"
+#include "front/operator_facts.h"
 #include "passes/scope_stack.h"
 
 #include <absl/container/flat_hash_map.h>

@@ -2,6 +2,7 @@
 
 #include "common/names.h"
 #include "front/ast_walk.h"
+#include "front/operator_facts.h"
 
 namespace tevo::optimizer {
 

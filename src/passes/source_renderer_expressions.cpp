@@ -4,6 +4,7 @@
 #include "common/number_text.h"
 #include "front/lexer.h"
 #include "front/number.h"
+#include "front/operator_facts.h"
 #include "passes/source_renderer.h"
 #include "passes/source_renderer_writer.h"
 

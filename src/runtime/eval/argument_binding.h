@@ -9,17 +9,10 @@
 
 #include "common/names.h"
 #include "front/ast.h"
+#include "runtime/value/binding_place.h"
 #include "runtime/value/environment.h"
 
 namespace tevo {
-
-// A value in the form a strong binding stores it: the storage policy
-// leaves a number as it is.
-[[gnu::always_inline]] inline Value stored(Value value) {
-    if (value.is_number()) [[likely]]
-        return value;
-    return Value::stored_with_weak_policy(std::move(value), false);
-}
 
 // Whether `count` positional arguments bind as given to the parameters.
 bool binds_as_given(ast::List<ast::Parameter> params, size_t count);

@@ -205,7 +205,8 @@ Result<Value> EvalRuntime::assign(const Assignment* node, Value right, const Env
         if (is<Identifier>(target)) {
             // Building a text piece by piece: append to the variable's own
             // text when nothing else holds it, instead of copying it each time.
-            Binding* binding = scope->find(as<Identifier>(target)->name);
+            const Identifier* name = as<Identifier>(target);
+            Binding* binding = scope->find_resolved(name->binding_depth, name->name);
             if (binding && Place::of(*binding).grows_text() &&
                 TRY(runtime::append_in_place(*this, binding->value, right)))
                 return binding->value;

@@ -28,7 +28,7 @@ constexpr uint64_t kMaxRangeElements = 100'000'000;
 
 Result<Value> eval_arithmetic(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     auto [left, right] = TRY(numbers_in_turn(ScopeOperands{runtime, scope}, *node));
-    return runtime::arithmetic_on(node->op, left, right);
+    return Value::number(runtime::arithmetic_number(node->op, left, right));
 }
 
 Result<Value> eval_numeric_order(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
@@ -100,38 +100,23 @@ Result<runtime::NumberRange> runtime::number_range(double start_number, double e
 }
 
 Result<Value> EvalRuntime::eval_binary(const Binary* node, const EnvRef& scope) {
+    // The operations with a shared kernel, by the table's family...
+    switch (facts(node->op).kernel) {
+    case OperatorKernel::Arithmetic: return eval_arithmetic(*this, node, scope);
+    case OperatorKernel::NumericEquality:
+    case OperatorKernel::StrictEquality: return eval_equality(*this, node, scope);
+    case OperatorKernel::NumericOrder: return eval_numeric_order(*this, node, scope);
+    case OperatorKernel::TextOrder: return runtime::eval_text_order(*this, node, scope);
+    case OperatorKernel::Concat:
+        return runtime::with_both_values(
+            ScopeOperands{*this, scope}, *node,
+            [&](const Value& left, const Value& right) { return concat_values(left, right); });
+    case OperatorKernel::Logical: return runtime::eval_logical(*this, node, scope);
+    default: break;
+    }
+    // ...then those that need the runtime or take an operand as it is.
     switch (node->op) {
-    case BinaryOp::Add:
-    case BinaryOp::Subtract:
-    case BinaryOp::Multiply:
-    case BinaryOp::Divide:
-    case BinaryOp::Power:
-    case BinaryOp::Modulo: return eval_arithmetic(*this, node, scope);
-
-    case BinaryOp::StrictEqual:
-    case BinaryOp::StrictNotEqual:
-    case BinaryOp::NumericEqual:
-    case BinaryOp::NumericNotEqual: return eval_equality(*this, node, scope);
-
-    case BinaryOp::Less:
-    case BinaryOp::Greater:
-    case BinaryOp::LessEqual:
-    case BinaryOp::GreaterEqual: return eval_numeric_order(*this, node, scope);
-
     case BinaryOp::Compare: return eval_compare(*this, node, scope);
-
-    case BinaryOp::TextEqual:
-    case BinaryOp::TextNotEqual:
-    case BinaryOp::TextGreater:
-    case BinaryOp::TextGreaterEqual:
-    case BinaryOp::TextLess:
-    case BinaryOp::TextLessEqual:
-    case BinaryOp::TextEqualFold:
-    case BinaryOp::TextNotEqualFold:
-    case BinaryOp::TextGreaterFold:
-    case BinaryOp::TextGreaterEqualFold:
-    case BinaryOp::TextLessFold:
-    case BinaryOp::TextLessEqualFold:
     case BinaryOp::TextCompare:
     case BinaryOp::TextCompareFold: return runtime::eval_text_order(*this, node, scope);
 
@@ -153,26 +138,13 @@ Result<Value> EvalRuntime::eval_binary(const Binary* node, const EnvRef& scope) 
                                          [&](const Value& left, const Value& right) {
                                              return eval_bitwise(node->op, left, right);
                                          });
-    case BinaryOp::Concat:
-        return runtime::with_both_values(
-            ScopeOperands{*this, scope}, *node,
-            [&](const Value& left, const Value& right) { return concat_values(left, right); });
-
-    case BinaryOp::And:
     case BinaryOp::AndValue:
-    case BinaryOp::Or:
     case BinaryOp::OrValue:
-    case BinaryOp::Xor:
     case BinaryOp::XorValue:
-    case BinaryOp::Nor:
     case BinaryOp::NorValue:
-    case BinaryOp::Xnor:
     case BinaryOp::XnorValue:
-    case BinaryOp::Nand:
     case BinaryOp::NandValue:
-    case BinaryOp::OnlyIf:
     case BinaryOp::OnlyIfValue:
-    case BinaryOp::ButNot:
     case BinaryOp::ButNotValue: return runtime::eval_logical(*this, node, scope);
 
     case BinaryOp::In:
@@ -206,8 +178,7 @@ Result<Value> EvalRuntime::eval_binary(const Binary* node, const EnvRef& scope) 
     case BinaryOp::PathAll:
     case BinaryOp::PathMaybe: return eval_path_operator(node, scope);
 
-    case BinaryOp::Replacement:
-    case BinaryOp::Unsupported: break;
+    default: break;
     }
     return TevoCoreError::runtime(
         fmt::format("unsupported binary operator '{}'", node->op_text.view()));

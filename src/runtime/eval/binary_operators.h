@@ -31,19 +31,7 @@ inline std::optional<BinaryOp> compound_arithmetic(AssignOp op) {
     }
 }
 
-// Arithmetic and numeric order once both operands are numbers.
-inline Value arithmetic_on(BinaryOp op, double left, double right) {
-    switch (op) {
-    case BinaryOp::Add:
-    case BinaryOp::Subtract:
-    case BinaryOp::Multiply:
-    case BinaryOp::Divide:
-    case BinaryOp::Power:
-    case BinaryOp::Modulo: return Value::number(arithmetic_number(op, left, right));
-    default: return Value();
-    }
-}
-
+// Numeric order once both operands are numbers.
 inline Value numeric_order_on(BinaryOp op, double left, double right) {
     return Value::boolean(numeric_order_holds(op, left, right));
 }

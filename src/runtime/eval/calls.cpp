@@ -154,10 +154,12 @@ Result<Value> EvalRuntime::run_function_body(const FunctionValue& function_recor
     if (body->kind == FunctionBody::Kind::Forwarded)
         return call_function(body->forwarded, std::move(arguments));
 
+    if (arguments.named.empty())
+        if (const lowered::LoweredBody* slotted =
+                lowered::slot_body(*this, *function, false, arguments.positional.size()))
+            return lowered::call_with_slots(*this, *slotted, *function, defining_scope, method,
+                                            arguments, check_fallthrough);
     const lowered::LoweredBody* fast = lowered::body_for(*this, *function);
-    if (fast && lowered::takes_slots(*fast, *function, arguments))
-        return lowered::call_with_slots(*this, *fast, *function, defining_scope, method, arguments,
-                                        check_fallthrough);
     EnvRef call_scope = Environment::make(defining_scope);
     CallFrame frame(*this, *function, method);
     Result<ControlFlow> outcome =

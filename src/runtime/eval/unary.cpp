@@ -75,25 +75,12 @@ Result<Value> runtime::apply_unary(EvalRuntime& runtime, const Unary* node, cons
             return operand.as_number();
         return runtime.value_to_number(operand);
     };
-    switch (node->op) {
-    case UnaryOp::Not: return Value::boolean(!TRY(runtime.value_is_truthy(operand)));
-    case UnaryOp::Plus:
-    case UnaryOp::Negate:
-    case UnaryOp::Abs:
-    case UnaryOp::Int:
-    case UnaryOp::Sqrt:
-    case UnaryOp::Ceil:
-    case UnaryOp::Floor:
-    case UnaryOp::Round: return Value::number(number_function(node->op, TRY(number())));
-    case UnaryOp::Complement:
-        // Only a BinaryString as evaluated is complemented byte by byte; one
-        // behind a Ref or a storage form is taken as a number.
-        if (operand.is(Kind::BinaryString))
-            return Value::binary(complement_bytes(operand.text()));
-        return Value::number(static_cast<double>(~runtime::int64_view(TRY(number()))));
-    case UnaryOp::Upper:
-    case UnaryOp::Lower:
-    case UnaryOp::Length: {
+    switch (facts(node->op).kernel) {
+    case OperatorKernel::Not: return Value::boolean(!TRY(runtime.value_is_truthy(operand)));
+    case OperatorKernel::NumberFunction:
+        return Value::number(number_function(node->op, TRY(number())));
+    case OperatorKernel::TextCase:
+    case OperatorKernel::Length: {
         // "length" counts the bytes of a BinaryString as evaluated.
         if (node->op == UnaryOp::Length && operand.is(Kind::BinaryString))
             return Value::number(static_cast<double>(operand.text().size()));
@@ -110,6 +97,15 @@ Result<Value> runtime::apply_unary(EvalRuntime& runtime, const Unary* node, cons
             return Value::number(static_cast<double>(operand.character_count()));
         return Value::number(static_cast<double>(utf8::count_scalars(source)));
     }
+    default: break;
+    }
+    switch (node->op) {
+    case UnaryOp::Complement:
+        // Only a BinaryString as evaluated is complemented byte by byte; one
+        // behind a Ref or a storage form is taken as a number.
+        if (operand.is(Kind::BinaryString))
+            return Value::binary(complement_bytes(operand.text()));
+        return Value::number(static_cast<double>(~runtime::int64_view(TRY(number()))));
     case UnaryOp::TypeOf: return Value::string(runtime.typeof_name(operand));
     default: break;
     }

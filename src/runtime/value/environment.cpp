@@ -1,5 +1,6 @@
 #include "runtime/value/environment.h"
 
+#include "runtime/value/binding_place.h"
 #include "runtime/value/class_records.h"
 #include "runtime/value/function.h"
 #include "runtime/value/name_lookup.h"
@@ -31,7 +32,7 @@ Result<void> assign_found(Binding* binding, Symbol name, Value value, bool weak_
         return unassignable(name);
     if (!binding->is_mutable)
         return immutable(name);
-    Environment::store(*binding, std::move(value), weak_write);
+    Place::of(*binding).store(std::move(value), weak_write);
     return {};
 }
 
@@ -237,10 +238,6 @@ std::optional<Value> Environment::get_here(Symbol name) const {
     if (const Binding* binding = find_here(name))
         return binding->value;
     return std::nullopt;
-}
-
-void Environment::store(Binding& binding, Value value, bool weak_write) {
-    binding.value = Value::stored_with_weak_policy(std::move(value), weak_write || binding.is_weak);
 }
 
 Binding* Environment::find_resolved(std::optional<uint32_t> depth, Symbol name) {

@@ -81,9 +81,6 @@ public:
                                            bool weak_write);
     Result<void> assign_resolved_with_weak_write(std::optional<uint32_t> depth, Symbol name,
                                                  Value value, bool weak_write);
-    // Writes a binding's value through the storage policy, weak when the
-    // write or the binding asks for it; the caller checked mutability.
-    static void store(Binding& binding, Value value, bool weak_write);
     // Stores whatever the binding's mutable flag says; false when no scope
     // binds the name.
     bool refresh_existing_binding(Symbol name, Value value);

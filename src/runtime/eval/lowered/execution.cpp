@@ -332,15 +332,12 @@ Result<Value> assign_in_scope(const Expr& node, EvalRuntime& runtime, Frame& fra
 }
 
 // The lowered body of a function a call site can run without an argument
-// list: a plain function (neither async nor a method, nor forwarded) whose
-// lowered body binds arguments as given, called with one argument per
+// list: a plain function, not a method's, called now with one argument per
 // parameter.
 const LoweredBody* directly_callable(EvalRuntime& runtime, const FunctionValue& function,
                                      size_t count) {
-    if (function.is_async || function.method || function.body->kind == FunctionBody::Kind::Forwarded ||
-        function.params.size() != count)
-        return nullptr;
-    const LoweredBody* body = lowered_body_of(runtime, function);
+    const LoweredBody* body =
+        body_run_here(runtime, function, function.is_async || function.method, count);
     return body && body->binds_arguments_as_given ? body : nullptr;
 }
 
@@ -629,14 +626,6 @@ Flow run_list(const StatementList& list, EvalRuntime& runtime, Frame& frame) {
     return run_statements(
         FlowOutcomes{frame}, runtime, list.statements,
         [&](const Stmt* statement) { return statement->run(*statement, runtime, frame); });
-}
-
-bool takes_slots(const LoweredBody& body, const FunctionValue& function, const CallArguments& arguments) {
-    return arguments.named.empty() && takes_slots(body, function, arguments.positional.size());
-}
-
-bool takes_slots(const LoweredBody& body, const FunctionValue& function, size_t count) {
-    return body.slot_frame && count == function.params.size();
 }
 
 Result<Value> call_with_slots(EvalRuntime& runtime, const LoweredBody& body,

@@ -18,6 +18,7 @@
 #include "common/names.h"
 #include "front/ast_walk.h"
 #include "front/final_expression.h"
+#include "front/operator_facts.h"
 #include "passes/scope_annotations.h"
 #include "passes/scope_resolver.h"
 #include "runtime/eval/argument_binding.h"

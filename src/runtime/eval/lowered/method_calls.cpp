@@ -154,16 +154,6 @@ Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value
     return object_model::call_object_method_at(runtime, site, object, name, std::move(arguments));
 }
 
-// The lowered body of a method that takes `count` arguments into its
-// slots, run now and not as a task; null for any other.
-const LoweredBody* slot_body(EvalRuntime& runtime, const MethodValue& method, size_t count) {
-    const FunctionValue& function = *method.function;
-    if (method.is_async || function.body->kind == FunctionBody::Kind::Forwarded || function.params.size() != count)
-        return nullptr;
-    const LoweredBody* body = lowered_body_of(runtime, function);
-    return body && body->slot_frame ? body : nullptr;
-}
-
 // What call_object_method_at does, with the arguments on the stack: a
 // method that runs in slots takes them there, in a call whose method
 // scope waits; any other call gets them as a list.
@@ -177,7 +167,7 @@ Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value
     Ref<MethodValue> method = Ref<MethodValue>::retained(found);
     const ClassCache& cache = object_model::class_cache(*klass);
     size_t count = arguments.size();
-    const LoweredBody* body = slot_body(runtime, *method, count);
+    const LoweredBody* body = slot_body(runtime, *method->function, method->is_async, count);
     if (!body || !object_model::PendingMethodScope::can_wait(cache))
         return runtime.invoke_object_method_with_context(object, klass, name.symbol, method, arguments.take());
     if (object_model::may_answer_as_getter(*method, count != 0))

@@ -257,6 +257,18 @@ inline bool reads_free_name(const Expr& node) {
                : body_for(runtime, function);
 }
 
+// The lowered body a call with `count` positional arguments, one per
+// parameter, runs here and now; null for a call that runs the body
+// elsewhere (a forwarded body, or a call that `runs_apart`: as a task, or
+// through a method's own call) or with other arguments.
+[[gnu::always_inline]] inline const LoweredBody*
+body_run_here(EvalRuntime& runtime, const FunctionValue& function, bool runs_apart, size_t count) {
+    if (runs_apart || function.body->kind == FunctionBody::Kind::Forwarded ||
+        function.params.size() != count) [[unlikely]]
+        return nullptr;
+    return lowered_body_of(runtime, function);
+}
+
 // A free name's binding where it was found last time, in the scope the
 // resolver placed it in; null when it is not there (execution.cpp).
 const Binding* free_binding_where_found(const Expr& node, Frame& frame);

@@ -7,14 +7,18 @@
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
+#include "runtime/eval/lowered/nodes.h"
 
 namespace tevo::lowered {
 
-// Whether the call binds one positional argument per parameter, as the
-// slots take them...
-bool takes_slots(const LoweredBody& body, const FunctionValue& function, const CallArguments& arguments);
-// ...and whether `count` positional arguments do.
-bool takes_slots(const LoweredBody& body, const FunctionValue& function, size_t count);
+// The lowered body that takes a call's `count` positional arguments into
+// its slots, when the call runs it here and now and binds one argument per
+// parameter; null for any other call.
+[[gnu::always_inline]] inline const LoweredBody*
+slot_body(EvalRuntime& runtime, const FunctionValue& function, bool runs_apart, size_t count) {
+    const LoweredBody* body = body_run_here(runtime, function, runs_apart, count);
+    return body && body->slot_frame ? body : nullptr;
+}
 
 // The call, its arguments bound into slots, in the frame every call of a
 // user function runs in (a method's, when `method` is given: its defining
