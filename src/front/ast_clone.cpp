@@ -13,17 +13,8 @@ class Cloner {
 public:
     explicit Cloner(Arena& arena) : m_arena(arena) {}
 
-    Expr* expr(const Expr* node) {
-        Expr* copy = visit(node, [&](const auto* typed) -> Expr* { return owned(typed); });
-        for_each_child_slot(copy, Children{*this});
-        return copy;
-    }
-
-    Stmt* stmt(const Stmt* node) {
-        Stmt* copy = visit(node, [&](const auto* typed) -> Stmt* { return owned(typed); });
-        for_each_child_slot(copy, Children{*this});
-        return copy;
-    }
+    Expr* expr(const Expr* node);
+    Stmt* stmt(const Stmt* node);
 
 private:
     // Rewrites each child slot of a copy with a copy of the child.
@@ -169,6 +160,21 @@ private:
 
     Arena& m_arena;
 };
+
+// Defined once the class is complete: a generic lambda naming a member
+// template declared further down is otherwise left uninstantiated by some
+// compilers.
+Expr* Cloner::expr(const Expr* node) {
+    Expr* copy = visit(node, [&](const auto* typed) -> Expr* { return owned(typed); });
+    for_each_child_slot(copy, Children{*this});
+    return copy;
+}
+
+Stmt* Cloner::stmt(const Stmt* node) {
+    Stmt* copy = visit(node, [&](const auto* typed) -> Stmt* { return owned(typed); });
+    for_each_child_slot(copy, Children{*this});
+    return copy;
+}
 
 } // namespace
 
