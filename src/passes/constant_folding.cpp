@@ -191,8 +191,12 @@ Expr* fold_expression(Arena& arena, Expr* expression, size_t largest_text) {
         if (!truth)
             return nullptr;
         // The branch that is not taken is never evaluated: the taken one
-        // replaces the whole conditional.
-        return *truth ? ternary->consequent : ternary->alternate;
+        // replaces the whole conditional. A range stays inside it: standing
+        // on its own as an element of a collection literal, a range would
+        // be spliced in, where the conditional's Array is one element.
+        Expr* taken = *truth ? ternary->consequent : ternary->alternate;
+        bool is_range = is<Binary>(taken) && as<Binary>(taken)->op == BinaryOp::Range;
+        return is_range ? nullptr : taken;
     }
     default: return nullptr;
     }
