@@ -64,8 +64,6 @@ Result<Value> collection_get(const std::vector<Value>& items, std::span<const Va
 // A copy of the value in storage form: composites become shared cells;
 // with `weak`, reference-counted values are held weakly.
 Value stored_arg(const Value& value, bool weak);
-// Appends unless an element strictly equal to the value is present.
-void push_unique(std::vector<Value>& list, Value value);
 // The first of each group of strictly equal elements, in order.
 std::vector<Value> unique_values(const std::vector<Value>& items);
 

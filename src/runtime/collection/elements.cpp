@@ -13,13 +13,6 @@ Value stored_arg(const Value& value, bool weak) {
     return Value::stored_with_weak_policy(value, weak);
 }
 
-void push_unique(std::vector<Value>& list, Value value) {
-    for (const Value& item : list)
-        if (item.strict_eq(value))
-            return;
-    list.push_back(std::move(value));
-}
-
 std::vector<Value> unique_values(const std::vector<Value>& items) {
     DistinctList list;
     for (const Value& item : items)

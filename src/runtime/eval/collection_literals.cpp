@@ -2,6 +2,7 @@
 // a "..." range element spliced in, a Set keeping the first of equal
 // elements.
 
+#include "runtime/collection/distinct_list.h"
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/value/records.h"
 
@@ -42,12 +43,10 @@ EvalRuntime::eval_collection_elements(ast::List<ast::Expr*> elements,
     }
     if (kind != Kind::Set)
         return items;
-
-    std::vector<Value> distinct;
-    distinct.reserve(items.size());
+    collection::DistinctList distinct;
     for (Value& item : items)
-        runtime::push_unique(distinct, std::move(item));
-    return distinct;
+        distinct.add(std::move(item));
+    return distinct.release();
 }
 
 } // namespace tevo

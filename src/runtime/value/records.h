@@ -134,10 +134,3 @@ std::vector<std::pair<std::string, Value>>& mutable_pair_list(Value& v);
 PairRecord& mutable_pair(Value& v);
 
 } // namespace tevo
-
-namespace tevo::runtime {
-
-// Appends unless a strictly equal element is already there.
-void push_unique(std::vector<Value>& list, Value value);
-
-} // namespace tevo::runtime

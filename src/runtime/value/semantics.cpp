@@ -372,14 +372,3 @@ std::string Value::render() const {
 }
 
 } // namespace tevo
-
-namespace tevo::runtime {
-
-void push_unique(std::vector<Value>& list, Value value) {
-    for (const Value& item : list)
-        if (item.strict_eq(value))
-            return;
-    list.push_back(std::move(value));
-}
-
-} // namespace tevo::runtime
