@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/wait.h>
 #include <thread>
 
@@ -100,14 +102,43 @@ TEST(ChildProcess, ADeadlineEndsTheWaitWhileAGrandchildHoldsThePipes) {
     EXPECT_TRUE(WIFSIGNALED(child.process.wait_status()));
 }
 
-TEST(ChildProcess, KillAllChildrenReachesEveryLiveChild) {
-    SpawnedChild first = spawn_child(shell("exec sleep 30")).release_value();
-    SpawnedChild second = spawn_child(shell("exec sleep 30")).release_value();
-    kill_all_children();
-    first.process.wait();
-    second.process.wait();
-    EXPECT_EQ(WTERMSIG(first.process.wait_status()), SIGKILL);
-    EXPECT_EQ(WTERMSIG(second.process.wait_status()), SIGKILL);
+// The end of the process, so in a process of its own: every child still
+// running is killed, those a thread is starting meanwhile included, and
+// none starts after it.
+TEST(ChildProcessDeathTest, TheEndKillsEveryChildAndStartsNoMore) {
+    EXPECT_EXIT(
+        {
+            std::mutex mutex;
+            std::vector<SpawnedChild> children;
+            int refusal = 0;
+            std::thread spawner([&] {
+                for (;;) {
+                    Result<SpawnedChild> started = spawn_child(shell("exec sleep 30"));
+                    std::lock_guard lock(mutex);
+                    if (started.is_error()) {
+                        refusal = started.error().os_error_number();
+                        return;
+                    }
+                    children.push_back(started.release_value());
+                }
+            });
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::lock_guard lock(mutex);
+                if (children.size() >= 3)
+                    break;
+            }
+            kill_all_children();
+            spawner.join();
+            bool all_killed = refusal == ECANCELED;
+            for (SpawnedChild& child : children) {
+                child.process.wait();
+                all_killed = all_killed && WIFSIGNALED(child.process.wait_status()) &&
+                             WTERMSIG(child.process.wait_status()) == SIGKILL;
+            }
+            std::_Exit(all_killed ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ChildProcess, StartFailuresCarryTheSystemError) {

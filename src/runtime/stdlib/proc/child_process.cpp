@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <shared_mutex>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,6 +22,11 @@ namespace {
 // process can kill them all when it ends. Never destroyed: threads may
 // reap while the process ends.
 struct LiveChildren {
+    // Held shared by a spawn from before its child is created until the
+    // child is listed, and for good by the end: a child is either listed
+    // before the end kills, or never created.
+    std::shared_mutex spawning;
+    bool ending = false; // guarded by `spawning`
     std::mutex mutex;
     std::vector<std::pair<pid_t, int>> entries;
 };
@@ -171,33 +177,54 @@ Child& Child::operator=(Child&& other) noexcept {
     return *this;
 }
 
+// The pidfd is closed before the zombie is reaped, so that whoever sees
+// the child gone also sees its descriptor gone.
 bool Child::collect(int options) {
     if (reaped())
         return true;
-    int status = 0;
-    pid_t done;
+    siginfo_t ended{};
+    int waited;
     do {
-        done = waitpid(m_pid, &status, options);
-    } while (done < 0 && errno == EINTR);
-    if (done == 0)
-        return false;
-    if (done < 0)
+        waited = waitid(P_PID, static_cast<id_t>(m_pid), &ended, WEXITED | WNOWAIT | options);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == 0 && ended.si_pid == 0)
+        return false; // still running
+    if (waited < 0)
         m_wait_error = errno;
-    else
-        m_status = status;
+    close_pidfd();
+    if (waited == 0) {
+        int status = 0;
+        pid_t done;
+        do {
+            done = waitpid(m_pid, &status, 0);
+        } while (done < 0 && errno == EINTR);
+        if (done < 0)
+            m_wait_error = errno;
+        else
+            m_status = status;
+    }
     forget();
     return true;
 }
 
-// The pidfd closes under the registry's lock, so that kill_all_children
-// never signals through a number that now names something else.
+// Under the registry's lock, so that kill_all_children never signals
+// through a number that now names something else; until the child is
+// reaped, its pid still names it.
+void Child::close_pidfd() {
+    if (m_pidfd < 0)
+        return;
+    LiveChildren& live = live_children();
+    std::lock_guard lock(live.mutex);
+    for (auto& entry : live.entries)
+        if (entry.first == m_pid)
+            entry.second = -1;
+    ::close(std::exchange(m_pidfd, -1));
+}
+
 void Child::forget() {
     LiveChildren& live = live_children();
     std::lock_guard lock(live.mutex);
     std::erase_if(live.entries, [&](const auto& entry) { return entry.first == m_pid; });
-    if (m_pidfd >= 0)
-        ::close(m_pidfd);
-    m_pidfd = -1;
     m_pid = 0;
 }
 
@@ -214,6 +241,8 @@ void Child::kill_and_reap() {
 
 void kill_all_children() {
     LiveChildren& live = live_children();
+    std::unique_lock spawning(live.spawning);
+    live.ending = true;
     std::lock_guard lock(live.mutex);
     for (auto [pid, pidfd] : live.entries) {
         if (pidfd >= 0)
@@ -242,11 +271,18 @@ Result<SpawnedChild> spawn_child(const ChildSpec& spec) {
 
     std::vector<char*> argv = c_strings(spec.argv);
     std::vector<char*> envp = c_strings(spec.environment);
+    LiveChildren& live = live_children();
+    std::shared_lock spawning(live.spawning);
+    if (live.ending)
+        return TevoCoreError::io(ECANCELED);
     pid_t pid = 0;
     if (int failed = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data()))
         return TevoCoreError::io(failed);
-    return SpawnedChild{Child(pid, open_pidfd(pid)), input.take_our_end(), output.take_our_end(),
-                        errors.take_our_end()};
+    Child child(pid, open_pidfd(pid));
+    spawning.unlock();
+    // Our copies of the child's ends close last: once they are gone, the
+    // child's pidfd is open too.
+    return SpawnedChild{std::move(child), input.take_our_end(), output.take_our_end(), errors.take_our_end()};
 }
 
 } // namespace tevo::stdlib::proc

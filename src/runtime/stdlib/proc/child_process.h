@@ -65,6 +65,7 @@ public:
 
 private:
     bool collect(int options);
+    void close_pidfd();
     void forget();
 
     pid_t m_pid = 0;
@@ -89,8 +90,9 @@ struct SpawnedChild {
 Result<SpawnedChild> spawn_child(const ChildSpec& spec);
 
 // Kills (SIGKILL) every child started here that is not reaped yet, so
-// that none is left behind: it runs by itself when the process ends by
-// exit or quick_exit, and a process that ends at once calls it first.
+// that none is left behind, and refuses every spawn after it (ECANCELED):
+// it runs by itself when the process ends by exit or quick_exit, and a
+// process that ends at once calls it first.
 void kill_all_children();
 
 // Hands over a child that nobody will wait for: it runs on to its end and
