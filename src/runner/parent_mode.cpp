@@ -61,18 +61,29 @@ public:
     void write(std::string_view piece) {
         m_pending += piece;
         size_t whole = whole_characters(m_pending);
-        write_out(m_fd, lossy(std::string_view(m_pending).substr(0, whole)));
+        emit(lossy(std::string_view(m_pending).substr(0, whole)));
         m_pending.erase(0, whole);
     }
 
     void finish() {
-        write_out(m_fd, lossy(m_pending));
+        emit(lossy(m_pending));
         m_pending.clear();
     }
 
+    // Whether what was written so far ends with a line feed (or is nothing).
+    bool line_ended() const { return m_line_ended; }
+
 private:
+    void emit(std::string_view text) {
+        if (text.empty())
+            return;
+        write_out(m_fd, text);
+        m_line_ended = text.back() == '\n';
+    }
+
     int m_fd;
     std::string m_pending;
+    bool m_line_ended = true;
 };
 
 Result<std::string> running_executable() {
@@ -194,6 +205,10 @@ int run_parent_mode(std::span<const std::string> arguments) {
             std::string line = ok             ? fmt::format("✅  {}\n", test)
                                : tap.message ? fmt::format("❌  {} ({})\n", test, *tap.message)
                                              : fmt::format("❌  {}\n", test);
+            // The verdict starts a line of its own, also after output whose
+            // last line was not ended.
+            if (echo && !output.line_ended())
+                line.insert(0, "\n");
             write_out(STDOUT_FILENO, line);
         }
     }
