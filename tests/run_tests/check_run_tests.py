@@ -10,6 +10,7 @@ import sys
 import tempfile
 
 RUNNER = os.path.abspath(sys.argv[1])
+INTERPRETER = os.path.join(os.path.dirname(RUNNER), "tevo-core")
 
 PASS = 'say "1..2"; say "ok 1 - one"; say "ok 2 - two";\n'
 failures = []
@@ -67,6 +68,7 @@ def make_tree(root):
     # Output whose last line has no line feed.
     write(root, "unended/pass.tvx", 'from std/io import STDOUT; say "1..1"; STDOUT.print("ok 1");\n')
     write(root, "unended/fail.tvx", 'from std/io import STDOUT; say "1..1"; STDOUT.print("not ok 1");\n')
+    write(root, "probes/probes.tvx", 'from std/test/lowering import fast_path_on; say "1..1"; say "ok 1";\n')
     write(root, "t/notes.txt", "not a test\n")
     write(root, "t/UPPER.TVX", PASS)
     write(root, "t/module.tvm", PASS)
@@ -144,6 +146,12 @@ def main():
         check("nothing is added where nothing is echoed", run(root, "-q", "unended")[0],
               "❌  unended/fail.tvx\n✅  unended/pass.tvx\n")
 
+        # The probes into the fast path are the project's tests' own.
+        for program in (RUNNER, INTERPRETER):
+            out, err, status = run(root, "probes/probes.tvx", runner=program)
+            check(f"{os.path.basename(program)} has no module of test probes", (err, status),
+                  ("runtime error: module 'std/test/lowering' not found\n", 1))
+
         out, err, status = run(root, "-Q", "empty-dir-does-not-exist")
         check("a missing path", (err.startswith("failed to stat empty-dir-does-not-exist: "), status), (True, 2))
 
@@ -156,9 +164,8 @@ def main():
 
         # The interpreter beside the runner refuses a bad debug level the
         # same way: a usage error, status 2, nothing run.
-        interpreter = os.path.join(os.path.dirname(RUNNER), "tevo-core")
         for level in ("abc", "99999999999999999999", "-1"):
-            out, err, status = run(root, f"-d={level}", "t", runner=interpreter)
+            out, err, status = run(root, f"-d={level}", "t", runner=INTERPRETER)
             check(f"tevo-core -d={level}", (err.splitlines()[0], status),
                   ("tevo-core: debug level must be a non-negative integer", 2))
 
