@@ -29,6 +29,13 @@ def run(cwd, *arguments, runner=RUNNER, preexec_fn=None):
     return result.stdout.decode(), result.stderr.decode(), result.returncode
 
 
+def run_merged(cwd, *arguments):
+    """Standard error into the pipe of standard output, as on a terminal."""
+    result = subprocess.run([RUNNER, *arguments], cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            stdin=subprocess.DEVNULL)
+    return result.stdout.decode(), result.returncode
+
+
 def small_stack():
     """An 8 MiB stack as the hard limit, which the programs cannot raise:
     a sanitized child takes seconds to exhaust the 64 MiB it would take."""
@@ -68,6 +75,7 @@ def make_tree(root):
     # Output whose last line has no line feed.
     write(root, "unended/pass.tvx", 'from std/io import STDOUT; say "1..1"; STDOUT.print("ok 1");\n')
     write(root, "unended/fail.tvx", 'from std/io import STDOUT; say "1..1"; STDOUT.print("not ok 1");\n')
+    write(root, "unended_errors/warns.tvx", 'from std/io import STDERR; say "1..1"; say "ok 1"; STDERR.print("# note");\n')
     write(root, "probes/probes.tvx", 'from std/test/lowering import fast_path_on; say "1..1"; say "ok 1";\n')
     write(root, "t/notes.txt", "not a test\n")
     write(root, "t/UPPER.TVX", PASS)
@@ -145,6 +153,9 @@ def main():
                "❌  total: 1 passed, 1 failed\n", 1))
         check("nothing is added where nothing is echoed", run(root, "-q", "unended")[0],
               "❌  unended/fail.tvx\n✅  unended/pass.tvx\n")
+        check("a line standard error leaves unended", (run(root, "unended_errors"), run_merged(root, "unended_errors")), (
+            ("1..1\nok 1\n✅  unended_errors/warns.tvx\n", "# note", 0),  # ended where the verdict goes
+            ("1..1\nok 1\n# note\n✅  unended_errors/warns.tvx\n", 0)))  # the verdict's own place
 
         # The probes into the fast path are the project's tests' own.
         for program in (RUNNER, INTERPRETER):
