@@ -1,13 +1,14 @@
 // The child: one script, in-process, through the runtime host. Its output
-// reaches this process's streams as the script runs, and is checked as TAP
-// line by line on its way; none of it is kept.
+// reaches this process's streams as the script runs and none of it is kept.
+// The child does not judge it: its workers and the programs it starts write
+// to the same streams, so only the parent, which reads them all, sees the
+// whole TAP. The child ends as the interpreter program would.
 
 #include <cstdio>
 #include <fmt/format.h>
 
 #include "cli/options.h"
 #include "runner/run_tests.h"
-#include "runner/tap_check.h"
 #include "runtime/modules/module_roots.h"
 #include "runtime/runtime.h"
 
@@ -53,17 +54,14 @@ int run_child_mode(std::span<const std::string> arguments) {
     if (options.deepest_xml)
         policy.deepest_xml = *options.deepest_xml;
 
-    TapCheck tap;
     Runtime runtime = Runtime::with_policy(module_search_roots(include_dirs), std::move(policy));
     runtime.set_keep_output(false);
-    runtime.set_stdout_watcher([&tap](std::string_view text) { tap.feed(text); });
     Result<ExecutionOutput> result = runtime.run_script_file(options.paths.front());
-    runtime.set_stdout_watcher(nullptr);
     if (result.is_error()) {
         print_error(result.error().display());
         return 1;
     }
-    return tap.finish().passed ? 0 : 1;
+    return 0;
 }
 
 } // namespace tevo::runner

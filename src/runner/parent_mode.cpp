@@ -53,27 +53,45 @@ size_t whole_characters(std::string_view bytes) {
 }
 
 // A child's stream written on as it arrives, as valid UTF-8: a character
-// split between two reads waits for its end.
+// split between two reads waits for its end. `line_ended` tells whether
+// what was last written to the place it goes ended a line (or was nothing).
 class LossyEcho {
 public:
-    explicit LossyEcho(int fd) : m_fd(fd) {}
+    LossyEcho(int fd, bool& line_ended) : m_fd(fd), m_line_ended(line_ended) {}
 
     void write(std::string_view piece) {
         m_pending += piece;
         size_t whole = whole_characters(m_pending);
-        write_out(m_fd, lossy(std::string_view(m_pending).substr(0, whole)));
+        emit(lossy(std::string_view(m_pending).substr(0, whole)));
         m_pending.erase(0, whole);
     }
 
     void finish() {
-        write_out(m_fd, lossy(m_pending));
+        emit(lossy(m_pending));
         m_pending.clear();
     }
 
 private:
+    void emit(std::string_view text) {
+        if (text.empty())
+            return;
+        write_out(m_fd, text);
+        m_line_ended = text.back() == '\n';
+    }
+
     int m_fd;
     std::string m_pending;
+    bool& m_line_ended;
 };
+
+// Whether two descriptors write to one place (one terminal, file or pipe),
+// where a line one leaves unended goes on with what the other writes next.
+bool same_place(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
 
 Result<std::string> running_executable() {
     std::error_code error;
@@ -160,6 +178,7 @@ int run_parent_mode(std::span<const std::string> arguments) {
 
     unsigned passed = 0;
     unsigned failed = 0;
+    bool errors_shared_place = same_place(STDOUT_FILENO, STDERR_FILENO);
     for (const std::string& test : tests.value()) {
         Result<std::string> program = running_executable();
         if (program.is_error()) {
@@ -167,8 +186,10 @@ int run_parent_mode(std::span<const std::string> arguments) {
             return 2;
         }
         TapCheck tap_check;
-        LossyEcho output(STDOUT_FILENO);
-        LossyEcho errors(STDERR_FILENO);
+        bool output_line_ended = true;
+        bool errors_line_ended = true;
+        LossyEcho output(STDOUT_FILENO, output_line_ended);
+        LossyEcho errors(STDERR_FILENO, errors_shared_place ? output_line_ended : errors_line_ended);
         bool echo = options.quiet == 0;
         Result<ChildOutcome> run = run_child_process(
             program.value(), child_arguments(options, test), "TEVO=" + interpreter,
@@ -194,6 +215,10 @@ int run_parent_mode(std::span<const std::string> arguments) {
             std::string line = ok             ? fmt::format("✅  {}\n", test)
                                : tap.message ? fmt::format("❌  {} ({})\n", test, *tap.message)
                                              : fmt::format("❌  {}\n", test);
+            // The verdict starts a line of its own, also after echoed output
+            // that left its last line unended where the verdict goes.
+            if (!output_line_ended)
+                line.insert(0, "\n");
             write_out(STDOUT_FILENO, line);
         }
     }

@@ -14,7 +14,8 @@ inline constexpr const char* kRunOneArgument = "--__tevo-core-run-one";
 int run_tests_main(std::span<const std::string> arguments);
 
 // Runs exactly one test script in this process (the arguments after the
-// hidden one) and turns its TAP output into the exit status.
+// hidden one); its exit status is the script's own, as the interpreter
+// program's would be: 1 when the script failed with an error, else 0.
 int run_child_mode(std::span<const std::string> arguments);
 
 // Collects the test scripts, runs each in a child copy of this program and

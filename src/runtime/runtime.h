@@ -71,8 +71,6 @@ public:
     // Whether printed output is kept for the run's result (hosts that only
     // stream it turn that off, so their memory stays flat).
     void set_keep_output(bool keep);
-    // Shown each piece of standard output as it is printed; null for none.
-    void set_stdout_watcher(std::function<void(std::string_view)> watcher);
     // Whether eligible function bodies run lowered (tests run both ways).
     void set_fast_path(bool enabled);
     // Whether they do; whether a call of the value (a Function or a Method)

@@ -36,11 +36,9 @@ struct RuntimeInner : ModuleState {
     ExecutionOutput output;
     // Printed output goes to the process streams as it is printed (tests
     // turn that off), is kept in `output` for the run's result (programs
-    // that only stream it turn that off, so their memory stays flat), and
-    // its standard part is shown to `watch_stdout` as it is printed.
+    // that only stream it turn that off, so their memory stays flat).
     bool echo_output = true;
     bool keep_output = true;
-    std::function<void(std::string_view)> watch_stdout;
 
     // The runtime as clean-up, the object model, the evaluator, the
     // collection methods and the modules call back into it.

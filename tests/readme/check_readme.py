@@ -7,6 +7,12 @@ exactly the lines that follow it (standard error merged in, as a terminal
 shows them). The folder holds the checkout's tests/fixtures/lib, since
 commands are shown as run from the top of the checkout.
 
+Every name the module table gives exists: each row's import runs, and each
+name in backticks in its second column is there: a module path imports, a
+`Class.method` is a method its class can call, any other name is an export
+of the row's module. The interpreter itself answers, through a script made
+from the table.
+
     check_readme.py README.md BIN_DIR SOURCE_DIR"""
 
 import os
@@ -39,13 +45,51 @@ def blocks(text):
     return found
 
 
+def module_table(text):
+    """(module path, import statement, names) for each row of the module
+    table: the names are those in backticks in its second column."""
+    rows = []
+    for line in text.split("\n"):
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        statement = re.fullmatch(r"`(from (\S+) import [^`]+;)`", cells[0])
+        if len(cells) == 2 and statement:
+            rows.append((statement.group(2), statement.group(1), re.findall(r"`([^`]+)`", cells[1])))
+    return rows
+
+
+def module_table_script(rows):
+    """A script that prints each name of the table that is not there, and
+    why; nothing when all are."""
+    lines = ["from std/internals import load_module;",
+             "function check(what, present) {",
+             "    try { say what, \": not there\" unless present(); } catch (e) { say what, \": \", e; }",
+             "}"]
+    checks = []
+    for module, statement, names in rows:
+        checks.append((statement, f"{statement} return true;"))
+        for name in names:
+            if "/" in name:
+                body = f'load_module("{name}"); return true;'
+            elif "." in name:
+                owner, method = name.split(".", 1)
+                body = f'return load_module("{module}", "{owner}") can "{method}";'
+            else:
+                body = f'load_module("{module}", "{name}"); return true;'
+            checks.append((f"{name} ({module})", body))
+    for number, (what, body) in enumerate(checks):
+        lines.append(f"function present_{number}() {{ {body} }}")
+        lines.append(f'check("{what}", present_{number});')
+    return "\n".join(lines) + "\n"
+
+
 failures = []
 checked = 0
 with tempfile.TemporaryDirectory() as folder:
     os.makedirs(os.path.join(folder, "tests", "fixtures"))
     os.symlink(os.path.join(SOURCE_DIR, "tests", "fixtures", "lib"), os.path.join(folder, "tests", "fixtures", "lib"))
     with open(README, encoding="utf-8") as readme:
-        samples = blocks(readme.read())
+        text = readme.read()
+    samples = blocks(text)
     for before, code in samples:
         saved = re.search(r"Save this as `([^`]+)`:$", before)
         if saved:
@@ -62,6 +106,17 @@ with tempfile.TemporaryDirectory() as folder:
             if run.stdout.rstrip("\n").split("\n") != expected:
                 failures.append(f"{command}\n--- README shows:\n" + "\n".join(expected)
                                 + "\n--- it prints:\n" + run.stdout)
+
+    rows = module_table(text)
+    table_script = os.path.join(folder, "module_table.tvx")
+    with open(table_script, "w", encoding="utf-8") as script:
+        script.write(module_table_script(rows))
+    run = subprocess.run([os.path.join(BIN_DIR, "tevo-core"), table_script], stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, encoding="utf-8")
+    if not rows:
+        failures.append("no module table found in the README")
+    elif run.stdout or run.returncode != 0:
+        failures.append("names in the README's module table that are not there:\n" + run.stdout)
 
 if checked == 0:
     failures.append("no command sample found in the README")

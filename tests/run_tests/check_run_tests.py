@@ -10,6 +10,7 @@ import sys
 import tempfile
 
 RUNNER = os.path.abspath(sys.argv[1])
+INTERPRETER = os.path.join(os.path.dirname(RUNNER), "tevo-core")
 
 PASS = 'say "1..2"; say "ok 1 - one"; say "ok 2 - two";\n'
 failures = []
@@ -26,6 +27,13 @@ def run(cwd, *arguments, runner=RUNNER, preexec_fn=None):
     result = subprocess.run([runner, *arguments], cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL,
                             preexec_fn=preexec_fn)
     return result.stdout.decode(), result.stderr.decode(), result.returncode
+
+
+def run_merged(cwd, *arguments):
+    """Standard error into the pipe of standard output, as on a terminal."""
+    result = subprocess.run([RUNNER, *arguments], cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            stdin=subprocess.DEVNULL)
+    return result.stdout.decode(), result.returncode
 
 
 def small_stack():
@@ -53,6 +61,22 @@ def make_tree(root):
     # The child's own stack runs out: a sanitized build takes seconds to get
     # there, so this one runs once, on its own, on a small stack.
     write(root, "deep/recursion.tvx", 'say "1..1"; say "ok 1"; function f(n) { f(n) } f(0);\n')
+    # TAP lines that other writers than the script's own runtime print
+    # into the same stream: a worker thread, a program the script runs.
+    write(root, "others/worker.tvx", 'from std/worker import Worker;\n'
+                                     'function report() { say "ok 2 - from a worker"; return 1; }\n'
+                                     'say "1..2"; say "ok 1 - from the script"; await { Worker.spawn(report, []) };\n')
+    write(root, "others/program.tvx", 'from std/proc import Proc;\n'
+                                      'say "1..2"; say "ok 1 - from the script";\n'
+                                      'Proc.run("cat", [], {stdin: "ok 2 - from cat\\n", capture_stdout: false});\n')
+    write(root, "others/program_fails.tvx", 'from std/proc import Proc;\n'
+                                            'say "1..2"; say "ok 1 - from the script";\n'
+                                            'Proc.run("cat", [], {stdin: "not ok 2 - from cat\\n", capture_stdout: false});\n')
+    # Output whose last line has no line feed.
+    write(root, "unended/pass.tvx", 'from std/io import STDOUT; say "1..1"; STDOUT.print("ok 1");\n')
+    write(root, "unended/fail.tvx", 'from std/io import STDOUT; say "1..1"; STDOUT.print("not ok 1");\n')
+    write(root, "unended_errors/warns.tvx", 'from std/io import STDERR; say "1..1"; say "ok 1"; STDERR.print("# note");\n')
+    write(root, "probes/probes.tvx", 'from std/test/lowering import fast_path_on; say "1..1"; say "ok 1";\n')
     write(root, "t/notes.txt", "not a test\n")
     write(root, "t/UPPER.TVX", PASS)
     write(root, "t/module.tvm", PASS)
@@ -111,6 +135,34 @@ def main():
         check("characters split between reads are echoed whole", (out, status),
               ("1..1\nok 1\n" + "€" * 2 ** 17 + "\n✅  wide/wide.tvx\n", 0))
 
+        out, err, status = run(root, "others")
+        check("TAP from a worker and from a program the script runs is judged with the script's", (out, status), (
+            "1..2\nok 1 - from the script\nok 2 - from cat\n✅  others/program.tvx\n"
+            "1..2\nok 1 - from the script\nnot ok 2 - from cat\n❌  others/program_fails.tvx\n"
+            "1..2\nok 1 - from the script\nok 2 - from a worker\n✅  others/worker.tvx\n"
+            "❌  total: 2 passed, 1 failed\n", 1))
+        for program in ("program", "program_fails", "worker"):
+            status = subprocess.run([RUNNER, "--__tevo-core-run-one", f"others/{program}.tvx"], cwd=root,
+                                    capture_output=True, stdin=subprocess.DEVNULL).returncode
+            check(f"the child for one script exits as the script does, whoever printed its TAP ({program})",
+                  status, 0)
+
+        out, err, status = run(root, "unended")
+        check("a verdict starts on a line of its own", (out, status),
+              ("1..1\nnot ok 1\n❌  unended/fail.tvx\n1..1\nok 1\n✅  unended/pass.tvx\n"
+               "❌  total: 1 passed, 1 failed\n", 1))
+        check("nothing is added where nothing is echoed", run(root, "-q", "unended")[0],
+              "❌  unended/fail.tvx\n✅  unended/pass.tvx\n")
+        check("a line standard error leaves unended", (run(root, "unended_errors"), run_merged(root, "unended_errors")), (
+            ("1..1\nok 1\n✅  unended_errors/warns.tvx\n", "# note", 0),  # ended where the verdict goes
+            ("1..1\nok 1\n# note\n✅  unended_errors/warns.tvx\n", 0)))  # the verdict's own place
+
+        # The probes into the fast path are the project's tests' own.
+        for program in (RUNNER, INTERPRETER):
+            out, err, status = run(root, "probes/probes.tvx", runner=program)
+            check(f"{os.path.basename(program)} has no module of test probes", (err, status),
+                  ("runtime error: module 'std/test/lowering' not found\n", 1))
+
         out, err, status = run(root, "-Q", "empty-dir-does-not-exist")
         check("a missing path", (err.startswith("failed to stat empty-dir-does-not-exist: "), status), (True, 2))
 
@@ -123,9 +175,8 @@ def main():
 
         # The interpreter beside the runner refuses a bad debug level the
         # same way: a usage error, status 2, nothing run.
-        interpreter = os.path.join(os.path.dirname(RUNNER), "tevo-core")
         for level in ("abc", "99999999999999999999", "-1"):
-            out, err, status = run(root, f"-d={level}", "t", runner=interpreter)
+            out, err, status = run(root, f"-d={level}", "t", runner=INTERPRETER)
             check(f"tevo-core -d={level}", (err.splitlines()[0], status),
                   ("tevo-core: debug level must be a non-negative integer", 2))
 

@@ -45,8 +45,6 @@ Result<void> Runtime::emit_stdout(std::string_view text) {
     RuntimeInner& state = inner();
     if (state.keep_output)
         state.output.stdout_text += text;
-    if (state.watch_stdout)
-        state.watch_stdout(text);
     return state.echo_output ? write_whole(STDOUT_FILENO, text) : Result<void>();
 }
 

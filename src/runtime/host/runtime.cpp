@@ -48,9 +48,6 @@ void Runtime::set_echo_output(bool echo) {
 void Runtime::set_keep_output(bool keep) {
     inner().keep_output = keep;
 }
-void Runtime::set_stdout_watcher(std::function<void(std::string_view)> watcher) {
-    inner().watch_stdout = std::move(watcher);
-}
 void Runtime::set_fast_path(bool enabled) {
     inner().lowered_bodies.enabled = enabled;
 }

@@ -33,10 +33,17 @@
 #include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/value/records.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
 namespace tevo::stdlib {
 
-std::span<const std::span<const ImportPath>> described_modules() {
-    static const std::span<const ImportPath> modules[] = {
+namespace {
+
+std::vector<std::span<const ImportPath>>& modules() {
+    static std::vector<std::span<const ImportPath>> modules = {
         internals::import_paths(), eval::import_paths(),          task::import_paths(),
         string::import_paths(),    string_encode::import_paths(), base64::import_paths(),
         math::import_paths(),      bignum::import_paths(),        json::import_paths(),
@@ -49,6 +56,23 @@ std::span<const std::span<const ImportPath>> described_modules() {
         tui::import_paths(),
     };
     return modules;
+}
+
+std::atomic<bool> modules_read = false;
+
+} // namespace
+
+std::span<const std::span<const ImportPath>> described_modules() {
+    modules_read = true;
+    return modules();
+}
+
+void add_described_module(std::span<const ImportPath> module) {
+    if (modules_read) {
+        std::fputs("native modules are added before the first runtime needs them\n", stderr);
+        std::abort();
+    }
+    modules().push_back(module);
 }
 
 } // namespace tevo::stdlib

@@ -15,4 +15,10 @@ namespace tevo::stdlib {
 // Every native module, each as its import paths.
 std::span<const std::span<const ImportPath>> described_modules();
 
+// Adds a module for this program alone: the project's test programs add
+// probes that no shipped program offers its scripts. The modules are read
+// once, when the first runtime needs them; adding one after that ends the
+// process.
+void add_described_module(std::span<const ImportPath> module);
+
 } // namespace tevo::stdlib

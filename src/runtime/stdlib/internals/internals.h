@@ -1,10 +1,9 @@
 #pragma once
 
 // std/internals: class and slot inspection, identity texts, dynamic-scope
-// properties, instances without `__build__`, module exports as data, what
-// the fast path lowered, and the conversions behind the language's
-// conversion protocol. It also serves the global `to_binary` and
-// `to_string`.
+// properties, instances without `__build__`, module exports as data, and
+// the conversions behind the language's conversion protocol. It also serves
+// the global `to_binary` and `to_string`.
 
 #include "runtime/stdlib/sdk/module.h"
 
@@ -21,10 +20,6 @@ Result<Value> object_slots(Runtime& runtime, Positional& arguments);
 Result<Value> ref_id(Runtime& runtime, Positional& arguments);
 Result<Value> make_instance(Runtime& runtime, Positional& arguments);
 Result<Value> load_module(Runtime& runtime, Positional& arguments);
-
-Result<Value> is_lowered(Runtime& runtime, Positional& arguments);
-Result<Value> fast_path_on(Runtime& runtime, Positional& arguments);
-Result<Value> top_level_lowered(Runtime& runtime, Positional& arguments);
 
 Result<Value> ansi_esc(Runtime& runtime, Positional& arguments);
 Result<Value> getprop(Runtime& runtime, Positional& arguments);
