@@ -50,7 +50,7 @@ TEST(YamlReader, DocumentsScalarsAndTheirTypes) {
          "- '12'\n- 12\n- 3\n- true\n- null\n- 7\n- '7'"},
         {"!!int abc", "!decode failed: invalid value \"abc\" for tag tag:yaml.org,2002:int at line 1 column 1"},
         {"!!map {a: !!seq [1]}", "a:\n  - 1"},
-        {"key: [1, 2", "!decode failed: did not find expected ',' or ']' at line 2 column 1"},
+        {"key: [1, 2", "!decode failed: flow sequence without a closing bracket at line 2 column 1"},
         {"a\x01", "!decode failed: control characters are not allowed at line 1 column 2"},
     };
     for (auto [text, want] : cases)

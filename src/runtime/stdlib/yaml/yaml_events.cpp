@@ -1,0 +1,269 @@
+#include "runtime/stdlib/yaml/yaml_events.h"
+
+#include "runtime/stdlib/yaml/yaml_scalar_text.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <libfyaml.h>
+#include <new>
+
+namespace tevo::stdlib::yaml {
+
+namespace {
+
+TevoCoreError decode_error_at(std::string_view what, int line, int column) {
+    return TevoCoreError::thrown(fmt::format("decode failed: {} at line {} column {}", what, line, column));
+}
+
+std::string_view token_text(fy_token* token) {
+    if (!token)
+        return {};
+    size_t length = 0;
+    const char* text = fy_token_get_text(token, &length);
+    return text ? std::string_view(text, length) : std::string_view();
+}
+
+std::optional<size_t> end_of(fy_token* token) {
+    const fy_mark* mark = token ? fy_token_end_mark(token) : nullptr;
+    if (!mark)
+        return std::nullopt;
+    return mark->input_pos;
+}
+
+std::optional<size_t> start_of(fy_token* token) {
+    const fy_mark* mark = token ? fy_token_start_mark(token) : nullptr;
+    if (!mark)
+        return std::nullopt;
+    return mark->input_pos;
+}
+
+// An anchor's or an alias's token holds only the name; its indicator (& or
+// *) stands right before it.
+std::optional<size_t> start_of_named(fy_token* token) {
+    std::optional<size_t> start = start_of(token);
+    if (start && *start > 0)
+        --*start;
+    return start;
+}
+
+// Where a node begins: at the first of its anchor, its tag and its own
+// token.
+std::optional<size_t> node_start(fy_token* anchor, fy_token* tag, fy_token* main) {
+    std::optional<size_t> first;
+    for (std::optional<size_t> start : {start_of_named(anchor), start_of(tag), start_of(main)})
+        if (start && (!first || *start < *first))
+            first = start;
+    return first;
+}
+
+int column_of(fy_token* token) {
+    const fy_mark* mark = token ? fy_token_start_mark(token) : nullptr;
+    return mark ? mark->column : 0;
+}
+
+// Where the next token begins after `from`: past blanks, line breaks and
+// comments.
+size_t next_token(std::string_view text, size_t from) {
+    size_t i = from;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            ++i;
+        } else if (c == '#') {
+            while (i < text.size() && text[i] != '\n' && text[i] != '\r')
+                ++i;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+void keep_diagnostic_output(fy_diag*, void* user, const char* text, size_t length) {
+    static_cast<std::string*>(user)->append(text, length);
+}
+
+} // namespace
+
+YamlEventParser::YamlEventParser(std::string_view text)
+    : m_text(text), m_characters(scan_characters(text)) {
+    fy_diag_cfg diag_config;
+    fy_diag_cfg_default(&diag_config);
+    // Nothing reaches standard error: errors are collected, any other
+    // output is kept for the error text.
+    diag_config.fp = nullptr;
+    diag_config.output_fn = keep_diagnostic_output;
+    diag_config.user = &m_diagnostic_output;
+    diag_config.level = FYET_ERROR;
+    diag_config.colorize = false;
+    diag_config.show_source = false;
+    diag_config.show_position = false;
+    diag_config.show_type = false;
+    diag_config.show_module = false;
+    m_diag = fy_diag_create(&diag_config);
+    if (!m_diag)
+        throw std::bad_alloc();
+    fy_diag_set_collect_errors(m_diag, true);
+
+    fy_parse_cfg config{};
+    config.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_1_2 | FYPCF_JSON_NONE);
+    config.diag = m_diag;
+    m_parser = fy_parser_create(&config);
+    if (!m_parser || fy_parser_set_string(m_parser, text.empty() ? "" : text.data(), text.size()) != 0) {
+        close();
+        throw std::bad_alloc();
+    }
+}
+
+YamlEventParser::~YamlEventParser() { close(); }
+
+void YamlEventParser::close() {
+    release_event();
+    if (m_parser)
+        fy_parser_destroy(m_parser);
+    if (m_diag)
+        fy_diag_destroy(m_diag);
+    m_parser = nullptr;
+    m_diag = nullptr;
+}
+
+void YamlEventParser::release_event() {
+    if (m_event)
+        fy_parser_event_free(m_parser, m_event);
+    m_event = nullptr;
+}
+
+Result<YamlEvent> YamlEventParser::next() {
+    if (m_characters.fault)
+        return error_at(m_characters.fault->what, m_characters.fault->offset);
+    release_event();
+    m_event = fy_parser_parse(m_parser);
+    if (!m_event)
+        return syntax_error();
+    return event_of(*m_event);
+}
+
+Result<YamlEvent> YamlEventParser::event_of(fy_event& event) {
+    YamlEvent out;
+    fy_token* main = fy_event_get_token(&event);
+    std::optional<size_t> start;
+    switch (event.type) {
+    case FYET_STREAM_END:
+        TRY(check_quoted_only_characters());
+        out.type = YamlEvent::Type::StreamEnd;
+        break;
+    case FYET_DOCUMENT_START: out.type = YamlEvent::Type::DocumentStart; break;
+    case FYET_SCALAR: {
+        out.type = YamlEvent::Type::Scalar;
+        out.tag = token_text(event.scalar.tag);
+        out.anchor = token_text(event.scalar.anchor);
+        fy_scalar_style style = fy_token_scalar_style(event.scalar.value);
+        out.plain = style == FYSS_PLAIN;
+        std::optional<size_t> begin = start_of(event.scalar.value);
+        std::optional<size_t> end = end_of(event.scalar.value);
+        if (!m_characters.quoted_only.empty() && (style == FYSS_SINGLE_QUOTED || style == FYSS_DOUBLE_QUOTED) &&
+            begin && end)
+            m_quoted.emplace_back(*begin, *end);
+        if (style != FYSS_PLAIN && begin && end) {
+            std::string_view source = m_text.substr(*begin, *end - *begin);
+            if (style == FYSS_SINGLE_QUOTED) {
+                m_scalar_text = single_quoted_value(source);
+            } else if (style == FYSS_DOUBLE_QUOTED) {
+                m_scalar_text = double_quoted_value(source);
+            } else {
+                // Before the end of the text the scalar's lines end at a
+                // line break; what follows the last one is the next
+                // line's indentation.
+                if (*end < m_text.size())
+                    source = source.substr(0, source.find_last_of("\r\n") + 1);
+                size_t after_properties = std::max({m_reached, end_of(event.scalar.anchor).value_or(0),
+                                                    end_of(event.scalar.tag).value_or(0)});
+                m_scalar_text = block_value(block_header(after_properties, *begin), source,
+                                            m_collection_columns.empty() ? 0 : m_collection_columns.back());
+            }
+            out.text = m_scalar_text;
+        } else {
+            out.text = token_text(event.scalar.value);
+        }
+        start = node_start(event.scalar.anchor, event.scalar.tag, event.scalar.value);
+        break;
+    }
+    case FYET_ALIAS:
+        out.type = YamlEvent::Type::Alias;
+        out.text = token_text(event.alias.anchor);
+        start = start_of_named(event.alias.anchor);
+        break;
+    case FYET_SEQUENCE_START:
+    case FYET_MAPPING_START: {
+        bool sequence = event.type == FYET_SEQUENCE_START;
+        fy_token* anchor = sequence ? event.sequence_start.anchor : event.mapping_start.anchor;
+        fy_token* tag = sequence ? event.sequence_start.tag : event.mapping_start.tag;
+        out.type = sequence ? YamlEvent::Type::SequenceStart : YamlEvent::Type::MappingStart;
+        out.anchor = token_text(anchor);
+        start = node_start(anchor, tag, main);
+        m_collection_columns.push_back(column_of(main));
+        break;
+    }
+    case FYET_SEQUENCE_END:
+    case FYET_MAPPING_END:
+        out.type = event.type == FYET_SEQUENCE_END ? YamlEvent::Type::SequenceEnd : YamlEvent::Type::MappingEnd;
+        m_collection_columns.pop_back();
+        break;
+    default: break;
+    }
+    if (!start)
+        start = start_of(main);
+    out.offset = start ? *start : next_token(m_text, m_reached);
+    if (const fy_mark* end = fy_event_end_mark(&event))
+        m_reached = end->input_pos;
+    return out;
+}
+
+// A block scalar's header: from its indicator to the end of the line
+// before `body`, looking for the indicator past `from` (what came before
+// it, its anchor and its tag).
+std::string_view YamlEventParser::block_header(size_t from, size_t body) const {
+    std::string_view text = m_text.substr(0, body);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    size_t line = text.find_last_of("\r\n");
+    size_t start = std::max(from, line == std::string_view::npos ? 0 : line + 1);
+    size_t indicator = text.find_first_of("|>", std::min(start, text.size()));
+    return indicator == std::string_view::npos ? std::string_view() : text.substr(indicator);
+}
+
+// Each character that only quoted scalars may hold must lie in one.
+Result<void> YamlEventParser::check_quoted_only_characters() const {
+    auto quoted = m_quoted.begin();
+    for (const CharacterFault& character : m_characters.quoted_only) {
+        while (quoted != m_quoted.end() && quoted->second <= character.offset)
+            ++quoted;
+        if (quoted == m_quoted.end() || character.offset < quoted->first)
+            return error_at(character.what, character.offset);
+    }
+    return {};
+}
+
+TevoCoreError YamlEventParser::error_at(std::string_view what, size_t offset) const {
+    TextPosition position = position_at(m_text, offset);
+    return decode_error_at(what, position.line + 1, position.column + 1);
+}
+
+// libfyaml's first error, placed where it says (its lines and columns
+// count from 1), or else what it wrote, placed where reading stopped.
+TevoCoreError YamlEventParser::syntax_error() {
+    void* iterator = nullptr;
+    while (const fy_diag_error* error = fy_diag_errors_iterate(m_diag, &iterator)) {
+        if (error->type < FYET_ERROR || !error->msg)
+            continue;
+        if (error->line > 0 && error->column > 0)
+            return decode_error_at(error->msg, error->line, error->column);
+        return error_at(error->msg, m_reached);
+    }
+    std::string_view output = m_diagnostic_output;
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
+        output.remove_suffix(1);
+    return error_at(output.empty() ? "invalid YAML" : output, m_reached);
+}
+
+} // namespace tevo::stdlib::yaml
