@@ -8,13 +8,17 @@
 #include "runtime/stdlib/yaml/yaml_characters.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct fy_diag;
 struct fy_event;
 struct fy_parser;
+struct fy_token;
 
 namespace tevo::stdlib::yaml {
 
@@ -58,27 +62,69 @@ public:
     TevoCoreError error_at(std::string_view what, size_t offset) const;
 
 private:
-    Result<YamlEvent> event_of(fy_event& event);
-    TevoCoreError syntax_error();
-    Result<void> check_quoted_only_characters() const;
-    std::string_view block_header(size_t from, size_t body) const;
-    void release_event();
+    using Ranges = std::vector<std::pair<size_t, size_t>>;
+    // An open block collection: the column of its entries, and its kind.
+    struct Collection {
+        int column = 0;
+        bool sequence = false;
+    };
+    // Lines to read again (see m_misread).
+    struct Misread {
+        size_t begin = 0;
+        size_t end = 0;
+        Collection entries;
+    };
+
+    // Reads the lines between `begin` and `end`, an entry of `entries`
+    // (see m_misread).
+    YamlEventParser(YamlEventParser& outer, size_t begin, size_t end, Collection entries);
+
+    void open(size_t begin, size_t end);
     void close();
+    void release_event();
+    Result<YamlEvent> parse_next();
+    Result<YamlEvent> event_of(fy_event& event);
+    std::optional<size_t> start_of(fy_token* token) const;
+    std::optional<size_t> end_of(fy_token* token) const;
+    std::optional<size_t> node_start(fy_token* anchor, fy_token* tag, fy_token* main) const;
+    std::string_view block_value_of(fy_event& event, size_t begin, size_t end);
+    std::string_view block_header(size_t from, size_t body) const;
+    size_t entry_end(const Misread& misread) const;
+    Result<void> check_quoted_only_characters() const;
+    TevoCoreError syntax_error();
 
     std::string_view m_text;
-    CharacterScan m_characters;
-    // The quoted scalars' byte ranges, kept while the text holds
-    // characters that only they may hold.
-    std::vector<std::pair<size_t, size_t>> m_quoted;
+    // The part of the text libfyaml reads.
+    size_t m_begin = 0;
+    size_t m_end = 0;
+    // The outermost parser's, which inner parsers share: the characters
+    // of the text, and the byte ranges of its quoted scalars, kept while
+    // the text holds characters that only they may hold.
+    CharacterScan m_own_characters;
+    Ranges m_own_quoted;
+    const CharacterScan& m_characters;
+    Ranges& m_quoted;
     // Where the last event ended: an empty scalar, which has no place of
     // its own, is put at the next token after it.
     size_t m_reached = 0;
-    // The column of each open collection's entries, from which a block
-    // scalar's indentation indicator counts.
-    std::vector<int> m_collection_columns;
+    std::vector<Collection> m_open;
     // The value of the last quoted or block scalar, made here rather than
     // by libfyaml.
     std::string m_scalar_text;
+
+    // libfyaml reads the lines after an empty block scalar that stand at
+    // its collection's column as the scalar's text. Those lines (held in
+    // `m_misread` until the scalar has been passed on) are read again,
+    // one entry of the collection at a time (so that a run of such
+    // scalars is no run of ever longer texts), by an inner parser, which
+    // passes on what lies inside its text's one collection: `m_entries`
+    // is the collection it continues, `m_depth` how deep it is in its
+    // own.
+    std::optional<Misread> m_misread;
+    std::unique_ptr<YamlEventParser> m_inner;
+    std::optional<Collection> m_entries;
+    int m_depth = 0;
+
     std::string m_diagnostic_output;
     fy_diag* m_diag = nullptr;
     fy_parser* m_parser = nullptr;

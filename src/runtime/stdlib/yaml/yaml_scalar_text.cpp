@@ -153,6 +153,29 @@ size_t detected_indentation(const std::vector<std::string_view>& lines) {
     return longest;
 }
 
+// A block scalar's header: the indicator, then an indentation digit and a
+// chomping sign in either order.
+struct BlockHeader {
+    bool folded = false;
+    size_t increment = 0;
+    char chomping = ' ';
+};
+
+BlockHeader header_of(std::string_view header) {
+    BlockHeader out;
+    out.folded = !header.empty() && header[0] == '>';
+    for (size_t i = 1; i < header.size() && i < 3; ++i) {
+        char c = header[i];
+        if (c >= '1' && c <= '9' && out.increment == 0)
+            out.increment = static_cast<size_t>(c - '0');
+        else if ((c == '+' || c == '-') && out.chomping == ' ')
+            out.chomping = c;
+        else
+            break;
+    }
+    return out;
+}
+
 } // namespace
 
 std::string single_quoted_value(std::string_view content) {
@@ -167,21 +190,10 @@ std::string double_quoted_value(std::string_view content) {
     return quoted_value(content, true);
 }
 
-std::string block_value(std::string_view header, std::string_view body, int indentation) {
-    // The header: the indicator, then an indentation digit and a chomping
-    // sign in either order.
-    bool folded = !header.empty() && header[0] == '>';
-    size_t increment = 0;
-    char chomping = ' ';
-    for (size_t i = 1; i < header.size() && i < 3; ++i) {
-        char c = header[i];
-        if (c >= '1' && c <= '9' && increment == 0)
-            increment = static_cast<size_t>(c - '0');
-        else if ((c == '+' || c == '-') && chomping == ' ')
-            chomping = c;
-        else
-            break;
-    }
+size_t indentation_indicator(std::string_view header) { return header_of(header).increment; }
+
+std::string block_value(std::string_view header_text, std::string_view body, int indentation) {
+    auto [folded, increment, chomping] = header_of(header_text);
     std::vector<std::string_view> lines = lines_of(body);
     size_t content_indentation =
         increment ? static_cast<size_t>(std::max(indentation, 0)) + increment : detected_indentation(lines);

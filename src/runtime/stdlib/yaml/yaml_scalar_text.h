@@ -8,6 +8,7 @@
 // blanks alone), so the value is made here, by the folding, escaping and
 // chomping rules of YAML 1.2.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ namespace tevo::stdlib::yaml {
 // `content`: the text between the quotes.
 std::string single_quoted_value(std::string_view content);
 std::string double_quoted_value(std::string_view content);
+
+// The indentation indicator of a block scalar's header, 0 for none.
+size_t indentation_indicator(std::string_view header);
 
 // A literal or folded block scalar. `header` runs from the indicator ("|"
 // or ">") to the end of its line, `body` holds the scalar's lines, and
