@@ -148,7 +148,8 @@ Result<YamlEvent> YamlEventParser::next() {
         if (!m_entries)
             return e;
         // Inside the one collection of an inner parser's text, whose start
-        // and end are the continued collection's own.
+        // and end are the continued collection's own: anything else there
+        // stands where no entry of that collection may.
         switch (e.type) {
         case YamlEvent::Type::DocumentStart:
         case YamlEvent::Type::Other: continue;
@@ -157,31 +158,33 @@ Result<YamlEvent> YamlEventParser::next() {
             if (m_depth++ > 0)
                 break;
             if (m_open.back().column != m_entries->column || m_open.back().sequence != m_entries->sequence)
-                return error_at(m_entries->sequence ? "invalid indentation in sequence"
-                                                    : "invalid indentation in mapping",
-                                e.offset);
+                return misplaced_entry(e.offset);
             continue;
         case YamlEvent::Type::SequenceEnd:
         case YamlEvent::Type::MappingEnd:
             if (--m_depth > 0)
                 break;
-            // Blank lines and comments may follow.
             for (;;) {
                 YamlEvent rest = TRY(parse_next());
                 if (rest.type == YamlEvent::Type::StreamEnd)
                     return rest;
+                if (rest.type != YamlEvent::Type::Other)
+                    return misplaced_entry(rest.offset);
             }
         case YamlEvent::Type::Scalar:
         case YamlEvent::Type::Alias:
             if (m_depth == 0)
-                return error_at(m_entries->sequence ? "invalid indentation in sequence"
-                                                    : "invalid indentation in mapping",
-                                e.offset);
+                return misplaced_entry(e.offset);
             break;
         case YamlEvent::Type::StreamEnd: break;
         }
         return e;
     }
+}
+
+TevoCoreError YamlEventParser::misplaced_entry(size_t offset) const {
+    return error_at(m_entries->sequence ? "invalid indentation in sequence" : "invalid indentation in mapping",
+                    offset);
 }
 
 Result<YamlEvent> YamlEventParser::parse_next() {

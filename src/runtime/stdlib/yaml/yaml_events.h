@@ -92,6 +92,7 @@ private:
     size_t entry_end(const Misread& misread) const;
     Result<void> check_quoted_only_characters() const;
     TevoCoreError syntax_error();
+    TevoCoreError misplaced_entry(size_t offset) const;
 
     std::string_view m_text;
     // The part of the text libfyaml reads.
