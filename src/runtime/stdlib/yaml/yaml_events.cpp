@@ -242,8 +242,14 @@ Result<YamlEvent> YamlEventParser::event_of(fy_event& event) {
         out.plain = style == FYSS_PLAIN;
         std::optional<size_t> begin = start_of(event.scalar.value);
         std::optional<size_t> end = end_of(event.scalar.value);
-        if (style == FYSS_PLAIN || !begin || !end) {
+        if (!begin || !end) {
             out.text = token_text(event.scalar.value);
+        } else if (style == FYSS_PLAIN) {
+            // A plain scalar on one line is its text; libfyaml folds the
+            // lines of a longer one.
+            std::string_view text = m_text.substr(*begin, *end - *begin);
+            out.text = text.find_first_of("\r\n") == std::string_view::npos ? text
+                                                                              : token_text(event.scalar.value);
         } else if (style == FYSS_SINGLE_QUOTED || style == FYSS_DOUBLE_QUOTED) {
             if (!m_characters.quoted_only.empty())
                 m_quoted.emplace_back(*begin, *end);
@@ -253,7 +259,9 @@ Result<YamlEvent> YamlEventParser::event_of(fy_event& event) {
         } else {
             out.text = block_value_of(event, *begin, *end);
         }
-        start = node_start(event.scalar.anchor, event.scalar.tag, event.scalar.value);
+        start = event.scalar.anchor || event.scalar.tag
+                    ? node_start(event.scalar.anchor, event.scalar.tag, event.scalar.value)
+                    : begin;
         break;
     }
     case FYET_ALIAS:
