@@ -50,8 +50,30 @@ TEST(YamlReader, DocumentsScalarsAndTheirTypes) {
          "- '12'\n- 12\n- 3\n- true\n- null\n- 7\n- '7'"},
         {"!!int abc", "!decode failed: invalid value \"abc\" for tag tag:yaml.org,2002:int at line 1 column 1"},
         {"!!map {a: !!seq [1]}", "a:\n  - 1"},
-        {"key: [1, 2", "!decode failed: did not find expected ',' or ']' at line 2 column 1"},
+        {"key: [1, 2", "!decode failed: flow sequence without a closing bracket at line 2 column 1"},
         {"a\x01", "!decode failed: control characters are not allowed at line 1 column 2"},
+    };
+    for (auto [text, want] : cases)
+        EXPECT_EQ(read(text), want) << text;
+}
+
+// Texts libfyaml (0.7.12) reads wrongly, which the reader must read by
+// YAML 1.2: its values of quoted and block scalars, and the lines after an
+// empty block scalar at the column of its collection's entries.
+TEST(YamlReader, WhatLibfyamlMisreads) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"- 'a''''b'\n- 'x #'''' '", "- a''b\n- 'x #'''' '"},
+        {"\"a\\ \n  \\\n  \\0\"", "\"a  \\0\""},
+        {"\"a \\\n\n  b\\x41\\u00e9\\U0001F600\"", "|-\n  a \n  bAé😀"},
+        {"- >\n  x\n  y\n\n   z\n  w\n", "- \"x y\\n\\n z\\nw\\n\""},
+        {"a: |2\n    \nb: >2-\n    \n     \n", "a: |2\n    \nb: |2-\n    \n     "},
+        {"q:\n  c: |-\n  a: x\n  d: >+\n\n  e: 1\n", "q:\n  a: x\n  c: ''\n  d: \"\\n\"\n  e: 1"},
+        {"- k:\n  - |\n  - x\n", "- k:\n    - ''\n    - x"},
+        {"q:\n  c: |\n  - x\n", "!decode failed: invalid indentation in mapping at line 3 column 3"},
+        {"['a\x7F\xC2\x80" "b', \"\xEF\xBF\xBE\"]", "- \"a\\x7F\\x80b\"\n- \"\\uFFFE\""},
+        {"a\x7F", "!decode failed: control characters are not allowed at line 1 column 2"},
+        {"a: \xEF\xBF\xBF", "!decode failed: noncharacters are not allowed at line 1 column 4"},
+        {"a: \xFF", "!decode failed: invalid UTF-8 at line 1 column 4"},
     };
     for (auto [text, want] : cases)
         EXPECT_EQ(read(text), want) << text;

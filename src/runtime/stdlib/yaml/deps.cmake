@@ -1,10 +1,11 @@
-# libyaml reads YAML text (its event parser only; writing is our own).
-pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
+# libfyaml reads YAML text as YAML 1.2 says (its event parser only; writing
+# is our own).
+pkg_check_modules(FYAML REQUIRED IMPORTED_TARGET libfyaml)
 if(TEVO_STATIC_LIBS)
-    # Linked in, the small library costs a script's start-up nothing.
-    find_library(YAML_STATIC_LIBRARY NAMES libyaml.a REQUIRED HINTS ${YAML_LIBRARY_DIRS})
-    target_include_directories(tevo_runtime PUBLIC ${YAML_INCLUDE_DIRS})
-    target_link_libraries(tevo_runtime PUBLIC ${YAML_STATIC_LIBRARY})
+    # Linked in, the library costs a script's start-up nothing: a script
+    # that reads no YAML touches none of its pages.
+    target_include_directories(tevo_runtime PUBLIC ${FYAML_INCLUDE_DIRS})
+    target_link_libraries(tevo_runtime PUBLIC -l:libfyaml.a)
 else()
-    target_link_libraries(tevo_runtime PUBLIC PkgConfig::YAML)
+    target_link_libraries(tevo_runtime PUBLIC PkgConfig::FYAML)
 endif()

@@ -1,19 +1,18 @@
-// Reading YAML: libyaml's event parser does the syntax; the tree builder
-// here does the rest of what loading means for us. It keeps one document,
-// types scalars by their tags or the core schema (quoted scalars stay
-// strings), refuses repeated keys, expands aliases within a budget and
-// bounds nesting.
+// Reading YAML: libfyaml's event parser does the syntax (YAML 1.2); the
+// tree builder here does the rest of what loading means for us. It keeps
+// one document, types scalars by their tags or the core schema (quoted and
+// block scalars stay strings), refuses repeated keys, expands aliases
+// within a budget and bounds nesting.
 
 #include "runtime/stdlib/yaml/yaml_text.h"
 
+#include "runtime/stdlib/yaml/yaml_events.h"
 #include "runtime/stdlib/yaml/yaml_scalars.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
-#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
-#include <yaml.h>
 
 namespace tevo::stdlib::yaml {
 
@@ -27,11 +26,6 @@ constexpr size_t kLinearKeyLimit = 8;
 
 TevoCoreError decode_error(std::string_view what) {
     return TevoCoreError::thrown(fmt::format("decode failed: {}", what));
-}
-
-TevoCoreError decode_error_at(std::string_view what, const yaml_mark_t& mark) {
-    return TevoCoreError::thrown(
-        fmt::format("decode failed: {} at line {} column {}", what, mark.line + 1, mark.column + 1));
 }
 
 struct NodeSize {
@@ -122,156 +116,83 @@ struct Anchored {
     NodeSize size;
 };
 
-class ParserHandle {
-public:
-    explicit ParserHandle(std::string_view text) {
-        yaml_parser_initialize(&m_parser);
-        yaml_parser_set_input_string(&m_parser, reinterpret_cast<const unsigned char*>(text.data()),
-                                     text.size());
-    }
-    ~ParserHandle() { yaml_parser_delete(&m_parser); }
-    ParserHandle(const ParserHandle&) = delete;
-    ParserHandle& operator=(const ParserHandle&) = delete;
-    yaml_parser_t* get() { return &m_parser; }
-
-private:
-    yaml_parser_t m_parser;
-};
-
-class EventHandle {
-public:
-    EventHandle() = default;
-    ~EventHandle() { clear(); }
-    EventHandle(const EventHandle&) = delete;
-    EventHandle& operator=(const EventHandle&) = delete;
-    yaml_event_t* get() { return &m_event; }
-    const yaml_event_t& operator*() const { return m_event; }
-    void clear() {
-        if (m_held)
-            yaml_event_delete(&m_event);
-        m_held = false;
-    }
-    void hold() { m_held = true; }
-
-private:
-    yaml_event_t m_event{};
-    bool m_held = false;
-};
-
-std::string_view anchor_text(const yaml_char_t* anchor) {
-    return anchor ? std::string_view(reinterpret_cast<const char*>(anchor)) : std::string_view();
-}
-
 class TreeBuilder {
 public:
-    explicit TreeBuilder(std::string_view text) : m_text(text), m_parser(text) {}
+    explicit TreeBuilder(std::string_view text) : m_events(text) {}
 
     Result<YamlNode> read_document() {
         bool seen_document = false;
-        EventHandle event;
         for (;;) {
-            event.clear();
-            if (!yaml_parser_parse(m_parser.get(), event.get()))
-                return parser_error();
-            event.hold();
-            const yaml_event_t& e = *event;
+            YamlEvent e = TRY(m_events.next());
             switch (e.type) {
-            case YAML_DOCUMENT_START_EVENT:
+            case YamlEvent::Type::DocumentStart:
                 if (seen_document)
                     return decode_error(
                         "deserializing from YAML containing more than one document is not supported");
                 seen_document = true;
                 break;
-            case YAML_STREAM_END_EVENT:
+            case YamlEvent::Type::StreamEnd:
                 if (!seen_document)
                     return decode_error("EOF while parsing a value");
                 return std::move(m_root);
-            case YAML_SCALAR_EVENT: {
+            case YamlEvent::Type::Scalar: {
                 YamlNode node = TRY(scalar_node(e));
-                TRY(remember_anchor(anchor_text(e.data.scalar.anchor), node));
-                TRY(add(std::move(node), e.start_mark));
+                remember_anchor(e.anchor, node);
+                TRY(add(std::move(node), e.offset));
                 break;
             }
-            case YAML_ALIAS_EVENT: TRY(add(TRY(expand_alias(e)), e.start_mark)); break;
-            case YAML_SEQUENCE_START_EVENT:
-            case YAML_MAPPING_START_EVENT: {
+            case YamlEvent::Type::Alias: TRY(add(TRY(expand_alias(e)), e.offset)); break;
+            case YamlEvent::Type::SequenceStart:
+            case YamlEvent::Type::MappingStart:
                 if (m_open.size() >= static_cast<size_t>(kMaxYamlDepth))
                     return decode_error("recursion limit exceeded");
-                bool sequence = e.type == YAML_SEQUENCE_START_EVENT;
-                const yaml_char_t* anchor =
-                    sequence ? e.data.sequence_start.anchor : e.data.mapping_start.anchor;
-                m_open.push_back({sequence ? YamlNode::sequence() : YamlNode::mapping(),
-                                  std::string(anchor_text(anchor)),
+                m_open.push_back({e.type == YamlEvent::Type::SequenceStart ? YamlNode::sequence()
+                                                                           : YamlNode::mapping(),
+                                  std::string(e.anchor),
                                   {}});
                 break;
-            }
-            case YAML_SEQUENCE_END_EVENT:
-            case YAML_MAPPING_END_EVENT: {
+            case YamlEvent::Type::SequenceEnd:
+            case YamlEvent::Type::MappingEnd: {
                 OpenCollection done = std::move(m_open.back());
                 m_open.pop_back();
-                TRY(remember_anchor(done.anchor, done.node));
-                TRY(add(std::move(done.node), e.start_mark));
+                remember_anchor(done.anchor, done.node);
+                TRY(add(std::move(done.node), e.offset));
                 break;
             }
-            default: break;
+            case YamlEvent::Type::Other: break;
             }
         }
     }
 
 private:
-    TevoCoreError parser_error() {
-        const yaml_parser_t& parser = *m_parser.get();
-        const char* problem = parser.problem ? parser.problem : "out of memory";
-        if (parser.error == YAML_READER_ERROR) {
-            // The reader reports a byte offset only.
-            yaml_mark_t mark{};
-            size_t end = std::min(parser.problem_offset, m_text.size());
-            for (size_t i = 0; i < end; ++i) {
-                if (m_text[i] == '\n') {
-                    ++mark.line;
-                    mark.column = 0;
-                } else if ((static_cast<unsigned char>(m_text[i]) & 0xC0) != 0x80) {
-                    ++mark.column;
-                }
-            }
-            return decode_error_at(problem, mark);
-        }
-        return decode_error_at(problem, parser.problem_mark);
-    }
-
-    Result<YamlNode> scalar_node(const yaml_event_t& e) {
-        std::string_view text(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
-        ScalarTag tag = scalar_tag(reinterpret_cast<const char*>(e.data.scalar.tag));
+    Result<YamlNode> scalar_node(const YamlEvent& e) {
+        ScalarTag tag = scalar_tag(e.tag);
         if (tag == ScalarTag::None) {
-            if (e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE)
-                return resolve_plain_scalar(text);
-            return YamlNode::of_string(std::string(text));
+            if (e.plain)
+                return resolve_plain_scalar(e.text);
+            return YamlNode::of_string(std::string(e.text));
         }
-        std::optional<YamlNode> node = resolve_tagged_scalar(tag, text);
+        std::optional<YamlNode> node = resolve_tagged_scalar(tag, e.text);
         if (!node)
-            return decode_error_at(fmt::format("invalid value {} for tag {}", double_quoted_yaml(text),
-                                               reinterpret_cast<const char*>(e.data.scalar.tag)),
-                                   e.start_mark);
+            return m_events.error_at(
+                fmt::format("invalid value {} for tag {}", double_quoted_yaml(e.text), e.tag), e.offset);
         return std::move(*node);
     }
 
-    Result<void> remember_anchor(std::string_view anchor, const YamlNode& node) {
-        if (anchor.empty())
-            return {};
-        m_anchors.insert_or_assign(std::string(anchor), Anchored{node, size_of(node)});
-        return {};
+    void remember_anchor(std::string_view anchor, const YamlNode& node) {
+        if (!anchor.empty())
+            m_anchors.insert_or_assign(std::string(anchor), Anchored{node, size_of(node)});
     }
 
-    Result<YamlNode> expand_alias(const yaml_event_t& e) {
-        std::string_view name = anchor_text(e.data.alias.anchor);
+    Result<YamlNode> expand_alias(const YamlEvent& e) {
+        std::string_view name = e.text;
         for (const OpenCollection& open : m_open)
             if (open.anchor == name)
-                return decode_error_at(
-                    fmt::format("alias *{} refers to the collection that contains it", name),
-                    e.start_mark);
+                return m_events.error_at(
+                    fmt::format("alias *{} refers to the collection that contains it", name), e.offset);
         auto found = m_anchors.find(std::string(name));
         if (found == m_anchors.end())
-            return decode_error_at(fmt::format("unknown anchor for alias *{}", name), e.start_mark);
+            return m_events.error_at(fmt::format("unknown anchor for alias *{}", name), e.offset);
         const Anchored& anchored = found->second;
         m_alias_nodes += anchored.size.count;
         if (m_alias_nodes > kMaxAliasNodes)
@@ -283,7 +204,7 @@ private:
 
     // Places a finished node in the collection being read, or makes it the
     // document.
-    Result<void> add(YamlNode node, const yaml_mark_t& mark) {
+    Result<void> add(YamlNode node, size_t offset) {
         if (m_open.empty()) {
             m_root = std::move(node);
             return {};
@@ -292,7 +213,7 @@ private:
         std::vector<YamlNode>& children = open.node.children;
         bool is_key = open.node.type == YamlNode::Type::Mapping && children.size() % 2 == 0;
         if (is_key && is_repeated_key(open, node))
-            return decode_error_at(duplicate_message(node), mark);
+            return m_events.error_at(duplicate_message(node), offset);
         children.push_back(std::move(node));
         return {};
     }
@@ -312,8 +233,7 @@ private:
         return !open.key_prints.insert(fingerprint(key)).second;
     }
 
-    std::string_view m_text;
-    ParserHandle m_parser;
+    YamlEventParser m_events;
     YamlNode m_root;
     std::vector<OpenCollection> m_open;
     absl::flat_hash_map<std::string, Anchored> m_anchors;

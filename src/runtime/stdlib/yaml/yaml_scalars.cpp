@@ -139,10 +139,7 @@ std::optional<double> float_of(std::string_view text) {
 
 } // namespace
 
-ScalarTag scalar_tag(const char* tag) {
-    if (!tag)
-        return ScalarTag::None;
-    std::string_view text(tag);
+ScalarTag scalar_tag(std::string_view text) {
     if (text == "!")
         return ScalarTag::NonSpecific;
     constexpr std::string_view kPrefix = "tag:yaml.org,2002:";

@@ -16,9 +16,9 @@ namespace tevo::stdlib::yaml {
 // dropped and the scalar read as if it had none.
 enum class ScalarTag : uint8_t { None, NonSpecific, Str, Int, Float, Bool, Null };
 
-// The tag as libyaml reports it (the full form of "!!int" and the rest, or
-// "!"), or None for no tag and for tags of no standard type.
-ScalarTag scalar_tag(const char* tag);
+// The tag in full (the full form of "!!int" and the rest, or "!"); None for
+// no tag (empty) and for tags of no standard type.
+ScalarTag scalar_tag(std::string_view tag);
 
 // A plain scalar by the core schema: null, a boolean, an integer (one
 // beyond 64 bits as the nearest float), a float, or else a string.
