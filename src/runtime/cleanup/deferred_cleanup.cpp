@@ -99,9 +99,35 @@ void DeferredCleanup::run_release_work(Runtime& runtime) {
             work(runtime);
 }
 
+uint64_t DeferredCleanup::hold_release_work(ReleaseWork work) {
+    if (m_closed)
+        return 0;
+    uint64_t key = m_next_held_key++;
+    m_held_work.emplace(key, std::move(work));
+    return key;
+}
+
+void DeferredCleanup::release_held_work(uint64_t key) {
+    auto held = m_held_work.find(key);
+    if (held == m_held_work.end())
+        return;
+    ReleaseWork work = std::move(held->second);
+    m_held_work.erase(held);
+    defer_release_work(std::move(work));
+}
+
+void DeferredCleanup::forget_held_work(uint64_t key) { m_held_work.erase(key); }
+
+void DeferredCleanup::run_all_release_work(Runtime& runtime) {
+    for (auto& [key, work] : std::exchange(m_held_work, {}))
+        defer_release_work(std::move(work));
+    run_release_work(runtime);
+}
+
 void DeferredCleanup::close() {
     m_closed = true;
     m_release_work.clear();
+    m_held_work.clear();
     for (Environment* scope : std::exchange(m_held_after_exit, {}))
         scope->release_weak();
     std::vector<Value> orphans = std::exchange(m_orphans, {});

@@ -11,6 +11,7 @@
 
 #include "runtime/value/environment.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <functional>
 #include <vector>
@@ -83,6 +84,17 @@ public:
     }
     void run_release_work(Runtime& runtime);
 
+    // The same work kept from the moment the resource is made, for a
+    // process that ends at once, without the end of its run (Proc.exit):
+    // the resource's release makes it due; a resource that did the work
+    // itself forgets it. Each gives the key the other two take.
+    uint64_t hold_release_work(ReleaseWork work);
+    void release_held_work(uint64_t key);
+    void forget_held_work(uint64_t key);
+    // The process ends now: the work of every resource still held is due
+    // too, and all that is due runs, as at the end of a run.
+    void run_all_release_work(Runtime& runtime);
+
     void close();
     ~DeferredCleanup() override;
 
@@ -92,6 +104,8 @@ private:
 
     std::vector<Value> m_orphans;
     std::vector<ReleaseWork> m_release_work;
+    absl::flat_hash_map<uint64_t, ReleaseWork> m_held_work;
+    uint64_t m_next_held_key = 1;
     std::vector<Environment*> m_scopes; // each with a weak hold
     // Whether all three are empty, as has_work last saw them: whatever
     // adds to one of them clears it, so that an idle boundary reads one
