@@ -18,16 +18,17 @@ namespace tevo::cleanup {
 std::vector<ObjectValue*> demolish_candidates(const std::vector<const Value*>& values,
                                               std::span<const Value> preserved);
 
-// Whether a binding of `scope` is a collection or shared cell.
-bool binds_collection(const Environment& scope);
+// Whether a binding of `scope` is a collection, shared cell or object.
+bool binds_cycle_holder(const Environment& scope);
 
 // Whether leaving `scope` has more to do than let it go. Most scopes end
 // held by their leaver alone while no object anywhere answers
-// `__demolish__` (or only handles, and the scope binds no collection):
+// `__demolish__` (or only handles, and the scope binds no collection,
+// cell or object):
 // nothing can need clean-up, nor a cycle through the scope a release.
 inline bool left_scope_needs_cleanup(const Environment& scope, const DemolishableCount& count) {
     return scope.strong_count() != 1 ||
-           object_model::may_demolish(count, [&] { return binds_collection(scope); });
+           object_model::may_demolish(count, [&] { return binds_cycle_holder(scope); });
 }
 
 // Whether a binding of `scope` may hold the scope in a cycle: a closure,
@@ -45,5 +46,12 @@ bool may_lead_back(const Environment& scope);
 // then can it be kept by a cycle; true when the graph was too large).
 bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work = nullptr,
                             bool* leads_back = nullptr);
+
+// The handles (objects whose resource goes back with their last object)
+// that nothing outside `scope` reaches any more, so that only a cycle
+// (through collections or objects' fields) keeps them once the scope is
+// let go. Empty when the scope itself is reachable from outside, or when
+// the graph behind it is more than a small one.
+std::vector<ObjectValue*> handles_left_unreachable(Environment& scope, uint32_t caller_holds);
 
 } // namespace tevo::cleanup

@@ -19,6 +19,9 @@ namespace tevo::cleanup {
 namespace {
 
 constexpr size_t kMaxRecords = 200000;
+// The search for handles a left scope leaves in cycles runs at scope exit
+// while handles are open, so it looks at small graphs only.
+constexpr size_t kMaxRecordsForHandles = 512;
 
 enum class Node : uint8_t {
     Scope,
@@ -66,12 +69,12 @@ Node node_of(Kind kind) {
 
 class Graph {
 public:
-    explicit Graph(Environment& scope) : m_scope(&scope) {}
+    Graph(Environment& scope, size_t max_records) : m_scope(&scope), m_max_records(max_records) {}
 
     bool reachable(uint32_t caller_holds) {
         add(m_scope, Node::Scope);
         for (size_t next = 0; next < m_records.size(); ++next) {
-            if (m_records.size() > kMaxRecords) {
+            if (m_records.size() > m_max_records) {
                 m_too_large = true;
                 return true;
             }
@@ -79,7 +82,8 @@ public:
         }
         // Records held from outside the graph, then everything they reach.
         std::vector<uint32_t> stack;
-        std::vector<bool> reached(m_records.size(), false);
+        std::vector<bool>& reached = m_reached;
+        reached.assign(m_records.size(), false);
         for (uint32_t i = 0; i < m_records.size(); ++i) {
             uint32_t strong = m_records[i].record->strong_count();
             uint32_t outside = strong > m_records[i].inside ? strong - m_records[i].inside : 0;
@@ -106,6 +110,19 @@ public:
     }
 
     size_t size() const { return m_records.size(); }
+    // After reachable() found the scope unreachable: the handles that
+    // nothing held from outside reaches either.
+    std::vector<ObjectValue*> unreached_handles() const {
+        std::vector<ObjectValue*> found;
+        for (uint32_t i = 0; i < m_records.size(); ++i) {
+            if (m_reached[i] || m_records[i].node != Node::Object)
+                continue;
+            auto* object = static_cast<ObjectValue*>(m_records[i].record);
+            if (object->demolishable() && object->demolished_only_in_collections)
+                found.push_back(object);
+        }
+        return found;
+    }
     // Whether the scope's bindings lead back to it (a cycle), as far as the
     // graph was looked at.
     bool leads_back() const { return m_too_large || m_records[0].inside > 0; }
@@ -243,8 +260,10 @@ private:
     }
 
     Environment* m_scope;
+    size_t m_max_records;
     bool m_too_large = false;
     std::vector<Record> m_records;
+    std::vector<bool> m_reached;
     absl::flat_hash_map<HeapObject*, uint32_t> m_index;
 };
 
@@ -287,13 +306,20 @@ bool may_lead_back(const Environment& scope) {
 
 bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work,
                             bool* leads_back) {
-    Graph graph(scope);
+    Graph graph(scope, kMaxRecords);
     bool reachable = graph.reachable(caller_holds);
     if (work)
         *work = graph.size();
     if (leads_back)
         *leads_back = graph.leads_back();
     return reachable;
+}
+
+std::vector<ObjectValue*> handles_left_unreachable(Environment& scope, uint32_t caller_holds) {
+    Graph graph(scope, kMaxRecordsForHandles);
+    if (graph.reachable(caller_holds))
+        return {};
+    return graph.unreached_handles();
 }
 
 } // namespace tevo::cleanup

@@ -65,10 +65,10 @@ bool Frame::scope_needs_cleanup(const DemolishableCount& count) const {
     return cleanup::left_scope_needs_cleanup(*scope, count);
 }
 
-bool Frame::slots_bind_collection() const {
+bool Frame::slots_bind_cycle_holder() const {
     for (uint32_t at = 0; at < depth; ++at)
         for (uint32_t i = 0; i < levels[at].bound; ++i)
-            if (object_model::holds_collection(slots[levels[at].shape->base + i].kind()))
+            if (object_model::may_hold_in_cycle(slots[levels[at].shape->base + i].kind()))
                 return true;
     return false;
 }
