@@ -2,6 +2,7 @@
 
 // The walks behind scope-exit clean-up.
 
+#include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/value/environment.h"
 #include "runtime/value/object_records.h"
 
@@ -18,17 +19,16 @@ namespace tevo::cleanup {
 std::vector<ObjectValue*> demolish_candidates(const std::vector<const Value*>& values,
                                               std::span<const Value> preserved);
 
-// Whether a binding of `scope` is a collection, shared cell or object.
-bool binds_cycle_holder(const Environment& scope);
+// Whether a binding of `scope` is a collection or shared cell.
+bool binds_collection(const Environment& scope);
 
 // Whether leaving `scope` has more to do than let it go. Most scopes end
 // held by their leaver alone while no object anywhere answers
-// `__demolish__` (or only handles, and the scope binds no collection,
-// cell or object):
+// `__demolish__` (or only handles, and the scope binds no collection):
 // nothing can need clean-up, nor a cycle through the scope a release.
 inline bool left_scope_needs_cleanup(const Environment& scope, const DemolishableCount& count) {
     return scope.strong_count() != 1 ||
-           object_model::may_demolish(count, [&] { return binds_cycle_holder(scope); });
+           object_model::may_demolish(count, [&] { return binds_collection(scope); });
 }
 
 // Whether a binding of `scope` may hold the scope in a cycle: a closure,
@@ -47,11 +47,24 @@ bool may_lead_back(const Environment& scope);
 bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work = nullptr,
                             bool* leads_back = nullptr);
 
-// The handles (objects whose resource goes back with their last object)
-// that nothing outside `scope` reaches any more, so that only a cycle
-// (through collections or objects' fields) keeps them once the scope is
-// let go. Empty when the scope itself is reachable from outside, or when
-// the graph behind it is more than a small one.
-std::vector<ObjectValue*> handles_left_unreachable(Environment& scope, uint32_t caller_holds);
+// When nothing outside the graph behind `object` reaches it (only a cycle
+// keeps it): the handles (objects whose resource goes back with their last
+// object) in that graph that nothing outside reaches either. `work`, when
+// given, receives the number of records looked at.
+std::vector<ObjectValue*> handles_in_unreachable_cycle(ObjectValue& object, size_t* work);
+
+// Leaving a scope while handles are open: each object among the scope's
+// values (`for_each_value` visits them) that something else holds too may
+// be the way into a cycle that nothing reaches once the scope is gone, and
+// that holds a handle. Deferred clean-up looks at it on its schedule.
+template <typename ForEachValue>
+void note_cycle_roots(DeferredCleanup& queue, const DemolishableCount& count, ForEachValue&& for_each_value) {
+    if (count.only_in_collections == 0) [[likely]]
+        return;
+    for_each_value([&](const Value& value) {
+        if (value.is(Kind::Object) && value.record()->strong_count() > 1)
+            queue.add_cycle_root(*value.as<ObjectValue>());
+    });
+}
 
 } // namespace tevo::cleanup

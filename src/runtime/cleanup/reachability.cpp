@@ -1,12 +1,13 @@
-// Whether a scope that is being left (or that waits for its clean-up) can
-// still be reached. The graph behind the scope's bindings is collected
-// (closures, classes, traits, methods, objects with their fields, Refs,
-// cells and buffers, and the scopes below this one), the references each
-// record receives from inside that graph are counted, and every record
-// with more strong holders than that is held from outside. The scope is
-// reachable when such a record leads to it. Scopes that are not this one
-// or below it are not entered: whatever they hold that reaches this scope
-// shows up as an outside holder of something in the graph.
+// Whether a scope that is being left (or that waits for its clean-up), or
+// an object that may lie in a cycle, can still be reached. The graph
+// behind it is collected (closures, classes, traits, methods, objects with
+// their fields, Refs, cells and buffers, and the scopes below the scope),
+// the references each record receives from inside that graph are counted,
+// and every record with more strong holders than that is held from
+// outside. The root is reachable when such a record leads to it. Scopes
+// that are not the root scope or below it are not entered: whatever they
+// hold that reaches the root shows up as an outside holder of something in
+// the graph.
 
 #include "runtime/cleanup/cleanup_walk.h"
 #include "runtime/value/function.h"
@@ -19,9 +20,6 @@ namespace tevo::cleanup {
 namespace {
 
 constexpr size_t kMaxRecords = 200000;
-// The search for handles a left scope leaves in cycles runs at scope exit
-// while handles are open, so it looks at small graphs only.
-constexpr size_t kMaxRecordsForHandles = 512;
 
 enum class Node : uint8_t {
     Scope,
@@ -69,12 +67,13 @@ Node node_of(Kind kind) {
 
 class Graph {
 public:
-    Graph(Environment& scope, size_t max_records) : m_scope(&scope), m_max_records(max_records) {}
+    explicit Graph(Environment& scope) : m_root(&scope), m_root_node(Node::Scope), m_scope(&scope) {}
+    explicit Graph(ObjectValue& object) : m_root(&object), m_root_node(Node::Object), m_scope(nullptr) {}
 
     bool reachable(uint32_t caller_holds) {
-        add(m_scope, Node::Scope);
+        add(m_root, m_root_node);
         for (size_t next = 0; next < m_records.size(); ++next) {
-            if (m_records.size() > m_max_records) {
+            if (m_records.size() > kMaxRecords) {
                 m_too_large = true;
                 return true;
             }
@@ -110,7 +109,7 @@ public:
     }
 
     size_t size() const { return m_records.size(); }
-    // After reachable() found the scope unreachable: the handles that
+    // After reachable() found the root unreachable: the handles that
     // nothing held from outside reaches either.
     std::vector<ObjectValue*> unreached_handles() const {
         std::vector<ObjectValue*> found;
@@ -259,8 +258,9 @@ private:
         }
     }
 
-    Environment* m_scope;
-    size_t m_max_records;
+    HeapObject* m_root;
+    Node m_root_node;
+    Environment* m_scope; // the root scope, if the root is one
     bool m_too_large = false;
     std::vector<Record> m_records;
     std::vector<bool> m_reached;
@@ -306,7 +306,7 @@ bool may_lead_back(const Environment& scope) {
 
 bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work,
                             bool* leads_back) {
-    Graph graph(scope, kMaxRecords);
+    Graph graph(scope);
     bool reachable = graph.reachable(caller_holds);
     if (work)
         *work = graph.size();
@@ -315,9 +315,12 @@ bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* w
     return reachable;
 }
 
-std::vector<ObjectValue*> handles_left_unreachable(Environment& scope, uint32_t caller_holds) {
-    Graph graph(scope, kMaxRecordsForHandles);
-    if (graph.reachable(caller_holds))
+std::vector<ObjectValue*> handles_in_unreachable_cycle(ObjectValue& object, size_t* work) {
+    Graph graph(object);
+    bool reachable = graph.reachable(0);
+    if (work)
+        *work = graph.size();
+    if (reachable)
         return {};
     return graph.unreached_handles();
 }

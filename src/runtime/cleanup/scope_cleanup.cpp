@@ -7,8 +7,6 @@
 #include "runtime/cleanup/cleanup_runtime.h"
 #include "runtime/cleanup/cleanup_walk.h"
 
-#include <algorithm>
-
 namespace tevo {
 
 namespace {
@@ -48,7 +46,7 @@ Result<void> CleanupRuntime::demolish_at_run_end(const EnvRef& scope) {
 
 Result<void> CleanupRuntime::cleanup_scope_preserving(const EnvRef& scope,
                                                       std::span<const Value> preserved) {
-    if (!object_model::may_demolish(*demolishable_count(), [&] { return cleanup::binds_cycle_holder(*scope); }))
+    if (!object_model::may_demolish(*demolishable_count(), [&] { return cleanup::binds_collection(*scope); }))
         return {};
     // Most scopes hold no object or collection at all.
     bool may_hold_objects = false;
@@ -63,36 +61,33 @@ Result<void> CleanupRuntime::cleanup_scope_preserving(const EnvRef& scope,
     if (!may_hold_objects)
         return {};
     std::vector<ObjectValue*> found = candidates_of(*scope, preserved);
-    bool handles_open = demolishable_count()->only_in_collections > 0;
-    if (found.empty() && !handles_open)
+    if (found.empty())
         return {};
     // The caller holds one handle on the scope; any other holder may keep
     // the scope, and so these objects, reachable after it is left.
     if (scope->strong_count() > 1 && cleanup::reachable_from_outside(*scope, 1)) {
         DeferredCleanup& queue = *deferred_cleanup();
-        if (!found.empty() && !scope->cleanup_deferred()) {
+        if (!scope->cleanup_deferred()) {
             scope->defer_cleanup_to(
                 Ref<OrphanSink>(Ref<DeferredCleanup>(deferred_cleanup())));
             queue.add_pending_scope(*scope);
         }
         return {};
     }
-    // Handles that only a cycle through objects' fields will hold once the
-    // scope goes are given back as their last object going would.
-    if (handles_open)
-        for (ObjectValue* handle : cleanup::handles_left_unreachable(*scope, 1))
-            if (std::find(found.begin(), found.end(), handle) == found.end())
-                found.push_back(handle);
     return demolish_all(m_state->cleanup_hooks, found);
 }
 
 namespace cleanup {
 
-bool binds_cycle_holder(const Environment& scope) {
+bool binds_collection(const Environment& scope) {
     for (const Binding& binding : scope.bindings())
-        if (object_model::may_hold_in_cycle(binding.value.kind()))
+        if (object_model::holds_collection(binding.value.kind()))
             return true;
     return false;
+}
+
+Result<void> demolish_objects(CleanupState& state, const std::vector<ObjectValue*>& found) {
+    return demolish_all(state.cleanup_hooks, found);
 }
 
 // The clean-up of values whose scope is gone: the same counting, nothing

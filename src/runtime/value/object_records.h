@@ -138,9 +138,8 @@ protected:
 struct DemolishableCount final : HeapObject {
     size_t live = 0;
     // Of those, the handles whose resource reference counting gives back
-    // (sockets): only a cycle of collections or objects keeps one past its
-    // scope, so leaving a scope that binds neither has nothing to do for
-    // them.
+    // (sockets): only a cycle of collections keeps one past its scope, so
+    // leaving a scope that binds no collection has nothing to do for them.
     size_t only_in_collections = 0;
 };
 
@@ -248,19 +247,19 @@ namespace object_model {
 // clean-up demolishes an object once.
 void untrack_object(ObjectValue& object);
 
-// Whether a value of this kind is a collection, shared cell or object, of
-// which a cycle can keep a handle alive.
-constexpr bool may_hold_in_cycle(Kind kind) {
-    return kind == Kind::Cell || kind == Kind::Object || is_composite_kind(kind) ||
-           kind == Kind::ReadOnlyArray || kind == Kind::ReadOnlyDict;
+// Whether a value of this kind is a collection or shared cell, of which a
+// cycle can keep a handle alive.
+constexpr bool holds_collection(Kind kind) {
+    return kind == Kind::Cell || is_composite_kind(kind) || kind == Kind::ReadOnlyArray ||
+           kind == Kind::ReadOnlyDict;
 }
-// Whether leaving a scope may find an object to demolish; `binds_cycle_holder`
-// tells, when asked, whether the scope binds a value of such a kind.
-template <typename BindsCycleHolder>
-bool may_demolish(const DemolishableCount& count, BindsCycleHolder&& binds_cycle_holder) {
+// Whether leaving a scope may find an object to demolish; `binds_collection`
+// tells, when asked, whether the scope binds a collection or shared cell.
+template <typename BindsCollection>
+bool may_demolish(const DemolishableCount& count, BindsCollection&& binds_collection) {
     if (count.live == 0) [[likely]]
         return false;
-    return count.live > count.only_in_collections || binds_cycle_holder();
+    return count.live > count.only_in_collections || binds_collection();
 }
 
 } // namespace object_model

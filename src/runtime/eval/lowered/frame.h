@@ -168,9 +168,8 @@ struct Frame {
     uint32_t depth = 0;
     Level levels[kMaxDepth];
 
-    // Whether a slot of an open scope holds a collection, shared cell or
-    // object.
-    bool slots_bind_cycle_holder() const;
+    // Whether a slot of an open scope holds a collection or shared cell.
+    bool slots_bind_collection() const;
 
     // Whether leaving the innermost open scope has more to do than release
     // its names: what cleanup::left_scope_needs_cleanup answers for a
@@ -178,7 +177,7 @@ struct Frame {
     // and blocks of both evaluators leave their scopes on this answer.
     bool leaving_needs_cleanup(const DemolishableCount& count) const {
         if (slots) [[likely]]
-            return object_model::may_demolish(count, [&] { return slots_bind_cycle_holder(); });
+            return object_model::may_demolish(count, [&] { return slots_bind_collection(); });
         return scope_needs_cleanup(count);
     }
 
