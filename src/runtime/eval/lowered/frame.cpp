@@ -77,10 +77,7 @@ Flow Frame::leave_scope(EvalRuntime& runtime, const EnvRef& left, Flow outcome) 
     // The commonest scope is let go as it is: no outcome to carry across.
     const DemolishableCount& count = *runtime.eval_state().demolishable_objects;
     if (!cleanup::left_scope_needs_cleanup(*left, count)) [[likely]] {
-        cleanup::note_cycle_roots(*runtime.deferred_cleanup(), count, [&](auto&& note) {
-            for (const Binding& binding : left->bindings())
-                note(binding.value);
-        });
+        cleanup::note_cycle_roots(*runtime.deferred_cleanup(), count, *left);
         return outcome;
     }
     return flow_of(runtime.leave_scope(left, control_flow_of(outcome)));
@@ -92,7 +89,7 @@ Flow Frame::close(EvalRuntime& runtime, Flow outcome) {
         const DemolishableCount& count = *runtime.eval_state().demolishable_objects;
         if (!leaving_needs_cleanup(count)) [[likely]] {
             Level& level = levels[depth - 1];
-            cleanup::note_cycle_roots(*runtime.deferred_cleanup(), count, [&](auto&& note) {
+            cleanup::note_cycle_roots_among(*runtime.deferred_cleanup(), count, [&](auto&& note) {
                 for (uint32_t i = 0; i < level.bound; ++i)
                     note(slots[level.shape->base + i]);
             });
