@@ -56,7 +56,8 @@ public:
         }
         if (auto* socket = std::get_if<SocketWant>(&m_want)) {
             waits.watch(socket->fd, socket->events);
-            waits.wake_at(socket->deadline);
+            if (socket->deadline != TaskClock::time_point::max()) // no time-out the clock can reach
+                waits.wake_at(socket->deadline);
         } else if (auto* job = std::get_if<std::shared_ptr<PoolJob>>(&m_want); job && !(*job)->submitted) {
             (*job)->submitted = true;
             waits.run_blocking([job = *job] {
