@@ -2,6 +2,7 @@
 
 // The walks behind scope-exit clean-up.
 
+#include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/value/environment.h"
 #include "runtime/value/object_records.h"
 
@@ -45,5 +46,31 @@ bool may_lead_back(const Environment& scope);
 // then can it be kept by a cycle; true when the graph was too large).
 bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* work = nullptr,
                             bool* leads_back = nullptr);
+
+// When nothing outside the graph behind `object` reaches it (only a cycle
+// keeps it): the handles (objects whose resource goes back with their last
+// object) in that graph that nothing outside reaches either. `work`, when
+// given, receives the number of records looked at.
+std::vector<ObjectValue*> handles_in_unreachable_cycle(ObjectValue& object, size_t* work);
+
+// Leaving a scope while handles are open: each object among the scope's
+// values (`for_each_value` visits them) that something else holds too may
+// be the way into a cycle that nothing reaches once the scope is gone, and
+// that holds a handle. Deferred clean-up looks at it on its schedule.
+template <typename ForEachValue>
+void note_cycle_roots_among(DeferredCleanup& queue, const DemolishableCount& count, ForEachValue&& for_each_value) {
+    if (count.only_in_collections == 0) [[likely]]
+        return;
+    for_each_value([&](const Value& value) {
+        if (value.is(Kind::Object) && value.record()->strong_count() > 1)
+            queue.add_cycle_root(*value.as<ObjectValue>());
+    });
+}
+inline void note_cycle_roots(DeferredCleanup& queue, const DemolishableCount& count, const Environment& scope) {
+    note_cycle_roots_among(queue, count, [&](auto&& note) {
+        for (const Binding& binding : scope.bindings())
+            note(binding.value);
+    });
+}
 
 } // namespace tevo::cleanup

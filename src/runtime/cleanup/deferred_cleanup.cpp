@@ -9,6 +9,7 @@ namespace tevo {
 
 namespace cleanup {
 Result<void> demolish_orphans(CleanupState& state, std::vector<Value>& orphans);
+Result<void> demolish_objects(CleanupState& state, const std::vector<ObjectValue*>& found);
 }
 
 namespace {
@@ -17,13 +18,30 @@ namespace {
 // more to demolish cannot hold a boundary forever.
 constexpr int kRoundsPerBoundary = 64;
 constexpr int kRoundsAtRunEnd = 4096;
+// A cycle root's graph counts this many times over towards the wait for
+// the next check: most roots are objects that live on, and their graphs
+// may be large, so that they cost at most about one record per boundary.
+constexpr size_t kCycleRootWorkWeight = 8;
 
 // Takes the bindings of the pending scopes that nothing outside reaches
 // any more (a cycle through their own closures keeps them alive) and hands
-// them over as orphans.
-void collect_unreachable_scopes(DeferredCleanup& queue, bool everything) {
-    bool released = false;
+// them over as orphans; gives the handles that only a cycle through a
+// root's objects keeps (none at the end of a run, which closes them all).
+std::vector<Value> collect_unreachable_scopes(DeferredCleanup& queue, bool everything) {
     size_t work = 0;
+    std::vector<Value> handles;
+    for (ObjectValue* root : queue.take_cycle_roots()) {
+        if (!everything && root->is_alive()) {
+            size_t traced = 0;
+            for (ObjectValue* handle : cleanup::handles_in_unreachable_cycle(*root, &traced)) {
+                handle->retain();
+                handles.push_back(Value::adopt(Kind::Object, handle));
+            }
+            work += traced * kCycleRootWorkWeight;
+        }
+        root->release_weak();
+    }
+    bool released = !handles.empty();
     for (Environment* scope : queue.take_pending_scopes()) {
         size_t traced = 0;
         bool reachable = !everything && cleanup::reachable_from_outside(*scope, 0, &traced);
@@ -38,6 +56,7 @@ void collect_unreachable_scopes(DeferredCleanup& queue, bool everything) {
         }
     }
     queue.schedule_next_check(released, work);
+    return handles;
 }
 
 } // namespace
@@ -62,6 +81,19 @@ std::vector<Environment*> DeferredCleanup::take_pending_scopes() {
             scope->release_weak();
     }
     return alive;
+}
+
+void DeferredCleanup::add_cycle_root(ObjectValue& object) {
+    if (m_closed || !m_cycle_roots.insert(&object).second)
+        return;
+    object.retain_weak();
+    m_idle = false;
+}
+
+std::vector<ObjectValue*> DeferredCleanup::take_cycle_roots() {
+    std::vector<ObjectValue*> roots(m_cycle_roots.begin(), m_cycle_roots.end());
+    m_cycle_roots.clear();
+    return roots;
 }
 
 void DeferredCleanup::keep_pending_scope(Environment* scope) {
@@ -99,9 +131,35 @@ void DeferredCleanup::run_release_work(Runtime& runtime) {
             work(runtime);
 }
 
+uint64_t DeferredCleanup::hold_release_work(ReleaseWork work) {
+    if (m_closed)
+        return 0;
+    uint64_t key = m_next_held_key++;
+    m_held_work.emplace(key, std::move(work));
+    return key;
+}
+
+void DeferredCleanup::release_held_work(uint64_t key) {
+    auto held = m_held_work.find(key);
+    if (held == m_held_work.end())
+        return;
+    ReleaseWork work = std::move(held->second);
+    m_held_work.erase(held);
+    defer_release_work(std::move(work));
+}
+
+void DeferredCleanup::forget_held_work(uint64_t key) { m_held_work.erase(key); }
+
+void DeferredCleanup::run_all_release_work(Runtime& runtime) {
+    for (auto& [key, work] : std::exchange(m_held_work, {}))
+        defer_release_work(std::move(work));
+    run_release_work(runtime);
+}
+
 void DeferredCleanup::close() {
     m_closed = true;
     m_release_work.clear();
+    m_held_work.clear();
     for (Environment* scope : std::exchange(m_held_after_exit, {}))
         scope->release_weak();
     std::vector<Value> orphans = std::exchange(m_orphans, {});
@@ -110,6 +168,8 @@ void DeferredCleanup::close() {
         scope->set_watched(false);
         scope->release_weak();
     }
+    for (ObjectValue* root : take_cycle_roots())
+        root->release_weak();
 }
 
 DeferredCleanup::~DeferredCleanup() {
@@ -117,6 +177,8 @@ DeferredCleanup::~DeferredCleanup() {
         scope->release_weak();
     for (Environment* scope : m_held_after_exit)
         scope->release_weak();
+    for (ObjectValue* root : m_cycle_roots)
+        root->release_weak();
 }
 
 void CleanupRuntime::release_left_scope(const EnvRef& scope) {
@@ -148,8 +210,13 @@ bool CleanupRuntime::deferred_cleanup_due() {
 Result<void> CleanupRuntime::run_deferred_cleanup() {
     Ref<DeferredCleanup> queue = deferred_cleanup();
     if (queue->has_orphans() || queue->scope_check_due()) {
-        if (!queue->has_orphans())
-            collect_unreachable_scopes(*queue, false);
+        if (!queue->has_orphans()) {
+            std::vector<Value> handles = collect_unreachable_scopes(*queue, false);
+            std::vector<ObjectValue*> found;
+            for (const Value& handle : handles)
+                found.push_back(handle.as<ObjectValue>());
+            TRY(cleanup::demolish_objects(*m_state, found));
+        }
         for (int round = 0; round < kRoundsPerBoundary && queue->has_orphans(); ++round) {
             std::vector<Value> orphans = queue->take_orphans();
             TRY(cleanup::demolish_orphans(*m_state, orphans));
@@ -164,7 +231,7 @@ Result<void> CleanupRuntime::finish_deferred_cleanup() {
     Result<void> first_error;
     for (int round = 0; round < kRoundsAtRunEnd; ++round) {
         if (!queue->has_orphans())
-            collect_unreachable_scopes(*queue, true);
+            (void)collect_unreachable_scopes(*queue, true);
         if (!queue->has_orphans())
             break;
         std::vector<Value> orphans = queue->take_orphans();

@@ -5,12 +5,15 @@
 // demolished once nothing can reach them any more. A pending scope that is
 // let go hands its binding values here (never running script code inside
 // a release); a scope kept alive only by a cycle through its own bindings
-// is found by a periodic reachability check; the end of a run takes the
-// rest. The runtime runs the work at statement boundaries, with what
-// released native resources leave to do.
+// is found by a periodic reachability check, and so are handles that only
+// a cycle of objects keeps; the end of a run takes the rest. The runtime
+// runs the work at statement boundaries, with what released native
+// resources leave to do.
 
 #include "runtime/value/environment.h"
+#include "runtime/value/object_records.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <functional>
 #include <vector>
@@ -39,15 +42,17 @@ public:
             return false;
         if (!m_orphans.empty() || !m_release_work.empty())
             return true;
-        if (m_scopes.empty()) {
+        if (m_scopes.empty() && m_cycle_roots.empty()) {
             m_idle = true;
             return false;
         }
         return ++m_ticks >= m_next_check;
     }
     // Whether the boundary that has_work counted is due a look at the
-    // pending scopes.
-    bool scope_check_due() const { return !m_scopes.empty() && m_ticks >= m_next_check; }
+    // pending scopes and cycle roots.
+    bool scope_check_due() const {
+        return (!m_scopes.empty() || !m_cycle_roots.empty()) && m_ticks >= m_next_check;
+    }
     bool has_orphans() const { return !m_orphans.empty(); }
     std::vector<Value> take_orphans() { return std::exchange(m_orphans, {}); }
 
@@ -55,6 +60,15 @@ public:
     // others are forgotten. The caller gets one weak hold on each.
     std::vector<Environment*> take_pending_scopes();
     void keep_pending_scope(Environment* scope); // gives a weak hold back
+
+    // An object that a left scope bound while something else held it too,
+    // and while handles (sockets) were open: it may lie in a cycle that
+    // nothing else reaches, holding a handle. Held weakly until the next
+    // check, which comes on the schedule of the pending scopes' checks.
+    void add_cycle_root(ObjectValue& object);
+    // The roots registered since the last check; the caller gets one weak
+    // hold on each.
+    std::vector<ObjectValue*> take_cycle_roots();
     // After a reachability check: check again only after as many
     // boundaries as there are scopes (times a factor that doubles, up to a
     // bound, each time nothing was let go) and no sooner than the size of
@@ -83,6 +97,17 @@ public:
     }
     void run_release_work(Runtime& runtime);
 
+    // The same work kept from the moment the resource is made, for a
+    // process that ends at once, without the end of its run (Proc.exit):
+    // the resource's release makes it due; a resource that did the work
+    // itself forgets it. Each gives the key the other two take.
+    uint64_t hold_release_work(ReleaseWork work);
+    void release_held_work(uint64_t key);
+    void forget_held_work(uint64_t key);
+    // The process ends now: the work of every resource still held is due
+    // too, and all that is due runs, as at the end of a run.
+    void run_all_release_work(Runtime& runtime);
+
     void close();
     ~DeferredCleanup() override;
 
@@ -92,7 +117,10 @@ private:
 
     std::vector<Value> m_orphans;
     std::vector<ReleaseWork> m_release_work;
+    absl::flat_hash_map<uint64_t, ReleaseWork> m_held_work;
+    uint64_t m_next_held_key = 1;
     std::vector<Environment*> m_scopes; // each with a weak hold
+    absl::flat_hash_set<ObjectValue*> m_cycle_roots; // each with a weak hold
     // Whether all three are empty, as has_work last saw them: whatever
     // adds to one of them clears it, so that an idle boundary reads one
     // flag.

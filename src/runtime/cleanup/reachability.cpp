@@ -1,12 +1,13 @@
-// Whether a scope that is being left (or that waits for its clean-up) can
-// still be reached. The graph behind the scope's bindings is collected
-// (closures, classes, traits, methods, objects with their fields, Refs,
-// cells and buffers, and the scopes below this one), the references each
-// record receives from inside that graph are counted, and every record
-// with more strong holders than that is held from outside. The scope is
-// reachable when such a record leads to it. Scopes that are not this one
-// or below it are not entered: whatever they hold that reaches this scope
-// shows up as an outside holder of something in the graph.
+// Whether a scope that is being left (or that waits for its clean-up), or
+// an object that may lie in a cycle, can still be reached. The graph
+// behind it is collected (closures, classes, traits, methods, objects with
+// their fields, Refs, cells and buffers, and the scopes below the scope),
+// the references each record receives from inside that graph are counted,
+// and every record with more strong holders than that is held from
+// outside. The root is reachable when such a record leads to it. Scopes
+// that are not the root scope or below it are not entered: whatever they
+// hold that reaches the root shows up as an outside holder of something in
+// the graph.
 
 #include "runtime/cleanup/cleanup_walk.h"
 #include "runtime/value/function.h"
@@ -66,10 +67,11 @@ Node node_of(Kind kind) {
 
 class Graph {
 public:
-    explicit Graph(Environment& scope) : m_scope(&scope) {}
+    explicit Graph(Environment& scope) : m_root(&scope), m_root_node(Node::Scope), m_scope(&scope) {}
+    explicit Graph(ObjectValue& object) : m_root(&object), m_root_node(Node::Object), m_scope(nullptr) {}
 
     bool reachable(uint32_t caller_holds) {
-        add(m_scope, Node::Scope);
+        add(m_root, m_root_node);
         for (size_t next = 0; next < m_records.size(); ++next) {
             if (m_records.size() > kMaxRecords) {
                 m_too_large = true;
@@ -79,7 +81,8 @@ public:
         }
         // Records held from outside the graph, then everything they reach.
         std::vector<uint32_t> stack;
-        std::vector<bool> reached(m_records.size(), false);
+        std::vector<bool>& reached = m_reached;
+        reached.assign(m_records.size(), false);
         for (uint32_t i = 0; i < m_records.size(); ++i) {
             uint32_t strong = m_records[i].record->strong_count();
             uint32_t outside = strong > m_records[i].inside ? strong - m_records[i].inside : 0;
@@ -106,6 +109,19 @@ public:
     }
 
     size_t size() const { return m_records.size(); }
+    // After reachable() found the root unreachable: the handles that
+    // nothing held from outside reaches either.
+    std::vector<ObjectValue*> unreached_handles() const {
+        std::vector<ObjectValue*> found;
+        for (uint32_t i = 0; i < m_records.size(); ++i) {
+            if (m_reached[i] || m_records[i].node != Node::Object)
+                continue;
+            auto* object = static_cast<ObjectValue*>(m_records[i].record);
+            if (object->demolishable() && object->demolished_only_in_collections)
+                found.push_back(object);
+        }
+        return found;
+    }
     // Whether the scope's bindings lead back to it (a cycle), as far as the
     // graph was looked at.
     bool leads_back() const { return m_too_large || m_records[0].inside > 0; }
@@ -242,9 +258,12 @@ private:
         }
     }
 
-    Environment* m_scope;
+    HeapObject* m_root;
+    Node m_root_node;
+    Environment* m_scope; // the root scope, if the root is one
     bool m_too_large = false;
     std::vector<Record> m_records;
+    std::vector<bool> m_reached;
     absl::flat_hash_map<HeapObject*, uint32_t> m_index;
 };
 
@@ -294,6 +313,16 @@ bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* w
     if (leads_back)
         *leads_back = graph.leads_back();
     return reachable;
+}
+
+std::vector<ObjectValue*> handles_in_unreachable_cycle(ObjectValue& object, size_t* work) {
+    Graph graph(object);
+    bool reachable = graph.reachable(0);
+    if (work)
+        *work = graph.size();
+    if (reachable)
+        return {};
+    return graph.unreached_handles();
 }
 
 } // namespace tevo::cleanup

@@ -86,6 +86,10 @@ bool binds_collection(const Environment& scope) {
     return false;
 }
 
+Result<void> demolish_objects(CleanupState& state, const std::vector<ObjectValue*>& found) {
+    return demolish_all(state.cleanup_hooks, found);
+}
+
 // The clean-up of values whose scope is gone: the same counting, nothing
 // preserved.
 Result<void> demolish_orphans(CleanupState& state, std::vector<Value>& orphans) {

@@ -13,6 +13,7 @@ namespace {
 template <typename T>
 Result<T> leave(CleanupRuntime& runtime, const EnvRef& scope, Result<T> outcome,
                 const Value* handed_on) {
+    cleanup::note_cycle_roots(*runtime.deferred_cleanup(), *runtime.demolishable_count(), *scope);
     if (!cleanup::left_scope_needs_cleanup(*scope, *runtime.demolishable_count()))
         return outcome;
     std::optional<Value> thrown;

@@ -75,17 +75,24 @@ bool Frame::slots_bind_collection() const {
 
 Flow Frame::leave_scope(EvalRuntime& runtime, const EnvRef& left, Flow outcome) {
     // The commonest scope is let go as it is: no outcome to carry across.
-    if (!cleanup::left_scope_needs_cleanup(*left, *runtime.eval_state().demolishable_objects))
-        [[likely]]
+    const DemolishableCount& count = *runtime.eval_state().demolishable_objects;
+    if (!cleanup::left_scope_needs_cleanup(*left, count)) [[likely]] {
+        cleanup::note_cycle_roots(*runtime.deferred_cleanup(), count, *left);
         return outcome;
+    }
     return flow_of(runtime.leave_scope(left, control_flow_of(outcome)));
 }
 
 Flow Frame::close(EvalRuntime& runtime, Flow outcome) {
     if (slots) {
         // Nothing to do but release its names, last bound first.
-        if (!leaving_needs_cleanup(*runtime.eval_state().demolishable_objects)) [[likely]] {
+        const DemolishableCount& count = *runtime.eval_state().demolishable_objects;
+        if (!leaving_needs_cleanup(count)) [[likely]] {
             Level& level = levels[depth - 1];
+            cleanup::note_cycle_roots_among(*runtime.deferred_cleanup(), count, [&](auto&& note) {
+                for (uint32_t i = 0; i < level.bound; ++i)
+                    note(slots[level.shape->base + i]);
+            });
             for (uint32_t i = level.bound; i-- > 0;)
                 slots[level.shape->base + i] = Value();
             --depth;

@@ -46,8 +46,9 @@ public:
         return {};
     }
     // A text as an SQL string literal, quotes included, as this database
-    // reads it.
-    virtual std::string quote_text(std::string_view text) = 0;
+    // reads it; `type_name`, of the value the text came from, names it in
+    // a refusal.
+    virtual Result<std::string> quote_text(std::string_view text, std::string_view type_name) = 0;
 };
 
 // The connect settings: whether statements start in a transaction, and

@@ -61,11 +61,12 @@ Result<void> run(Runtime& runtime, DbHandle& handle, std::string_view sql) {
 Result<Value> quote(NativeCall& call) {
     if (call.positional().empty())
         return Value::string("NULL");
-    std::string text = render_string(call.positional()[0]);
+    const Value& value = call.positional()[0];
+    std::string text = render_string(value);
     std::optional<std::string> id = carried_id(*call.state);
     DbState& state = db_state(call.runtime);
     if (DbHandleEntry* entry = id ? state.handle(*id) : nullptr)
-        return Value::string(entry->handle.connection->quote_text(text));
+        return Value::string(TRY(entry->handle.connection->quote_text(text, through_cells(value).type_name())));
     return Value::string(standard_quote(text));
 }
 

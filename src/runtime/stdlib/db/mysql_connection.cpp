@@ -154,7 +154,7 @@ public:
 
     DbDriver driver() const override { return DbDriver::MySQL; }
 
-    std::string quote_text(std::string_view text) override {
+    Result<std::string> quote_text(std::string_view text, std::string_view) override {
         std::string escaped(text.size() * 2 + 1, '\0');
         unsigned long length =
             m_api.mysql_real_escape_string(m_connection, escaped.data(), text.data(), text.size());

@@ -145,7 +145,12 @@ public:
 
     DbDriver driver() const override { return DbDriver::PostgreSQL; }
 
-    std::string quote_text(std::string_view text) override {
+    Result<std::string> quote_text(std::string_view text, std::string_view type_name) override {
+        // The escaping stops at the first NUL byte, and no literal could
+        // hold one: the text is refused rather than cut short.
+        if (text.find('\0') != std::string_view::npos)
+            return db_error("quote failed",
+                            fmt::format("value ({}) with a NUL byte does not fit a string literal", type_name));
         std::string escaped(text.size() * 2 + 1, '\0');
         int error = 0;
         size_t length =

@@ -110,7 +110,9 @@ public:
 
     DbDriver driver() const override { return DbDriver::SQLite; }
 
-    std::string quote_text(std::string_view text) override { return standard_quote(text); }
+    Result<std::string> quote_text(std::string_view text, std::string_view) override {
+        return standard_quote(text);
+    }
 
     Result<void> check(Runtime& runtime, std::string_view sql) override {
         TRY(prepared(runtime, sql));

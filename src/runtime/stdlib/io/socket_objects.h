@@ -28,8 +28,9 @@ const SocketFieldNames& socket_field_names();
 // A new object of `klass` for the socket `id`, holding `lease` (none for
 // an object of a socket already closed), with `fields` after `id`. One that
 // holds a lease is announced to scope clean-up, which demolishes it when it
-// dies inside collections (a cycle of them would keep it, and its socket,
-// open until the run ends).
+// dies inside collections, or (soon after) inside a cycle through objects'
+// fields: reference counting alone would keep it, and its socket, open
+// until the run ends.
 Value socket_object(Runtime& runtime, SocketClass klass, std::string id, Ref<HeapObject> lease,
                     NativeFieldTable fields = {});
 

@@ -50,31 +50,37 @@ void remove_temporary(TemporaryKind kind, const std::string& path) {
         remove_tree(path);
 }
 
-// What a marked Path object holds of its temporary. Released with the
-// object before anything demolished it, it hands the removal to the
-// runtime, which can ask then whether files are denied.
+// What a marked Path object holds of its temporary. The removal waits in
+// the runtime's queue, which can ask whether files are denied when it
+// runs: once the object is released before anything demolished it, or
+// when the process ends at once.
 class TemporaryHold final : public HeapObject {
 public:
     TemporaryHold(TemporaryKind kind, std::string path, Ref<DeferredCleanup> runtime_queue)
-        : m_kind(kind), m_path(std::move(path)), m_runtime_queue(std::move(runtime_queue)) {}
+        : m_path(std::move(path)), m_runtime_queue(std::move(runtime_queue)) {
+        m_removal = m_runtime_queue->hold_release_work([kind, path = m_path](Runtime& runtime) {
+            if (!runtime.is_denied("fs"))
+                remove_temporary(kind, path);
+        });
+    }
 
     const std::string& path() const { return m_path; }
     // Demolishing removed the temporary: nothing is left to do.
-    void disarm() { m_runtime_queue = {}; }
+    void disarm() {
+        if (Ref<DeferredCleanup> queue = std::move(m_runtime_queue))
+            queue->forget_held_work(m_removal);
+    }
 
 protected:
     void drop_payload() override {
         if (Ref<DeferredCleanup> queue = std::move(m_runtime_queue))
-            queue->defer_release_work([kind = m_kind, path = std::move(m_path)](Runtime& runtime) {
-                if (!runtime.is_denied("fs"))
-                    remove_temporary(kind, path);
-            });
+            queue->release_held_work(m_removal);
     }
 
 private:
-    TemporaryKind m_kind;
     std::string m_path;
     Ref<DeferredCleanup> m_runtime_queue;
+    uint64_t m_removal = 0;
 };
 
 } // namespace

@@ -25,7 +25,8 @@ Result<Value> make_temporary(Runtime& runtime, TemporaryKind kind);
 // Marks a new Path object for the temporary at `path` (absolute). The
 // temporary goes when the object is demolished, or else once the object
 // is released: at the runtime's next statement boundary, at the latest
-// when the run ends, unless files are denied then.
+// when the run ends or the process ends at once (Proc.exit), unless files
+// are denied then.
 void mark_temporary(Runtime& runtime, ObjectValue& object, TemporaryKind kind, std::string path);
 
 // Removes what a Path object is marked for, once: the mark goes first.

@@ -1,11 +1,13 @@
 #pragma once
 
-// One send, prepared on the interpreter thread and run anywhere: the spec
-// holds no Value, so that an asynchronous send can run on a pool thread,
-// and so does the outcome it gives back.
+// One send, prepared on the interpreter thread and run as the waiter it
+// is given lets it: the spec holds no Value, and neither does the outcome
+// it gives back, so that the sendmail child can be waited for on a pool
+// thread.
 
 #include "common/result.h"
 #include "runtime/stdlib/net_smtp/mailer_config.h"
+#include "runtime/stdlib/net_smtp/smtp_wait.h"
 
 #include <optional>
 #include <string>
@@ -29,11 +31,12 @@ struct MailOutcome {
     std::optional<std::string> message_id;
 };
 
-// Blocking: the whole SMTP conversation, or the sendmail child from start
-// to end.
-Result<MailOutcome> execute_send(MailSendSpec spec);
+// The whole SMTP conversation, or the sendmail child from start to end
+// (run as blocking work of the waiter).
+Result<MailOutcome> execute_send(MailSendSpec spec, SmtpWaiter& waiter);
 
-Result<MailOutcome> send_over_smtp(MailSendSpec spec);
+Result<MailOutcome> send_over_smtp(MailSendSpec spec, SmtpWaiter& waiter);
+// Blocking.
 Result<MailOutcome> send_through_sendmail(MailSendSpec spec);
 
 } // namespace tevo::stdlib::net_smtp

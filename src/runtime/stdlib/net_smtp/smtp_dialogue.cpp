@@ -54,10 +54,10 @@ bool is_accepted(uint16_t code) { return code == 250 || code == 251 || code == 2
 
 } // namespace
 
-Result<MailOutcome> send_over_smtp(MailSendSpec spec) {
+Result<MailOutcome> send_over_smtp(MailSendSpec spec, SmtpWaiter& waiter) {
     const MailerConfig& config = spec.config;
     TRY(reject_unsupported_security_options(config));
-    SmtpStream stream = TRY(SmtpStream::connect(config));
+    SmtpStream stream = TRY(SmtpStream::connect(config, waiter));
     TRY(expect_code(mail_kind::connection, TRY(stream.read_response()), 220, "SMTP greeting"));
     Hello hello = TRY(say_hello(stream));
     if (config.starttls)

@@ -5,13 +5,12 @@
 #include "runtime/stdlib/net_smtp/mail_error.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <variant>
 
 namespace tevo::stdlib::net_smtp {
@@ -39,68 +38,81 @@ TevoCoreError write_failed(std::string_view reason) {
     return mail_error(mail_kind::connection, fmt::format("SMTP write failed: {}", reason));
 }
 
-// As much of the time-out as a socket's time-outs can hold (2^31 KiB
-// seconds, over 60,000 years).
+// The time-out in whole microseconds, one at least, and at most 2^31 KiB
+// seconds (over 60,000 years), which microseconds hold.
 std::chrono::microseconds limit_of(const MailTimeout& timeout) {
     constexpr uint64_t kLargest = static_cast<uint64_t>(INT_MAX) * 1024;
     std::chrono::seconds whole(timeout.seconds < kLargest ? timeout.seconds : kLargest);
-    return whole + system_wait::rounded_up<std::chrono::microseconds>(std::chrono::nanoseconds(timeout.nanoseconds));
+    auto limit = whole + system_wait::rounded_up<std::chrono::microseconds>(std::chrono::nanoseconds(timeout.nanoseconds));
+    return std::max(limit, std::chrono::microseconds(1));
 }
 
-Result<void> set_time_outs(int socket, const MailTimeout& timeout) {
-    timeval time = system_wait::socket_limit(limit_of(timeout));
-    if (setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &time, sizeof time) != 0 ||
-        setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &time, sizeof time) != 0)
-        return mail_error(mail_kind::connection, fmt::format("set timeout failed: {}", os_error_text(errno)));
-    return {};
+// The addresses of a host and port, from the system's resolver. A name
+// lookup may block: it runs where the waiter lets work block, and owns
+// its input and output, so that an abandoned send may go first. A numeric
+// address needs no lookup and is read at once.
+struct NameLookup {
+    std::string host;
+    std::string port;
+    addrinfo* found = nullptr;
+    int status = 0;
+    int os_error = 0;
+
+    bool run(int flags) {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = flags;
+        status = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+        os_error = errno;
+        return !(flags & AI_NUMERICHOST) || status != EAI_NONAME;
+    }
+    ~NameLookup() {
+        if (found)
+            freeaddrinfo(found);
+    }
+};
+
+Result<std::shared_ptr<NameLookup>> look_up(const MailerConfig& config, SmtpWaiter& waiter) {
+    auto lookup = std::make_shared<NameLookup>();
+    lookup->host = config.host;
+    lookup->port = std::to_string(config.port);
+    if (!lookup->run(AI_NUMERICHOST))
+        TRY(waiter.blocking([lookup] { lookup->run(0); }));
+    if (lookup->status != 0)
+        return connect_failed(lookup->status == EAI_SYSTEM ? os_error_text(lookup->os_error)
+                                                           : std::string(gai_strerror(lookup->status)));
+    return lookup;
 }
 
-// A connected, blocking socket, or the system's error number.
-std::variant<platform::FileDescriptor, int> connect_one(const addrinfo& address,
-                                                        int wait_milliseconds) {
+// A connected socket, or the system's error number.
+using Attempt = std::variant<platform::FileDescriptor, int>;
+
+Result<Attempt> connect_one(const addrinfo& address, SmtpWaiter& waiter, std::chrono::microseconds limit) {
     platform::FileDescriptor socket(
         ::socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket.is_open())
-        return errno;
+        return Attempt(errno);
     if (::connect(socket.get(), address.ai_addr, address.ai_addrlen) != 0) {
         if (errno != EINPROGRESS)
-            return errno;
-        pollfd ready{socket.get(), POLLOUT, 0};
-        int polled;
-        do {
-            polled = poll(&ready, 1, wait_milliseconds);
-        } while (polled < 0 && errno == EINTR);
-        if (polled < 0)
-            return errno;
-        if (polled == 0)
-            return ETIMEDOUT;
+            return Attempt(errno);
+        if (!TRY(waiter.ready(socket.get(), POLLOUT, limit)))
+            return Attempt(ETIMEDOUT);
         int error = 0;
         socklen_t size = sizeof error;
         if (getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-            return errno;
+            return Attempt(errno);
         if (error != 0)
-            return error;
+            return Attempt(error);
     }
-    int flags = fcntl(socket.get(), F_GETFL);
-    if (flags < 0 || fcntl(socket.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return errno;
-    return socket;
+    return Attempt(std::move(socket));
 }
 
-Result<platform::FileDescriptor> connect_socket(const MailerConfig& config) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    std::string port = std::to_string(config.port);
-    int status = getaddrinfo(config.host.c_str(), port.c_str(), &hints, &found);
-    if (status != 0)
-        return connect_failed(status == EAI_SYSTEM ? os_error_text(errno) : std::string(gai_strerror(status)));
-    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
-    int wait = system_wait::poll_milliseconds(limit_of(config.timeout), std::chrono::milliseconds(INT_MAX));
+Result<platform::FileDescriptor> connect_socket(const MailerConfig& config, SmtpWaiter& waiter) {
+    std::shared_ptr<NameLookup> lookup = TRY(look_up(config, waiter));
     int last_error = 0;
-    for (const addrinfo* address = found; address; address = address->ai_next) {
-        auto attempt = connect_one(*address, wait);
+    for (const addrinfo* address = lookup->found; address; address = address->ai_next) {
+        auto attempt = TRY(connect_one(*address, waiter, limit_of(config.timeout)));
         if (auto* socket = std::get_if<platform::FileDescriptor>(&attempt))
             return std::move(*socket);
         last_error = std::get<int>(attempt);
@@ -129,11 +141,12 @@ Result<void> expect_code(std::string_view kind, const SmtpResponse& reply, uint1
     return mail_error(kind, fmt::format("{} failed: {}", step, reply.joined()));
 }
 
-Result<SmtpStream> SmtpStream::connect(const MailerConfig& config) {
-    SmtpStream stream(TRY(connect_socket(config)));
-    TRY(set_time_outs(stream.m_socket.get(), config.timeout));
+Result<SmtpStream> SmtpStream::connect(const MailerConfig& config, SmtpWaiter& waiter) {
+    platform::FileDescriptor socket = TRY(connect_socket(config, waiter));
+    SocketWaits waits{socket.get(), &waiter, limit_of(config.timeout)};
+    SmtpStream stream(std::move(socket), waits);
     if (config.tls)
-        stream.m_tls = TRY(TlsClient::connect(stream.m_socket.get(), config));
+        stream.m_tls = TRY(TlsClient::connect(waits, config));
     return stream;
 }
 
@@ -142,7 +155,7 @@ Result<void> SmtpStream::upgrade_to_tls(const MailerConfig& config) {
         m_tls.reset();
         return mail_error(mail_kind::tls, "cannot start TLS on an already encrypted SMTP stream");
     }
-    m_tls = TRY(TlsClient::connect(m_socket.get(), config));
+    m_tls = TRY(TlsClient::connect(m_waits, config));
     return {};
 }
 
@@ -159,8 +172,12 @@ Result<bool> SmtpStream::read_byte(char& byte) {
             return true;
         if (count == 0)
             return false;
-        if (errno != EINTR)
+        if (errno == EAGAIN) {
+            if (!TRY(m_waits.waiter->ready(m_socket.get(), POLLIN, m_waits.limit)))
+                return read_failed(os_error_text(EAGAIN)); // as a socket's own time-out reports it
+        } else if (errno != EINTR) {
             return read_failed(os_error_text(errno));
+        }
     }
 }
 
@@ -216,6 +233,11 @@ Result<void> SmtpStream::write_all(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t count = ::send(m_socket.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (count < 0) {
+            if (errno == EAGAIN) {
+                if (!TRY(m_waits.waiter->ready(m_socket.get(), POLLOUT, m_waits.limit)))
+                    return write_failed(os_error_text(EAGAIN));
+                continue;
+            }
             if (errno == EINTR)
                 continue;
             return write_failed(os_error_text(errno));

@@ -1,13 +1,15 @@
 #pragma once
 
-// One SMTP connection: a TCP socket, plain or under TLS. Connecting and
-// every read and write are bounded by the configured time-out. Replies
-// are read one byte per read, so nothing past a reply is consumed: the
-// bytes after a STARTTLS reply belong to the handshake.
+// One SMTP connection: a non-blocking TCP socket, plain or under TLS,
+// that waits through its SmtpWaiter. Connecting and every wait for a read
+// or a write are bounded by the configured time-out. Replies are read one
+// byte per read, so nothing past a reply is consumed: the bytes after a
+// STARTTLS reply belong to the handshake.
 
 #include "common/result.h"
 #include "runtime/platform/file_io.h"
 #include "runtime/stdlib/net_smtp/mailer_config.h"
+#include "runtime/stdlib/net_smtp/smtp_wait.h"
 #include "runtime/stdlib/net_smtp/tls_client.h"
 
 #include <cstdint>
@@ -35,7 +37,7 @@ class SmtpStream {
 public:
     // Resolves host and port and connects to the first address that
     // answers within the time-out; with `tls`, the handshake follows.
-    static Result<SmtpStream> connect(const MailerConfig& config);
+    static Result<SmtpStream> connect(const MailerConfig& config, SmtpWaiter& waiter);
 
     // STARTTLS: the same socket, now under TLS.
     Result<void> upgrade_to_tls(const MailerConfig& config);
@@ -46,11 +48,13 @@ public:
     Result<void> write_all(std::string_view bytes);
 
 private:
-    explicit SmtpStream(platform::FileDescriptor socket) : m_socket(std::move(socket)) {}
+    SmtpStream(platform::FileDescriptor socket, SocketWaits waits)
+        : m_socket(std::move(socket)), m_waits(waits) {}
     Result<bool> read_byte(char& byte);
     Result<void> read_line(std::string& line);
 
     platform::FileDescriptor m_socket;
+    SocketWaits m_waits;
     std::optional<TlsClient> m_tls; // destroyed before the socket closes
 };
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fmt/format.h>
 #include <openssl/err.h>
+#include <poll.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -94,7 +95,7 @@ SSL_CTX* new_context(bool verify) {
 
 void TlsClient::SessionFree::operator()(SSL* session) const { SSL_free(session); }
 
-Result<TlsClient> TlsClient::connect(int socket, const MailerConfig& config) {
+Result<TlsClient> TlsClient::connect(SocketWaits waits, const MailerConfig& config) {
     TRY(platform::require_libssl());
     ERR_clear_error();
     SSL_CTX* context = new_context(config.tls_verify);
@@ -104,13 +105,19 @@ Result<TlsClient> TlsClient::connect(int socket, const MailerConfig& config) {
     SSL_CTX_free(context); // the session holds it now
     if (!session)
         return setup_failed();
-    TlsClient client(session);
-    if (SSL_set_fd(session, socket) != 1)
+    TlsClient client(session, waits);
+    if (SSL_set_fd(session, waits.socket) != 1)
         return setup_failed();
     TRY(set_peer_name(session, config));
-    int result = SSL_connect(session);
+    int result;
+    int os_error;
+    do {
+        ERR_clear_error();
+        errno = 0;
+        result = SSL_connect(session);
+        os_error = errno;
+    } while (result != 1 && TRY(client.retry_when_ready(SSL_get_error(session, result))));
     if (result != 1) {
-        int os_error = errno;
         std::string text = failure_text(session, result, os_error);
         long verdict = SSL_get_verify_result(session);
         if (verdict != X509_V_OK)
@@ -118,6 +125,18 @@ Result<TlsClient> TlsClient::connect(int socket, const MailerConfig& config) {
         return mail_error(mail_kind::tls, fmt::format("TLS handshake failed: {}", text));
     }
     return client;
+}
+
+Result<bool> TlsClient::retry_when_ready(int error) {
+    short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+    if (events == 0)
+        return false;
+    if (TRY(m_waits.waiter->ready(m_waits.socket, events, m_waits.limit)))
+        return true;
+    // The error queue is the thread's, and other sends ran while this one
+    // waited: a time-out reports only what it wanted.
+    ERR_clear_error();
+    return false;
 }
 
 Result<bool> TlsClient::read_byte(char& byte) {
@@ -135,6 +154,8 @@ Result<bool> TlsClient::read_byte(char& byte) {
             continue;
         if (error == SSL_ERROR_SYSCALL && os_error == 0 && ERR_peek_error() == 0)
             return false;
+        if (TRY(retry_when_ready(error)))
+            continue;
         return TevoCoreError::io(failure_text(m_session.get(), result, os_error));
     }
 }
@@ -149,7 +170,10 @@ Result<void> TlsClient::write_all(std::string_view bytes) {
             continue;
         }
         int os_error = errno;
-        if (SSL_get_error(m_session.get(), result) == SSL_ERROR_SYSCALL && os_error == EINTR)
+        int error = SSL_get_error(m_session.get(), result);
+        if (error == SSL_ERROR_SYSCALL && os_error == EINTR)
+            continue;
+        if (TRY(retry_when_ready(error)))
             continue;
         return TevoCoreError::io(failure_text(m_session.get(), result, os_error));
     }

@@ -1,6 +1,7 @@
 // This interpreter process: its id, its end, and sleeping.
 
 #include "common/system_wait.h"
+#include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/stdlib/proc/child_process.h"
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/run_spec.h"
@@ -65,9 +66,12 @@ Result<Value> proc_pid(NativeCall&) {
 
 // Ends the process where it stands: what the script printed is out
 // already, and no destructor runs while other threads may still work.
-// Children still running are killed rather than left behind.
+// What the end of a run gives back without running script code (its
+// temporaries) goes first; children still running are killed rather than
+// left behind.
 Result<Value> proc_exit(NativeCall& call) {
     int status = TRY(exit_status(call.positional()));
+    call.runtime.deferred_cleanup()->run_all_release_work(call.runtime);
     kill_all_children();
     _exit(status);
 }

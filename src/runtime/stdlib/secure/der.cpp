@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cstring>
+#include <gmp.h>
 #include <vector>
 
 namespace tevo::stdlib::secure {
@@ -45,29 +47,54 @@ std::optional<uint8_t> DerReader::peek_tag() const {
     return static_cast<uint8_t>(m_bytes[m_position]);
 }
 
-std::string der_oid(std::string_view content) {
-    std::vector<uint64_t> arcs;
+namespace {
+
+// One subidentifier's value, from its base-128 digits, when it fits in 64
+// bits.
+std::optional<uint64_t> small_subidentifier(std::string_view digits) {
     uint64_t value = 0;
-    bool first = true;
-    for (unsigned char byte : content) {
+    for (unsigned char byte : digits) {
+        if (value >> 57)
+            return std::nullopt;
         value = (value << 7) | (byte & 0x7F);
-        if (byte & 0x80)
-            continue;
-        if (first) {
-            uint64_t top = value < 40 ? 0 : value < 80 ? 1 : 2;
-            arcs.push_back(top);
-            arcs.push_back(value - top * 40);
-            first = false;
-        } else {
-            arcs.push_back(value);
-        }
-        value = 0;
     }
+    return value;
+}
+
+// The decimal text of a subidentifier too large for 64 bits, less `less`:
+// it stays itself instead of wrapping onto some known arc.
+std::string large_subidentifier_text(std::string_view digits, unsigned long less) {
+    mpz_t value;
+    mpz_init(value);
+    mpz_import(value, digits.size(), 1, 1, 0, 1, digits.data()); // one nail: the continuation bit
+    mpz_sub_ui(value, value, less);
+    std::string text(mpz_sizeinbase(value, 10) + 1, '\0');
+    mpz_get_str(text.data(), 10, value);
+    mpz_clear(value);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+} // namespace
+
+std::string der_oid(std::string_view content) {
     std::string text;
-    for (size_t i = 0; i < arcs.size(); ++i) {
-        if (i)
+    size_t start = 0;
+    for (size_t end = 0; end < content.size(); ++end) {
+        if (static_cast<unsigned char>(content[end]) & 0x80)
+            continue;
+        std::string_view digits = content.substr(start, end + 1 - start);
+        std::optional<uint64_t> value = small_subidentifier(digits);
+        if (start == 0) {
+            // The first subidentifier holds the first two arcs.
+            uint64_t top = !value ? 2 : *value < 40 ? 0 : *value < 80 ? 1 : 2;
+            text = fmt::format("{}.{}", top,
+                               value ? fmt::format("{}", *value - top * 40) : large_subidentifier_text(digits, 80));
+        } else {
             text += '.';
-        text += fmt::format("{}", arcs[i]);
+            text += value ? fmt::format("{}", *value) : large_subidentifier_text(digits, 0);
+        }
+        start = end + 1;
     }
     return text;
 }

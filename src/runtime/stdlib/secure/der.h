@@ -48,7 +48,8 @@ private:
     size_t m_position = 0;
 };
 
-// The dotted text of an OBJECT IDENTIFIER's content ("1.2.840.10045.2.1").
+// The dotted text of an OBJECT IDENTIFIER's content ("1.2.840.10045.2.1"),
+// every arc in full however large: one beyond 64 bits names no known OID.
 std::string der_oid(std::string_view content);
 
 TevoCoreError der_failure(std::string_view label);
