@@ -7,8 +7,10 @@ namespace tevo {
 
 namespace {
 
+// Through absl's own view: its hash of std::string_view falls back to the
+// standard library's, which is slower.
 uint64_t key_hash(std::string_view key) {
-    return absl::Hash<std::string_view>()(key);
+    return absl::Hash<absl::string_view>()(absl::string_view(key.data(), key.size()));
 }
 
 bool same_key(const std::string& stored, std::string_view key) {
