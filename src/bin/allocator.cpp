@@ -1,19 +1,51 @@
 // Release programs allocate through mimalloc, which replaces malloc for the
-// whole process. Its heap is taken in 2 MiB pages: a script that builds a
-// large structure keeps touching fresh memory, and on this platform's small
-// pages every first touch is a fault of its own (a parsed document of a
-// million nodes spent most of its time there).
+// whole process. Its options are chosen here for an interpreter, before
+// main; a setting in the environment is left to mimalloc.
 
 #include <cstdlib>
+#include <ctime>
 #include <mimalloc.h>
 
 namespace {
 
-// Before main, so that the runtime's first large allocations already come
-// in large pages. A setting in the environment is left to mimalloc.
-[[gnu::constructor]] void take_large_os_pages() {
+// Small pages of the platform, not large ones: on a busy machine a large
+// page's first touch can wait for the kernel to assemble 2 MiB of free
+// memory (system time swung from nothing to a second on a million-record
+// script), while small pages fault steadily; and freed large pages go back
+// to the system only on a forced collection.
+void keep_small_os_pages() {
     if (std::getenv("MIMALLOC_LARGE_OS_PAGES") == nullptr)
-        mi_option_enable(mi_option_large_os_pages);
+        mi_option_disable(mi_option_large_os_pages);
+}
+
+// mimalloc keeps the pages a script freed until it is asked to collect, so a
+// script that built a large structure and let it go would keep its peak size
+// for the rest of its run. Its allocation slow path calls this now and then
+// in the allocating thread; every couple of seconds that thread's empty
+// pages go back. Not more often: a script that frees and rebuilds in a
+// loop would fault its memory in anew after each collection.
+constexpr unsigned long long kHeartbeatsBetweenClockReads = 256;
+constexpr long kSecondsBetweenCollections = 2;
+
+void collect_now_and_then(bool force, unsigned long long heartbeat, void*) {
+    thread_local long last_collection = 0;
+    if (force || heartbeat % kHeartbeatsBetweenClockReads != 0)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    if (last_collection == 0) {
+        last_collection = now.tv_sec;
+        return;
+    }
+    if (now.tv_sec - last_collection < kSecondsBetweenCollections)
+        return;
+    last_collection = now.tv_sec;
+    mi_collect(false);
+}
+
+[[gnu::constructor]] void choose_heap_options() {
+    keep_small_os_pages();
+    mi_register_deferred_free(collect_now_and_then, nullptr);
 }
 
 } // namespace

@@ -78,15 +78,28 @@ inline bool lower_cases_first(BinaryOp op) {
     }
 }
 
+// Whether two texts are the same, by their lengths and first bytes before
+// the rest: a walk compares single characters with one-character literals.
+inline bool same_text(std::string_view left, std::string_view right) {
+    return left.size() == right.size() &&
+           (left.empty() || (left[0] == right[0] && (left.size() == 1 || left.substr(1) == right.substr(1))));
+}
+
 // OperatorKernel::TextOrder, from the texts (already lower-cased where the
-// operation asks it) compared by their bytes, unsigned.
+// operation asks it) compared by their bytes, unsigned. Texts whose first
+// bytes differ are ordered by those.
 inline bool text_order_holds(BinaryOp op, std::string_view left, std::string_view right) {
-    int order = left.compare(right);
     switch (op) {
     case BinaryOp::TextEqual:
-    case BinaryOp::TextEqualFold: return order == 0;
+    case BinaryOp::TextEqualFold: return same_text(left, right);
     case BinaryOp::TextNotEqual:
-    case BinaryOp::TextNotEqualFold: return order != 0;
+    case BinaryOp::TextNotEqualFold: return !same_text(left, right);
+    default: break;
+    }
+    const bool first_bytes_differ = !left.empty() && !right.empty() && left[0] != right[0];
+    int order = first_bytes_differ ? static_cast<unsigned char>(left[0]) - static_cast<unsigned char>(right[0])
+                                   : left.compare(right);
+    switch (op) {
     case BinaryOp::TextGreater:
     case BinaryOp::TextGreaterFold: return order > 0;
     case BinaryOp::TextGreaterEqual:

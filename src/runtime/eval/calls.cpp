@@ -307,7 +307,7 @@ Result<CallArguments> EvalRuntime::eval_call_arguments(List<CallArgument> argume
                 break;
             case Kind::Dict:
             case Kind::ReadOnlyDict: {
-                std::vector<const std::pair<const std::string, Value>*> entries;
+                std::vector<const DictTable::value_type*> entries;
                 for (const auto& entry : dict_buffer(plain).entries)
                     entries.push_back(&entry);
                 std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });

@@ -47,7 +47,7 @@ struct Frame {
     // The left position in hand (sequences, pair lists, Set and Bag) or
     // whether the value was handed out (Pair).
     size_t next = 0;
-    absl::flat_hash_map<std::string, Value>::const_iterator entry; // Dict
+    DictTable::const_iterator entry; // Dict
     // Set and Bag: the right positions ordered by hash, the candidates for
     // the left element in hand, and (Bag) the right positions matched.
     std::vector<std::pair<uint64_t, uint32_t>> by_hash;

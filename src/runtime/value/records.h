@@ -4,6 +4,7 @@
 // shared cells, weak boxes and named natives.
 
 #include "common/symbol.h"
+#include "runtime/value/dict_table.h"
 #include "runtime/value/value.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -67,7 +68,7 @@ struct ArrayBuffer : HeapObject {
 
 // Dict and read-only Dict entries: text key to value, in no order.
 struct DictBuffer : HeapObject {
-    absl::flat_hash_map<std::string, Value> entries;
+    DictTable entries;
     // The keys in byte order, made by the first ordered view and dropped by
     // mutable_dict, so that views of an unchanged Dict do not sort again.
     mutable std::shared_ptr<const std::vector<std::string>> sorted_keys;

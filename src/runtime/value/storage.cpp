@@ -53,7 +53,7 @@ const char* Value::scalar_type_name() const {
 
 Value Value::builtin_class(std::string_view name) { return make_native_class(name); }
 
-Value Value::into_shared_if_composite(Value v) {
+Value Value::into_shared_composite(Value v) {
     switch (v.m_kind) {
     case Kind::Array:
     case Kind::Set:
@@ -82,9 +82,7 @@ Value Value::into_shared_if_composite(Value v) {
     }
 }
 
-Value Value::stored_with_weak_policy(Value v, bool weak) {
-    if (!weak)
-        return into_shared_if_composite(std::move(v));
+Value Value::stored_weakly(Value v) {
     if (is_weak_form(v.m_kind))
         return v;
     if (v.scalar_type_name())

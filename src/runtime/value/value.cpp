@@ -50,14 +50,8 @@ StringRecord& text_record(HeapObject* pointer) {
 StringRecord::StringRecord(std::string t)
     : text(std::move(t)), character_count(utf8::count_scalars(text)), ascii(character_count == text.size()) {}
 
-Value Value::text_value(Kind kind, std::string_view text) {
+Value Value::text_record_value(Kind kind, std::string_view text) {
     Value v(kind);
-    if (text.size() <= kInlineTextLimit) {
-        v.m_inline_length = static_cast<uint8_t>(text.size() + 1);
-        if (!text.empty()) // an empty view may have no storage at all
-            std::memcpy(reinterpret_cast<char*>(&v) + 2, text.data(), text.size());
-        return v;
-    }
     v.m_payload.pointer = new StringRecord(std::string(text));
     return v;
 }
@@ -82,9 +76,7 @@ Value Value::regexp(std::string_view pattern, std::string_view flags) {
     return adopt(Kind::Regexp, new RegexpRecord(std::string(pattern), std::string(flags)));
 }
 
-std::string_view Value::text() const {
-    if (m_inline_length != 0)
-        return {reinterpret_cast<const char*>(this) + 2, static_cast<size_t>(m_inline_length - 1)};
+std::string_view Value::record_text() const {
     return text_record(m_payload.pointer).text;
 }
 

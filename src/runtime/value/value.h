@@ -193,7 +193,11 @@ public:
     bool as_boolean() const { return m_payload.boolean; }
     double as_number() const { return m_payload.number; }
     // The text of a String or the bytes of a BinaryString.
-    std::string_view text() const;
+    std::string_view text() const {
+        if (m_inline_length != 0) [[likely]]
+            return {reinterpret_cast<const char*>(this) + 2, static_cast<size_t>(m_inline_length - 1)};
+        return record_text();
+    }
     // Whether that text is held in the value itself rather than in a
     // record (texts of up to kInlineTextLimit bytes).
     bool text_is_inline() const { return m_inline_length != 0; }
@@ -220,8 +224,16 @@ public:
     void render_into(std::string& out) const;
 
     // Storage forms: how bindings, fields and slots keep values.
-    static Value into_shared_if_composite(Value v);
-    static Value stored_with_weak_policy(Value v, bool weak);
+    static Value into_shared_if_composite(Value v) {
+        if (!is_composite_kind(v.m_kind)) [[likely]]
+            return v;
+        return into_shared_composite(std::move(v));
+    }
+    static Value stored_with_weak_policy(Value v, bool weak) {
+        if (!weak) [[likely]]
+            return into_shared_if_composite(std::move(v));
+        return stored_weakly(std::move(v));
+    }
     // The strong value behind a weak form (Null once the target is gone);
     // any other value itself.
     Value resolve_weak_value() const;
@@ -244,7 +256,21 @@ private:
     void copy_bytes(const Value& other) {
         std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Value));
     }
-    static Value text_value(Kind kind, std::string_view text);
+    // Texts of up to kInlineTextLimit bytes are written into the value
+    // here; longer ones get a record.
+    static Value text_value(Kind kind, std::string_view text) {
+        if (text.size() > kInlineTextLimit)
+            return text_record_value(kind, text);
+        Value v(kind);
+        v.m_inline_length = static_cast<uint8_t>(text.size() + 1);
+        if (!text.empty()) // an empty view may have no storage at all
+            std::memcpy(reinterpret_cast<char*>(&v) + 2, text.data(), text.size());
+        return v;
+    }
+    static Value text_record_value(Kind kind, std::string_view text);
+    std::string_view record_text() const;
+    static Value into_shared_composite(Value v);
+    static Value stored_weakly(Value v);
 
     bool holds_record() const { return m_kind >= Kind::String && m_inline_length == 0 && m_payload.pointer; }
     void retain_payload() {

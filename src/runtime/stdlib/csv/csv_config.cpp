@@ -92,8 +92,10 @@ constexpr OptionRow kOptions[] = {
     {"types", [](CsvConfig& c, const Value& v) { set_text_map(c.types, v); }},
     {"defaults",
      [](CsvConfig& c, const Value& v) {
-         if (const Value* dict = dict_of(v))
-             c.defaults = dict_buffer(*dict).entries;
+         if (const Value* dict = dict_of(v)) {
+             const DictTable& entries = dict_buffer(*dict).entries;
+             c.defaults = {entries.begin(), entries.end()};
+         }
      }},
 };
 

@@ -158,6 +158,7 @@ Result<void> fill_dict(size_t id, const CborValue& payload, const Placeholders& 
     const CborValue::Array& entries = *TRY(require_array(payload, Context(kHead, id)));
     auto* buffer = new DictBuffer();
     Value dict = make_dict(Kind::Dict, buffer);
+    buffer->entries.reserve(entries.size());
     for (const CborValue& entry : entries) {
         auto [key, value] = TRY(decode_key_value_record(entry, placeholders, kHead, id));
         auto [slot, inserted] = buffer->entries.try_emplace(std::move(key), std::move(value));

@@ -68,9 +68,12 @@ Result<size_t> Reader::simple_or_float(size_t offset, uint8_t info, CborValue* o
     return offset + 9;
 }
 
+// Items are built only once a scan has walked the whole item (see
+// decode_whole_item), so a count that is built is known to be true and
+// its room is taken at once. A scan reserves nothing by a count.
 Result<size_t> Reader::items(size_t offset, uint64_t count, unsigned depth, CborValue::Array* out) {
-    // Every item takes at least one byte, so a count beyond the data ends
-    // at the data's end; nothing is reserved by the count.
+    if (out)
+        out->reserve(count);
     for (uint64_t i = 0; i < count; ++i) {
         if (out) {
             offset = TRY(item(offset, false, depth, &out->emplace_back()));
@@ -82,6 +85,8 @@ Result<size_t> Reader::items(size_t offset, uint64_t count, unsigned depth, Cbor
 }
 
 Result<size_t> Reader::pairs(size_t offset, uint64_t count, unsigned depth, CborValue::Map* out) {
+    if (out)
+        out->reserve(count);
     for (uint64_t i = 0; i < count; ++i) {
         if (out) {
             auto& [key, value] = out->emplace_back();
