@@ -3,6 +3,7 @@
 // items.
 
 #include "runtime/stdlib/marshal/cbor/cbor_codec.h"
+#include "runtime/stdlib/marshal/cbor/cbor_view.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -125,6 +126,9 @@ TEST(MarshalCbor, ScannerAdmitsTheSubsetAndNamesEachRefusal) {
         {bytes({0xa1, 0x01}), "incomplete initial byte"},
         // A count beyond the data meets the end of it: nothing is sized by it.
         {bytes({0x9b, 0x00, 0x1f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}), "incomplete initial byte"},
+        // 2^63 pairs are 2^64 items: a count that wraps to none must not end the map.
+        {bytes({0xbb, 0x80, 0, 0, 0, 0, 0, 0, 0}), "incomplete initial byte"},
+        {bytes({0xbb, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01}), "incomplete initial byte"},
         {nested_arrays(128), "ok"},
         {nested_arrays(129), "nesting too deep"},
         {std::string(200000, '\x81'), "nesting too deep"},
@@ -163,6 +167,41 @@ TEST(MarshalCbor, DecoderBuildsWhatTheScannerAdmits) {
     // The scan comes first: a refusal later in the input wins over bad text.
     EXPECT_EQ(decode_whole_item(bytes({0x82, 0x61, 0xff, 0xf7})).error().message(),
               "Invalid Tevo Marshal CBOR: unsupported simple value");
+}
+
+TEST(MarshalCbor, ViewsReadCheckedItemsWhereTheyLie) {
+    // [1.5, {"k": [-1]}, h'00', "é", null, true]
+    std::string data = bytes({0x86, 0xfb, 0x3f, 0xf8, 0, 0, 0, 0, 0, 0, 0xa1, 0x61, 0x6b, 0x81, 0x20, 0x41, 0x00, 0x62,
+                              0xc3, 0xa9, 0xf6, 0xf5});
+    Result<ItemView> checked = checked_whole_item(data);
+    ASSERT_FALSE(checked.is_error()) << checked.error().message();
+    ItemView top = checked.value();
+    ASSERT_TRUE(top.is(CborValue::Type::Array));
+    EXPECT_EQ(top.end(), data.size());
+    ArrayView items = top.as_array();
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[0].as_float(), 1.5);
+    ASSERT_TRUE(items[1].is(CborValue::Type::Map));
+    ArrayView map = items[1].as_array(); // keys and values in turn
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map[0].as_text(), "k");
+    EXPECT_EQ(map[1].as_array()[0].as_integer(), -1);
+    EXPECT_EQ(items[2].as_bytes(), std::string_view("\0", 1));
+    EXPECT_EQ(items[3].as_text(), "é");
+    EXPECT_TRUE(items[4].is(CborValue::Type::Null));
+    EXPECT_TRUE(items[5].as_bool());
+
+    IndexedArray indexed(items);
+    ASSERT_EQ(indexed.size(), 6u);
+    for (size_t i = 0; i < indexed.size(); ++i)
+        EXPECT_EQ(indexed[i].type(), items[i].type()) << i;
+
+    // Only the envelope's tag holds anything: the view reads through it.
+    std::string tagged = bytes({0xd9, 0xd9, 0xf7, 0x82, 0x80, 0x17});
+    ItemView content = checked_whole_item(tagged).value().tag_content();
+    IndexedArray empty(content.as_array()[0].as_array());
+    EXPECT_EQ(empty.size(), 0u);
+    EXPECT_EQ(empty.item_after().as_integer(), 23);
 }
 
 TEST(MarshalCbor, EncodingWhatWasDecodedGivesTheSameBytes) {

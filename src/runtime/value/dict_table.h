@@ -81,6 +81,8 @@ public:
         append(std::string(text), Value(std::forward<Args>(args)...));
         return {end() - 1, true};
     }
+    // Adds an entry whose key the caller knows is not there.
+    void add_absent(std::string_view key, Value value) { append(std::string(key), std::move(value)); }
     template <typename Key, typename... Args>
     std::pair<iterator, bool> emplace(const Key& key, Args&&... args) {
         return try_emplace(key, std::forward<Args>(args)...);

@@ -12,14 +12,14 @@ namespace {
 
 const Symbol kWrappedValue = Symbol::intern("__tevo_marshal_value");
 
-// A code-table entry whose shape has been checked; the texts are views
-// into the decoded table, which outlives the load.
+// A code-table entry whose shape has been checked; the texts and arrays
+// are views of the loaded bytes, which outlive the load.
 struct CodeRecord {
     CodeKind kind;
     std::string_view binding_name;
     std::string_view source;
-    const CborValue::Array* captures;
-    const CborValue::Array* dependencies;
+    ArrayView captures;
+    ArrayView dependencies;
     // The records of its internal dependencies, in its own order.
     std::vector<size_t> internal;
 };
@@ -28,7 +28,7 @@ enum class Visit : uint8_t { NotStarted, Loading, Loaded };
 
 TevoCoreError failure(std::string text) { return TevoCoreError::runtime(std::move(text)); }
 
-int64_t as_int64(const CborValue& integer) {
+int64_t as_int64(const ItemView& integer) {
     // The codec admits integers within ±(2^53 - 1) only.
     return static_cast<int64_t>(integer.as_integer());
 }
@@ -44,12 +44,12 @@ std::string_view kind_word(CodeKind kind) {
 
 bool is_class_like(CodeKind kind) { return kind == CodeKind::Class || kind == CodeKind::Trait; }
 
-Result<CodeRecord> check_record(const CborValue& entry, size_t id) {
+Result<CodeRecord> check_record(const ItemView& entry, size_t id) {
     if (!entry.is(CborValue::Type::Array))
         return failure(fmt::format("Code table entry {} must be an array", id));
-    const CborValue::Array& items = entry.as_array();
-    if (items.size() != 5)
+    if (entry.as_array().size() != 5)
         return failure(fmt::format("Code table entry {} must be a five-item array", id));
+    cbor::IndexedArray items(entry.as_array());
     if (!items[0].is(CborValue::Type::Integer))
         return failure(fmt::format("Code table entry {} kind must be an integer", id));
     if (!items[1].is(CborValue::Type::Text))
@@ -65,18 +65,18 @@ Result<CodeRecord> check_record(const CborValue& entry, size_t id) {
     int64_t kind = as_int64(items[0]);
     if (kind < 1 || kind > 3)
         return failure(fmt::format("Unsupported code kind {} in current loader", kind));
-    return CodeRecord{static_cast<CodeKind>(kind), items[1].as_text(), items[2].as_text(), &items[3].as_array(),
-                      &items[4].as_array(), {}};
+    return CodeRecord{static_cast<CodeKind>(kind), items[1].as_text(), items[2].as_text(), items[3].as_array(),
+                      items[4].as_array(), {}};
 }
 
 // An internal dependency names a record, seen by its binding name; an
 // external one binds a library export in the loading scope.
 Result<void> check_dependencies(Runtime& runtime, const EnvRef& loading, CodeRecord& record, size_t id,
                                 size_t record_count) {
-    for (const CborValue& dependency : *record.dependencies) {
+    for (ItemView dependency : record.dependencies) {
         if (!dependency.is(CborValue::Type::Array))
             return failure(fmt::format("Code dependency in record {} must be an array", id));
-        const CborValue::Array& items = dependency.as_array();
+        ArrayView items = dependency.as_array();
         if (items.empty())
             return failure(fmt::format("Code dependency in record {} must not be empty", id));
         if (!items[0].is(CborValue::Type::Integer))
@@ -104,8 +104,8 @@ Result<void> check_dependencies(Runtime& runtime, const EnvRef& loading, CodeRec
             if (!items[3].is(CborValue::Type::Text))
                 return failure(
                     fmt::format("External dependency export_name in record {} must be a text string", id));
-            const std::string& local = items[1].as_text();
-            const std::string& module = items[2].as_text();
+            std::string_view local = items[1].as_text();
+            std::string_view module = items[2].as_text();
             if (!is_identifier(local))
                 return failure(fmt::format("External dependency local name '{}' is not valid", local));
             if (!module.starts_with("std/"))
@@ -126,20 +126,20 @@ Result<void> check_dependencies(Runtime& runtime, const EnvRef& loading, CodeRec
 
 Result<void> bind_captures(Runtime& runtime, const EnvRef& scope, const CodeRecord& record, size_t id) {
     absl::flat_hash_set<std::string_view> seen;
-    for (const CborValue& capture : *record.captures) {
+    for (ItemView capture : record.captures) {
         if (!capture.is(CborValue::Type::Array))
             return failure(fmt::format("Capture in code record {} must be an array", id));
-        const CborValue::Array& items = capture.as_array();
+        ArrayView items = capture.as_array();
         if (items.size() != 2)
             return failure(fmt::format("Capture in code record {} must be a two-item array", id));
         if (!items[0].is(CborValue::Type::Text))
             return failure(fmt::format("Capture name in code record {} must be a text string", id));
-        const std::string& name = items[0].as_text();
+        std::string_view name = items[0].as_text();
         if (!is_identifier(name))
             return failure(fmt::format("Capture name '{}' in code record {} is not valid", name, id));
         if (!seen.insert(name).second)
             return failure(fmt::format("Duplicate capture '{}' in code record {}", name, id));
-        const CborValue& item = items[1];
+        ItemView item = items[1];
         if (is_weak_record(item))
             return failure(
                 fmt::format("Capture '{}' in code record {} weak storage record is not allowed here", name, id));
@@ -265,12 +265,13 @@ private:
     std::vector<Visit> m_visits;
 };
 
-Result<std::vector<Value>> load_records(Runtime& runtime, const EnvRef& loading, const CborValue::Array& table) {
+Result<std::vector<Value>> load_records(Runtime& runtime, const EnvRef& loading, const ArrayView& table) {
     std::vector<CodeRecord> records;
     records.reserve(table.size());
     absl::flat_hash_set<std::string_view> names;
-    for (size_t id = 0; id < table.size(); ++id) {
-        CodeRecord record = TRY(check_record(table[id], id));
+    size_t id = 0;
+    for (ItemView entry : table) {
+        CodeRecord record = TRY(check_record(entry, id++));
         if (!names.insert(record.binding_name).second)
             return failure(fmt::format("Duplicate code binding '{}'", record.binding_name));
         // Null until the record is loaded, so that code naming it can be
@@ -278,17 +279,17 @@ Result<std::vector<Value>> load_records(Runtime& runtime, const EnvRef& loading,
         runtime.marshal_define_env(loading, record.binding_name, Value(), false);
         records.push_back(std::move(record));
     }
-    for (size_t id = 0; id < records.size(); ++id)
+    for (id = 0; id < records.size(); ++id)
         TRY(check_dependencies(runtime, loading, records[id], id, records.size()));
     RecordLoader loader(runtime, loading, records);
-    for (size_t id = 0; id < records.size(); ++id)
+    for (id = 0; id < records.size(); ++id)
         TRY(loader.load(id));
     return loader.take_values();
 }
 
 } // namespace
 
-Result<std::vector<Value>> load_code_table(Runtime& runtime, const CborValue::Array& table) {
+Result<std::vector<Value>> load_code_table(Runtime& runtime, const ArrayView& table) {
     bool fresh_scope = !runtime.innermost_caller_scope();
     EnvRef loading = runtime.marshal_current_or_builtin_env();
     Result<std::vector<Value>> values = load_records(runtime, loading, table);

@@ -17,6 +17,6 @@
 namespace tevo::stdlib::marshal {
 
 // One value per record, in record order.
-Result<std::vector<Value>> load_code_table(Runtime& runtime, const CborValue::Array& table);
+Result<std::vector<Value>> load_code_table(Runtime& runtime, const ArrayView& table);
 
 } // namespace tevo::stdlib::marshal

@@ -1,9 +1,11 @@
-// Dump: one depth-first walk over the value graph. Scalars are written in
-// place; every other thing reachable gets an entry in the object table,
-// once per identity for shared things (objects, code values, bound
-// methods, shared cells) and once per occurrence for plain collections.
-// Ids are taken before anything inside is visited, so they follow the
-// walk's pre-order.
+// Dump: one depth-first walk over the value graph, writing bytes as it
+// goes. Scalars are written in place; every other thing reachable gets an
+// entry in the object table, once per identity for shared things (objects,
+// code values, bound methods, shared cells) and once per occurrence for
+// plain collections. Ids are taken before anything inside is visited, so
+// they follow the walk's pre-order, while an entry's bytes are done only
+// after those of the entries it holds: each entry is written into a buffer
+// of its own nesting level and handed to the state when finished.
 
 #include "runtime/stdlib/marshal/marshal.h"
 
@@ -17,6 +19,7 @@
 #include "runtime/value/records.h"
 
 #include <algorithm>
+#include <deque>
 #include <fmt/format.h>
 
 namespace tevo::stdlib::marshal {
@@ -25,35 +28,62 @@ namespace {
 
 const Symbol kOnDump = Symbol::intern("__on_dump__");
 
+using cbor::append_head;
+using cbor::append_string;
+namespace major = cbor::major;
+
 class Dumper {
 public:
     explicit Dumper(Runtime& runtime) : m_runtime(runtime) {}
 
-    Result<CborValue> value(const Value& value);
+    // Appends the encoded value position of `value` to `out`.
+    Result<void> value(const Value& value, std::string& out);
     DumpState& state() { return m_state; }
 
 private:
-    Result<CborValue> weak_storage(const Value& value);
-    Result<CborValue> shared_cell(const Value& cell);
-    Result<CborValue> object(const Value& object);
-    Result<CborValue> time_object(const Value& object);
-    Result<CborValue> path_object(const Value& object);
-    Result<CborValue> user_class(const Value& klass);
+    // The buffer of one entry being written, taken from the nesting level
+    // below the entries being written around it and given back when done.
+    class EntryBuffer {
+    public:
+        explicit EntryBuffer(Dumper& dumper) : m_dumper(dumper), m_bytes(dumper.take_level()) {}
+        EntryBuffer(const EntryBuffer&) = delete;
+        EntryBuffer& operator=(const EntryBuffer&) = delete;
+        ~EntryBuffer() { --m_dumper.m_depth; }
+        std::string& bytes() { return m_bytes; }
+
+    private:
+        Dumper& m_dumper;
+        std::string& m_bytes;
+    };
+    std::string& take_level();
+
+    Result<void> weak_storage(const Value& value, std::string& out);
+    Result<void> shared_cell(const Value& cell, std::string& out);
+    Result<void> object(const Value& object, std::string& out);
+    Result<void> time_object(const Value& object, std::string& out);
+    Result<void> path_object(const Value& object, std::string& out);
+    Result<void> user_class(const Value& klass, std::string& out);
 
     // The entry of a composite, a code value or a bound method under an
     // id already reserved.
     Result<void> entry(uint32_t id, const Value& held);
-    Result<CborValue> items(const Value& composite);
-    Result<CborValue> keyed(std::string_view key, const Value& value);
-    Result<CborValue> dict_payload(const Value& dict);
-    Result<CborValue> pair_list_payload(const Value& pairs);
-    Result<CborValue> bound_method_payload(const Value& method);
+    Result<void> items(const Value& composite, std::string& out);
+    Result<void> keyed(std::string_view key, const Value& value, std::string& out);
+    Result<void> dict_payload(const Value& dict, std::string& out);
+    Result<void> pair_list_payload(const Value& pairs, std::string& out);
+    Result<void> bound_method_payload(const Value& method, std::string& out);
+    void code_entry(uint32_t id, ObjectKind kind, uint32_t code);
 
     // The id a shared thing already has, for a weak slot that refers to it.
     std::optional<uint32_t> known_id(const Value& value) const;
 
     Runtime& m_runtime;
     DumpState m_state;
+    // One buffer per nesting level of entries, kept for the next entry at
+    // that level; a deque, so that a deeper level never moves a shallower
+    // one being written.
+    std::deque<std::string> m_levels;
+    size_t m_depth = 0;
 };
 
 TevoCoreError not_marshalable(const Value& value) {
@@ -87,18 +117,43 @@ Value class_value(ObjectValue& object) {
     return Value::from(Kind::UserClass, object.own_class());
 }
 
-Result<CborValue> Dumper::value(const Value& value) {
+// The reference [0, id].
+void write_reference(uint32_t id, std::string& out) {
+    append_head(major::array, 2, out);
+    append_head(major::unsigned_integer, kReferenceMarker, out);
+    append_head(major::unsigned_integer, id, out);
+}
+
+// The head of the weak record [1, value]; the value follows.
+void write_weak_head(std::string& out) {
+    append_head(major::array, 2, out);
+    append_head(major::unsigned_integer, kWeakMarker, out);
+}
+
+Result<void> write_number(double number, std::string& out) {
+    return cbor::encode_item(TRY(encode_number(number)), out);
+}
+
+std::string& Dumper::take_level() {
+    if (m_depth == m_levels.size())
+        m_levels.emplace_back();
+    std::string& bytes = m_levels[m_depth++];
+    bytes.clear();
+    return bytes;
+}
+
+Result<void> Dumper::value(const Value& value, std::string& out) {
     if (stack_nearly_exhausted())
         return TevoCoreError::runtime("value graph nested too deeply");
     Kind kind = value.kind();
     if (is_weak_form(kind))
-        return weak_storage(value);
+        return weak_storage(value, out);
     switch (kind) {
-    case Kind::Null: return CborValue();
-    case Kind::Boolean: return CborValue::boolean(value.as_boolean());
-    case Kind::Number: return encode_number(value.as_number());
-    case Kind::String: return CborValue::text(std::string(value.text()));
-    case Kind::BinaryString: return CborValue::bytes(std::string(value.text()));
+    case Kind::Null: out.push_back(cbor::kNull); return {};
+    case Kind::Boolean: out.push_back(value.as_boolean() ? cbor::kTrue : cbor::kFalse); return {};
+    case Kind::Number: return write_number(value.as_number(), out);
+    case Kind::String: append_string(major::text, value.text(), out); return {};
+    case Kind::BinaryString: append_string(major::bytes, value.text(), out); return {};
     case Kind::Array:
     case Kind::Set:
     case Kind::Bag:
@@ -107,7 +162,8 @@ Result<CborValue> Dumper::value(const Value& value) {
     case Kind::Pair: {
         uint32_t id = m_state.reserve_anonymous();
         TRY(entry(id, value));
-        return strong_ref(id);
+        write_reference(id, out);
+        return {};
     }
     case Kind::Function:
     case Kind::Method:
@@ -115,119 +171,126 @@ Result<CborValue> Dumper::value(const Value& value) {
         auto [id, is_new] = m_state.reserve_pointer(value);
         if (is_new)
             TRY(entry(id, value));
-        return strong_ref(id);
+        write_reference(id, out);
+        return {};
     }
-    case Kind::UserClass: return user_class(value);
-    case Kind::Object: return object(value);
-    case Kind::Cell: return shared_cell(value);
+    case Kind::UserClass: return user_class(value, out);
+    case Kind::Object: return object(value, out);
+    case Kind::Cell: return shared_cell(value, out);
     default: return not_marshalable(value);
     }
 }
 
-Result<CborValue> Dumper::user_class(const Value& klass) {
+Result<void> Dumper::user_class(const Value& klass, std::string& out) {
     auto [id, is_new] = m_state.reserve_pointer(klass);
     if (is_new)
         TRY(entry(id, klass));
-    return strong_ref(id);
+    write_reference(id, out);
+    return {};
+}
+
+void Dumper::code_entry(uint32_t id, ObjectKind kind, uint32_t code) {
+    std::string payload;
+    append_head(major::array, 1, payload);
+    append_head(major::unsigned_integer, code, payload);
+    m_state.set_object(id, kind, {payload});
 }
 
 Result<void> Dumper::entry(uint32_t id, const Value& held) {
     switch (held.kind()) {
-    case Kind::Array: m_state.set_object(id, ObjectKind::Array, TRY(items(held))); return {};
-    case Kind::Set: m_state.set_object(id, ObjectKind::Set, TRY(items(held))); return {};
-    case Kind::Bag: m_state.set_object(id, ObjectKind::Bag, TRY(items(held))); return {};
-    case Kind::Dict: m_state.set_object(id, ObjectKind::Dict, TRY(dict_payload(held))); return {};
-    case Kind::PairList: m_state.set_object(id, ObjectKind::PairList, TRY(pair_list_payload(held))); return {};
+    case Kind::Function:
+        code_entry(id, ObjectKind::Function, TRY(encode_function_code(m_runtime, held, m_state)));
+        return {};
+    case Kind::UserClass:
+        code_entry(id, ObjectKind::Class, TRY(encode_class_code(m_runtime, held, m_state)));
+        return {};
+    case Kind::Trait:
+        code_entry(id, ObjectKind::Trait, TRY(encode_trait_code(m_runtime, held, m_state)));
+        return {};
+    default: break;
+    }
+    EntryBuffer payload(*this);
+    std::string& bytes = payload.bytes();
+    auto filed = [&](ObjectKind kind) -> Result<void> {
+        m_state.set_object(id, kind, {bytes});
+        return {};
+    };
+    switch (held.kind()) {
+    case Kind::Array: TRY(items(held, bytes)); return filed(ObjectKind::Array);
+    case Kind::Set: TRY(items(held, bytes)); return filed(ObjectKind::Set);
+    case Kind::Bag: TRY(items(held, bytes)); return filed(ObjectKind::Bag);
+    case Kind::Dict: TRY(dict_payload(held, bytes)); return filed(ObjectKind::Dict);
+    case Kind::PairList: TRY(pair_list_payload(held, bytes)); return filed(ObjectKind::PairList);
     case Kind::Pair: {
         const PairRecord& pair = pair_record(held);
-        m_state.set_object(id, ObjectKind::Pair, TRY(keyed(pair.key, pair.value)));
-        return {};
+        TRY(keyed(pair.key, pair.value, bytes));
+        return filed(ObjectKind::Pair);
     }
-    case Kind::Function: {
-        uint32_t code = TRY(encode_function_code(m_runtime, held, m_state));
-        m_state.set_object(id, ObjectKind::Function, CborValue::array({CborValue::integer(code)}));
-        return {};
-    }
-    case Kind::UserClass: {
-        uint32_t code = TRY(encode_class_code(m_runtime, held, m_state));
-        m_state.set_object(id, ObjectKind::Class, CborValue::array({CborValue::integer(code)}));
-        return {};
-    }
-    case Kind::Trait: {
-        uint32_t code = TRY(encode_trait_code(m_runtime, held, m_state));
-        m_state.set_object(id, ObjectKind::Trait, CborValue::array({CborValue::integer(code)}));
-        return {};
-    }
-    case Kind::Method: m_state.set_object(id, ObjectKind::BoundMethod, TRY(bound_method_payload(held))); return {};
+    case Kind::Method: TRY(bound_method_payload(held, bytes)); return filed(ObjectKind::BoundMethod);
     default: return {};
     }
 }
 
 // `composite` is a copy held for the walk: a hook that changes the
 // collection meanwhile writes to a copy of the buffer, never to this one.
-Result<CborValue> Dumper::items(const Value& composite) {
-    CborValue::Array payload;
-    payload.reserve(array_items(composite).size());
+Result<void> Dumper::items(const Value& composite, std::string& out) {
+    append_head(major::array, array_items(composite).size(), out);
     for (const Value& item : array_items(composite))
-        payload.push_back(TRY(value(item)));
-    return CborValue::array(std::move(payload));
+        TRY(value(item, out));
+    return {};
 }
 
-Result<CborValue> Dumper::keyed(std::string_view key, const Value& item) {
-    CborValue::Array record;
-    record.reserve(2);
-    record.push_back(CborValue::text(std::string(key)));
-    record.push_back(TRY(value(item)));
-    return CborValue::array(std::move(record));
+Result<void> Dumper::keyed(std::string_view key, const Value& item, std::string& out) {
+    append_head(major::array, 2, out);
+    append_string(major::text, key, out);
+    return value(item, out);
 }
 
-Result<CborValue> Dumper::dict_payload(const Value& dict) {
+Result<void> Dumper::dict_payload(const Value& dict, std::string& out) {
     const DictBuffer& buffer = dict_buffer(dict);
-    std::vector<std::string_view> keys;
-    keys.reserve(buffer.entries.size());
-    for (const auto& [key, item] : buffer.entries)
-        keys.push_back(key);
-    std::sort(keys.begin(), keys.end());
-    CborValue::Array payload;
-    payload.reserve(keys.size());
-    for (std::string_view key : keys) {
-        const Value& item = buffer.entries.find(absl::string_view(key.data(), key.size()))->second;
-        payload.push_back(TRY(keyed(key, item)));
-    }
-    return CborValue::array(std::move(payload));
+    std::vector<const DictTable::value_type*> entries;
+    entries.reserve(buffer.entries.size());
+    for (const auto& entry : buffer.entries)
+        entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const auto* left, const auto* right) {
+        return std::string_view(left->first) < std::string_view(right->first);
+    });
+    append_head(major::array, entries.size(), out);
+    for (const auto* entry : entries)
+        TRY(keyed(entry->first, entry->second, out));
+    return {};
 }
 
-Result<CborValue> Dumper::pair_list_payload(const Value& pairs) {
-    CborValue::Array payload;
-    payload.reserve(pair_list_items(pairs).size());
+Result<void> Dumper::pair_list_payload(const Value& pairs, std::string& out) {
+    append_head(major::array, pair_list_items(pairs).size(), out);
     for (const auto& [key, item] : pair_list_items(pairs))
-        payload.push_back(TRY(keyed(key, item)));
-    return CborValue::array(std::move(payload));
+        TRY(keyed(key, item, out));
+    return {};
 }
 
-Result<CborValue> Dumper::bound_method_payload(const Value& method_value) {
+Result<void> Dumper::bound_method_payload(const Value& method_value, std::string& out) {
     const MethodValue& method = *method_value.as<MethodValue>();
     if (method.receiver.is_null())
         return TevoCoreError::runtime("Unbound method values are not marshalable in this phase");
     Value receiver = method.receiver;
     Symbol name = method.call_name ? method.call_name : method.name;
-    CborValue::Array payload;
-    payload.reserve(2);
-    payload.push_back(TRY(value(receiver)));
-    payload.push_back(CborValue::text(name.str()));
-    return CborValue::array(std::move(payload));
+    append_head(major::array, 2, out);
+    TRY(value(receiver, out));
+    append_string(major::text, name.view(), out);
+    return {};
 }
 
 // A cell holding what has an entry of its own is written once, by the
 // cell's identity; any other cell as what it holds.
-Result<CborValue> Dumper::shared_cell(const Value& cell) {
+Result<void> Dumper::shared_cell(const Value& cell, std::string& out) {
     Value held = cell_content(cell);
     if (!is_composite_kind(held.kind()) && !is_code_or_method(held.kind()))
-        return value(held);
+        return value(held, out);
     auto [id, is_new] = m_state.reserve_pointer(cell);
     if (is_new)
         TRY(entry(id, held));
-    return strong_ref(id);
+    write_reference(id, out);
+    return {};
 }
 
 std::optional<uint32_t> Dumper::known_id(const Value& value) const {
@@ -238,24 +301,32 @@ std::optional<uint32_t> Dumper::known_id(const Value& value) const {
 
 // A weak slot never makes its target reachable: it refers to the target
 // only when the walk has given it an id already, and holds null otherwise.
-Result<CborValue> Dumper::weak_storage(const Value& slot) {
+Result<void> Dumper::weak_storage(const Value& slot, std::string& out) {
     Value target = slot.resolve_weak_value();
     bool scalar = target.is_null() || target.scalar_type_name();
+    write_weak_head(out);
     if (!is_weak_form(slot.kind()) && scalar)
-        return weak_record(TRY(value(target)));
-    if (target.is_null())
-        return weak_record(CborValue());
-    if (std::optional<uint32_t> id = known_id(target))
-        return weak_record(strong_ref(*id));
+        return value(target, out);
+    if (target.is_null()) {
+        out.push_back(cbor::kNull);
+        return {};
+    }
+    if (std::optional<uint32_t> id = known_id(target)) {
+        write_reference(*id, out);
+        return {};
+    }
     if (scalar)
-        return weak_record(TRY(value(target)));
-    return weak_record(CborValue());
+        return value(target, out);
+    out.push_back(cbor::kNull);
+    return {};
 }
 
-Result<CborValue> Dumper::time_object(const Value& object) {
+Result<void> Dumper::time_object(const Value& object, std::string& out) {
     auto [id, is_new] = m_state.reserve_pointer(object);
-    if (!is_new)
-        return strong_ref(id);
+    if (!is_new) {
+        write_reference(id, out);
+        return {};
+    }
     const Value& state = object.as<ObjectValue>()->base;
     std::optional<double> epoch;
     std::optional<std::string> zone;
@@ -270,35 +341,45 @@ Result<CborValue> Dumper::time_object(const Value& object) {
     }
     if (!epoch)
         return TevoCoreError::runtime("Time value has invalid internal epoch");
-    CborValue::Array payload;
-    payload.push_back(TRY(encode_number(*epoch)));
+    std::string payload;
+    append_head(major::array, zone ? 2 : 1, payload);
+    TRY(write_number(*epoch, payload));
     if (zone)
-        payload.push_back(CborValue::text(std::move(*zone)));
-    m_state.set_object(id, ObjectKind::Time, CborValue::array(std::move(payload)));
-    return strong_ref(id);
+        append_string(major::text, *zone, payload);
+    m_state.set_object(id, ObjectKind::Time, {payload});
+    write_reference(id, out);
+    return {};
 }
 
-Result<CborValue> Dumper::path_object(const Value& object) {
+Result<void> Dumper::path_object(const Value& object, std::string& out) {
     auto [id, is_new] = m_state.reserve_pointer(object);
-    if (!is_new)
-        return strong_ref(id);
+    if (!is_new) {
+        write_reference(id, out);
+        return {};
+    }
     const Value& state = object.as<ObjectValue>()->base;
     // A path whose bytes are not UTF-8 shows another text than the one it
     // names: written as shown, it would reload as another file's name.
     if (!state.is_string() || io::stored_path(object, state) != state.text())
         return TevoCoreError::runtime("Path value has invalid internal path");
-    m_state.set_object(id, ObjectKind::Path, CborValue::array({CborValue::text(std::string(state.text()))}));
-    return strong_ref(id);
+    std::string payload;
+    append_head(major::array, 1, payload);
+    append_string(major::text, state.text(), payload);
+    m_state.set_object(id, ObjectKind::Path, {payload});
+    write_reference(id, out);
+    return {};
 }
 
-Result<CborValue> Dumper::object(const Value& object) {
+Result<void> Dumper::object(const Value& object, std::string& out) {
     const ObjectValue& record = *object.as<ObjectValue>();
     if (is_native_object_of(record, "Time"))
-        return time_object(object);
+        return time_object(object, out);
     if (is_native_object_of(record, "Path"))
-        return path_object(object);
-    if (std::optional<uint32_t> id = m_state.pointer_of(object))
-        return strong_ref(*id);
+        return path_object(object, out);
+    if (std::optional<uint32_t> id = m_state.pointer_of(object)) {
+        write_reference(*id, out);
+        return {};
+    }
     if (m_state.mark_hooked(object)) {
         Result<void> hooked = m_runtime.marshal_call_object_hook(object, kOnDump.view());
         if (hooked.is_error()) {
@@ -319,44 +400,38 @@ Result<CborValue> Dumper::object(const Value& object) {
         names.push_back(name);
     std::sort(names.begin(), names.end(),
               [](const FieldName& left, const FieldName& right) { return left.view() < right.view(); });
-    CborValue::Array slots;
-    slots.reserve(names.size());
+    EntryBuffer slots(*this);
+    append_head(major::array, names.size(), slots.bytes());
     for (const FieldName& name : names) {
         auto* current = object.as<ObjectValue>();
         Value* field = current->find_field(name);
         Value slot = field ? *field : Value();
         bool is_weak = current->is_weak_field(name) || is_weak_form(slot.kind());
-        CborValue::Array record_of_slot;
-        record_of_slot.reserve(2);
-        record_of_slot.push_back(CborValue::text(name.str()));
-        record_of_slot.push_back(is_weak ? TRY(weak_storage(slot)) : TRY(value(slot)));
-        slots.push_back(CborValue::array(std::move(record_of_slot)));
+        append_head(major::array, 2, slots.bytes());
+        append_string(major::text, name.view(), slots.bytes());
+        TRY(is_weak ? weak_storage(slot, slots.bytes()) : value(slot, slots.bytes()));
     }
-    CborValue klass = TRY(user_class(class_value(*object.as<ObjectValue>())));
-    CborValue::Array payload;
-    payload.reserve(2);
-    payload.push_back(std::move(klass));
-    payload.push_back(CborValue::array(std::move(slots)));
-    m_state.set_object(id, ObjectKind::Object, CborValue::array(std::move(payload)));
-    return strong_ref(id);
+    // The class takes its id after the slots' entries.
+    std::string head_and_class;
+    append_head(major::array, 2, head_and_class);
+    TRY(user_class(class_value(*object.as<ObjectValue>()), head_and_class));
+    m_state.set_object(id, ObjectKind::Object, {head_and_class, slots.bytes()});
+    write_reference(id, out);
+    return {};
 }
 
 Result<std::string> dump_envelope(Runtime& runtime, const Value& root) {
     Dumper dumper(runtime);
-    CborValue encoded_root = TRY(dumper.value(root));
-    CborValue::Array objects = TRY(dumper.state().take_object_table());
-    CborValue::Array codes = TRY(dumper.state().take_code_table());
-    CborValue::Array fields;
-    fields.reserve(kEnvelopeFields);
-    fields.push_back(CborValue::text(std::string(kMagic)));
-    fields.push_back(CborValue::integer(kVersion));
-    fields.push_back(CborValue::map());
-    fields.push_back(std::move(encoded_root));
-    fields.push_back(CborValue::array(std::move(objects)));
-    fields.push_back(CborValue::array(std::move(codes)));
-    CborValue envelope = CborValue::tag(cbor::kSelfDescribedTag, CborValue::array(std::move(fields)));
+    std::string encoded_root;
+    TRY(dumper.value(root, encoded_root));
     std::string bytes;
-    TRY(cbor::encode_item(envelope, bytes));
+    append_head(major::tag, cbor::kSelfDescribedTag, bytes);
+    append_head(major::array, kEnvelopeFields, bytes);
+    append_string(major::text, kMagic, bytes);
+    append_head(major::unsigned_integer, kVersion, bytes);
+    append_head(major::map, 0, bytes);
+    bytes += encoded_root;
+    TRY(dumper.state().write_tables(bytes));
     TRY(cbor::check_whole_item(bytes));
     return bytes;
 }

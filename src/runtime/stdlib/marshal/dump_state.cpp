@@ -1,5 +1,7 @@
 #include "runtime/stdlib/marshal/dump_state.h"
 
+#include "runtime/stdlib/marshal/cbor/cbor_codec.h"
+
 #include <fmt/format.h>
 
 namespace tevo::stdlib::marshal {
@@ -25,12 +27,13 @@ std::optional<uint32_t> DumpState::pointer_of(const Value& shared) const {
     return found->second;
 }
 
-void DumpState::set_object(uint32_t id, ObjectKind kind, CborValue payload) {
-    CborValue::Array entry;
-    entry.reserve(2);
-    entry.push_back(CborValue::integer(static_cast<int64_t>(kind)));
-    entry.push_back(std::move(payload));
-    m_objects[id] = CborValue::array(std::move(entry));
+void DumpState::set_object(uint32_t id, ObjectKind kind, std::initializer_list<std::string_view> payload) {
+    size_t offset = m_object_bytes.size();
+    cbor::append_head(cbor::major::array, 2, m_object_bytes);
+    cbor::append_head(cbor::major::unsigned_integer, static_cast<uint64_t>(kind), m_object_bytes);
+    for (std::string_view piece : payload)
+        m_object_bytes += piece;
+    m_objects[id] = Span{offset, m_object_bytes.size() - offset};
 }
 
 DumpState::Reservation DumpState::reserve_code_pointer(const Value& code) {
@@ -77,15 +80,18 @@ bool DumpState::mark_hooked(const Value& object) {
     return true;
 }
 
-Result<CborValue::Array> DumpState::take_object_table() {
-    CborValue::Array table;
-    table.reserve(m_objects.size());
-    for (size_t id = 0; id < m_objects.size(); ++id) {
-        if (!m_objects[id])
+Result<void> DumpState::write_tables(std::string& out) {
+    for (size_t id = 0; id < m_objects.size(); ++id)
+        if (m_objects[id].length == 0)
             return TevoCoreError::runtime(fmt::format("object table slot {} empty", id));
-        table.push_back(std::move(*m_objects[id]));
-    }
-    return table;
+    std::string codes;
+    TRY(cbor::encode_item(CborValue::array(TRY(take_code_table())), codes));
+    out.reserve(out.size() + 9 + m_object_bytes.size() + codes.size());
+    cbor::append_head(cbor::major::array, m_objects.size(), out);
+    for (const Span& entry : m_objects)
+        out.append(m_object_bytes, entry.offset, entry.length);
+    out += codes;
+    return {};
 }
 
 Result<CborValue::Array> DumpState::take_code_table() {

@@ -1,10 +1,10 @@
 #pragma once
 
-// The tables of one dump under construction: object entries and code
-// records by id, the ids already given to shared things, and the objects
-// whose `__on_dump__` hook has run. Ids are positions, handed out in the
-// order the traversal first meets each thing; a position is reserved
-// before anything inside it is visited and filled once.
+// The tables of one dump under construction: object entries (as their
+// bytes) and code records by id, the ids already given to shared things,
+// and the objects whose `__on_dump__` hook has run. Ids are positions,
+// handed out in the order the traversal first meets each thing; a position
+// is reserved before anything inside it is visited and filled once.
 //
 // Identities are storage addresses, so the state holds a strong reference
 // to every thing it has registered until the dump ends: a hook that lets
@@ -16,8 +16,10 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tevo::stdlib::marshal {
@@ -36,7 +38,9 @@ public:
     uint32_t reserve_anonymous();
     // The id of a shared thing that already has one.
     std::optional<uint32_t> pointer_of(const Value& shared) const;
-    void set_object(uint32_t id, ObjectKind kind, CborValue payload);
+    // The entry [kind, payload] under `id`; the payload is the encoded
+    // pieces in turn.
+    void set_object(uint32_t id, ObjectKind kind, std::initializer_list<std::string_view> payload);
 
     // The code id of a function, class or trait, reserving the next one
     // when it has none.
@@ -53,18 +57,28 @@ public:
     // True the first time for an object: its hook is to run now.
     bool mark_hooked(const Value& object);
 
-    // The finished tables; an id that never got its entry is an error, and
-    // so are two code records bound under one name.
-    Result<CborValue::Array> take_object_table();
-    Result<CborValue::Array> take_code_table();
+    // Appends the finished object table and code table, encoded; an id
+    // that never got its entry is an error, and so are two code records
+    // bound under one name.
+    Result<void> write_tables(std::string& out);
 
 private:
+    Result<CborValue::Array> take_code_table();
+
     struct CodeName {
         std::string name;
         bool generated = false;
     };
 
-    std::vector<std::optional<CborValue>> m_objects;
+    // Where each entry's bytes lie in m_object_bytes, which has them in the
+    // order they were finished; empty until then.
+    struct Span {
+        size_t offset = 0;
+        size_t length = 0;
+    };
+
+    std::vector<Span> m_objects;
+    std::string m_object_bytes;
     std::vector<std::optional<CborValue>> m_codes;
     std::vector<CodeName> m_code_names;
     absl::flat_hash_map<const void*, uint32_t> m_pointers;

@@ -2,18 +2,21 @@
 
 // The marshal byte format shared by dump and load: the envelope (tag 55799
 // around [magic, version, options, root, object table, code table]), the
-// kinds of object-table entries and code records, and the two forms a value
-// position takes besides an inline scalar: a reference [0, id] and a weak
-// record [1, value].
+// kinds of object-table entries and code records, and the markers of the
+// two forms a value position takes besides an inline scalar: a reference
+// [0, id] and a weak record [1, value].
 
 #include "runtime/stdlib/marshal/cbor/cbor_value.h"
+#include "runtime/stdlib/marshal/cbor/cbor_view.h"
 
 #include <cstdint>
 #include <string_view>
 
 namespace tevo::stdlib::marshal {
 
+using cbor::ArrayView;
 using cbor::CborValue;
+using cbor::ItemView;
 
 inline constexpr std::string_view kMagic = "TEVO-MARSHAL";
 inline constexpr int64_t kVersion = 1;
@@ -45,26 +48,12 @@ enum class CodeKind : uint8_t { Function = 1, Class = 2, Trait = 3 };
 inline constexpr int64_t kReferenceMarker = 0;
 inline constexpr int64_t kWeakMarker = 1;
 
-// The reference [0, id].
-inline CborValue strong_ref(uint64_t id) {
-    return CborValue::array({CborValue::integer(kReferenceMarker), CborValue::integer(id)});
-}
-
-// The weak record [1, value].
-inline CborValue weak_record(CborValue value) {
-    CborValue::Array record;
-    record.reserve(2);
-    record.push_back(CborValue::integer(kWeakMarker));
-    record.push_back(std::move(value));
-    return CborValue::array(std::move(record));
-}
-
 // Whether an item has the form of a weak record: two elements, the first
 // the integer 1.
-inline bool is_weak_record(const CborValue& item) {
+inline bool is_weak_record(const ItemView& item) {
     if (!item.is(CborValue::Type::Array) || item.as_array().size() != 2)
         return false;
-    const CborValue& marker = item.as_array()[0];
+    ItemView marker = item.as_array()[0];
     return marker.is(CborValue::Type::Integer) && marker.as_integer() == kWeakMarker;
 }
 

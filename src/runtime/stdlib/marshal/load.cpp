@@ -1,12 +1,11 @@
 // Load, in its fixed order: the whole input checked against marshal CBOR
-// and decoded; the envelope; the code table (every function, class and
+// (text strings' UTF-8 included), then read where it lies; the envelope; the code table (every function, class and
 // trait rebuilt before any object); a placeholder per object-table entry;
 // the entries filled; the root; the objects' `__on_load__` hooks.
 
 #include "runtime/stdlib/marshal/marshal.h"
 
 #include "runtime/object/object.h"
-#include "runtime/stdlib/marshal/cbor/cbor_codec.h"
 #include "runtime/stdlib/marshal/code_table.h"
 #include "runtime/stdlib/marshal/object_table.h"
 #include "runtime/value/records.h"
@@ -21,34 +20,47 @@ constexpr std::string_view kOnLoad = "__on_load__";
 
 TevoCoreError failure(std::string_view text) { return TevoCoreError::runtime(std::string(text)); }
 
-Result<const CborValue::Array*> envelope_fields(const CborValue& item) {
-    if (!item.is(CborValue::Type::Tag) || item.as_tag().number != cbor::kSelfDescribedTag)
+// What the envelope holds besides its magic, version and options.
+struct Envelope {
+    ItemView root;
+    ObjectTable objects;
+    ArrayView codes;
+};
+
+// The envelope's fields, checked in order. The codec admits tag 55799
+// only, and only at the top.
+Result<Envelope> read_envelope(const ItemView& item) {
+    if (!item.is(CborValue::Type::Tag))
         return failure("Top-level item is not tag 55799");
-    const CborValue& content = *item.as_tag().content;
+    ItemView content = item.tag_content();
     if (!content.is(CborValue::Type::Array))
         return failure("Envelope must be an array");
-    const CborValue::Array& fields = content.as_array();
-    if (fields.size() != kEnvelopeFields)
+    if (content.as_array().size() != kEnvelopeFields)
         return failure("Envelope must contain exactly 6 fields");
-    const CborValue& magic = fields[envelope_field::magic];
+    auto field = content.as_array().begin();
+    ItemView magic = *field;
     if (!magic.is(CborValue::Type::Text) || magic.as_text() != kMagic)
         return failure("Envelope magic is invalid");
-    const CborValue& version = fields[envelope_field::version];
+    ItemView version = *++field;
     if (!version.is(CborValue::Type::Integer) || version.as_integer() != kVersion)
         return failure("Unsupported Tevo Marshal version");
-    if (!fields[envelope_field::options].is(CborValue::Type::Map))
+    if (!(*++field).is(CborValue::Type::Map))
         return failure("Envelope options must be a map");
-    if (!fields[envelope_field::objects].is(CborValue::Type::Array))
+    ItemView root = *++field;
+    ItemView objects = *++field;
+    if (!objects.is(CborValue::Type::Array))
         return failure("Envelope object table must be an array");
-    if (!fields[envelope_field::codes].is(CborValue::Type::Array))
+    ObjectTable table(objects.as_array());
+    ItemView codes = table.entries.item_after();
+    if (!codes.is(CborValue::Type::Array))
         return failure("Envelope code table must be an array");
-    return &fields;
+    return Envelope{root, std::move(table), codes.as_array()};
 }
 
-Result<void> run_on_load_hooks(Runtime& runtime, const CborValue::Array& table, const Placeholders& placeholders,
+Result<void> run_on_load_hooks(Runtime& runtime, const ObjectTable& table, const Placeholders& placeholders,
                                const std::vector<bool>& reachable) {
     for (size_t id = 0; id < table.size(); ++id) {
-        if (TRY(entry_kind(table[id], id)) != ObjectKind::Object || !reachable[id])
+        if (table.kinds[id] != ObjectKind::Object || !reachable[id])
             continue;
         const Value& object = placeholders[id];
         if (!object.is(Kind::Object) || !runtime.object_has_method(*object.as<ObjectValue>(), kOnLoad))
@@ -84,20 +96,19 @@ void scrub(const Placeholders& placeholders, const std::vector<bool>* keep = nul
 }
 
 Result<Value> load_envelope(Runtime& runtime, std::string_view bytes) {
-    CborValue item = TRY(cbor::decode_whole_item(bytes));
-    const CborValue::Array& fields = *TRY(envelope_fields(item));
-    const CborValue::Array& objects = fields[envelope_field::objects].as_array();
-    std::vector<Value> code_values = TRY(load_code_table(runtime, fields[envelope_field::codes].as_array()));
+    Envelope envelope = TRY(read_envelope(TRY(cbor::checked_whole_item(bytes))));
+    ObjectTable& objects = envelope.objects;
+    std::vector<Value> code_values = TRY(load_code_table(runtime, envelope.codes));
     Placeholders placeholders = TRY(create_object_placeholders(runtime, objects, code_values));
     Result<Value> root = [&]() -> Result<Value> {
         TRY(fill_object_placeholders(runtime, objects, placeholders));
-        return decode_value(fields[envelope_field::root], placeholders, false, Context("Envelope root"));
+        return decode_value(envelope.root, placeholders, false, Context("Envelope root"));
     }();
     if (root.is_error()) {
         scrub(placeholders);
         return root;
     }
-    std::vector<bool> reachable = strongly_reachable(fields[envelope_field::root], objects);
+    std::vector<bool> reachable = strongly_reachable(envelope.root, objects);
     scrub(placeholders, &reachable);
     TRY(run_on_load_hooks(runtime, objects, placeholders, reachable));
     return root;

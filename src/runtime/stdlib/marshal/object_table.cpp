@@ -19,23 +19,23 @@ const Symbol kPath = Symbol::intern("path");
 
 TevoCoreError failure(std::string text) { return TevoCoreError::runtime(std::move(text)); }
 
-Result<const CborValue::Array*> require_array(const CborValue& item, const Context& context) {
+Result<ArrayView> require_array(const ItemView& item, const Context& context) {
     if (!item.is(CborValue::Type::Array))
         return failure(fmt::format("{} must be an array", context.text()));
-    return &item.as_array();
+    return item.as_array();
 }
 
-Result<const std::string*> require_text(const CborValue& item, const Context& context) {
+Result<std::string_view> require_text(const ItemView& item, const Context& context) {
     if (!item.is(CborValue::Type::Text))
         return failure(fmt::format("{} must be a text string", context.text()));
-    return &item.as_text();
+    return item.as_text();
 }
 
 // A weak record is checked whole before anything asks whether one may
 // stand where it is: a nested or broken record is reported as such.
-Result<void> validate_weak_storage_record(const CborValue& record, const Placeholders& placeholders,
+Result<void> validate_weak_storage_record(const ItemView& record, const Placeholders& placeholders,
                                           const Context& context) {
-    const CborValue& inner = record.as_array()[1];
+    ItemView inner = record.as_array()[1];
     if (is_weak_record(inner))
         return failure(fmt::format("{} nested weak storage records are invalid", context.text()));
     TRY(decode_value(inner, placeholders, false, context.weak_value()));
@@ -72,15 +72,43 @@ Value empty_shared(ObjectKind kind) {
     }
 }
 
+// The id a value position refers to strongly: [0, id], never a weak record.
+std::optional<size_t> strong_ref_id(const ItemView& position) {
+    if (!position.is(CborValue::Type::Array) || position.as_array().size() != 2)
+        return std::nullopt;
+    ArrayView form = position.as_array();
+    ItemView marker = form[0];
+    ItemView id = form[1];
+    if (!marker.is(CborValue::Type::Integer) || marker.as_integer() != kReferenceMarker ||
+        !id.is(CborValue::Type::Integer))
+        return std::nullopt;
+    return static_cast<size_t>(id.as_integer());
+}
+
+// Phase 5's state: the placeholders references resolve to, and the table,
+// where the strong references each payload holds are noted.
+struct Filling {
+    const Placeholders& placeholders;
+    ObjectTable& table;
+
+    // A value position of entry `id`'s payload.
+    Result<Value> position(size_t id, const ItemView& item, bool weak_allowed, const Context& context) {
+        Value value = TRY(decode_value(item, placeholders, weak_allowed, context));
+        if (std::optional<size_t> target = strong_ref_id(item))
+            table.references.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(*target)});
+        return value;
+    }
+};
+
 // A Function, Class or Trait entry: [code id], naming a code record of
 // its own kind.
-Result<Value> decode_code_payload(size_t id, const CborValue& payload, const std::vector<Value>& code_values,
+Result<Value> decode_code_payload(size_t id, const ItemView& payload, const std::vector<Value>& code_values,
                                   std::string_view word, Kind kind) {
     std::string head = fmt::format("{} object payload", word);
-    const CborValue::Array& items = *TRY(require_array(payload, Context(head, id)));
+    ArrayView items = TRY(require_array(payload, Context(head, id)));
     if (items.size() != 1)
         return failure(fmt::format("{} object payload {} must be a one-item array", word, id));
-    const CborValue& code_id = items[0];
+    ItemView code_id = items[0];
     Context code_context(head, id, " code id");
     if (is_weak_record(code_id))
         return failure(fmt::format("{} weak storage record is not allowed here", code_context.text()));
@@ -95,23 +123,25 @@ Result<Value> decode_code_payload(size_t id, const CborValue& payload, const std
     return code;
 }
 
-Result<std::pair<std::string, Value>> decode_key_value_record(const CborValue& entry, const Placeholders& placeholders,
-                                                              std::string_view head, size_t id) {
+// The key is a view of the loaded bytes.
+Result<std::pair<std::string_view, Value>> decode_key_value_record(const ItemView& entry, Filling& filling,
+                                                                   std::string_view head, size_t id) {
     if (!entry.is(CborValue::Type::Array) || entry.as_array().size() != 2)
         return failure(fmt::format("{} {} entries must be two-item arrays", head, id));
-    const CborValue::Array& pair = entry.as_array();
-    if (!pair[0].is(CborValue::Type::Text))
+    ArrayView pair = entry.as_array();
+    ItemView key = pair[0];
+    if (!key.is(CborValue::Type::Text))
         return failure(fmt::format("{} {} keys must be text strings", head, id));
-    Value value = TRY(decode_value(pair[1], placeholders, true, Context(head, id, " value")));
-    return std::pair<std::string, Value>(pair[0].as_text(), std::move(value));
+    Value value = TRY(filling.position(id, pair[1], true, Context(head, id, " value")));
+    return std::pair<std::string_view, Value>(key.as_text(), std::move(value));
 }
 
-Result<std::vector<Value>> decode_items(const CborValue::Array& items, const Placeholders& placeholders,
+Result<std::vector<Value>> decode_items(size_t id, const ArrayView& items, Filling& filling,
                                         const Context& context) {
     std::vector<Value> values;
     values.reserve(items.size());
-    for (const CborValue& item : items)
-        values.push_back(TRY(decode_value(item, placeholders, true, context)));
+    for (ItemView item : items)
+        values.push_back(TRY(filling.position(id, item, true, context)));
     return values;
 }
 
@@ -130,64 +160,77 @@ std::vector<Value> without_duplicates(std::vector<Value> items) {
     return kept;
 }
 
-Result<void> fill_pair(size_t id, const CborValue& payload, const Placeholders& placeholders) {
-    const CborValue::Array& items = *TRY(require_array(payload, Context("Pair object payload", id)));
+Result<void> fill_pair(size_t id, const ItemView& payload, Filling& filling) {
+    ArrayView items = TRY(require_array(payload, Context("Pair object payload", id)));
     if (items.size() != 2)
         return failure(fmt::format("Pair object payload {} must be a two-item array", id));
-    const std::string& key = *TRY(require_text(items[0], Context("Pair object payload", id, " key")));
-    Value value = TRY(decode_value(items[1], placeholders, true, Context("Pair object payload", id, " value")));
-    return replace_shared(placeholders[id], make_pair(key, std::move(value)));
+    std::string_view key = TRY(require_text(items[0], Context("Pair object payload", id, " key")));
+    Value value = TRY(filling.position(id, items[1], true, Context("Pair object payload", id, " value")));
+    return replace_shared(filling.placeholders[id], make_pair(std::string(key), std::move(value)));
 }
 
-Result<void> fill_sequence(size_t id, ObjectKind kind, const CborValue& payload, const Placeholders& placeholders) {
+Result<void> fill_sequence(size_t id, ObjectKind kind, const ItemView& payload, Filling& filling) {
     std::string_view head = kind == ObjectKind::Array ? "Array object payload"
                             : kind == ObjectKind::Set ? "Set object payload"
                                                       : "Bag object payload";
-    const CborValue::Array& items = *TRY(require_array(payload, Context(head, id)));
-    std::vector<Value> values = TRY(decode_items(items, placeholders, Context(head, id, " item")));
+    ArrayView items = TRY(require_array(payload, Context(head, id)));
+    std::vector<Value> values = TRY(decode_items(id, items, filling, Context(head, id, " item")));
+    const Value& placeholder = filling.placeholders[id];
     switch (kind) {
-    case ObjectKind::Array: return replace_shared(placeholders[id], make_array(Kind::Array, std::move(values)));
+    case ObjectKind::Array: return replace_shared(placeholder, make_array(Kind::Array, std::move(values)));
     case ObjectKind::Set:
-        return replace_shared(placeholders[id], make_array(Kind::Set, without_duplicates(std::move(values))));
-    default: return replace_shared(placeholders[id], make_array(Kind::Bag, std::move(values)));
+        return replace_shared(placeholder, make_array(Kind::Set, without_duplicates(std::move(values))));
+    default: return replace_shared(placeholder, make_array(Kind::Bag, std::move(values)));
     }
 }
 
-Result<void> fill_dict(size_t id, const CborValue& payload, const Placeholders& placeholders) {
+Result<void> fill_dict(size_t id, const ItemView& payload, Filling& filling) {
     constexpr std::string_view kHead = "Dict object payload";
-    const CborValue::Array& entries = *TRY(require_array(payload, Context(kHead, id)));
+    ArrayView entries = TRY(require_array(payload, Context(kHead, id)));
     auto* buffer = new DictBuffer();
     Value dict = make_dict(Kind::Dict, buffer);
     buffer->entries.reserve(entries.size());
-    for (const CborValue& entry : entries) {
-        auto [key, value] = TRY(decode_key_value_record(entry, placeholders, kHead, id));
-        auto [slot, inserted] = buffer->entries.try_emplace(std::move(key), std::move(value));
+    // Keys in ascending order, as dump writes them, are new each: only
+    // those that break the order are looked up.
+    bool ascending = true;
+    std::string_view previous;
+    for (ItemView entry : entries) {
+        auto [key, value] = TRY(decode_key_value_record(entry, filling, kHead, id));
+        ascending = ascending && (buffer->entries.empty() || key > previous);
+        if (ascending) {
+            previous = key;
+            buffer->entries.add_absent(key, std::move(value));
+            continue;
+        }
+        auto [slot, inserted] = buffer->entries.try_emplace(key, std::move(value));
         if (!inserted)
             return failure(fmt::format("Dict object payload {} contains duplicate key '{}'", id, slot->first));
     }
-    return replace_shared(placeholders[id], std::move(dict));
+    return replace_shared(filling.placeholders[id], std::move(dict));
 }
 
-Result<void> fill_pair_list(size_t id, const CborValue& payload, const Placeholders& placeholders) {
+Result<void> fill_pair_list(size_t id, const ItemView& payload, Filling& filling) {
     constexpr std::string_view kHead = "PairList object payload";
-    const CborValue::Array& entries = *TRY(require_array(payload, Context(kHead, id)));
+    ArrayView entries = TRY(require_array(payload, Context(kHead, id)));
     std::vector<std::pair<std::string, Value>> pairs;
     pairs.reserve(entries.size());
-    for (const CborValue& entry : entries)
-        pairs.push_back(TRY(decode_key_value_record(entry, placeholders, kHead, id)));
-    return replace_shared(placeholders[id], make_pair_list(std::move(pairs)));
+    for (ItemView entry : entries) {
+        auto [key, value] = TRY(decode_key_value_record(entry, filling, kHead, id));
+        pairs.emplace_back(std::string(key), std::move(value));
+    }
+    return replace_shared(filling.placeholders[id], make_pair_list(std::move(pairs)));
 }
 
-Result<void> fill_object(Runtime& runtime, size_t id, const CborValue& payload, const Placeholders& placeholders) {
+Result<void> fill_object(Runtime& runtime, size_t id, const ItemView& payload, Filling& filling) {
     constexpr std::string_view kHead = "Object payload";
-    const CborValue::Array& items = *TRY(require_array(payload, Context(kHead, id)));
+    ArrayView items = TRY(require_array(payload, Context(kHead, id)));
     if (items.size() != 2)
         return failure(fmt::format("Object payload {} must be a two-item array", id));
-    Value klass = TRY(decode_value(items[0], placeholders, false, Context(kHead, id, " class")));
+    Value klass = TRY(filling.position(id, items[0], false, Context(kHead, id, " class")));
     if (!klass.is(Kind::UserClass))
         return failure(fmt::format("Object payload {} class must resolve to a Class", id));
-    const CborValue::Array& slots = *TRY(require_array(items[1], Context(kHead, id, " slots")));
-    const Value& object = placeholders[id];
+    ArrayView slots = TRY(require_array(items[1], Context(kHead, id, " slots")));
+    const Value& object = filling.placeholders[id];
     if (!object.is(Kind::Object))
         return failure("Object placeholder is not an object");
     auto* record = object.as<ObjectValue>();
@@ -195,29 +238,31 @@ Result<void> fill_object(Runtime& runtime, size_t id, const CborValue& payload, 
     object_model::track_new_object(runtime, *record);
 
     absl::flat_hash_set<std::string_view> seen;
-    for (const CborValue& slot : slots) {
-        const CborValue::Array& parts = *TRY(require_array(slot, Context(kHead, id, " slot records")));
+    for (ItemView slot : slots) {
+        ArrayView parts = TRY(require_array(slot, Context(kHead, id, " slot records")));
         if (parts.size() != 2)
             return failure(fmt::format("Object payload {} slot records must be two-item arrays", id));
-        const std::string& name = *TRY(require_text(parts[0], Context(kHead, id, " slot names")));
+        std::string_view name = TRY(require_text(parts[0], Context(kHead, id, " slot names")));
         if (!seen.insert(name).second)
             return failure(fmt::format("Object payload {} contains duplicate slot '{}'", id, name));
-        bool weak = is_weak_record(parts[1]);
-        Value value = TRY(decode_value(parts[1], placeholders, true, Context(kHead, id, " slot", name)));
+        ItemView slot_value = parts[1];
+        bool weak = is_weak_record(slot_value);
+        Value value = TRY(filling.position(id, slot_value, true, Context(kHead, id, " slot", name)));
         TRY(runtime.marshal_set_object_field(object, name, std::move(value), weak));
     }
     return {};
 }
 
-Result<void> fill_time(Runtime& runtime, size_t id, const CborValue& payload, const Placeholders& placeholders) {
-    const CborValue::Array& items = *TRY(require_array(payload, Context("Time object payload", id)));
+Result<void> fill_time(Runtime& runtime, size_t id, const ItemView& payload, const Placeholders& placeholders) {
+    ArrayView items = TRY(require_array(payload, Context("Time object payload", id)));
     if (items.empty() || items.size() > 2)
         return failure(fmt::format("Time object payload {} must contain epoch and optional timezone", id));
     double epoch;
-    if (items[0].is(CborValue::Type::Integer))
-        epoch = static_cast<double>(items[0].as_integer());
-    else if (items[0].is(CborValue::Type::Float))
-        epoch = items[0].as_float();
+    ItemView epoch_item = items[0];
+    if (epoch_item.is(CborValue::Type::Integer))
+        epoch = static_cast<double>(epoch_item.as_integer());
+    else if (epoch_item.is(CborValue::Type::Float))
+        epoch = epoch_item.as_float();
     else
         return failure(fmt::format("Time object payload {} epoch must be a number", id));
     const Value& object = placeholders[id];
@@ -225,7 +270,7 @@ Result<void> fill_time(Runtime& runtime, size_t id, const CborValue& payload, co
         return failure("Time placeholder is not an object");
     std::string zone = "UTC";
     if (items.size() == 2)
-        zone = *TRY(require_text(items[1], Context("Time object payload", id, " timezone")));
+        zone = std::string(TRY(require_text(items[1], Context("Time object payload", id, " timezone"))));
     TRY(runtime.object_store_slot(object, kEpoch, Value::number(epoch), false));
     TRY(runtime.object_store_slot(object, kTimezone, Value::string(zone), false));
     auto* state = new DictBuffer();
@@ -237,37 +282,37 @@ Result<void> fill_time(Runtime& runtime, size_t id, const CborValue& payload, co
 
 // A loaded Path never carries a temporary's mark: bytes from outside must
 // not make the runtime remove files.
-Result<void> fill_path(Runtime& runtime, size_t id, const CborValue& payload, const Placeholders& placeholders) {
-    const CborValue::Array& items = *TRY(require_array(payload, Context("Path object payload", id)));
+Result<void> fill_path(Runtime& runtime, size_t id, const ItemView& payload, const Placeholders& placeholders) {
+    ArrayView items = TRY(require_array(payload, Context("Path object payload", id)));
     if (items.size() != 1)
         return failure(fmt::format("Path object payload {} must be a one-item array", id));
-    if (!items[0].is(CborValue::Type::Text))
+    ItemView path = items[0];
+    if (!path.is(CborValue::Type::Text))
         return failure(fmt::format("Path object payload {} path must be a text string", id));
     const Value& object = placeholders[id];
     if (!object.is(Kind::Object))
         return failure("Path placeholder is not an object");
-    Value text = Value::string(items[0].as_text());
+    Value text = Value::string(path.as_text());
     TRY(runtime.object_store_slot(object, kPath, text, false));
     object.as<ObjectValue>()->base = std::move(text);
     return {};
 }
 
-Result<void> fill_bound_method(Runtime& runtime, size_t id, const CborValue& payload,
-                               const Placeholders& placeholders) {
+Result<void> fill_bound_method(Runtime& runtime, size_t id, const ItemView& payload, Filling& filling) {
     constexpr std::string_view kHead = "Bound method object payload";
-    const CborValue::Array& items = *TRY(require_array(payload, Context(kHead, id)));
+    ArrayView items = TRY(require_array(payload, Context(kHead, id)));
     if (items.size() != 2)
         return failure(fmt::format("Bound method object payload {} must be a two-item array", id));
-    Value receiver = TRY(decode_value(items[0], placeholders, false, Context(kHead, id, " receiver")));
+    Value receiver = TRY(filling.position(id, items[0], false, Context(kHead, id, " receiver")));
     if (receiver.is(Kind::Cell))
         receiver = Value(cell_content(receiver));
-    const std::string& name = *TRY(require_text(items[1], Context(kHead, id, " method name")));
+    std::string_view name = TRY(require_text(items[1], Context(kHead, id, " method name")));
     if (!receiver.is(Kind::Object) && !receiver.is(Kind::UserClass))
         return failure(fmt::format("Bound method object payload {} receiver must resolve to an Object", id));
     Result<Value> method = runtime.marshal_bind_method(receiver, name);
     if (method.is_error())
         return failure(fmt::format("Bound method object payload {} method '{}' was not found", id, name));
-    return replace_shared(placeholders[id], method.release_value());
+    return replace_shared(filling.placeholders[id], method.release_value());
 }
 
 } // namespace
@@ -284,7 +329,7 @@ std::string Context::text() const {
     return text;
 }
 
-Result<Value> decode_value(const CborValue& item, const Placeholders& placeholders, bool weak_allowed,
+Result<Value> decode_value(const ItemView& item, const Placeholders& placeholders, bool weak_allowed,
                            const Context& context) {
     switch (item.type()) {
     case CborValue::Type::Null: return Value();
@@ -297,17 +342,18 @@ Result<Value> decode_value(const CborValue& item, const Placeholders& placeholde
     case CborValue::Type::Tag: return failure("Envelope root is not a scalar or supported reference");
     case CborValue::Type::Array: break;
     }
-    const CborValue::Array& form = item.as_array();
+    ArrayView form = item.as_array();
     if (form.size() != 2)
         return failure(fmt::format("{} array must be [0, id] or [1, value]", context.text()));
-    const CborValue& marker = form[0];
+    ItemView marker = form[0];
+    ItemView second = form[1];
     if (!marker.is(CborValue::Type::Integer) ||
         (marker.as_integer() != kReferenceMarker && marker.as_integer() != kWeakMarker))
         return failure(fmt::format("{} marker must be 0 or 1", context.text()));
     if (marker.as_integer() == kReferenceMarker) {
-        if (!form[1].is(CborValue::Type::Integer))
+        if (!second.is(CborValue::Type::Integer))
             return failure("Encoded reference id must be an integer");
-        cbor::Int128 id = form[1].as_integer();
+        cbor::Int128 id = second.as_integer();
         if (id < 0 || id >= static_cast<cbor::Int128>(placeholders.size()))
             return failure(fmt::format("Reference id {} is outside the object table", static_cast<int64_t>(id)));
         return placeholders[static_cast<size_t>(id)];
@@ -315,75 +361,48 @@ Result<Value> decode_value(const CborValue& item, const Placeholders& placeholde
     TRY(validate_weak_storage_record(item, placeholders, context));
     if (!weak_allowed)
         return failure(fmt::format("{} weak storage record is not allowed here", context.text()));
-    Value target = TRY(decode_value(form[1], placeholders, false, context.weak_value()));
+    Value target = TRY(decode_value(second, placeholders, false, context.weak_value()));
     return Value::stored_with_weak_policy(std::move(target), true);
 }
 
-namespace {
+// The references noted while filling, grouped by the entry that holds
+// them, then walked from the root.
+std::vector<bool> strongly_reachable(const ItemView& root, const ObjectTable& table) {
+    std::vector<uint32_t> first(table.size() + 1, 0);
+    for (const ObjectTable::Reference& reference : table.references)
+        ++first[reference.holder + 1];
+    for (size_t id = 0; id < table.size(); ++id)
+        first[id + 1] += first[id];
+    std::vector<uint32_t> targets(table.references.size());
+    std::vector<uint32_t> placed(first.begin(), first.end() - 1);
+    for (const ObjectTable::Reference& reference : table.references)
+        targets[placed[reference.holder]++] = reference.target;
 
-// The id a value position refers to strongly: [0, id], never a weak record.
-std::optional<size_t> strong_ref_id(const CborValue& position) {
-    if (!position.is(CborValue::Type::Array) || position.as_array().size() != 2)
-        return std::nullopt;
-    const CborValue& marker = position.as_array()[0];
-    const CborValue& id = position.as_array()[1];
-    if (!marker.is(CborValue::Type::Integer) || marker.as_integer() != kReferenceMarker ||
-        !id.is(CborValue::Type::Integer))
-        return std::nullopt;
-    return static_cast<size_t>(id.as_integer());
-}
-
-// Calls `reach` with each value position of a filled entry's payload.
-template <typename Reach>
-void each_value_position(ObjectKind kind, const CborValue& payload, Reach&& reach) {
-    const CborValue::Array& items = payload.as_array();
-    switch (kind) {
-    case ObjectKind::Pair: reach(items[1]); return;
-    case ObjectKind::Array:
-    case ObjectKind::Set:
-    case ObjectKind::Bag:
-        for (const CborValue& item : items)
-            reach(item);
-        return;
-    case ObjectKind::Dict:
-    case ObjectKind::PairList:
-        for (const CborValue& entry : items)
-            reach(entry.as_array()[1]);
-        return;
-    case ObjectKind::Object:
-        reach(items[0]);
-        for (const CborValue& slot : items[1].as_array())
-            reach(slot.as_array()[1]);
-        return;
-    case ObjectKind::BoundMethod: reach(items[0]); return;
-    default: return; // code values, Time and Path refer to no entry
-    }
-}
-
-} // namespace
-
-std::vector<bool> strongly_reachable(const CborValue& root, const CborValue::Array& table) {
     std::vector<bool> reached(table.size(), false);
-    std::vector<size_t> pending;
-    auto reach = [&](const CborValue& position) {
-        if (std::optional<size_t> id = strong_ref_id(position); id && *id < reached.size() && !reached[*id]) {
-            reached[*id] = true;
-            pending.push_back(*id);
+    std::vector<uint32_t> pending;
+    auto reach = [&](size_t id) {
+        if (id < reached.size() && !reached[id]) {
+            reached[id] = true;
+            pending.push_back(static_cast<uint32_t>(id));
         }
     };
-    reach(root);
+    if (std::optional<size_t> id = strong_ref_id(root))
+        reach(*id);
     while (!pending.empty()) {
-        const CborValue::Array& entry = table[pending.back()].as_array();
+        uint32_t id = pending.back();
         pending.pop_back();
-        each_value_position(static_cast<ObjectKind>(entry[0].as_integer()), entry[1], reach);
+        for (uint32_t at = first[id]; at < first[id + 1]; ++at)
+            reach(targets[at]);
     }
     return reached;
 }
 
-Result<ObjectKind> entry_kind(const CborValue& entry, size_t id) {
+namespace {
+
+Result<ObjectKind> entry_kind(const ItemView& entry, size_t id) {
     if (!entry.is(CborValue::Type::Array) || entry.as_array().size() != 2)
         return failure(fmt::format("Object table entry {} must be a two-item array", id));
-    const CborValue& kind = entry.as_array()[0];
+    ItemView kind = entry.as_array()[0];
     if (!kind.is(CborValue::Type::Integer))
         return failure(fmt::format("Object table entry {} kind must be an integer", id));
     cbor::Int128 number = kind.as_integer();
@@ -392,14 +411,17 @@ Result<ObjectKind> entry_kind(const CborValue& entry, size_t id) {
     return static_cast<ObjectKind>(number);
 }
 
-Result<Placeholders> create_object_placeholders(Runtime& runtime, const CborValue::Array& table,
+} // namespace
+
+Result<Placeholders> create_object_placeholders(Runtime& runtime, ObjectTable& table,
                                                 const std::vector<Value>& code_values) {
     Placeholders placeholders;
     placeholders.reserve(table.size());
+    table.kinds.reserve(table.size());
     Ref<UserClassValue> pending = pending_class();
     for (size_t id = 0; id < table.size(); ++id) {
-        ObjectKind kind = TRY(entry_kind(table[id], id));
-        const CborValue& payload = table[id].as_array()[1];
+        ObjectKind kind = TRY(entry_kind(table.entries[id], id));
+        table.kinds.push_back(kind);
         switch (kind) {
         case ObjectKind::Pair:
         case ObjectKind::Array:
@@ -415,13 +437,15 @@ Result<Placeholders> create_object_placeholders(Runtime& runtime, const CborValu
             break;
         }
         case ObjectKind::Function:
-            placeholders.push_back(TRY(decode_code_payload(id, payload, code_values, "Function", Kind::Function)));
+            placeholders.push_back(
+                TRY(decode_code_payload(id, table.payload(id), code_values, "Function", Kind::Function)));
             break;
         case ObjectKind::Class:
-            placeholders.push_back(TRY(decode_code_payload(id, payload, code_values, "Class", Kind::UserClass)));
+            placeholders.push_back(
+                TRY(decode_code_payload(id, table.payload(id), code_values, "Class", Kind::UserClass)));
             break;
         case ObjectKind::Trait:
-            placeholders.push_back(TRY(decode_code_payload(id, payload, code_values, "Trait", Kind::Trait)));
+            placeholders.push_back(TRY(decode_code_payload(id, table.payload(id), code_values, "Trait", Kind::Trait)));
             break;
         case ObjectKind::Time:
             placeholders.push_back(TRY(time::construct_time(runtime, {Value::number(0)}, {})));
@@ -432,19 +456,20 @@ Result<Placeholders> create_object_placeholders(Runtime& runtime, const CborValu
     return placeholders;
 }
 
-Result<void> fill_object_placeholders(Runtime& runtime, const CborValue::Array& table,
-                                      const Placeholders& placeholders) {
+// The entries' shapes were checked with the placeholders.
+Result<void> fill_object_placeholders(Runtime& runtime, ObjectTable& table, const Placeholders& placeholders) {
+    Filling filling{placeholders, table};
     for (size_t id = 0; id < table.size(); ++id) {
-        ObjectKind kind = TRY(entry_kind(table[id], id));
-        const CborValue& payload = table[id].as_array()[1];
+        ObjectKind kind = table.kinds[id];
+        ItemView payload = table.payload(id);
         switch (kind) {
-        case ObjectKind::Pair: TRY(fill_pair(id, payload, placeholders)); break;
+        case ObjectKind::Pair: TRY(fill_pair(id, payload, filling)); break;
         case ObjectKind::Array:
         case ObjectKind::Set:
-        case ObjectKind::Bag: TRY(fill_sequence(id, kind, payload, placeholders)); break;
-        case ObjectKind::Dict: TRY(fill_dict(id, payload, placeholders)); break;
-        case ObjectKind::PairList: TRY(fill_pair_list(id, payload, placeholders)); break;
-        case ObjectKind::Object: TRY(fill_object(runtime, id, payload, placeholders)); break;
+        case ObjectKind::Bag: TRY(fill_sequence(id, kind, payload, filling)); break;
+        case ObjectKind::Dict: TRY(fill_dict(id, payload, filling)); break;
+        case ObjectKind::PairList: TRY(fill_pair_list(id, payload, filling)); break;
+        case ObjectKind::Object: TRY(fill_object(runtime, id, payload, filling)); break;
         case ObjectKind::Time: TRY(fill_time(runtime, id, payload, placeholders)); break;
         case ObjectKind::Path: TRY(fill_path(runtime, id, payload, placeholders)); break;
         default: break;
@@ -452,8 +477,8 @@ Result<void> fill_object_placeholders(Runtime& runtime, const CborValue::Array& 
     }
     // Bound methods last: their receivers are finished objects by now.
     for (size_t id = 0; id < table.size(); ++id)
-        if (TRY(entry_kind(table[id], id)) == ObjectKind::BoundMethod)
-            TRY(fill_bound_method(runtime, id, table[id].as_array()[1], placeholders));
+        if (table.kinds[id] == ObjectKind::BoundMethod)
+            TRY(fill_bound_method(runtime, id, table.payload(id), filling));
     return {};
 }
 

@@ -47,19 +47,37 @@ private:
 
 // One value position: an inline scalar, a reference [0, id] (the
 // placeholder itself) or, where allowed, a weak record [1, value].
-Result<Value> decode_value(const CborValue& item, const Placeholders& placeholders, bool weak_allowed,
+Result<Value> decode_value(const ItemView& item, const Placeholders& placeholders, bool weak_allowed,
                            const Context& context);
 
-Result<Placeholders> create_object_placeholders(Runtime& runtime, const CborValue::Array& table,
+// The object table of a load: its entries where they lie in the bytes,
+// the kind of each once checked, and the references [0, id] their
+// payloads hold (not those in weak records) once filled.
+struct ObjectTable {
+    struct Reference {
+        uint32_t holder;
+        uint32_t target;
+    };
+
+    explicit ObjectTable(const ArrayView& items) : entries(items) {}
+    size_t size() const { return entries.size(); }
+    // The payload of an entry whose shape has been checked.
+    ItemView payload(size_t id) const { return entries[id].as_array()[1]; }
+
+    cbor::IndexedArray entries;
+    std::vector<ObjectKind> kinds;
+    std::vector<Reference> references;
+};
+
+// Checks every entry's shape and kind, noting the kinds, and makes the
+// placeholders.
+Result<Placeholders> create_object_placeholders(Runtime& runtime, ObjectTable& table,
                                                 const std::vector<Value>& code_values);
-Result<void> fill_object_placeholders(Runtime& runtime, const CborValue::Array& table,
-                                      const Placeholders& placeholders);
+// Fills the placeholders, noting the references.
+Result<void> fill_object_placeholders(Runtime& runtime, ObjectTable& table, const Placeholders& placeholders);
 
 // Which entries the root reaches through references other than weak
 // records, by id, for a table whose entries have been filled.
-std::vector<bool> strongly_reachable(const CborValue& root, const CborValue::Array& table);
-
-// The kind of an object-table entry, its shape and kind checked.
-Result<ObjectKind> entry_kind(const CborValue& entry, size_t id);
+std::vector<bool> strongly_reachable(const ItemView& root, const ObjectTable& table);
 
 } // namespace tevo::stdlib::marshal

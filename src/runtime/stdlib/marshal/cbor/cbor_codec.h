@@ -23,10 +23,29 @@ inline constexpr uint64_t kSelfDescribedTag = 55799;
 inline constexpr uint64_t kMaxSafeInteger = 9007199254740991; // 2^53 - 1
 inline constexpr unsigned kMaxNesting = 128;
 
+// The major types.
+namespace major {
+inline constexpr uint8_t unsigned_integer = 0, negative_integer = 1, bytes = 2, text = 3, array = 4, map = 5,
+                         tag = 6, simple = 7;
+}
+// The whole items of major type 7 the subset has, and a binary64 float's
+// initial byte.
+inline constexpr char kFalse = '\xF4', kTrue = '\xF5', kNull = '\xF6', kFloat64 = '\xFB';
+
 TevoCoreError cbor_error(std::string_view reason);
 
 // Appends one head: the major type and the argument in its shortest form.
 Result<void> encode_unsigned(uint8_t major_type, UInt128 argument, std::string& out);
+void append_wide_head(uint8_t major_type, uint64_t argument, std::string& out);
+inline void append_head(uint8_t major_type, uint64_t argument, std::string& out) {
+    if (argument < 24) {
+        out.push_back(static_cast<char>((major_type << 5) | argument));
+        return;
+    }
+    append_wide_head(major_type, argument, out);
+}
+// Appends a text or byte string (major type 3 or 2): head and payload.
+void append_string(uint8_t major_type, std::string_view payload, std::string& out);
 // Appends the encoding of the item; on failure what was appended stays and
 // the caller drops the buffer.
 Result<void> encode_item(const CborValue& item, std::string& out);

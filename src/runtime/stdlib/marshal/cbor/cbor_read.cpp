@@ -1,15 +1,20 @@
-// The scanner and the decoder: one reader of marshal CBOR, run first over
-// the whole input building nothing, then again building the items. Both
-// runs refuse exactly the same bytes, in the same order, except that only
-// the building run reads the content of text strings (UTF-8).
+// The scanner, and the decoder over what it admitted. The scanner walks the
+// items in order with a count of the items still owed at each nesting
+// level instead of recursing, and refuses the first item that breaks the
+// subset. It may also read text strings' content, noting the first that is
+// not UTF-8; that refusal comes after every refusal of the scan itself, as
+// it would from a decoder building the items in order.
 
 #include "runtime/stdlib/marshal/cbor/cbor_codec.h"
+#include "runtime/stdlib/marshal/cbor/cbor_view.h"
 
 #include "common/utf8.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
+#include <optional>
 
 namespace tevo::stdlib::marshal::cbor {
 
@@ -17,13 +22,16 @@ namespace {
 
 TevoCoreError incomplete(std::string_view part) { return cbor_error(fmt::format("incomplete {}", part)); }
 
-class Reader {
+class Scanner {
 public:
-    explicit Reader(std::string_view data) : m_data(data) {}
+    Scanner(std::string_view data, bool reads_text) : m_data(data), m_reads_text(reads_text) {}
 
-    // Reads the item at `offset`, inside `depth` containers, into `out`
-    // (nothing when null), and gives the offset behind it.
-    Result<size_t> item(size_t offset, bool tag_allowed, unsigned depth, CborValue* out);
+    // Checks the item at `offset` and gives the offset behind it.
+    Result<size_t> item(size_t offset, bool tag_allowed);
+
+    // The refusal of the first text string that is not UTF-8, when texts
+    // are read.
+    std::optional<TevoCoreError> take_text_fault() { return std::move(m_text_fault); }
 
 private:
     uint8_t byte_at(size_t i) const { return static_cast<uint8_t>(m_data[i]); }
@@ -35,19 +43,16 @@ private:
     }
     size_t remaining(size_t offset) const { return offset < m_data.size() ? m_data.size() - offset : 0; }
 
-    Result<size_t> simple_or_float(size_t offset, uint8_t info, CborValue* out);
-    Result<size_t> items(size_t offset, uint64_t count, unsigned depth, CborValue::Array* out);
-    Result<size_t> pairs(size_t offset, uint64_t count, unsigned depth, CborValue::Map* out);
+    // A float, or a simple value other than false, true and null.
+    Result<size_t> simple_or_float(size_t offset, uint8_t info) const;
+    void read_text(size_t offset, std::string_view payload);
 
     std::string_view m_data;
+    bool m_reads_text;
+    std::optional<TevoCoreError> m_text_fault;
 };
 
-Result<size_t> Reader::simple_or_float(size_t offset, uint8_t info, CborValue* out) {
-    if (info >= 20 && info <= 22) {
-        if (out)
-            *out = info == 22 ? CborValue() : CborValue::boolean(info == 21);
-        return offset + 1;
-    }
+Result<size_t> Scanner::simple_or_float(size_t offset, uint8_t info) const {
     if (info < 25)
         return cbor_error("unsupported simple value");
     if (info == 25)
@@ -63,138 +68,164 @@ Result<size_t> Reader::simple_or_float(size_t offset, uint8_t info, CborValue* o
         return cbor_error("NaN is invalid");
     if (std::isinf(number))
         return cbor_error("infinite float is invalid");
-    if (out)
-        *out = CborValue::number(number);
     return offset + 9;
 }
 
-// Items are built only once a scan has walked the whole item (see
-// decode_whole_item), so a count that is built is known to be true and
-// its room is taken at once. A scan reserves nothing by a count.
-Result<size_t> Reader::items(size_t offset, uint64_t count, unsigned depth, CborValue::Array* out) {
-    if (out)
-        out->reserve(count);
-    for (uint64_t i = 0; i < count; ++i) {
-        if (out) {
-            offset = TRY(item(offset, false, depth, &out->emplace_back()));
-        } else {
-            offset = TRY(item(offset, false, depth, nullptr));
-        }
+void Scanner::read_text(size_t offset, std::string_view payload) {
+    if (!m_reads_text || m_text_fault)
+        return;
+    // Most texts are ASCII, which needs no decoding: eight bytes at a time.
+    uint64_t high_bits = 0;
+    size_t at = 0;
+    for (; at + sizeof high_bits <= payload.size(); at += sizeof high_bits) {
+        uint64_t word;
+        std::memcpy(&word, payload.data() + at, sizeof word);
+        high_bits |= word;
     }
-    return offset;
-}
-
-Result<size_t> Reader::pairs(size_t offset, uint64_t count, unsigned depth, CborValue::Map* out) {
-    if (out)
-        out->reserve(count);
-    for (uint64_t i = 0; i < count; ++i) {
-        if (out) {
-            auto& [key, value] = out->emplace_back();
-            offset = TRY(item(offset, false, depth, &key));
-            offset = TRY(item(offset, false, depth, &value));
-        } else {
-            offset = TRY(item(offset, false, depth, nullptr));
-            offset = TRY(item(offset, false, depth, nullptr));
-        }
-    }
-    return offset;
-}
-
-Result<size_t> Reader::item(size_t offset, bool tag_allowed, unsigned depth, CborValue* out) {
-    if (offset >= m_data.size())
-        return incomplete("initial byte");
-    uint8_t initial = byte_at(offset);
-    uint8_t info = initial & 0x1F;
-    uint8_t major = initial >> 5;
-    if (info == 31)
-        return cbor_error("indefinite-length item");
-    if (info >= 28)
-        return cbor_error("reserved additional information");
-    if (major == 7)
-        return simple_or_float(offset, info, out);
-
-    uint64_t argument = info;
-    size_t next = offset + 1;
-    if (info >= 24) {
-        static constexpr struct {
-            size_t bytes;
-            uint64_t minimum;
-            const char* part;
-        } kWidths[] = {
-            {1, 24, "uint8 argument"},
-            {2, 0x100, "uint16 argument"},
-            {4, 0x10000, "uint32 argument"},
-            {8, 0x100000000, "uint64 argument"},
-        };
-        const auto& width = kWidths[info - 24];
-        if (remaining(next) < width.bytes)
-            return incomplete(width.part);
-        argument = big_endian(next, width.bytes);
-        if (argument < width.minimum)
-            return cbor_error("non-shortest integer or length");
-        next += width.bytes;
-    }
-
-    switch (major) {
-    case 0:
-        if (argument > kMaxSafeInteger)
-            return cbor_error("integer outside Tevo Number range");
-        if (out)
-            *out = CborValue::integer(static_cast<Int128>(argument));
-        return next;
-    case 1:
-        if (argument > kMaxSafeInteger - 1)
-            return cbor_error("integer outside Tevo Number range");
-        if (out)
-            *out = CborValue::integer(-1 - static_cast<Int128>(argument));
-        return next;
-    case 2:
-    case 3: {
-        TRY(require_available(m_data.size(), next, argument));
-        std::string_view payload = m_data.substr(next, argument);
-        if (out && major == 2)
-            *out = CborValue::bytes(std::string(payload));
-        if (out && major == 3) {
-            if (std::optional<utf8::Fault> fault = utf8::find_fault(payload))
-                return cbor_error(fmt::format("decode failed: text string at offset {} is not UTF-8: {}", offset,
+    for (; at < payload.size(); ++at)
+        high_bits |= static_cast<unsigned char>(payload[at]);
+    if ((high_bits & 0x8080808080808080u) == 0)
+        return;
+    if (std::optional<utf8::Fault> fault = utf8::find_fault(payload))
+        m_text_fault = cbor_error(fmt::format("decode failed: text string at offset {} is not UTF-8: {}", offset,
                                               utf8::describe(*fault)));
-            *out = CborValue::text(std::string(payload));
+}
+
+Result<size_t> Scanner::item(size_t offset, bool tag_allowed) {
+    // owed[level]: the items still to read inside the containers open at
+    // that level; level 0 holds the one item asked for. An item read at a
+    // level lies inside that many containers.
+    std::array<uint64_t, kMaxNesting + 1> owed;
+    size_t level = 0;
+    owed[0] = 1;
+    for (;;) {
+        while (owed[level] == 0) {
+            if (level == 0)
+                return offset;
+            --level;
         }
-        return next + argument;
-    }
-    case 4:
-    case 5:
-        if (depth >= kMaxNesting)
-            return cbor_error("nesting too deep");
-        if (major == 4) {
-            if (!out)
-                return items(next, argument, depth + 1, nullptr);
-            *out = CborValue::array();
-            return items(next, argument, depth + 1, &out->as_array());
+        --owed[level];
+        if (offset >= m_data.size())
+            return incomplete("initial byte");
+        uint8_t initial = byte_at(offset);
+        uint8_t info = initial & 0x1F;
+        uint8_t major_type = initial >> 5;
+        if (info == 31)
+            return cbor_error("indefinite-length item");
+        if (info >= 28)
+            return cbor_error("reserved additional information");
+        if (major_type == major::simple) {
+            offset = info >= 20 && info <= 22 ? offset + 1 : TRY(simple_or_float(offset, info));
+            tag_allowed = false;
+            continue;
         }
-        if (!out)
-            return pairs(next, argument, depth + 1, nullptr);
-        *out = CborValue::map();
-        return pairs(next, argument, depth + 1, &out->as_map());
-    default: {
-        if (!tag_allowed || argument != kSelfDescribedTag)
-            return cbor_error(fmt::format("unsupported tag {}", argument));
-        if (depth >= kMaxNesting)
-            return cbor_error("nesting too deep");
-        if (!out)
-            return item(next, false, depth + 1, nullptr);
-        CborValue content;
-        size_t end = TRY(item(next, false, depth + 1, &content));
-        *out = CborValue::tag(argument, std::move(content));
-        return end;
+
+        uint64_t argument = info;
+        size_t next = offset + 1;
+        if (info >= 24) {
+            static constexpr struct {
+                size_t bytes;
+                uint64_t minimum;
+                const char* part;
+            } kWidths[] = {
+                {1, 24, "uint8 argument"},
+                {2, 0x100, "uint16 argument"},
+                {4, 0x10000, "uint32 argument"},
+                {8, 0x100000000, "uint64 argument"},
+            };
+            const auto& width = kWidths[info - 24];
+            if (remaining(next) < width.bytes)
+                return incomplete(width.part);
+            argument = big_endian(next, width.bytes);
+            if (argument < width.minimum)
+                return cbor_error("non-shortest integer or length");
+            next += width.bytes;
+        }
+
+        switch (major_type) {
+        case major::unsigned_integer:
+            if (argument > kMaxSafeInteger)
+                return cbor_error("integer outside Tevo Number range");
+            offset = next;
+            break;
+        case major::negative_integer:
+            if (argument > kMaxSafeInteger - 1)
+                return cbor_error("integer outside Tevo Number range");
+            offset = next;
+            break;
+        case major::bytes:
+        case major::text:
+            TRY(require_available(m_data.size(), next, argument));
+            if (major_type == major::text)
+                read_text(offset, m_data.substr(next, argument));
+            offset = next + argument;
+            break;
+        case major::array:
+        case major::map: {
+            if (level >= kMaxNesting)
+                return cbor_error("nesting too deep");
+            // Every item takes a byte at least: past the bytes that remain,
+            // owing more changes nothing but the count's overflow.
+            uint64_t most = remaining(next) + 1;
+            uint64_t items = argument > most ? most : major_type == major::map ? 2 * argument : argument;
+            owed[++level] = items;
+            offset = next;
+            break;
+        }
+        default:
+            if (!tag_allowed || argument != kSelfDescribedTag)
+                return cbor_error(fmt::format("unsupported tag {}", argument));
+            if (level >= kMaxNesting)
+                return cbor_error("nesting too deep");
+            owed[++level] = 1;
+            offset = next;
+            break;
+        }
+        tag_allowed = false;
     }
+}
+
+Result<void> scan_whole_item(Scanner& scanner, std::string_view data) {
+    size_t end = TRY(scanner.item(0, true));
+    if (end != data.size())
+        return cbor_error("trailing bytes after item");
+    return {};
+}
+
+// Builds the item a view shows; checked bytes nest within kMaxNesting.
+CborValue built(const ItemView& item) {
+    switch (item.type()) {
+    case CborValue::Type::Null: return CborValue();
+    case CborValue::Type::Bool: return CborValue::boolean(item.as_bool());
+    case CborValue::Type::Integer: return CborValue::integer(item.as_integer());
+    case CborValue::Type::Float: return CborValue::number(item.as_float());
+    case CborValue::Type::Text: return CborValue::text(std::string(item.as_text()));
+    case CborValue::Type::Bytes: return CborValue::bytes(std::string(item.as_bytes()));
+    case CborValue::Type::Array: {
+        CborValue::Array elements;
+        elements.reserve(item.as_array().size());
+        for (ItemView element : item.as_array())
+            elements.push_back(built(element));
+        return CborValue::array(std::move(elements));
     }
+    case CborValue::Type::Map: {
+        CborValue::Map pairs;
+        pairs.reserve(item.as_array().size() / 2);
+        for (auto element = item.as_array().begin(); element != item.as_array().end(); ++element) {
+            CborValue key = built(*element);
+            pairs.emplace_back(std::move(key), built(*++element));
+        }
+        return CborValue::map(std::move(pairs));
+    }
+    case CborValue::Type::Tag: return CborValue::tag(kSelfDescribedTag, built(item.tag_content()));
+    }
+    return CborValue();
 }
 
 } // namespace
 
 Result<size_t> scan_item(std::string_view data, size_t offset, bool tag_allowed) {
-    return Reader(data).item(offset, tag_allowed, 0, nullptr);
+    return Scanner(data, false).item(offset, tag_allowed);
 }
 
 Result<void> require_available(size_t length, size_t offset, size_t count) {
@@ -204,17 +235,20 @@ Result<void> require_available(size_t length, size_t offset, size_t count) {
 }
 
 Result<void> check_whole_item(std::string_view data) {
-    size_t end = TRY(scan_item(data, 0, true));
-    if (end != data.size())
-        return cbor_error("trailing bytes after item");
-    return {};
+    Scanner scanner(data, false);
+    return scan_whole_item(scanner, data);
+}
+
+Result<ItemView> checked_whole_item(std::string_view data) {
+    Scanner scanner(data, true);
+    TRY(scan_whole_item(scanner, data));
+    if (std::optional<TevoCoreError> fault = scanner.take_text_fault())
+        return std::move(*fault);
+    return ItemView(data, 0);
 }
 
 Result<CborValue> decode_whole_item(std::string_view data) {
-    TRY(check_whole_item(data));
-    CborValue item;
-    TRY(Reader(data).item(0, true, 0, &item));
-    return item;
+    return built(TRY(checked_whole_item(data)));
 }
 
 } // namespace tevo::stdlib::marshal::cbor
