@@ -4,7 +4,7 @@
 
 #include "common/names.h"
 #include "front/number.h"
-#include "runtime/collection/common.h"
+#include "runtime/eval/collection_literals.h"
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/frame_guards.h"
 #include "runtime/eval/name_place.h"
@@ -53,19 +53,13 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
     case ExprKind::BagLiteral: {
         auto* literal = static_cast<const ArrayLiteral*>(expression);
         Kind kind = expression->kind == ExprKind::ArrayLiteral ? Kind::Array : Kind::Bag;
-        std::vector<Value> items = TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, kind));
-        for (Value& item : items)
-            item = Value::into_shared_if_composite(std::move(item));
-        return make_array(kind, std::move(items));
+        return runtime::array_literal(
+            kind, TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, kind)));
     }
     case ExprKind::SetLiteral: {
         auto* literal = as<SetLiteral>(expression);
-        std::vector<Value> gathered =
-            TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, Kind::Set));
-        for (Value& item : gathered)
-            item = Value::into_shared_if_composite(std::move(item));
-        // Hashed: a literal over a large range stays linear.
-        return make_array(Kind::Set, collection::common::unique_values(gathered));
+        return runtime::set_literal(
+            TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, Kind::Set)));
     }
     case ExprKind::DictLiteral: {
         auto* literal = as<DictLiteral>(expression);

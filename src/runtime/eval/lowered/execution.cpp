@@ -12,6 +12,7 @@
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/frame_guards.h"
 #include "runtime/eval/indexing.h"
+#include "runtime/eval/logical_order.h"
 #include "runtime/eval/lowered/for_loops.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
@@ -114,6 +115,7 @@ struct FrameOperands : NodeOperands {
     Result<std::optional<double>> plain_number(const Expr* operand) const {
         return lowered::plain_number(operand, runtime, frame);
     }
+    Result<bool> truth(const Expr* operand) const;
 };
 
 // Calls' operands, each taken as a number straight from the call.
@@ -127,6 +129,37 @@ struct CalledOperands : NodeOperands {
 inline Result<double> arithmetic_number_of(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     auto [left, right] = TRY(runtime::numbers_in_turn(FrameOperands{runtime, frame}, node));
     return arithmetic_inline(node.op, left, right);
+}
+
+// The operators that take both operands as they are (`&`, `|`, `^`, `<<`,
+// `>>`), once the left one's number is taken if it was at hand: both
+// values, left first, to the operator's own evaluation.
+[[gnu::noinline]] Result<Value> bits_of_values(const Expr& node, std::optional<double> left,
+                                               EvalRuntime& runtime, Frame& frame) {
+    Value l = left ? Value::number(*left) : TRY(run(node.first, runtime, frame));
+    Value r = TRY(run(node.second, runtime, frame));
+    if (node.run == operations::shift)
+        return runtime.eval_shift(node.op, l, r);
+    return runtime.eval_bitwise(node.op, l, r);
+}
+
+// ...which two plain numbers (plain_number) give without a Value on the way.
+Result<double> bits_of_numbers(BinaryOp op, double left, double right) {
+    if (op == BinaryOp::ShiftLeft || op == BinaryOp::ShiftRight)
+        return runtime::shift_number(op, std::trunc(left), TRY(runtime::shift_count(right)));
+    return runtime::bitwise_number(op, left, right);
+}
+
+// The number such an operator gives.
+Result<double> bits_number_of(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    std::optional<double> left = TRY(plain_number(node.first, runtime, frame));
+    if (left)
+        if (std::optional<double> right = TRY(plain_number(node.second, runtime, frame)))
+            return bits_of_numbers(node.op, *left, *right);
+    Value value = TRY(bits_of_values(node, left, runtime, frame));
+    if (value.is_number()) [[likely]]
+        return value.as_number();
+    return runtime.value_to_number(value);
 }
 
 // The number an operand gives, evaluated then taken as a number; nested
@@ -144,6 +177,8 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
     }
     if (operand->run == operations::call)
         return number_called(*operand, runtime, frame);
+    if (operand->run == operations::bitwise || operand->run == operations::shift)
+        return bits_number_of(*operand, runtime, frame);
     return runtime::evaluated_number(FrameOperands{runtime, frame}, operand);
 }
 
@@ -194,6 +229,8 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
         return equality_holds(*test, runtime, frame);
     if (test->run == operations::text_order)
         return text_comparison_holds(*test, runtime, frame);
+    if (test->run == operations::logical && runtime::is_boolean_logical(test->op))
+        return runtime::logical_holds(FrameOperands{runtime, frame}, test->op, *test);
     Value value = TRY(run(test, runtime, frame));
     return runtime.value_is_truthy(value);
 }
@@ -209,6 +246,10 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
         number_at_hand(test->second, frame, right)) [[likely]]
         return runtime::numeric_order_holds(test->op, left, right);
     return truth_in_general(test, runtime, frame);
+}
+
+Result<bool> FrameOperands::truth(const Expr* operand) const {
+    return truth_of(operand, runtime, frame);
 }
 
 // The scope `depth` scopes up from the one a free name is read in. The
@@ -340,30 +381,6 @@ const LoweredBody* directly_callable(EvalRuntime& runtime, const FunctionValue& 
         body_run_here(runtime, function, function.is_async || function.method, count);
     return body && body->binds_arguments_as_given ? body : nullptr;
 }
-
-// The slots of a call, on the C++ stack: the values of its first `bound`
-// names, released last to first as a scope releases its bindings. The
-// first `unmade` are left for the caller to make (fill makes those it
-// could not).
-class Slots {
-public:
-    explicit Slots(size_t count, size_t unmade = 0) : m_count(count) { fill(unmade, count); }
-    Slots(const Slots&) = delete;
-    Slots& operator=(const Slots&) = delete;
-    ~Slots() {
-        for (size_t i = m_count; i-- > 0;)
-            data()[i].~Value();
-    }
-    Value* data() { return std::launder(reinterpret_cast<Value*>(m_storage)); }
-    void fill(size_t first, size_t end) {
-        for (size_t i = first; i < end; ++i)
-            new (&m_storage[i * sizeof(Value)]) Value();
-    }
-
-private:
-    size_t m_count;
-    alignas(Value) std::byte m_storage[LoweredBody::kMaxSlots * sizeof(Value)];
-};
 
 // Leaves a call's frame as the call scope is left. Slots with nothing to
 // clean up are released with the frame; otherwise the scope is made now
@@ -740,6 +757,36 @@ Result<Value> arithmetic(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 Result<Value> numeric_order(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     auto [left, right] = TRY(compared_numbers(node, runtime, frame));
     return runtime::numeric_order_on(node.op, left, right);
+}
+
+Result<Value> bitwise(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    std::optional<double> left = TRY(plain_number(node.first, runtime, frame));
+    if (left)
+        if (std::optional<double> right = TRY(plain_number(node.second, runtime, frame)))
+            return Value::number(runtime::bitwise_number(node.op, *left, *right));
+    return bits_of_values(node, left, runtime, frame);
+}
+
+Result<Value> shift(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    std::optional<double> left = TRY(plain_number(node.first, runtime, frame));
+    if (left)
+        if (std::optional<double> right = TRY(plain_number(node.second, runtime, frame)))
+            return Value::number(TRY(bits_of_numbers(node.op, *left, *right)));
+    return bits_of_values(node, left, runtime, frame);
+}
+
+Result<Value> three_way(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    auto [left, right] = TRY(runtime::numbers_in_turn(FrameOperands{runtime, frame}, node));
+    return Value::number(runtime::three_way_number(left, right));
+}
+
+Result<Value> divisibility(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    auto [divisor, dividend] = TRY(runtime::numbers_in_turn(FrameOperands{runtime, frame}, node));
+    return runtime::divisibility_on(node.op, divisor, dividend);
+}
+
+Result<Value> logical(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    return runtime::logical_value(FrameOperands{runtime, frame}, node.op, node);
 }
 
 Result<Value> equality(const Expr& node, EvalRuntime& runtime, Frame& frame) {

@@ -18,7 +18,9 @@
 #include "runtime/value/environment.h"
 #include "runtime/value/object_records.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace tevo {
@@ -190,6 +192,39 @@ private:
     void make_pending_scope();
     void make_environment();
     void return_to_slots();
+};
+
+// The slots of a call or a top-level statement: the values of its first
+// `count` names, released last to first as a scope releases its bindings;
+// on the C++ stack when they are few. The first `unmade` are left for the
+// caller to make (fill makes those it could not).
+class Slots {
+public:
+    explicit Slots(size_t count, size_t unmade = 0)
+        : m_count(count),
+          m_values(count <= kOnStack ? reinterpret_cast<Value*>(m_storage)
+                                     : static_cast<Value*>(::operator new(count * sizeof(Value)))) {
+        fill(unmade, count);
+    }
+    Slots(const Slots&) = delete;
+    Slots& operator=(const Slots&) = delete;
+    ~Slots() {
+        for (size_t i = m_count; i-- > 0;)
+            m_values[i].~Value();
+        if (m_count > kOnStack) [[unlikely]]
+            ::operator delete(m_values);
+    }
+    Value* data() { return m_values; }
+    void fill(size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i)
+            new (&m_values[i]) Value();
+    }
+
+private:
+    static constexpr size_t kOnStack = 16;
+    size_t m_count;
+    Value* m_values;
+    alignas(Value) std::byte m_storage[kOnStack * sizeof(Value)];
 };
 
 // Gives a slot frame's scopes, made by whatever runs while it lives, back

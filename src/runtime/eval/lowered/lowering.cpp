@@ -23,6 +23,7 @@
 #include "passes/scope_resolver.h"
 #include "runtime/eval/argument_binding.h"
 #include "runtime/eval/binary_operators.h"
+#include "runtime/eval/logical_order.h"
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/lowered/lowering_report.h"
 #include "runtime/eval/lowered/main_program.h"
@@ -175,6 +176,10 @@ public:
         case ExprKind::BooleanLiteral: return &make(operations::boolean, source);
         case ExprKind::NullLiteral: return &make(operations::null, source);
         case ExprKind::Binary: return binary(as<Binary>(source));
+        case ExprKind::ArrayLiteral:
+            return with_elements(source, as<ArrayLiteral>(source)->elements);
+        case ExprKind::BagLiteral: return with_elements(source, as<BagLiteral>(source)->elements);
+        case ExprKind::SetLiteral: return with_elements(source, as<SetLiteral>(source)->elements);
         case ExprKind::Unary: return unary(as<Unary>(source));
         case ExprKind::Ternary: {
             auto* ternary = as<Ternary>(source);
@@ -356,8 +361,40 @@ private:
             return with_operands(operations::text_order, source, source->left, source->right);
         case OperatorKernel::Concat:
             return with_operands(operations::concat, source, source->left, source->right);
-        default: return tree_walked(source);
+        case OperatorKernel::Bitwise: return with_operator(operations::bitwise, source);
+        case OperatorKernel::Shift: return with_operator(operations::shift, source);
+        case OperatorKernel::ThreeWay: return with_operator(operations::three_way, source);
+        case OperatorKernel::Divisibility: return with_operator(operations::divisibility, source);
+        default:
+            if (source->op == BinaryOp::Range)
+                return with_operator(operations::range_value, source);
+            if (runtime::is_logical_word(source->op))
+                return with_operator(operations::logical, source);
+            return tree_walked(source);
         }
+    }
+
+    // A collection literal with one node per element, in order.
+    const Expr* with_elements(const ast::Expr* source, List<ast::Expr*> elements) {
+        std::vector<const Expr*> lowered;
+        lowered.reserve(elements.size());
+        for (const ast::Expr* element : elements) {
+            const Expr* value = expression(element);
+            if (!value)
+                return nullptr;
+            lowered.push_back(value);
+        }
+        Expr& node = make(operations::collection_literal, source);
+        node.arguments = std::move(lowered);
+        return &node;
+    }
+
+    // A binary node whose operation reads its operator.
+    const Expr* with_operator(ExprOperation run, const Binary* source) {
+        Expr* node = with_operands(run, source, source->left, source->right);
+        if (node)
+            node->op = source->op;
+        return node;
     }
 
     const Expr* unary(const Unary* source) {
@@ -378,6 +415,16 @@ private:
     // `++` and `--` on a local; on anything else they are the tree
     // walker's.
     const Expr* step(const ast::Expr* source, const ast::Expr* target, double by, bool postfix) {
+        if (is<Index>(target) && element_chain(target)) {
+            const Expr* element = expression(target);
+            if (!element)
+                return nullptr;
+            Expr& node = make(operations::step_element, source);
+            node.first = element;
+            node.number = by;
+            node.postfix = postfix;
+            return &node;
+        }
         const Expr* local = is<Identifier>(target) ? identifier(as<Identifier>(target)) : nullptr;
         if (!local || local->run != operations::local)
             return tree_walked(source);
@@ -391,6 +438,10 @@ private:
     // Assignments to a name (`~=` evaluates its right side its own way, and
     // other targets are the tree walker's).
     const Expr* assignment(const Assignment* source) {
+        if (source->op != AssignOp::Replace && is<Index>(source->left) && element_chain(source->left))
+            return with_operands(source->op == AssignOp::Assign ? operations::assign_element
+                                                                : operations::update_element,
+                                 source, source->left, source->right);
         if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
             return tree_walked(source);
         const Expr* target = identifier(as<Identifier>(source->left));
@@ -423,6 +474,20 @@ private:
         node.second = right;
         node.op = arithmetic.value_or(BinaryOp::Add);
         return &node;
+    }
+
+    // Whether a chain of indexes is a target the lowered element stores
+    // take: one that the tree walker resolves index by index down to a name
+    // or another expression (a slice, a Dict access or a path on the way
+    // are its own).
+    static bool element_chain(const ast::Expr* target) {
+        for (; is<Index>(target); target = as<Index>(target)->object) {
+            const ast::Expr* object = as<Index>(target)->object;
+            if (is<Slice>(object) || is<DictAccess>(object) ||
+                (is<Binary>(object) && is_path_operator(as<Binary>(object)->op)))
+                return false;
+        }
+        return true;
     }
 
     // Calls of a value and method calls (`a.b(...)`, whose callee is never
@@ -794,8 +859,7 @@ private:
 };
 
 void choose_slot_frame(LoweredBody& body, const Lowering& lowering) {
-    body.slot_frame = body.binds_arguments_as_given && lowering.slot_count() <= LoweredBody::kMaxSlots &&
-                      lowering.depth() <= Frame::kMaxDepth;
+    body.slot_frame = body.binds_arguments_as_given && lowering.depth() <= Frame::kMaxDepth;
     if (body.slot_frame) {
         body.call_scope = lowering.call_scope();
         body.slot_count = lowering.slot_count();
@@ -845,6 +909,10 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
     Lowering lowering(*body, resolved, source.of_method);
     bool lowered = lower_into(*body, lowering, function);
     lowering.report("function", lowered);
+    if (lowered && !body->slot_frame && report::enabled())
+        report::count(body->binds_arguments_as_given
+                          ? "function runs in scopes: blocks and loops nested too deep for slots"
+                          : "function runs in scopes: its parameters do not bind arguments as given");
     return lowered ? body : nullptr;
 }
 
@@ -861,7 +929,8 @@ TopLevelStatement lower_top_level_statement(LoweredBody& nodes, const ast::Stmt*
     Lowering lowering(nodes, resolved);
     TopLevelStatement lowered{lowering.top_level_statement(source)};
     lowering.report("main program statement", lowered.statement != nullptr);
-    lowered.in_slots = lowering.nested_slot_count() <= LoweredBody::kMaxSlots && lowering.depth() <= Frame::kMaxDepth;
+    lowered.in_slots = lowering.depth() <= Frame::kMaxDepth;
+    lowered.slot_count = lowering.nested_slot_count();
     lowered.returns_to_slots = lowering.loop_in_slots();
     return lowered;
 }

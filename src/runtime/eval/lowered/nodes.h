@@ -144,7 +144,6 @@ public:
     uint32_t slot_count = 0;
     // Whether scopes made from the slots go back into them (see Frame).
     bool returns_to_slots = false;
-    static constexpr size_t kMaxSlots = 16;
 };
 
 Frame::Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef& parent)
@@ -187,6 +186,11 @@ Result<Value> boolean(const Expr&, EvalRuntime&, Frame&);
 Result<Value> null(const Expr&, EvalRuntime&, Frame&);
 Result<Value> arithmetic(const Expr&, EvalRuntime&, Frame&);
 Result<Value> numeric_order(const Expr&, EvalRuntime&, Frame&);
+Result<Value> bitwise(const Expr&, EvalRuntime&, Frame&);
+Result<Value> shift(const Expr&, EvalRuntime&, Frame&);
+Result<Value> three_way(const Expr&, EvalRuntime&, Frame&);
+Result<Value> divisibility(const Expr&, EvalRuntime&, Frame&);
+Result<Value> logical(const Expr&, EvalRuntime&, Frame&);
 Result<Value> equality(const Expr&, EvalRuntime&, Frame&);
 Result<Value> ternary(const Expr&, EvalRuntime&, Frame&);
 Result<Value> negate(const Expr&, EvalRuntime&, Frame&);
@@ -199,6 +203,13 @@ Result<Value> update_local(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_free(const Expr&, EvalRuntime&, Frame&);
 Result<Value> update_free(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign(const Expr&, EvalRuntime&, Frame&);
+// literals.cpp
+Result<Value> collection_literal(const Expr&, EvalRuntime&, Frame&);
+Result<Value> range_value(const Expr&, EvalRuntime&, Frame&);
+// element_assignment.cpp
+Result<Value> assign_element(const Expr&, EvalRuntime&, Frame&);
+Result<Value> update_element(const Expr&, EvalRuntime&, Frame&);
+Result<Value> step_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> call(const Expr&, EvalRuntime&, Frame&);
 // strings.cpp
 Result<Value> concat(const Expr&, EvalRuntime&, Frame&);

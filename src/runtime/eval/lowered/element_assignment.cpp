@@ -1,0 +1,99 @@
+// Stores into elements on the fast path: `a[i] := v`, `a[i] op= v`,
+// `a[i]++` and their nested forms (`m[i][j] += v`), each part evaluated
+// once and in the tree walker's order (assignment_target.h). A chain of
+// indexes ends in a name, to which a rebuilt value (a changed text) is
+// written back, or in any other expression, which takes none.
+
+#include "runtime/eval/assignment_target.h"
+#include "runtime/eval/lowered/nodes.h"
+
+namespace tevo::lowered {
+
+using assignment::Target;
+
+namespace {
+
+// A value written back to a name as the tree walker writes it: into the
+// slot where that is all the write does.
+Result<void> write_name(const Expr& name, Value value, bool weak, EvalRuntime& runtime,
+                        Frame& frame) {
+    if (name.run == operations::local && frame.slots && !weak)
+        if (Place slot = slot_place(name, frame); slot.takes_store()) [[likely]] {
+            slot.store(std::move(value));
+            return {};
+        }
+    BackToSlots back(frame);
+    return assignment::write_name(runtime, ast::as<ast::Identifier>(name.source), std::move(value),
+                                  weak, frame.environment());
+}
+
+// The place a lowered target designates, its parts evaluated once (the
+// container first, then the index), handed to `body`.
+Result<Value> with_place(const Expr& target, EvalRuntime& runtime, Frame& frame,
+                         FunctionRef<Result<Value>(const Target&)> body) {
+    auto evaluate = [&]() { return run(&target, runtime, frame); };
+    if (target.run == operations::index)
+        return with_place(*target.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
+            Value container = TRY(outer.read());
+            Value index = TRY(run(target.second, runtime, frame));
+            auto read = [&]() { return runtime.eval_index(container, index); };
+            auto write_back = [&](Value rebuilt) { return outer.write(std::move(rebuilt), false); };
+            auto write = [&](Value value, bool weak) {
+                return assignment::store_element(runtime, container, index, std::move(value), weak,
+                                                 write_back);
+            };
+            return body(Target{read, write});
+        });
+    if (ast::is<ast::Identifier>(target.source)) {
+        auto write = [&](Value value, bool weak) {
+            return write_name(target, std::move(value), weak, runtime, frame);
+        };
+        return body(Target{evaluate, write});
+    }
+    auto refuse = [](Value, bool) -> Result<void> { return assignment::unsupported_target(); };
+    return body(Target{evaluate, refuse});
+}
+
+} // namespace
+
+namespace operations {
+
+// `target[index] := value`: the value, the index, then the target's parts.
+Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    const Expr& element = *node.first;
+    Value position = TRY(run(element.second, runtime, frame));
+    bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
+    Value result = right;
+    TRY(with_place(*element.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
+        Value container = TRY(outer.read());
+        TRY(assignment::store_element(
+            runtime, std::move(container), position, std::move(right), weak,
+            [&](Value rebuilt) { return outer.write(std::move(rebuilt), false); }));
+        return Value();
+    }));
+    return result;
+}
+
+// `target[index] op= value`, `_=` and `?:=`: the value, then the place.
+Result<Value> update_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    AssignOp op = ast::as<ast::Assignment>(node.source)->op;
+    return with_place(*node.first, runtime, frame, [&](const Target& place) {
+        return assignment::update_place(runtime, op, place, right);
+    });
+}
+
+// `++` and `--` on an element, giving the value from before or after.
+Result<Value> step_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    assignment::Step step;
+    TRY(with_place(*node.first, runtime, frame, [&](const Target& place) -> Result<Value> {
+        step = TRY(assignment::step_place(runtime, place, node.number));
+        return Value();
+    }));
+    return node.postfix ? std::move(step.old_value) : std::move(step.new_value);
+}
+
+} // namespace operations
+
+} // namespace tevo::lowered
