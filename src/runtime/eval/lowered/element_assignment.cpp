@@ -5,6 +5,9 @@
 // written back, or in any other expression, which takes none.
 
 #include "runtime/eval/assignment_target.h"
+#include "runtime/eval/binary_operators.h"
+#include "runtime/value/records.h"
+#include "runtime/value/text_positions.h"
 #include "runtime/eval/lowered/nodes.h"
 
 namespace tevo::lowered {
@@ -54,6 +57,57 @@ Result<Value> with_place(const Expr& target, EvalRuntime& runtime, Frame& frame,
     return body(Target{evaluate, refuse});
 }
 
+// The number an index gives when evaluating it runs nothing: a number at
+// hand, or arithmetic on such numbers.
+bool index_at_hand(const Expr& index, Frame& frame, double& number) {
+    if (number_in_place(&index, frame, number))
+        return true;
+    double left;
+    double right;
+    if (index.run != operations::arithmetic || !index_at_hand(*index.first, frame, left) ||
+        !index_at_hand(*index.second, frame, right))
+        return false;
+    number = runtime::arithmetic_number(index.op, left, right);
+    return true;
+}
+
+// The position such an index gives inside an Array; none for any other
+// index, or one outside the Array.
+std::optional<size_t> position_at_hand(const Expr& index, const Value& array, Frame& frame) {
+    double number;
+    if (!index_at_hand(index, frame, number))
+        return std::nullopt;
+    int64_t position = runtime::position_of(number);
+    if (position < 0 || static_cast<uint64_t>(position) >= array_items(array).size())
+        return std::nullopt;
+    return static_cast<size_t>(position);
+}
+
+// The Array a target's container designates when finding it runs nothing
+// (a local in its slot, or an element of such an Array at a number at
+// hand) and it lives in a shared cell, where a store changes it in place
+// and writes nothing back (as a variable and an element hold an Array).
+// Null for anything else, which the general way takes.
+Value* array_at_hand(const Expr& container, Frame& frame) {
+    const Value* held;
+    if (container.run == operations::local && frame.slots) {
+        held = &frame.slots[container.slot];
+    } else if (container.run == operations::index) {
+        const Value* outer = array_at_hand(*container.first, frame);
+        std::optional<size_t> at = outer ? position_at_hand(*container.second, *outer, frame)
+                                         : std::nullopt;
+        if (!at)
+            return nullptr;
+        held = &array_items(*outer)[*at];
+    } else {
+        return nullptr;
+    }
+    if (!held->is(Kind::Cell))
+        return nullptr;
+    Value& content = cell_content(*held);
+    return content.is(Kind::Array) ? &content : nullptr;
+}
+
 } // namespace
 
 namespace operations {
@@ -62,8 +116,14 @@ namespace operations {
 Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     const Expr& element = *node.first;
-    Value position = TRY(run(element.second, runtime, frame));
     bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
+    if (!weak)
+        if (Value* array = array_at_hand(*element.first, frame))
+            if (std::optional<size_t> at = position_at_hand(*element.second, *array, frame)) {
+                mutable_array_items(*array)[*at] = stored(right);
+                return right;
+            }
+    Value position = TRY(run(element.second, runtime, frame));
     Value result = right;
     TRY(with_place(*element.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
         Value container = TRY(outer.read());
@@ -79,6 +139,18 @@ Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& fram
 Result<Value> update_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     AssignOp op = ast::as<ast::Assignment>(node.source)->op;
+    // A number updated where it is held: all the general update does there.
+    std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(op);
+    const Expr& element = *node.first;
+    if (arithmetic && right.is_number())
+        if (Value* array = array_at_hand(*element.first, frame))
+            if (std::optional<size_t> at = position_at_hand(*element.second, *array, frame))
+                if (array_items(*array)[*at].is_number()) {
+                    Value& held = mutable_array_items(*array)[*at];
+                    held = Value::number(runtime::arithmetic_number(*arithmetic, held.as_number(),
+                                                                    right.as_number()));
+                    return held;
+                }
     return with_place(*node.first, runtime, frame, [&](const Target& place) {
         return assignment::update_place(runtime, op, place, right);
     });

@@ -115,7 +115,6 @@ struct FrameOperands : NodeOperands {
     Result<std::optional<double>> plain_number(const Expr* operand) const {
         return lowered::plain_number(operand, runtime, frame);
     }
-    Result<bool> truth(const Expr* operand) const;
 };
 
 // Calls' operands, each taken as a number straight from the call.
@@ -131,35 +130,12 @@ inline Result<double> arithmetic_number_of(const Expr& node, EvalRuntime& runtim
     return arithmetic_inline(node.op, left, right);
 }
 
-// The operators that take both operands as they are (`&`, `|`, `^`, `<<`,
-// `>>`), once the left one's number is taken if it was at hand: both
-// values, left first, to the operator's own evaluation.
-[[gnu::noinline]] Result<Value> bits_of_values(const Expr& node, std::optional<double> left,
-                                               EvalRuntime& runtime, Frame& frame) {
-    Value l = left ? Value::number(*left) : TRY(run(node.first, runtime, frame));
-    Value r = TRY(run(node.second, runtime, frame));
-    if (node.run == operations::shift)
-        return runtime.eval_shift(node.op, l, r);
-    return runtime.eval_bitwise(node.op, l, r);
-}
-
-// ...which two plain numbers (plain_number) give without a Value on the way.
-Result<double> bits_of_numbers(BinaryOp op, double left, double right) {
-    if (op == BinaryOp::ShiftLeft || op == BinaryOp::ShiftRight)
-        return runtime::shift_number(op, std::trunc(left), TRY(runtime::shift_count(right)));
-    return runtime::bitwise_number(op, left, right);
-}
-
-// The number such an operator gives.
-Result<double> bits_number_of(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    std::optional<double> left = TRY(plain_number(node.first, runtime, frame));
-    if (left)
-        if (std::optional<double> right = TRY(plain_number(node.second, runtime, frame)))
-            return bits_of_numbers(node.op, *left, *right);
-    Value value = TRY(bits_of_values(node, left, runtime, frame));
-    if (value.is_number()) [[likely]]
-        return value.as_number();
-    return runtime.value_to_number(value);
+// The number of any other operand, out of the way of the commonest ones.
+[[gnu::noinline]] Result<double> number_in_general(const Expr* operand, EvalRuntime& runtime,
+                                                   Frame& frame) {
+    if (operand->run == operations::bitwise || operand->run == operations::shift)
+        return bits_number(*operand, runtime, frame);
+    return runtime::evaluated_number(FrameOperands{runtime, frame}, operand);
 }
 
 // The number an operand gives, evaluated then taken as a number; nested
@@ -177,9 +153,7 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
     }
     if (operand->run == operations::call)
         return number_called(*operand, runtime, frame);
-    if (operand->run == operations::bitwise || operand->run == operations::shift)
-        return bits_number_of(*operand, runtime, frame);
-    return runtime::evaluated_number(FrameOperands{runtime, frame}, operand);
+    return number_in_general(operand, runtime, frame);
 }
 
 // The value of an operand; arithmetic makes its number without the
@@ -230,7 +204,7 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
     if (test->run == operations::text_order)
         return text_comparison_holds(*test, runtime, frame);
     if (test->run == operations::logical && runtime::is_boolean_logical(test->op))
-        return runtime::logical_holds(FrameOperands{runtime, frame}, test->op, *test);
+        return logical_holds(*test, runtime, frame);
     Value value = TRY(run(test, runtime, frame));
     return runtime.value_is_truthy(value);
 }
@@ -246,10 +220,6 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
         number_at_hand(test->second, frame, right)) [[likely]]
         return runtime::numeric_order_holds(test->op, left, right);
     return truth_in_general(test, runtime, frame);
-}
-
-Result<bool> FrameOperands::truth(const Expr* operand) const {
-    return truth_of(operand, runtime, frame);
 }
 
 // The scope `depth` scopes up from the one a free name is read in. The
@@ -434,7 +404,8 @@ Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
 // An argument of a direct call, made in its slot (not made yet). A number
 // that evaluating it would give with nothing else done is stored as it
 // is, without a Value on the way.
-Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& frame, Value& slot) {
+[[gnu::always_inline]] inline Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& frame,
+                                                       Value& slot) {
     double number;
     bool is_number = number_at_hand(argument, frame, number);
     if (!is_number && argument->run == operations::arithmetic) {
@@ -482,13 +453,13 @@ Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& fr
 // arguments evaluated in order, each bound as it is, then `__argc__`, all
 // straight into the call's slots (or its scope); the caller's scope
 // current for the call. The caller holds the function for the call.
-Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
-                           const FunctionValue& function, const LoweredBody& body, Value& result) {
-    if (!body.slot_frame) [[unlikely]]
-        return call_in_scope(node, runtime, frame, function, body, result);
+template <typename SlotStorage>
+Result<void> call_into_slots(const Expr& node, EvalRuntime& runtime, Frame& frame,
+                             const FunctionValue& function, const LoweredBody& body,
+                             Value& result) {
     size_t count = node.arguments.size();
     // The arguments and `__argc__` are made in their slots.
-    Slots slots(body.slot_count, count + 1);
+    SlotStorage slots(body.slot_count, count + 1);
     Value* values = slots.data();
     for (size_t i = 0; i < count; ++i) {
         Result<void> made = argument_into(node.arguments[i], runtime, frame, values[i]);
@@ -505,6 +476,23 @@ Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
     CallerScope caller(runtime, frame);
     return run_framed<PlainCallFrame>(runtime, function, function.method, body, callee, true,
                                       result);
+}
+
+// A direct call into a body that keeps its names in scopes, or in more
+// slots than the stack holds.
+[[gnu::noinline]] Result<void> call_apart(const Expr& node, EvalRuntime& runtime, Frame& frame,
+                                          const FunctionValue& function, const LoweredBody& body,
+                                          Value& result) {
+    if (!body.slot_frame)
+        return call_in_scope(node, runtime, frame, function, body, result);
+    return call_into_slots<HeapSlots>(node, runtime, frame, function, body, result);
+}
+
+Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
+                           const FunctionValue& function, const LoweredBody& body, Value& result) {
+    if (!body.stack_slots) [[unlikely]]
+        return call_apart(node, runtime, frame, function, body, result);
+    return call_into_slots<Slots>(node, runtime, frame, function, body, result);
 }
 
 // The callee of a call site where it is bound, when reading it there is
@@ -654,17 +642,29 @@ Result<Value> call_with_slots(EvalRuntime& runtime, const LoweredBody& body,
                                  check_fallthrough);
 }
 
-Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& body,
-                                    const FunctionValue& function, const EnvRef& defining_scope,
-                                    const Ref<MethodValue>& method, Value* arguments, size_t count,
-                                    bool check_fallthrough) {
-    Slots slots(body.slot_count);
+template <typename SlotStorage>
+Result<Value> call_with_slot_storage(EvalRuntime& runtime, const LoweredBody& body,
+                                     const FunctionValue& function, const EnvRef& defining_scope,
+                                     const Ref<MethodValue>& method, Value* arguments, size_t count,
+                                     bool check_fallthrough) {
+    SlotStorage slots(body.slot_count);
     Value* values = slots.data();
     bind_arguments(values, arguments, count);
     Frame callee(values, static_cast<uint32_t>(count + 1), body, defining_scope);
     Value result;
     TRY(run_framed<CallFrame>(runtime, function, method, body, callee, check_fallthrough, result));
     return result;
+}
+
+Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& body,
+                                    const FunctionValue& function, const EnvRef& defining_scope,
+                                    const Ref<MethodValue>& method, Value* arguments, size_t count,
+                                    bool check_fallthrough) {
+    if (!body.stack_slots) [[unlikely]]
+        return call_with_slot_storage<HeapSlots>(runtime, body, function, defining_scope, method,
+                                                 arguments, count, check_fallthrough);
+    return call_with_slot_storage<Slots>(runtime, body, function, defining_scope, method, arguments,
+                                         count, check_fallthrough);
 }
 
 Result<void> run_method_frame(EvalRuntime& runtime, const LoweredBody& body,
@@ -757,36 +757,6 @@ Result<Value> arithmetic(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 Result<Value> numeric_order(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     auto [left, right] = TRY(compared_numbers(node, runtime, frame));
     return runtime::numeric_order_on(node.op, left, right);
-}
-
-Result<Value> bitwise(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    std::optional<double> left = TRY(plain_number(node.first, runtime, frame));
-    if (left)
-        if (std::optional<double> right = TRY(plain_number(node.second, runtime, frame)))
-            return Value::number(runtime::bitwise_number(node.op, *left, *right));
-    return bits_of_values(node, left, runtime, frame);
-}
-
-Result<Value> shift(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    std::optional<double> left = TRY(plain_number(node.first, runtime, frame));
-    if (left)
-        if (std::optional<double> right = TRY(plain_number(node.second, runtime, frame)))
-            return Value::number(TRY(bits_of_numbers(node.op, *left, *right)));
-    return bits_of_values(node, left, runtime, frame);
-}
-
-Result<Value> three_way(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    auto [left, right] = TRY(runtime::numbers_in_turn(FrameOperands{runtime, frame}, node));
-    return Value::number(runtime::three_way_number(left, right));
-}
-
-Result<Value> divisibility(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    auto [divisor, dividend] = TRY(runtime::numbers_in_turn(FrameOperands{runtime, frame}, node));
-    return runtime::divisibility_on(node.op, divisor, dividend);
-}
-
-Result<Value> logical(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    return runtime::logical_value(FrameOperands{runtime, frame}, node.op, node);
 }
 
 Result<Value> equality(const Expr& node, EvalRuntime& runtime, Frame& frame) {
@@ -1046,6 +1016,23 @@ Result<Value> assign_free_given(const Expr& node, EvalRuntime& runtime, Frame& f
             return right;
         }
     return operations::assign_in_general(node, std::move(right), runtime, frame);
+}
+
+Result<double> number_at(const Expr* operand, EvalRuntime& runtime, Frame& frame) {
+    return FrameOperands{runtime, frame}.number(operand);
+}
+
+Result<std::optional<double>> plain_number_at(const Expr* operand, EvalRuntime& runtime,
+                                              Frame& frame) {
+    return plain_number(operand, runtime, frame);
+}
+
+bool number_in_place(const Expr* operand, Frame& frame, double& number) {
+    return number_at_hand(operand, frame, number);
+}
+
+Result<bool> truth_at(const Expr* test, EvalRuntime& runtime, Frame& frame) {
+    return truth_of(test, runtime, frame);
 }
 
 const Binding* free_binding_where_found(const Expr& node, Frame& frame) {

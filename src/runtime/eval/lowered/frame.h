@@ -105,6 +105,13 @@ struct Frame {
         level.bound = index + 1;
     }
 
+    // ...and a number, which needs no storage form.
+    void bind_number(uint32_t index, double number) {
+        Level& level = levels[depth - 1];
+        slots[level.shape->base + index] = Value::number(number);
+        level.bound = index + 1;
+    }
+
     // A scope of its own opens in the slots (a frame in scopes runs it in
     // a frame of its own)...
     void open(const ScopeShape& shape) { levels[depth++] = {&shape, 0}; }
@@ -194,25 +201,45 @@ private:
     void return_to_slots();
 };
 
-// The slots of a call or a top-level statement: the values of its first
-// `count` names, released last to first as a scope releases its bindings;
-// on the C++ stack when they are few. The first `unmade` are left for the
-// caller to make (fill makes those it could not).
+// The slots of a call, on the C++ stack: the values of its first `count`
+// names, released last to first as a scope releases its bindings. The
+// first `unmade` are left for the caller to make (fill makes those it
+// could not).
 class Slots {
 public:
-    explicit Slots(size_t count, size_t unmade = 0)
-        : m_count(count),
-          m_values(count <= kOnStack ? reinterpret_cast<Value*>(m_storage)
-                                     : static_cast<Value*>(::operator new(count * sizeof(Value)))) {
-        fill(unmade, count);
-    }
+    static constexpr size_t kCapacity = 16;
+
+    explicit Slots(size_t count, size_t unmade = 0) : m_count(count) { fill(unmade, count); }
     Slots(const Slots&) = delete;
     Slots& operator=(const Slots&) = delete;
     ~Slots() {
         for (size_t i = m_count; i-- > 0;)
+            data()[i].~Value();
+    }
+    Value* data() { return std::launder(reinterpret_cast<Value*>(m_storage)); }
+    void fill(size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i)
+            new (&m_storage[i * sizeof(Value)]) Value();
+    }
+
+private:
+    size_t m_count;
+    alignas(Value) std::byte m_storage[kCapacity * sizeof(Value)];
+};
+
+// ...and those of a body with more names than that, on the heap.
+class HeapSlots {
+public:
+    explicit HeapSlots(size_t count, size_t unmade = 0)
+        : m_count(count), m_values(static_cast<Value*>(::operator new(count * sizeof(Value)))) {
+        fill(unmade, count);
+    }
+    HeapSlots(const HeapSlots&) = delete;
+    HeapSlots& operator=(const HeapSlots&) = delete;
+    ~HeapSlots() {
+        for (size_t i = m_count; i-- > 0;)
             m_values[i].~Value();
-        if (m_count > kOnStack) [[unlikely]]
-            ::operator delete(m_values);
+        ::operator delete(m_values);
     }
     Value* data() { return m_values; }
     void fill(size_t first, size_t end) {
@@ -221,10 +248,8 @@ public:
     }
 
 private:
-    static constexpr size_t kOnStack = 16;
     size_t m_count;
     Value* m_values;
-    alignas(Value) std::byte m_storage[kOnStack * sizeof(Value)];
 };
 
 // Gives a slot frame's scopes, made by whatever runs while it lives, back

@@ -863,6 +863,7 @@ void choose_slot_frame(LoweredBody& body, const Lowering& lowering) {
     if (body.slot_frame) {
         body.call_scope = lowering.call_scope();
         body.slot_count = lowering.slot_count();
+        body.stack_slots = body.slot_count <= Slots::kCapacity;
         body.returns_to_slots = lowering.loop_in_slots();
     }
 }

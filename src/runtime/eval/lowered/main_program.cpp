@@ -45,7 +45,7 @@ Result<ControlFlow> run_lowered(EvalRuntime& runtime, const TopLevelStatement& l
         Frame frame(global, &returned);
         return frame.control_flow_of(statement.run(statement, runtime, frame));
     }
-    Slots slots(lowered.slot_count);
+    HeapSlots slots(lowered.slot_count);
     Frame frame(slots.data(), lowered.returns_to_slots, global, returned);
     return frame.control_flow_of(statement.run(statement, runtime, frame));
 }

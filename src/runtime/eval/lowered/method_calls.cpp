@@ -84,7 +84,7 @@ Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, 
 // same storage becomes its call's slots.
 class ArgumentValues {
 public:
-    static constexpr size_t kSlots = 16;
+    static constexpr size_t kSlots = Slots::kCapacity;
     static constexpr size_t kCapacity = kSlots - 1;
 
     ArgumentValues() = default;

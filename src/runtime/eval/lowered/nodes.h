@@ -142,6 +142,8 @@ public:
     bool slot_frame = false;
     ScopeShape call_scope;
     uint32_t slot_count = 0;
+    // Whether the slots fit on the C++ stack (Slots); more go on the heap.
+    bool stack_slots = false;
     // Whether scopes made from the slots go back into them (see Frame).
     bool returns_to_slots = false;
 };
@@ -279,6 +281,22 @@ body_run_here(EvalRuntime& runtime, const FunctionValue& function, bool runs_apa
         return nullptr;
     return lowered_body_of(runtime, function);
 }
+
+// What execution.cpp's own operands give, for the operations elsewhere: an
+// operand's number, the number of a plain operand (nothing evaluated for
+// any other), a condition's truth.
+Result<double> number_at(const Expr* operand, EvalRuntime& runtime, Frame& frame);
+Result<std::optional<double>> plain_number_at(const Expr* operand, EvalRuntime& runtime,
+                                              Frame& frame);
+Result<bool> truth_at(const Expr* test, EvalRuntime& runtime, Frame& frame);
+// The number of a literal or of a slot holding one, which evaluating the
+// operand would give with nothing else done; false for any other operand.
+bool number_in_place(const Expr* operand, Frame& frame, double& number);
+
+// The number of a bitwise operator or a shift, and the truth of a Boolean
+// logical word (operators.cpp).
+Result<double> bits_number(const Expr& node, EvalRuntime& runtime, Frame& frame);
+Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame);
 
 // A free name's binding where it was found last time, in the scope the
 // resolver placed it in; null when it is not there (execution.cpp).
