@@ -63,26 +63,15 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
     }
     case ExprKind::DictLiteral: {
         auto* literal = as<DictLiteral>(expression);
-        auto* buffer = new DictBuffer();
-        Value dict = make_dict(Kind::Dict, buffer);
-        buffer->entries.reserve(literal->capacity_hint.value_or(literal->entries.size()));
-        for (const DictEntry& entry : literal->entries) {
-            std::string key = TRY(eval_dict_key(entry.key, scope));
-            Value value = TRY(eval_expression(entry.value, scope));
-            buffer->entries[std::move(key)] = Value::into_shared_if_composite(std::move(value));
-        }
-        return dict;
+        return runtime::dict_literal(
+            *literal, [&](size_t i) { return eval_dict_key(literal->entries[i].key, scope); },
+            [&](size_t i) { return eval_expression(literal->entries[i].value, scope); });
     }
     case ExprKind::PairListLiteral: {
         auto* literal = as<PairListLiteral>(expression);
-        std::vector<std::pair<std::string, Value>> pairs;
-        pairs.reserve(literal->capacity_hint.value_or(literal->entries.size()));
-        for (const DictEntry& entry : literal->entries) {
-            std::string key = TRY(eval_dict_key(entry.key, scope));
-            Value value = TRY(eval_expression(entry.value, scope));
-            pairs.emplace_back(std::move(key), Value::into_shared_if_composite(std::move(value)));
-        }
-        return make_pair_list(std::move(pairs));
+        return runtime::pair_list_literal(
+            *literal, [&](size_t i) { return eval_dict_key(literal->entries[i].key, scope); },
+            [&](size_t i) { return eval_expression(literal->entries[i].value, scope); });
     }
     case ExprKind::TemplateLiteral:
         return Value::string(TRY(render_template_parts(as<TemplateLiteral>(expression)->parts, scope)));

@@ -1,7 +1,8 @@
-// Stores into elements on the fast path: `a[i] := v`, `a[i] op= v`,
-// `a[i]++` and their nested forms (`m[i][j] += v`), each part evaluated
+// Stores into elements and entries on the fast path: `a[i] := v`,
+// `d{k} := v`, `a[i] op= v`, `a[i]++` and their nested and mixed forms
+// (`m[i][j] += v`, `d{k}[i] := v`), each part evaluated
 // once and in the tree walker's order (assignment_target.h). A chain of
-// indexes ends in a name, to which a rebuilt value (a changed text) is
+// containers ends in a name, to which a rebuilt value (a changed text) is
 // written back, or in any other expression, which takes none.
 
 #include "runtime/eval/assignment_target.h"
@@ -44,6 +45,21 @@ Result<Value> with_place(const Expr& target, EvalRuntime& runtime, Frame& frame,
             auto write = [&](Value value, bool weak) {
                 return assignment::store_element(runtime, container, index, std::move(value), weak,
                                                  write_back);
+            };
+            return body(Target{read, write});
+        });
+    if (target.run == operations::dict_access)
+        return with_place(*target.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
+            Value container = TRY(outer.read());
+            std::string key = TRY(dict_key(target, runtime, frame));
+            auto read = [&]() -> Result<Value> {
+                Value plain = TRY(runtime.deref_value(container));
+                return runtime.eval_dict_access(plain, key);
+            };
+            auto write_back = [&](Value rebuilt) { return outer.write(std::move(rebuilt), false); };
+            auto write = [&](Value value, bool weak) {
+                return assignment::store_entry(runtime, container, key, std::move(value), weak,
+                                               write_back);
             };
             return body(Target{read, write});
         });
@@ -129,6 +145,23 @@ Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& fram
         Value container = TRY(outer.read());
         TRY(assignment::store_element(
             runtime, std::move(container), position, std::move(right), weak,
+            [&](Value rebuilt) { return outer.write(std::move(rebuilt), false); }));
+        return Value();
+    }));
+    return result;
+}
+
+// `target{key} := value`: the value, the key, then the target's parts.
+Result<Value> assign_entry(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    const Expr& entry = *node.first;
+    std::string key = TRY(dict_key(entry, runtime, frame));
+    bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
+    Value result = right;
+    TRY(with_place(*entry.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
+        Value container = TRY(outer.read());
+        TRY(assignment::store_entry(
+            runtime, std::move(container), key, std::move(right), weak,
             [&](Value rebuilt) { return outer.write(std::move(rebuilt), false); }));
         return Value();
     }));

@@ -173,6 +173,7 @@ public:
             return &node;
         }
         case ExprKind::StringLiteral: return &make(operations::string, source);
+        case ExprKind::BinaryStringLiteral: return &make(operations::binary_string, source);
         case ExprKind::BooleanLiteral: return &make(operations::boolean, source);
         case ExprKind::NullLiteral: return &make(operations::null, source);
         case ExprKind::Binary: return binary(as<Binary>(source));
@@ -180,6 +181,13 @@ public:
             return with_elements(source, as<ArrayLiteral>(source)->elements);
         case ExprKind::BagLiteral: return with_elements(source, as<BagLiteral>(source)->elements);
         case ExprKind::SetLiteral: return with_elements(source, as<SetLiteral>(source)->elements);
+        case ExprKind::DictLiteral: return with_entries(source, as<DictLiteral>(source)->entries);
+        case ExprKind::TemplateLiteral:
+            return with_parts(operations::template_literal, source, as<TemplateLiteral>(source)->parts);
+        case ExprKind::RegexLiteral:
+            return with_parts(operations::regex_literal, source, as<RegexLiteral>(source)->parts);
+        case ExprKind::PairListLiteral:
+            return with_entries(source, as<PairListLiteral>(source)->entries);
         case ExprKind::Unary: return unary(as<Unary>(source));
         case ExprKind::Ternary: {
             auto* ternary = as<Ternary>(source);
@@ -204,9 +212,9 @@ public:
         }
         case ExprKind::DictAccess: {
             auto* access = as<DictAccess>(source);
-            if (access->key.kind == DictKey::Kind::Expression)
-                return tree_walked(source);
-            return with_operands(operations::dict_access, source, access->object);
+            return with_operands(operations::dict_access, source, access->object,
+                                 access->key.kind == DictKey::Kind::Expression ? access->key.expression
+                                                                               : nullptr);
         }
         case ExprKind::PostfixUpdate: {
             auto* update = as<PostfixUpdate>(source);
@@ -389,6 +397,41 @@ private:
         return &node;
     }
 
+    // A Dict or PairList literal with, per entry, the node of its key (null
+    // for a written one) and that of its value.
+    const Expr* with_entries(const ast::Expr* source, List<DictEntry> entries) {
+        std::vector<const Expr*> lowered;
+        lowered.reserve(2 * entries.size());
+        for (const DictEntry& entry : entries) {
+            const Expr* key = nullptr;
+            if (entry.key.kind == DictKey::Kind::Expression && !(key = expression(entry.key.expression)))
+                return nullptr;
+            const Expr* value = expression(entry.value);
+            if (!value)
+                return nullptr;
+            lowered.push_back(key);
+            lowered.push_back(value);
+        }
+        Expr& node = make(operations::entries_literal, source);
+        node.arguments = std::move(lowered);
+        return &node;
+    }
+
+    // A template with a node per part, null for a text.
+    const Expr* with_parts(ExprOperation run, const ast::Expr* source, List<TemplatePart> parts) {
+        std::vector<const Expr*> lowered;
+        lowered.reserve(parts.size());
+        for (const TemplatePart& part : parts) {
+            const Expr* value = nullptr;
+            if (part.kind == TemplatePart::Kind::Expression && !(value = expression(part.expression)))
+                return nullptr;
+            lowered.push_back(value);
+        }
+        Expr& node = make(run, source);
+        node.arguments = std::move(lowered);
+        return &node;
+    }
+
     // A binary node whose operation reads its operator.
     const Expr* with_operator(ExprOperation run, const Binary* source) {
         Expr* node = with_operands(run, source, source->left, source->right);
@@ -415,7 +458,7 @@ private:
     // `++` and `--` on a local; on anything else they are the tree
     // walker's.
     const Expr* step(const ast::Expr* source, const ast::Expr* target, double by, bool postfix) {
-        if (is<Index>(target) && element_chain(target)) {
+        if (element_target(target)) {
             const Expr* element = expression(target);
             if (!element)
                 return nullptr;
@@ -438,9 +481,10 @@ private:
     // Assignments to a name (`~=` evaluates its right side its own way, and
     // other targets are the tree walker's).
     const Expr* assignment(const Assignment* source) {
-        if (source->op != AssignOp::Replace && is<Index>(source->left) && element_chain(source->left))
-            return with_operands(source->op == AssignOp::Assign ? operations::assign_element
-                                                                : operations::update_element,
+        if (source->op != AssignOp::Replace && element_target(source->left))
+            return with_operands(source->op != AssignOp::Assign ? operations::update_element
+                                 : is<Index>(source->left)      ? operations::assign_element
+                                                                : operations::assign_entry,
                                  source, source->left, source->right);
         if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
             return tree_walked(source);
@@ -476,18 +520,22 @@ private:
         return &node;
     }
 
-    // Whether a chain of indexes is a target the lowered element stores
-    // take: one that the tree walker resolves index by index down to a name
-    // or another expression (a slice, a Dict access or a path on the way
-    // are its own).
-    static bool element_chain(const ast::Expr* target) {
-        for (; is<Index>(target); target = as<Index>(target)->object) {
-            const ast::Expr* object = as<Index>(target)->object;
-            if (is<Slice>(object) || is<DictAccess>(object) ||
-                (is<Binary>(object) && is_path_operator(as<Binary>(object)->op)))
+    // Whether a target is one the lowered stores take: an element or an
+    // entry whose containers the tree walker resolves one by one down to a
+    // name or another expression (a slice or a path on the way are its
+    // own).
+    static bool element_target(const ast::Expr* target) {
+        if (!is<Index>(target) && !is<DictAccess>(target))
+            return false;
+        for (; is<Index>(target) || is<DictAccess>(target); target = container_of(target)) {
+            const ast::Expr* object = container_of(target);
+            if (is<Slice>(object) || (is<Binary>(object) && is_path_operator(as<Binary>(object)->op)))
                 return false;
         }
         return true;
+    }
+    static const ast::Expr* container_of(const ast::Expr* target) {
+        return is<Index>(target) ? as<Index>(target)->object : as<DictAccess>(target)->object;
     }
 
     // Calls of a value and method calls (`a.b(...)`, whose callee is never

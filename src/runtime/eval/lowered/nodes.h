@@ -207,9 +207,14 @@ Result<Value> update_free(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign(const Expr&, EvalRuntime&, Frame&);
 // literals.cpp
 Result<Value> collection_literal(const Expr&, EvalRuntime&, Frame&);
+Result<Value> entries_literal(const Expr&, EvalRuntime&, Frame&);
+Result<Value> template_literal(const Expr&, EvalRuntime&, Frame&);
+Result<Value> binary_string(const Expr&, EvalRuntime&, Frame&);
+Result<Value> regex_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> range_value(const Expr&, EvalRuntime&, Frame&);
 // element_assignment.cpp
 Result<Value> assign_element(const Expr&, EvalRuntime&, Frame&);
+Result<Value> assign_entry(const Expr&, EvalRuntime&, Frame&);
 Result<Value> update_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> step_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> call(const Expr&, EvalRuntime&, Frame&);
@@ -297,6 +302,10 @@ bool number_in_place(const Expr* operand, Frame& frame, double& number);
 // logical word (operators.cpp).
 Result<double> bits_number(const Expr& node, EvalRuntime& runtime, Frame& frame);
 Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame);
+
+// The key of a Dict access node, a written one or its expression's text
+// (value_operations.cpp).
+Result<std::string> dict_key(const Expr& node, EvalRuntime& runtime, Frame& frame);
 
 // A free name's binding where it was found last time, in the scope the
 // resolver placed it in; null when it is not there (execution.cpp).
