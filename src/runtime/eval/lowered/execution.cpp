@@ -130,14 +130,6 @@ inline Result<double> arithmetic_number_of(const Expr& node, EvalRuntime& runtim
     return arithmetic_inline(node.op, left, right);
 }
 
-// The number of any other operand, out of the way of the commonest ones.
-[[gnu::noinline]] Result<double> number_in_general(const Expr* operand, EvalRuntime& runtime,
-                                                   Frame& frame) {
-    if (operand->run == operations::bitwise || operand->run == operations::shift)
-        return bits_number(*operand, runtime, frame);
-    return runtime::evaluated_number(FrameOperands{runtime, frame}, operand);
-}
-
 // The number an operand gives, evaluated then taken as a number; nested
 // arithmetic, literals and locals holding numbers give theirs without
 // making a Value on the way.
@@ -153,7 +145,9 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
     }
     if (operand->run == operations::call)
         return number_called(*operand, runtime, frame);
-    return number_in_general(operand, runtime, frame);
+    if (operand->number_at == Expr::NumberAt::Bits) [[unlikely]]
+        return bits_number(*operand, runtime, frame);
+    return runtime::evaluated_number(FrameOperands{runtime, frame}, operand);
 }
 
 // The value of an operand; arithmetic makes its number without the
@@ -349,7 +343,7 @@ const LoweredBody* directly_callable(EvalRuntime& runtime, const FunctionValue& 
                                      size_t count) {
     const LoweredBody* body =
         body_run_here(runtime, function, function.is_async || function.method, count);
-    return body && body->binds_arguments_as_given ? body : nullptr;
+    return body && body->called_directly ? body : nullptr;
 }
 
 // Leaves a call's frame as the call scope is left. Slots with nothing to
@@ -404,8 +398,7 @@ Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
 // An argument of a direct call, made in its slot (not made yet). A number
 // that evaluating it would give with nothing else done is stored as it
 // is, without a Value on the way.
-[[gnu::always_inline]] inline Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& frame,
-                                                       Value& slot) {
+Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& frame, Value& slot) {
     double number;
     bool is_number = number_at_hand(argument, frame, number);
     if (!is_number && argument->run == operations::arithmetic) {
@@ -453,13 +446,13 @@ Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
 // arguments evaluated in order, each bound as it is, then `__argc__`, all
 // straight into the call's slots (or its scope); the caller's scope
 // current for the call. The caller holds the function for the call.
-template <typename SlotStorage>
-Result<void> call_into_slots(const Expr& node, EvalRuntime& runtime, Frame& frame,
-                             const FunctionValue& function, const LoweredBody& body,
-                             Value& result) {
+Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
+                           const FunctionValue& function, const LoweredBody& body, Value& result) {
+    if (!body.slot_frame) [[unlikely]]
+        return call_in_scope(node, runtime, frame, function, body, result);
     size_t count = node.arguments.size();
     // The arguments and `__argc__` are made in their slots.
-    SlotStorage slots(body.slot_count, count + 1);
+    Slots slots(body.slot_count, count + 1);
     Value* values = slots.data();
     for (size_t i = 0; i < count; ++i) {
         Result<void> made = argument_into(node.arguments[i], runtime, frame, values[i]);
@@ -476,23 +469,6 @@ Result<void> call_into_slots(const Expr& node, EvalRuntime& runtime, Frame& fram
     CallerScope caller(runtime, frame);
     return run_framed<PlainCallFrame>(runtime, function, function.method, body, callee, true,
                                       result);
-}
-
-// A direct call into a body that keeps its names in scopes, or in more
-// slots than the stack holds.
-[[gnu::noinline]] Result<void> call_apart(const Expr& node, EvalRuntime& runtime, Frame& frame,
-                                          const FunctionValue& function, const LoweredBody& body,
-                                          Value& result) {
-    if (!body.slot_frame)
-        return call_in_scope(node, runtime, frame, function, body, result);
-    return call_into_slots<HeapSlots>(node, runtime, frame, function, body, result);
-}
-
-Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
-                           const FunctionValue& function, const LoweredBody& body, Value& result) {
-    if (!body.stack_slots) [[unlikely]]
-        return call_apart(node, runtime, frame, function, body, result);
-    return call_into_slots<Slots>(node, runtime, frame, function, body, result);
 }
 
 // The callee of a call site where it is bound, when reading it there is

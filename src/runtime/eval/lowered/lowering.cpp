@@ -271,7 +271,9 @@ private:
         node.source = source;
         node.number_at = run == operations::number  ? Expr::NumberAt::Literal
                          : run == operations::local ? Expr::NumberAt::Slot
-                                                    : Expr::NumberAt::Nowhere;
+                         : run == operations::bitwise || run == operations::shift
+                             ? Expr::NumberAt::Bits
+                             : Expr::NumberAt::Nowhere;
         return node;
     }
 
@@ -584,7 +586,8 @@ private:
                             return argument.kind == CallArgument::Kind::Positional;
                         }) &&
             std::all_of(node.arguments.begin(), node.arguments.end(), [](const Expr* argument) {
-                return argument->number_at != Expr::NumberAt::Nowhere;
+                return argument->number_at == Expr::NumberAt::Literal ||
+                       argument->number_at == Expr::NumberAt::Slot;
             });
         return &node;
     }
@@ -908,10 +911,12 @@ private:
 
 void choose_slot_frame(LoweredBody& body, const Lowering& lowering) {
     body.slot_frame = body.binds_arguments_as_given && lowering.depth() <= Frame::kMaxDepth;
+    body.called_directly = body.binds_arguments_as_given;
     if (body.slot_frame) {
         body.call_scope = lowering.call_scope();
         body.slot_count = lowering.slot_count();
         body.stack_slots = body.slot_count <= Slots::kCapacity;
+        body.called_directly = body.stack_slots;
         body.returns_to_slots = lowering.loop_in_slots();
     }
 }

@@ -79,8 +79,9 @@ struct Expr {
     // A step (`++`, `--`) that gives the value from before it.
     bool postfix = false;
     // Where the number of a literal or a local is read without evaluating
-    // it (a local's slot when it holds a number), known from the operation.
-    enum class NumberAt : uint8_t { Nowhere, Literal, Slot };
+    // it (a local's slot when it holds a number), known from the operation;
+    // Bits for a bitwise operator or a shift, whose number is made apart.
+    enum class NumberAt : uint8_t { Nowhere, Literal, Slot, Bits };
     NumberAt number_at = NumberAt::Nowhere;
     // A method call on a variable whose arguments are number literals and
     // locals, which may read the variable once (see read_once_place).
@@ -144,6 +145,9 @@ public:
     uint32_t slot_count = 0;
     // Whether the slots fit on the C++ stack (Slots); more go on the heap.
     bool stack_slots = false;
+    // Whether lowered call sites call it directly (call_directly): it binds
+    // arguments as given, in scopes or in slots on the stack.
+    bool called_directly = false;
     // Whether scopes made from the slots go back into them (see Frame).
     bool returns_to_slots = false;
 };
