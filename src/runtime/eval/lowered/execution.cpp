@@ -761,18 +761,6 @@ Result<Value> tree_walked(const Expr& node, EvalRuntime& runtime, Frame& frame) 
     return runtime.eval_expression(node.source, frame.environment());
 }
 
-// A container read as it is (or held in a shared cell) at a number takes
-// neither a dereference nor a coercion.
-Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    Value object = TRY(run(node.first, runtime, frame));
-    std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
-    const Value& container = object.is(Kind::Cell) ? cell_content(object) : object;
-    if (number && runtime::read_as_is(container.kind())) [[likely]]
-        return runtime::element_at(container, runtime::position_of(*number));
-    Value position = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
-    return runtime.eval_index(object, position);
-}
-
 // `name := value` on a local: stored where the name is bound, unless the
 // binding is immutable or holds a Ref, which the general assignment
 // handles (with its errors and Ref following).

@@ -202,7 +202,6 @@ Result<Value> ternary(const Expr&, EvalRuntime&, Frame&);
 Result<Value> negate(const Expr&, EvalRuntime&, Frame&);
 Result<Value> plus(const Expr&, EvalRuntime&, Frame&);
 Result<Value> logical_not(const Expr&, EvalRuntime&, Frame&);
-Result<Value> index(const Expr&, EvalRuntime&, Frame&);
 Result<Value> tree_walked(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_local(const Expr&, EvalRuntime&, Frame&);
 Result<Value> update_local(const Expr&, EvalRuntime&, Frame&);
@@ -216,7 +215,8 @@ Result<Value> template_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> binary_string(const Expr&, EvalRuntime&, Frame&);
 Result<Value> regex_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> range_value(const Expr&, EvalRuntime&, Frame&);
-// element_assignment.cpp
+// elements.cpp
+Result<Value> index(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_entry(const Expr&, EvalRuntime&, Frame&);
 Result<Value> update_element(const Expr&, EvalRuntime&, Frame&);

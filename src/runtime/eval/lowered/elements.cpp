@@ -1,4 +1,5 @@
-// Stores into elements and entries on the fast path: `a[i] := v`,
+// Element reads, and stores into elements and entries, on the fast path:
+// `a[i]`, `a[i] := v`,
 // `d{k} := v`, `a[i] op= v`, `a[i]++` and their nested and mixed forms
 // (`m[i][j] += v`, `d{k}[i] := v`), each part evaluated
 // once and in the tree walker's order (assignment_target.h). A chain of
@@ -7,6 +8,7 @@
 
 #include "runtime/eval/assignment_target.h"
 #include "runtime/eval/binary_operators.h"
+#include "runtime/eval/indexing.h"
 #include "runtime/value/records.h"
 #include "runtime/value/text_positions.h"
 #include "runtime/eval/lowered/nodes.h"
@@ -127,6 +129,34 @@ Value* array_at_hand(const Expr& container, Frame& frame) {
 } // namespace
 
 namespace operations {
+
+// `object[index]`. A container in a slot at an index that runs nothing is
+// read where it is held, without a copy, an Array's element straight from
+// its items; otherwise a container read as it is (or held in a shared
+// cell) at a number takes neither a dereference nor a coercion.
+Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    double at_hand;
+    if (node.first->run == operations::local && frame.slots &&
+        index_at_hand(*node.second, frame, at_hand)) {
+        const Value& held = frame.slots[node.first->slot];
+        const Value& container = held.is(Kind::Cell) ? cell_content(held) : held;
+        int64_t position = runtime::position_of(at_hand);
+        if (container.is(Kind::Array)) [[likely]] {
+            const std::vector<Value>& items = array_items(container);
+            if (position >= 0 && static_cast<uint64_t>(position) < items.size()) [[likely]]
+                return items[static_cast<size_t>(position)];
+        }
+        if (runtime::read_as_is(container.kind()))
+            return runtime::element_at(container, position);
+    }
+    Value object = TRY(run(node.first, runtime, frame));
+    std::optional<double> number = TRY(plain_number_at(node.second, runtime, frame));
+    const Value& container = object.is(Kind::Cell) ? cell_content(object) : object;
+    if (number && runtime::read_as_is(container.kind())) [[likely]]
+        return runtime::element_at(container, runtime::position_of(*number));
+    Value position = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
+    return runtime.eval_index(object, position);
+}
 
 // `target[index] := value`: the value, the index, then the target's parts.
 Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
