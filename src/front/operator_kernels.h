@@ -146,6 +146,19 @@ inline int64_t bitwise_integer(BinaryOp op, int64_t left, int64_t right) {
 // bits, rounding a right shift toward minus infinity. Shifts of numbers
 // never wrap: 1 << 70 is 2^70.
 inline double shift_number(BinaryOp op, double x, double count) {
+    // A whole number below 2^53 that stays below 2^62 is shifted as an
+    // integer, exactly as the scaling below gives it (which keeps a zero's
+    // sign).
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    if (x != 0 && x > -kExact && x < kExact && count < 62) {
+        auto n = static_cast<int64_t>(x);
+        auto by = static_cast<int>(count);
+        if (op == BinaryOp::ShiftRight)
+            return static_cast<double>(n >> by);
+        uint64_t magnitude = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
+        if (magnitude < (uint64_t{1} << (62 - by)))
+            return static_cast<double>(n * (int64_t{1} << by));
+    }
     // Beyond this the result is already 0, -1 or infinite.
     const int bits = static_cast<int>(std::min(count, 4096.0));
     if (op == BinaryOp::ShiftLeft)

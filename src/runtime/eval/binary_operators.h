@@ -28,7 +28,13 @@ inline double bitwise_number(BinaryOp op, double left, double right) {
 
 // A shift's count of bits, taken from the number the right operand gives;
 // refused when it is not a whole non-negative number.
-Result<double> shift_count(double count);
+[[gnu::cold]] TevoCoreError shift_count_refused();
+inline Result<double> shift_count(double count) {
+    count = std::trunc(count);
+    if (!std::isfinite(count) || count < 0) [[unlikely]]
+        return shift_count_refused();
+    return count;
+}
 
 // The arithmetic a compound assignment does to a number; none for the
 // other assignments.

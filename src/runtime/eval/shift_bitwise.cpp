@@ -42,11 +42,8 @@ std::string shift_bytes(std::string_view bytes, uint64_t count, bool left) {
 
 } // namespace
 
-Result<double> runtime::shift_count(double count) {
-    count = std::trunc(count);
-    if (!std::isfinite(count) || count < 0)
-        return TevoCoreError::thrown("shift count must be a non-negative integer");
-    return count;
+TevoCoreError runtime::shift_count_refused() {
+    return TevoCoreError::thrown("shift count must be a non-negative integer");
 }
 
 Result<Value> EvalRuntime::eval_shift(BinaryOp op, const Value& left, const Value& right) {

@@ -75,25 +75,11 @@ Result<Value> with_place(const Expr& target, EvalRuntime& runtime, Frame& frame,
     return body(Target{evaluate, refuse});
 }
 
-// The number an index gives when evaluating it runs nothing: a number at
-// hand, or arithmetic on such numbers.
-bool index_at_hand(const Expr& index, Frame& frame, double& number) {
-    if (number_in_place(&index, frame, number))
-        return true;
-    double left;
-    double right;
-    if (index.run != operations::arithmetic || !index_at_hand(*index.first, frame, left) ||
-        !index_at_hand(*index.second, frame, right))
-        return false;
-    number = runtime::arithmetic_number(index.op, left, right);
-    return true;
-}
-
 // The position such an index gives inside an Array; none for any other
 // index, or one outside the Array.
 std::optional<size_t> position_at_hand(const Expr& index, const Value& array, Frame& frame) {
     double number;
-    if (!index_at_hand(index, frame, number))
+    if (!number_running_nothing(index, frame, number))
         return std::nullopt;
     int64_t position = runtime::position_of(number);
     if (position < 0 || static_cast<uint64_t>(position) >= array_items(array).size())
@@ -137,7 +123,7 @@ namespace operations {
 Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     double at_hand;
     if (node.first->run == operations::local && frame.slots &&
-        index_at_hand(*node.second, frame, at_hand)) {
+        number_running_nothing(*node.second, frame, at_hand)) {
         const Value& held = frame.slots[node.first->slot];
         const Value& container = held.is(Kind::Cell) ? cell_content(held) : held;
         int64_t position = runtime::position_of(at_hand);

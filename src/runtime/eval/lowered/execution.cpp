@@ -42,21 +42,6 @@ const Value* local_place(const Expr& node, Frame& frame);
 
 Result<void> call_into(const Expr& node, EvalRuntime& runtime, Frame& frame, Value& result);
 
-// The number of a literal or of a slot holding one, which evaluating the
-// operand would give with nothing else done.
-bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
-    if (operand->number_at == Expr::NumberAt::Literal) {
-        number = operand->number;
-        return true;
-    }
-    if (operand->number_at == Expr::NumberAt::Slot && frame.slots &&
-        frame.slots[operand->slot].is_number()) {
-        number = frame.slots[operand->slot].as_number();
-        return true;
-    }
-    return false;
-}
-
 // A number put into a slot that holds none of a record's counts (Null or a
 // number): nothing to release first.
 [[gnu::always_inline]] inline void put_number(Value& slot, double number) {
@@ -989,10 +974,6 @@ Result<double> number_at(const Expr* operand, EvalRuntime& runtime, Frame& frame
 Result<std::optional<double>> plain_number_at(const Expr* operand, EvalRuntime& runtime,
                                               Frame& frame) {
     return plain_number(operand, runtime, frame);
-}
-
-bool number_in_place(const Expr* operand, Frame& frame, double& number) {
-    return number_at_hand(operand, frame, number);
 }
 
 Result<bool> truth_at(const Expr* test, EvalRuntime& runtime, Frame& frame) {

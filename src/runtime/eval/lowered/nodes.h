@@ -298,9 +298,6 @@ Result<double> number_at(const Expr* operand, EvalRuntime& runtime, Frame& frame
 Result<std::optional<double>> plain_number_at(const Expr* operand, EvalRuntime& runtime,
                                               Frame& frame);
 Result<bool> truth_at(const Expr* test, EvalRuntime& runtime, Frame& frame);
-// The number of a literal or of a slot holding one, which evaluating the
-// operand would give with nothing else done; false for any other operand.
-bool number_in_place(const Expr* operand, Frame& frame, double& number);
 
 // The number of a bitwise operator or a shift, and the truth of a Boolean
 // logical word (operators.cpp).
@@ -337,6 +334,26 @@ Result<Value> update_free_given(const Expr& node, EvalRuntime& runtime, Frame& f
     }
     return node->run(*node, runtime, frame);
 }
+
+// The number of a literal or of a slot holding one, which evaluating the
+// operand would give with nothing else done.
+inline bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
+    if (operand->number_at == Expr::NumberAt::Literal) {
+        number = operand->number;
+        return true;
+    }
+    if (operand->number_at == Expr::NumberAt::Slot && frame.slots &&
+        frame.slots[operand->slot].is_number()) {
+        number = frame.slots[operand->slot].as_number();
+        return true;
+    }
+    return false;
+}
+
+// The number an operand gives when evaluating it runs nothing and takes
+// nothing as a number: a number at hand, or arithmetic, a bitwise operator
+// or a shift on such numbers (operators.cpp).
+bool number_running_nothing(const Expr& operand, Frame& frame, double& number);
 
 // A lowered node's two operands, as the operand orders (operands.h) take
 // them: each evaluated as a node.

@@ -25,48 +25,87 @@ struct FastOperands : NodeOperands {
 };
 
 // The operators that take both operands as they are (`&`, `|`, `^`, `<<`,
-// `>>`), once the left one's number is taken if it was at hand: both
-// values, left first, to the operator's own evaluation.
-Result<Value> bits_of_values(const Expr& node, std::optional<double> left, EvalRuntime& runtime,
-                             Frame& frame) {
-    Value l = left ? Value::number(*left) : TRY(run(node.first, runtime, frame));
-    Value r = TRY(run(node.second, runtime, frame));
-    if (node.run == operations::shift)
-        return runtime.eval_shift(node.op, l, r);
-    return runtime.eval_bitwise(node.op, l, r);
-}
-
-// ...which two plain numbers (plain_number) give without a Value on the
-// way.
+// `>>`): two numbers, which need nothing taken, by the kernels.
 Result<double> bits_of_numbers(BinaryOp op, double left, double right) {
     if (op == BinaryOp::ShiftLeft || op == BinaryOp::ShiftRight)
         return runtime::shift_number(op, std::trunc(left), TRY(runtime::shift_count(right)));
     return runtime::bitwise_number(op, left, right);
 }
 
-// Both operands' numbers when both are plain; none, with the left one's
-// number kept in `left` if it was, otherwise.
-Result<std::optional<double>> plain_bits(const Expr& node, std::optional<double>& left,
-                                         EvalRuntime& runtime, Frame& frame) {
-    left = TRY(plain_number_at(node.first, runtime, frame));
-    if (!left)
-        return std::optional<double>();
-    std::optional<double> right = TRY(plain_number_at(node.second, runtime, frame));
-    if (!right)
-        return std::optional<double>();
-    return std::optional<double>(TRY(bits_of_numbers(node.op, *left, *right)));
+// An operand of such an operator, evaluated: its number when taking it
+// as a number would leave it as it is (a plain number, or the number of a
+// nested bitwise operator or shift), else its value.
+struct BitsOperand {
+    std::optional<double> number;
+    Value value;
+
+    Value as_value() const { return number ? Value::number(*number) : value; }
+};
+
+Result<BitsOperand> bits_of(const Expr& node, EvalRuntime& runtime, Frame& frame);
+
+Result<BitsOperand> bits_operand(const Expr* operand, EvalRuntime& runtime, Frame& frame) {
+    double number;
+    if (number_running_nothing(*operand, frame, number))
+        return BitsOperand{number, Value()};
+    if (operand->number_at == Expr::NumberAt::Bits)
+        return bits_of(*operand, runtime, frame);
+    if (std::optional<double> number = TRY(plain_number_at(operand, runtime, frame)))
+        return BitsOperand{number, Value()};
+    return BitsOperand{std::nullopt, TRY(run(operand, runtime, frame))};
+}
+
+// Both values, left first, then the operator: on numbers by the kernels,
+// on anything else by the operator's own evaluation.
+Result<BitsOperand> bits_of(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    BitsOperand left = TRY(bits_operand(node.first, runtime, frame));
+    BitsOperand right = TRY(bits_operand(node.second, runtime, frame));
+    if (left.number && right.number)
+        return BitsOperand{TRY(bits_of_numbers(node.op, *left.number, *right.number)), Value()};
+    Value value = node.run == operations::shift
+                      ? TRY(runtime.eval_shift(node.op, left.as_value(), right.as_value()))
+                      : TRY(runtime.eval_bitwise(node.op, left.as_value(), right.as_value()));
+    if (value.is_number())
+        return BitsOperand{value.as_number(), Value()};
+    return BitsOperand{std::nullopt, std::move(value)};
 }
 
 } // namespace
 
+bool number_running_nothing(const Expr& node, Frame& frame, double& number) {
+    if (number_at_hand(&node, frame, number))
+        return true;
+    bool arithmetic = node.run == operations::arithmetic;
+    double left;
+    double right;
+    if ((!arithmetic && node.number_at != Expr::NumberAt::Bits) ||
+        !number_running_nothing(*node.first, frame, left) ||
+        !number_running_nothing(*node.second, frame, right))
+        return false;
+    if (arithmetic) {
+        number = runtime::arithmetic_number(node.op, left, right);
+        return true;
+    }
+    if (node.op == BinaryOp::ShiftLeft || node.op == BinaryOp::ShiftRight) {
+        // A count the shift refuses is left to its evaluation, which fails.
+        double count = std::trunc(right);
+        if (!std::isfinite(count) || count < 0)
+            return false;
+        number = runtime::shift_number(node.op, std::trunc(left), count);
+        return true;
+    }
+    number = runtime::bitwise_number(node.op, left, right);
+    return true;
+}
+
 Result<double> bits_number(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    std::optional<double> left;
-    if (std::optional<double> number = TRY(plain_bits(node, left, runtime, frame)))
-        return *number;
-    Value value = TRY(bits_of_values(node, left, runtime, frame));
-    if (value.is_number()) [[likely]]
-        return value.as_number();
-    return runtime.value_to_number(value);
+    double number;
+    if (number_running_nothing(node, frame, number)) [[likely]]
+        return number;
+    BitsOperand bits = TRY(bits_of(node, runtime, frame));
+    if (bits.number) [[likely]]
+        return *bits.number;
+    return runtime.value_to_number(bits.value);
 }
 
 Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame) {
@@ -76,10 +115,11 @@ Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame)
 namespace operations {
 
 Result<Value> bitwise(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    std::optional<double> left;
-    if (std::optional<double> number = TRY(plain_bits(node, left, runtime, frame)))
-        return Value::number(*number);
-    return bits_of_values(node, left, runtime, frame);
+    double number;
+    if (number_running_nothing(node, frame, number)) [[likely]]
+        return Value::number(number);
+    BitsOperand bits = TRY(bits_of(node, runtime, frame));
+    return bits.number ? Value::number(*bits.number) : std::move(bits.value);
 }
 
 Result<Value> shift(const Expr& node, EvalRuntime& runtime, Frame& frame) {
