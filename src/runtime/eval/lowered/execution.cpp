@@ -130,8 +130,6 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
     }
     if (operand->run == operations::call)
         return number_called(*operand, runtime, frame);
-    if (operand->number_at == Expr::NumberAt::Bits) [[unlikely]]
-        return bits_number(*operand, runtime, frame);
     return runtime::evaluated_number(FrameOperands{runtime, frame}, operand);
 }
 

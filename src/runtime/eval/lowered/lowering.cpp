@@ -578,6 +578,8 @@ private:
         Expr& node = make(run, source);
         node.first = first;
         node.arguments = std::move(arguments);
+        if (run == operations::method_call && first->run == operations::local)
+            node.array_method = array_method(as<MemberAccess>(as<Call>(source)->callee)->member);
         node.arguments_only_read =
             run == operations::method_call &&
             is<Identifier>(as<MemberAccess>(as<Call>(source)->callee)->object) &&
@@ -590,6 +592,16 @@ private:
                        argument->number_at == Expr::NumberAt::Slot;
             });
         return &node;
+    }
+
+    static Expr::ArrayMethod array_method(Symbol name) {
+        static const Symbol push = Symbol::intern("push");
+        static const Symbol pop = Symbol::intern("pop");
+        static const Symbol length = Symbol::intern("length");
+        return name == push     ? Expr::ArrayMethod::Push
+               : name == pop    ? Expr::ArrayMethod::Pop
+               : name == length ? Expr::ArrayMethod::Length
+                                : Expr::ArrayMethod::None;
     }
 
     // `new C(...)` of a callee evaluated as such, without per-object

@@ -80,12 +80,17 @@ struct Expr {
     bool postfix = false;
     // Where the number of a literal or a local is read without evaluating
     // it (a local's slot when it holds a number), known from the operation;
-    // Bits for a bitwise operator or a shift, whose number is made apart.
+    // Bits for a bitwise operator or a shift, which makes its number from
+    // such numbers without a Value (number_running_nothing).
     enum class NumberAt : uint8_t { Nowhere, Literal, Slot, Bits };
     NumberAt number_at = NumberAt::Nowhere;
     // A method call on a variable whose arguments are number literals and
     // locals, which may read the variable once (see read_once_place).
     bool arguments_only_read = false;
+    // A method call on a local that an Array's own method may answer where
+    // the Array is held (method_calls.cpp).
+    enum class ArrayMethod : uint8_t { None, Push, Pop, Length };
+    ArrayMethod array_method = ArrayMethod::None;
     // A free name met in a method scope still to be made.
     mutable object_model::FieldSite field_site;
 };
@@ -299,9 +304,7 @@ Result<std::optional<double>> plain_number_at(const Expr* operand, EvalRuntime& 
                                               Frame& frame);
 Result<bool> truth_at(const Expr* test, EvalRuntime& runtime, Frame& frame);
 
-// The number of a bitwise operator or a shift, and the truth of a Boolean
-// logical word (operators.cpp).
-Result<double> bits_number(const Expr& node, EvalRuntime& runtime, Frame& frame);
+// The truth of a Boolean logical word (operators.cpp).
 Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame);
 
 // The key of a Dict access node, a written one or its expression's text

@@ -98,16 +98,6 @@ bool number_running_nothing(const Expr& node, Frame& frame, double& number) {
     return true;
 }
 
-Result<double> bits_number(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    double number;
-    if (number_running_nothing(node, frame, number)) [[likely]]
-        return number;
-    BitsOperand bits = TRY(bits_of(node, runtime, frame));
-    if (bits.number) [[likely]]
-        return *bits.number;
-    return runtime.value_to_number(bits.value);
-}
-
 Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     return runtime::logical_holds(FastOperands{runtime, frame}, node.op, node);
 }
