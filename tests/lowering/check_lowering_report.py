@@ -88,7 +88,8 @@ check("tree walker runs: unary '\\'" in refused, "a walked expression is named w
 # is named here with the programs that meet it.
 BENCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench")
 NEEDS_OUTSIDE = ("io_", "csv_", "db_", "http_", "xml_", "clib_", "socks_", "proc_", "tasks_", "password_hash")
-STILL_WALKED = {"tree walker runs: lambda", "tree walker runs: function expression"}
+STILL_WALKED = {f"tree walker runs: {closure} (the scopes it captures take the names out of their slots)"
+                for closure in ("lambda", "function expression")}
 for folder in ("core", "programs"):
     for name in sorted(os.listdir(os.path.join(BENCH, folder))):
         if not name.endswith(".tvx") or name.startswith(NEEDS_OUTSIDE):

@@ -302,7 +302,8 @@ private:
         if (!binds_nothing_in_scope(source))
             return refused(report_of(source, "that binds a name in its scope"));
         asks_for_scopes();
-        walked(source);
+        bool closure = source->kind == ExprKind::Lambda || source->kind == ExprKind::FunctionExpression;
+        walked(source, closure ? "(the scopes it captures take the names out of their slots)" : "");
         return &make(operations::tree_walked, source);
     }
 
@@ -904,9 +905,9 @@ private:
         return text;
     }
     template <typename Node>
-    void walked(const Node* source) {
+    void walked(const Node* source, std::string_view detail = "") {
         if (report::enabled())
-            m_walked.push_back(report::describe(source));
+            m_walked.push_back(report_of(source, detail));
     }
 
     std::string m_refusal;
