@@ -602,7 +602,7 @@ Result<Value> call_with_slots(EvalRuntime& runtime, const LoweredBody& body,
 }
 
 template <typename SlotStorage>
-Result<Value> call_with_slot_storage(EvalRuntime& runtime, const LoweredBody& body,
+[[gnu::always_inline]] inline Result<Value> call_with_slot_storage(EvalRuntime& runtime, const LoweredBody& body,
                                      const FunctionValue& function, const EnvRef& defining_scope,
                                      const Ref<MethodValue>& method, Value* arguments, size_t count,
                                      bool check_fallthrough) {
@@ -619,11 +619,17 @@ Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& bod
                                     const FunctionValue& function, const EnvRef& defining_scope,
                                     const Ref<MethodValue>& method, Value* arguments, size_t count,
                                     bool check_fallthrough) {
-    if (!body.stack_slots) [[unlikely]]
-        return call_with_slot_storage<HeapSlots>(runtime, body, function, defining_scope, method,
-                                                 arguments, count, check_fallthrough);
     return call_with_slot_storage<Slots>(runtime, body, function, defining_scope, method, arguments,
                                          count, check_fallthrough);
+}
+
+Result<Value> call_with_heap_slots(EvalRuntime& runtime, const LoweredBody& body,
+                                   const FunctionValue& function, const EnvRef& defining_scope,
+                                   const Ref<MethodValue>& method, CallArguments& arguments,
+                                   bool check_fallthrough) {
+    return call_with_slot_storage<HeapSlots>(runtime, body, function, defining_scope, method,
+                                             arguments.positional.data(),
+                                             arguments.positional.size(), check_fallthrough);
 }
 
 Result<void> run_method_frame(EvalRuntime& runtime, const LoweredBody& body,

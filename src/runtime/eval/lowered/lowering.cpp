@@ -923,13 +923,13 @@ private:
 };
 
 void choose_slot_frame(LoweredBody& body, const Lowering& lowering) {
-    body.slot_frame = body.binds_arguments_as_given && lowering.depth() <= Frame::kMaxDepth;
-    body.called_directly = body.binds_arguments_as_given;
-    if (body.slot_frame) {
+    bool in_slots = body.binds_arguments_as_given && lowering.depth() <= Frame::kMaxDepth;
+    body.slot_frame = in_slots && lowering.slot_count() <= Slots::kCapacity;
+    body.heap_slot_frame = in_slots && !body.slot_frame;
+    body.called_directly = body.binds_arguments_as_given && !body.heap_slot_frame;
+    if (in_slots) {
         body.call_scope = lowering.call_scope();
         body.slot_count = lowering.slot_count();
-        body.stack_slots = body.slot_count <= Slots::kCapacity;
-        body.called_directly = body.stack_slots;
         body.returns_to_slots = lowering.loop_in_slots();
     }
 }
@@ -976,7 +976,7 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
     Lowering lowering(*body, resolved, source.of_method);
     bool lowered = lower_into(*body, lowering, function);
     lowering.report("function", lowered);
-    if (lowered && !body->slot_frame && report::enabled())
+    if (lowered && !body->slot_frame && !body->heap_slot_frame && report::enabled())
         report::count(body->binds_arguments_as_given
                           ? "function runs in scopes: blocks and loops nested too deep for slots"
                           : "function runs in scopes: its parameters do not bind arguments as given");

@@ -79,13 +79,12 @@ Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, 
     return frame.environment()->get_resolved(variable.binding_depth, variable.name);
 }
 
-// Positional arguments evaluated onto the stack, a few. A method that runs
-// in as many slots as the storage holds takes them where they are: the
-// same storage becomes its call's slots.
+// Positional arguments evaluated onto the stack, at most as many as a
+// slot frame takes beside `__argc__`. A method that runs in slots takes
+// them where they are: the same storage becomes its call's slots.
 class ArgumentValues {
 public:
-    static constexpr size_t kSlots = Slots::kCapacity;
-    static constexpr size_t kCapacity = kSlots - 1;
+    static constexpr size_t kCapacity = Slots::kCapacity - 1;
 
     ArgumentValues() = default;
     ArgumentValues(const ArgumentValues&) = delete;
@@ -129,7 +128,7 @@ public:
 
 private:
     size_t m_count = 0;
-    alignas(Value) std::byte m_storage[kSlots * sizeof(Value)];
+    alignas(Value) std::byte m_storage[Slots::kCapacity * sizeof(Value)];
 };
 
 CallArguments into_list(CallArguments& arguments) { return std::move(arguments); }
@@ -169,8 +168,7 @@ Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value
     const ClassCache& cache = object_model::class_cache(*klass);
     size_t count = arguments.size();
     const LoweredBody* body = slot_body(runtime, *method->function, method->is_async, count);
-    if (!body || body->slot_count > ArgumentValues::kSlots ||
-        !object_model::PendingMethodScope::can_wait(cache))
+    if (!body || !object_model::PendingMethodScope::can_wait(cache))
         return runtime.invoke_object_method_with_context(object, klass, name.symbol, method, arguments.take());
     if (object_model::may_answer_as_getter(*method, count != 0))
         if (std::optional<Result<Value>> answer =

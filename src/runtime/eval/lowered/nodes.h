@@ -148,8 +148,9 @@ public:
     bool slot_frame = false;
     ScopeShape call_scope;
     uint32_t slot_count = 0;
-    // Whether the slots fit on the C++ stack (Slots); more go on the heap.
-    bool stack_slots = false;
+    // Whether it keeps them in more slots than the stack holds (Slots): on
+    // the heap, for the general calls only.
+    bool heap_slot_frame = false;
     // Whether lowered call sites call it directly (call_directly): it binds
     // arguments as given, in scopes or in slots on the stack.
     bool called_directly = false;
