@@ -5,6 +5,10 @@
 #                examples/ (or on T=path)
 
 JOBS ?= $(shell nproc)
+# ccache's hits are shared between checkouts (a fresh clone builds from the
+# cache a former one left): paths count from the checkout, not from /.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 CHECK_DIR := build/check
 RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
