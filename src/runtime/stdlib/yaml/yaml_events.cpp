@@ -195,7 +195,12 @@ Result<YamlEvent> YamlEventParser::parse_next() {
     m_event = fy_parser_parse(m_parser);
     if (!m_event)
         return syntax_error();
-    return event_of(*m_event);
+    YamlEvent e = TRY(event_of(*m_event));
+    // What the scan of the text found at fault is refused when reading
+    // reaches it.
+    if (const std::optional<ParserInput::Fault>& fault = m_input->fault(); fault && e.offset >= m_begin + fault->offset)
+        return error_at(fault->what, m_begin + fault->offset);
+    return e;
 }
 
 std::optional<size_t> YamlEventParser::start_of(fy_token* token) const {

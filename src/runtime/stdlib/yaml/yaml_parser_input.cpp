@@ -15,6 +15,8 @@ constexpr size_t kKeyBytes = 4 * 1024;
 // A flow collection's lines are broken about this often, and only where the
 // blanks after each break come to at most a quarter of it.
 constexpr size_t kBrokenLine = 8 * 1024;
+// The most characters an implicit key may have.
+constexpr size_t kKeyCharacters = 1024;
 // No scalar that may go on over the next lines is open.
 constexpr long kNoneOpen = LONG_MAX;
 
@@ -88,6 +90,7 @@ private:
         if (p >= m_text.size() || is_line_break(c) || c == '#')
             return next_line(p);
         if (indent == 0 && is_document_marker(p)) {
+            m_directives = false;
             m_open_bound = kNoneOpen;
             m_empty_parent = -1;
             m_document_start = true;
@@ -105,8 +108,12 @@ private:
             m_open_bound = -1;
             return next_line(p);
         }
-        if (indent == 0 && c == '%' && m_document_start)
+        if (indent == 0 && c == '%' && m_document_start) {
+            m_directives = true;
             return next_line(p);
+        }
+        if (m_document_start && m_directives)
+            add_fault(p, "directives must be followed by a document start");
         long bare = m_document_start ? -1 : m_empty_parent;
         m_document_start = false;
         return node_line(p, indent, bare);
@@ -126,6 +133,7 @@ private:
                 p = skip_blanks(p + 1);
                 continue;
             }
+            size_t node = p;
             while (c == '!' || c == '&') {
                 while (!ends_token(p))
                     ++p;
@@ -160,9 +168,27 @@ private:
                 return next_line(q);
             }
             // What came before was a key; its value follows.
+            check_key_length(node, q);
             holder = static_cast<long>(indent);
             p = skip_blanks(q + 1);
         }
+    }
+
+    // A key on one line, from `start` to its ':' at `colon`.
+    void check_key_length(size_t start, size_t colon) {
+        size_t characters = 0;
+        for (size_t i = start; i < colon; ++i) {
+            if (is_line_break(m_text[i]))
+                return;
+            characters += utf8::starts_scalar(m_text[i]) ? 1 : 0;
+        }
+        if (characters > kKeyCharacters)
+            add_fault(start, "implicit key longer than 1024 characters");
+    }
+
+    void add_fault(size_t offset, std::string_view what) {
+        if (!m_input.m_fault)
+            m_input.m_fault = ParserInput::Fault{offset, what};
     }
 
     // Where a plain scalar (or alias) that is a key ends, at its ':'.
@@ -336,6 +362,8 @@ private:
     // the last line left empty, or -1.
     long m_empty_parent = -1;
     bool m_document_start = true;
+    // Directives came since the last document marker.
+    bool m_directives = false;
 };
 
 ParserInput::ParserInput(std::string_view part) : m_part(part) { InputScan(*this).run(); }

@@ -12,6 +12,9 @@
 //   reader allows, so that the reader refuses it at once;
 // - breaks their long lines after a comma where no key shorter than 1024
 //   characters can span the break (a line break there is white space).
+// On the way it finds what libfyaml takes but YAML 1.2 does not: an
+// implicit key of a block mapping longer than 1024 characters, and
+// directives not followed by "---".
 
 #include <cstddef>
 #include <optional>
@@ -29,6 +32,13 @@ public:
     std::string_view text() const { return m_changed ? std::string_view(*m_changed) : m_part; }
     // The text ends where nesting grows deeper than the reader allows.
     bool cut() const { return m_cut; }
+
+    // The first fault found, and where in the part.
+    struct Fault {
+        size_t offset = 0;
+        std::string_view what;
+    };
+    const std::optional<Fault>& fault() const { return m_fault; }
 
     // The offset in the part of an offset in text(); a put-in line break
     // stands where it was put in.
@@ -56,6 +66,7 @@ private:
     std::optional<std::string> m_changed;
     std::vector<Break> m_breaks;
     bool m_cut = false;
+    std::optional<Fault> m_fault;
 };
 
 } // namespace tevo::stdlib::yaml
