@@ -219,7 +219,8 @@ TEST(YamlReader, BracketsOutsideFlowCollectionsAreText) {
 // an error before it in the text still comes first.
 TEST(YamlReader, DeepFlowNestingIsRefusedWhereverItStands) {
     const std::string deep(129, '[');
-    for (std::string_view before : {"", "--- ", "- ", "- - ", "k: ", "k:\n  ", "? ", "- k: 1\n  j: ", "[a]: ", "&x !!seq "})
+    for (std::string_view before :
+         {"", "--- ", "- ", "- - ", "k: ", "k:\n  ", "? ", "- k: 1\n  j: ", "[a]: ", "&x !!seq "})
         EXPECT_EQ(read(std::string(before) + deep), "!decode failed: recursion limit exceeded") << before;
     EXPECT_EQ(read(repeat("{a: ", 129)), "!decode failed: recursion limit exceeded");
     EXPECT_EQ(read("[" + repeat("[x, ", 128) + "y"), "!decode failed: recursion limit exceeded");
