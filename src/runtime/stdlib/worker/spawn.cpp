@@ -77,16 +77,14 @@ Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
     return launch;
 }
 
-// Starts the thread; the Task that settles with its reply.
+// Starts the thread, once its runtime is there; the Task that settles with
+// its reply.
 Result<Value> launch_worker(Runtime& runtime, WorkerLaunch launch) {
     auto [reply_sender, reply_receiver] = make_channel<WorkerReply>();
     CancelRequest cancel_flag = launch.cancel_flag;
     std::string method = launch.method;
-    auto body = [launch = std::make_shared<WorkerLaunch>(std::move(launch)),
-                 reply = std::move(reply_sender)]() mutable {
-        run_worker(std::move(*launch), std::move(reply));
-    };
-    TRY(start_worker_thread(method, std::move(body)));
+    auto thread = std::make_shared<WorkerThread>(std::move(launch), std::move(reply_sender));
+    TRY(start_worker_thread(method, [thread] { return thread->start(); }, [thread] { thread->run(); }));
     return task_native_polled(
         runtime, std::make_unique<ReplyOperation>(std::move(reply_receiver), std::move(cancel_flag)), nullptr);
 }

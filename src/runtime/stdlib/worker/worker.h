@@ -33,9 +33,23 @@ struct WorkerLaunch {
     std::optional<InboxEnds> inbox;
 };
 
-// The worker thread's body: builds the child runtime, runs the callable
-// in it, drops it, then sends the reply.
-void run_worker(WorkerLaunch launch, Sender<WorkerReply> reply);
+// The worker thread's body, in the two steps of start_worker_thread: the
+// child runtime is built (the spawn waits for that, and is refused when it
+// cannot be), then the callable runs in it, it is dropped and the reply
+// goes. Both steps run on the worker thread, which owns the runtime.
+class WorkerThread {
+public:
+    WorkerThread(WorkerLaunch launch, Sender<WorkerReply> reply)
+        : m_launch(std::move(launch)), m_reply(std::move(reply)) {}
+
+    Result<void> start();
+    void run();
+
+private:
+    WorkerLaunch m_launch;
+    Sender<WorkerReply> m_reply;
+    std::optional<Runtime> m_child;
+};
 
 // `Worker.spawn` and `Worker.spawn_handle`.
 Result<Value> spawn(NativeCall& call);
