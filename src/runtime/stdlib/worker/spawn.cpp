@@ -128,8 +128,8 @@ Result<Value> spawn_handle(NativeCall& call) {
     parent_side.sender = std::move(down_sender);
     parent_side.receiver = std::move(up_receiver);
     parent_side.cancel_flag = std::move(cancel_flag);
-    uint64_t id = register_worker_endpoint(runtime, std::move(parent_side));
-    return worker_endpoint_object("WorkerHandle", id, std::move(task));
+    return worker_endpoint_object("WorkerHandle", register_worker_endpoint(runtime, std::move(parent_side)),
+                                  std::move(task));
 }
 
 std::string error_text(const TevoCoreError& error) {

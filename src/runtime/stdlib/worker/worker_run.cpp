@@ -44,8 +44,9 @@ Result<std::string> run_worker_inner(Runtime& child, WorkerLaunch& launch) {
         inbox.sender = std::move(launch.inbox->upward);
         inbox.receiver = std::move(launch.inbox->downward);
         inbox.cancel_flag = launch.cancel_flag;
-        inbox_id = register_worker_endpoint(child, std::move(inbox));
-        call.positional.push_back(worker_endpoint_object("WorkerInbox", *inbox_id, std::nullopt));
+        Ref<EndpointLease> lease = register_worker_endpoint(child, std::move(inbox));
+        inbox_id = lease->id();
+        call.positional.push_back(worker_endpoint_object("WorkerInbox", std::move(lease), std::nullopt));
     }
     for (const Value& item : array_items(arguments))
         call.positional.push_back(item);
