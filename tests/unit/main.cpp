@@ -1,9 +1,12 @@
 #include "common/stack.h"
+#include "runtime/stdlib/worker/worker_threads.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     tevo::raise_stack_limit();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // As the programs do: a worker a test left running must not see the
+    // program's static destructors.
+    return tevo::stdlib::worker::end_program(RUN_ALL_TESTS());
 }
