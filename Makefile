@@ -5,6 +5,10 @@
 #                examples/ (or on T=path)
 
 JOBS ?= $(shell nproc)
+# ccache's hits are shared between checkouts (a fresh clone builds from the
+# cache a former one left): paths count from the checkout, not from /.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 CHECK_DIR := build/check
 RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
@@ -41,12 +45,15 @@ check: configure-check
 
 # The programs as `make run` builds them, whose allocator (mimalloc) is not
 # the sanitizers': the std/clib scripts, where C code hands memory back and
-# forth, and examples/. The tests are configured so that ctest knows the
-# clib scripts, but only the programs and the scripts' C library are built.
+# forth, scripts that run out of memory, the worker scripts, whose runs out
+# of descriptors the undefined-behaviour sanitizer cannot survive, and
+# examples/. The tests are configured so that ctest knows these, but only
+# the programs and the scripts' C library are built.
 check-release: deps configure-release
 	@cmake -S . -B $(RELEASE_DIR) -DTEVO_TESTS=ON >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target tevo-core tevo-core-run-tests tevo_clib_fixture
-	@cd $(RELEASE_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600 -R '^scripts/clib'
+	@cd $(RELEASE_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600 \
+	    -R '^(scripts/clib|scripts/worker|out_of_memory)'
 	@$(RELEASE_DIR)/src/bin/tevo-core-run-tests examples
 
 # Worker threads under ThreadSanitizer: a build folder of its own with only

@@ -2,9 +2,11 @@
 // whole process. Its options are chosen here for an interpreter, before
 // main; a setting in the environment is left to mimalloc.
 
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <mimalloc.h>
+#include <new>
 
 namespace {
 
@@ -48,4 +50,42 @@ void collect_now_and_then(bool force, unsigned long long heartbeat, void*) {
     mi_register_deferred_free(collect_now_and_then, nullptr);
 }
 
+// mimalloc's own operator new ends the process without a word when memory
+// runs out (the library as the system builds it never asks for a new
+// handler). These take its place and fail as the standard ones do: the
+// new handler, while there is one, then std::bad_alloc, which evaluation
+// reports as the runtime error "out of memory".
+template <typename Allocate>
+void* allocate_or_throw(Allocate allocate) {
+    for (;;) {
+        if (void* memory = allocate())
+            return memory;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* allocate(std::size_t size) {
+    return allocate_or_throw([size] { return mi_malloc(size); });
+}
+
+void* allocate(std::size_t size, std::align_val_t alignment) {
+    return allocate_or_throw([=] { return mi_malloc_aligned(size, static_cast<std::size_t>(alignment)); });
+}
+
 } // namespace
+
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return allocate(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return allocate(size, alignment);
+}

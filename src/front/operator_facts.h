@@ -28,6 +28,10 @@ enum class OperatorKernel : uint8_t {
     NumberFunction,  // a number to a number (sign, roots, rounding)
     TextCase,        // "uc" and "lc"
     Length,          // the characters of a text
+    Bitwise,         // numbers through their integer views to a number; byte strings byte by byte
+    Shift,           // a number by a count of bits; a byte string as one bit string
+    ThreeWay,        // numbers to -1, 0 or 1
+    Divisibility,    // numbers to whether, or by how much, one divides the other
 };
 
 // The kind of value an operation yields, as far as the operator alone tells.
@@ -90,7 +94,7 @@ inline constexpr BinaryFactsRow kBinaryFacts[] = {
     {BinaryOp::Greater, binary(">", 9, L, false, kFolds, K::NumericOrder, T::Boolean)},
     {BinaryOp::LessEqual, binary("≤", 9, L, false, kFolds, K::NumericOrder, T::Boolean)},
     {BinaryOp::GreaterEqual, binary("≥", 9, L, false, kFolds, K::NumericOrder, T::Boolean)},
-    {BinaryOp::Compare, binary("≶", 9, L, false, false, K::None, T::Number)},
+    {BinaryOp::Compare, binary("≶", 9, L, false, false, K::ThreeWay, T::Number)},
     {BinaryOp::TextEqual, binary("eq", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
     {BinaryOp::TextNotEqual, binary("ne", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
     {BinaryOp::TextGreater, binary("gt", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
@@ -105,14 +109,14 @@ inline constexpr BinaryFactsRow kBinaryFacts[] = {
     {BinaryOp::TextLessEqualFold, binary("lei", 9, L, false, kFolds, K::TextOrder, T::Boolean)},
     {BinaryOp::TextCompare, binary("cmp", 9, L, false, false, K::None, T::Number)},
     {BinaryOp::TextCompareFold, binary("cmpi", 9, L, false, false, K::None, T::Number)},
-    {BinaryOp::Divides, binary("divides", 9, L, false, false, K::None, T::Boolean)},
-    {BinaryOp::NotDivides, binary("∤", 9, L, false, false, K::None, T::Number)},
+    {BinaryOp::Divides, binary("divides", 9, L, false, false, K::Divisibility, T::Boolean)},
+    {BinaryOp::NotDivides, binary("∤", 9, L, false, false, K::Divisibility, T::Number)},
     {BinaryOp::Range, binary("...", 14, L, false, false, K::None, T::Unknown)},
-    {BinaryOp::ShiftLeft, binary("<<", 13, L, false, false, K::None, T::Unknown)},
-    {BinaryOp::ShiftRight, binary(">>", 13, L, false, false, K::None, T::Unknown)},
-    {BinaryOp::BitAnd, binary("&", 12, L, false, false, K::None, T::Unknown)},
-    {BinaryOp::BitOr, binary("|", 10, L, false, false, K::None, T::Unknown)},
-    {BinaryOp::BitXor, binary("^", 11, L, false, false, K::None, T::Unknown)},
+    {BinaryOp::ShiftLeft, binary("<<", 13, L, false, false, K::Shift, T::Unknown)},
+    {BinaryOp::ShiftRight, binary(">>", 13, L, false, false, K::Shift, T::Unknown)},
+    {BinaryOp::BitAnd, binary("&", 12, L, false, false, K::Bitwise, T::Unknown)},
+    {BinaryOp::BitOr, binary("|", 10, L, false, false, K::Bitwise, T::Unknown)},
+    {BinaryOp::BitXor, binary("^", 11, L, false, false, K::Bitwise, T::Unknown)},
     {BinaryOp::Concat, binary("_", 15, L, false, kFolds, K::Concat, T::String)},
     {BinaryOp::And, binary("⋀", 7, L, kShort, kFolds, K::Logical, T::Boolean)},
     {BinaryOp::AndValue, binary("⋀?", 7, L, kShort, false, K::None, T::Unknown)},

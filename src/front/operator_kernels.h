@@ -7,6 +7,7 @@
 
 #include "front/operator_facts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -138,6 +139,49 @@ inline bool logical_truth(BinaryOp op, bool left, bool right) {
     case BinaryOp::ButNot: return left && !right;
     default: return false;
     }
+}
+
+// OperatorKernel::ThreeWay.
+inline double three_way_number(double left, double right) {
+    return left < right ? -1 : left > right ? 1 : 0;
+}
+
+// OperatorKernel::Bitwise, on the integer views of two numbers.
+inline int64_t bitwise_integer(BinaryOp op, int64_t left, int64_t right) {
+    switch (op) {
+    case BinaryOp::BitAnd: return left & right;
+    case BinaryOp::BitOr: return left | right;
+    default: return left ^ right;
+    }
+}
+
+// OperatorKernel::Shift of a whole number by a whole, non-negative count of
+// bits, rounding a right shift toward minus infinity. Shifts of numbers
+// never wrap: 1 << 70 is 2^70.
+inline double shift_number(BinaryOp op, double x, double count) {
+    // A whole number below 2^53 that stays below 2^62 is shifted as an
+    // integer, exactly as the scaling below gives it (which keeps a zero's
+    // sign).
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    if (x != 0 && x > -kExact && x < kExact && count < 62) {
+        auto n = static_cast<int64_t>(x);
+        auto by = static_cast<int>(count);
+        if (op == BinaryOp::ShiftRight)
+            return static_cast<double>(n >> by);
+        uint64_t magnitude = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
+        if (magnitude < (uint64_t{1} << (62 - by)))
+            return static_cast<double>(n * (int64_t{1} << by));
+    }
+    // Beyond this the result is already 0, -1 or infinite.
+    const int bits = static_cast<int>(std::min(count, 4096.0));
+    if (op == BinaryOp::ShiftLeft)
+        return std::ldexp(x, bits);
+    double shifted = std::floor(std::ldexp(x, -bits));
+    // A negative value shifted below the smallest subnormal underflows to
+    // -0; arithmetically it is -1.
+    if (shifted == 0 && x < 0)
+        return -1;
+    return shifted;
 }
 
 // OperatorKernel::NumberFunction.

@@ -46,10 +46,17 @@ public:
     // the core and the library).
     static Runtime with_policy(std::vector<std::filesystem::path> module_roots, RuntimePolicy policy);
     // A runtime whose native modules are the given library's; a worker's
-    // runtime is cancelled through `worker_cancel`.
+    // runtime is cancelled through `worker_cancel`. Stops the process with
+    // "tevo-core async executor should initialize" when the runtime's
+    // executor cannot be built.
     static Runtime with_library(const NativeLibrary& library,
                                 std::vector<std::filesystem::path> module_roots,
                                 RuntimePolicy policy, CancelRequest worker_cancel = {});
+    // The same, failing instead with the operating-system error's text:
+    // for a runtime the process can do without (a worker's).
+    static Result<Runtime> try_with_library(const NativeLibrary& library,
+                                            std::vector<std::filesystem::path> module_roots,
+                                            RuntimePolicy policy, CancelRequest worker_cancel = {});
     // A handle that does not keep the runtime alive, for the runtime's own
     // calls into itself (its hooks, the handle it lends to task bodies).
     static Runtime unowned(RuntimeInner& inner);

@@ -1,5 +1,6 @@
 #include "common/stack.h"
 #include "lowering_probes.h"
+#include "runtime/stdlib/worker/worker_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -7,5 +8,7 @@ int main(int argc, char** argv) {
     tevo::raise_stack_limit();
     tevo::testing::add_lowering_probes();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // As the programs do: a worker a test left running must not see the
+    // program's static destructors.
+    return tevo::stdlib::worker::end_program(RUN_ALL_TESTS());
 }

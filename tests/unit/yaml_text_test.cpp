@@ -1,12 +1,17 @@
+#include "runtime/stdlib/yaml/yaml_events.h"
 #include "runtime/stdlib/yaml/yaml_scalars.h"
 #include "runtime/stdlib/yaml/yaml_text.h"
 #include "runtime/value/records.h"
 #include "codec_values.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tevo::stdlib::yaml {
 namespace {
@@ -27,6 +32,49 @@ std::string write(const Value& value, bool pretty = false) {
 }
 
 using testing::dict;
+
+std::string repeat(std::string_view piece, size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// `work` run in a child process of its own: the text it gives, and how
+// many MB its peak memory grew by.
+struct ChildRun {
+    std::string outcome;
+    long grown_mb = -1;
+};
+ChildRun run_in_child(const std::function<std::string()>& work) {
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {"pipe failed"};
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        std::string outcome = work();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        outcome += "\n" + std::to_string((after.ru_maxrss - before.ru_maxrss) / 1024);
+        (void)!::write(channel[1], outcome.data(), outcome.size());
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<size_t>(n));
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    size_t last = got.rfind('\n');
+    if (last == std::string::npos)
+        return {"child failed: " + got};
+    return {got.substr(0, last), std::stol(got.substr(last + 1))};
+}
 
 Value array(std::vector<Value> items) { return make_array(Kind::Array, std::move(items)); }
 
@@ -118,6 +166,84 @@ TEST(YamlReader, AnchorsAliasesAndBounds) {
     std::string anchored = "- &d " + std::string(100, '[') + std::string(100, ']') + "\n- " +
                            std::string(28, '[') + "*d" + std::string(28, ']') + "\n";
     EXPECT_EQ(read(anchored), "!decode failed: recursion limit exceeded");
+}
+
+// libfyaml keeps every token of a line queued while an implicit key could
+// begin before them, however long the line: deep or long one-line flow
+// text must not reach it whole. Each case runs in a child process, whose
+// growth in memory it bounds (before, both took hundreds of MB).
+TEST(YamlReader, HostileFlowTextIsRefusedOrReadInLittleMemory) {
+    ChildRun deep = run_in_child([] { return read("- " + std::string(1'000'000, '[')); });
+    EXPECT_EQ(deep.outcome, "!decode failed: recursion limit exceeded");
+    EXPECT_LT(deep.grown_mb, 32);
+
+    // Half a million entries on one line, as events alone (no tree).
+    ChildRun long_line = run_in_child([] {
+        std::string text = "- [" + repeat("1,", 500'000) + "1]";
+        YamlEventParser events(text);
+        size_t count = 0;
+        for (;;) {
+            Result<YamlEvent> event = events.next();
+            if (event.is_error())
+                return event.error().message();
+            if (event.value().type == YamlEvent::Type::StreamEnd)
+                return std::to_string(count) + " events";
+            ++count;
+        }
+    });
+    EXPECT_EQ(long_line.outcome, "500008 events");
+    EXPECT_LT(long_line.grown_mb, 32);
+}
+
+// Brackets that open no flow collection are never counted towards the
+// nesting bound, however many: each text reads as the same value written
+// in quotes.
+TEST(YamlReader, BracketsOutsideFlowCollectionsAreText) {
+    const std::string many(200, '[');
+    const std::pair<std::string, std::string> cases[] = {
+        {"a: |\n  " + many + "\nb: 1", "{a: \"" + many + "\\n\", b: 1}"},
+        {"- |1\n  " + many, "[\" " + many + "\\n\"]"},
+        {"--- >\n" + many + "\n", "\"" + many + "\\n\""},
+        {"a: x\n  " + many, "{a: \"x " + many + "\"}"},
+        {"a: x" + many, "{a: \"x" + many + "\"}"},
+        {"- \"x\n  " + many + "\"\n- 1", "[\"x " + many + "\", 1]"},
+        {"['" + many + "', \"]\" , x # " + many + "\n]", "[\"" + many + "\", \"]\", x]"},
+        {"a: 1 # " + many + "\n# " + many, "{a: 1}"},
+        {"- a\n  - " + many, "[\"a - " + many + "\"]"},
+    };
+    for (const auto& [text, same] : cases)
+        EXPECT_EQ(read(text), read(same)) << text;
+}
+
+// Nesting past the bound is refused wherever the flow collection stands;
+// an error before it in the text still comes first.
+TEST(YamlReader, DeepFlowNestingIsRefusedWhereverItStands) {
+    const std::string deep(129, '[');
+    for (std::string_view before :
+         {"", "--- ", "- ", "- - ", "k: ", "k:\n  ", "? ", "- k: 1\n  j: ", "[a]: ", "&x !!seq "})
+        EXPECT_EQ(read(std::string(before) + deep), "!decode failed: recursion limit exceeded") << before;
+    EXPECT_EQ(read(repeat("{a: ", 129)), "!decode failed: recursion limit exceeded");
+    EXPECT_EQ(read("[" + repeat("[x, ", 128) + "y"), "!decode failed: recursion limit exceeded");
+    EXPECT_EQ(read("a: 1\na: 2\nb: " + deep), "!decode failed: duplicate entry with key \"a\" at line 2 column 1");
+    EXPECT_EQ(read("a: [1, 2\nb: " + deep).substr(0, 15), "!decode failed:");
+}
+
+// Long flow lines are broken for libfyaml after commas; what is read, and
+// where an error is placed, stay those of the text as given.
+TEST(YamlReader, LongFlowLinesReadAsGiven) {
+    // The same entries a line each, which libfyaml reads as they are.
+    const char* const entry = "'x, y', \"p, q\", [1, 2], {k: v},";
+    auto text = [&](std::string_view between) {
+        std::string entries = repeat(std::string(entry) + std::string(between), 1500);
+        return "- k: [" + entries + "end]\n  j: [" + entries + "]";
+    };
+    std::string one_line = read(text(" "));
+    EXPECT_EQ(one_line.substr(0, 57), "- j:\n    - x, y\n    - p, q\n    - - 1\n      - 2\n    - k: v");
+    EXPECT_EQ(one_line, read(text("\n    ")));
+    EXPECT_EQ(read("- [" + repeat("1, ", 5000) + "x: y: z]"),
+              "!decode failed: missing comma in flow sequence at line 1 column 15008");
+    EXPECT_EQ(read("a:\n  - [" + repeat("\"q\", ", 3000) + "\n    b, " + repeat("c, ", 3000) + "]]"),
+              "!decode failed: flow sequence with invalid extra closing bracket at line 3 column 9009");
 }
 
 TEST(YamlWriter, ScalarForms) {

@@ -72,6 +72,41 @@ Result<void> write_name(EvalRuntime& runtime, const Identifier* name, Value valu
     }
 }
 
+Result<Value> update_place(EvalRuntime& runtime, AssignOp op, const Target& place,
+                           const Value& right) {
+    Value current = TRY(place.read());
+    if (std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(op)) {
+        double left = TRY(runtime.value_to_number(current));
+        double operand = TRY(runtime.value_to_number(right));
+        Value result = Value::number(runtime::arithmetic_number(*arithmetic, left, operand));
+        TRY(place.write(result, false));
+        return result;
+    }
+    if (op == AssignOp::Concat) {
+        Value result = TRY(runtime.concat_values(current, right));
+        TRY(place.write(result, false));
+        return result;
+    }
+    // `?:=`
+    if (!TRY(runtime.value_is_nullish_inner(current, 0)))
+        return current;
+    TRY(place.write(right, false));
+    return right;
+}
+
+Result<Step> step_place(EvalRuntime& runtime, const Target& place, double step) {
+    Step update;
+    update.old_value = TRY(place.read());
+    // A name holding a Ref reads as the Ref, which would
+    // show the new value once the update is made.
+    if (update.old_value.is(Kind::Ref))
+        update.old_value = TRY(runtime.deref_value(std::move(update.old_value)));
+    double current = TRY(runtime.value_to_number(update.old_value));
+    update.new_value = Value::number(current + step);
+    TRY(place.write(update.new_value, false));
+    return update;
+}
+
 Result<Value> with_target(EvalRuntime& runtime, const Expr* target, const EnvRef& scope,
                           FunctionRef<Result<Value>(const Target&)> body) {
     auto evaluate = [&]() -> Result<Value> { return runtime.eval_expression(target, scope); };
@@ -191,15 +226,9 @@ Result<Value> EvalRuntime::assign(const Assignment* node, Value right, const Env
                 }
             }
         }
-        return assignment::with_target(
-            *this, target, scope, [&](const Target& place) -> Result<Value> {
-                Value current = TRY(place.read());
-                double left = TRY(value_to_number(current));
-                double operand = TRY(value_to_number(right));
-                Value result = Value::number(runtime::arithmetic_number(arithmetic, left, operand));
-                TRY(place.write(result, false));
-                return result;
-            });
+        return assignment::with_target(*this, target, scope, [&](const Target& place) {
+            return assignment::update_place(*this, node->op, place, right);
+        });
     }
     case AssignOp::Concat:
         if (is<Identifier>(target)) {
@@ -211,22 +240,13 @@ Result<Value> EvalRuntime::assign(const Assignment* node, Value right, const Env
                 TRY(runtime::append_in_place(*this, binding->value, right)))
                 return binding->value;
         }
-        return assignment::with_target(*this, target, scope,
-                                       [&](const Target& place) -> Result<Value> {
-                                           Value current = TRY(place.read());
-                                           Value result = TRY(concat_values(current, right));
-                                           TRY(place.write(result, false));
-                                           return result;
-                                       });
+        return assignment::with_target(*this, target, scope, [&](const Target& place) {
+            return assignment::update_place(*this, node->op, place, right);
+        });
     case AssignOp::AssignIfNull:
-        return assignment::with_target(*this, target, scope,
-                                       [&](const Target& place) -> Result<Value> {
-                                           Value current = TRY(place.read());
-                                           if (!TRY(value_is_nullish_inner(current, 0)))
-                                               return current;
-                                           TRY(place.write(right, false));
-                                           return right;
-                                       });
+        return assignment::with_target(*this, target, scope, [&](const Target& place) {
+            return assignment::update_place(*this, node->op, place, right);
+        });
     case AssignOp::Replace: break;
     }
     return TevoCoreError::runtime(
@@ -267,19 +287,12 @@ Result<EvalRuntime::LvalueUpdate>
 EvalRuntime::update_lvalue_with_old(const Expr* target, double step, const EnvRef& scope) {
     if (!is_assignable(target))
         return TevoCoreError::runtime("unsupported update target");
-    LvalueUpdate update;
+    assignment::Step update;
     TRY(assignment::with_target(*this, target, scope, [&](const Target& place) -> Result<Value> {
-        update.old_value = TRY(place.read());
-        // A name holding a Ref reads as the Ref, which would
-        // show the new value once the update is made.
-        if (update.old_value.is(Kind::Ref))
-            update.old_value = TRY(deref_value(std::move(update.old_value)));
-        double current = TRY(value_to_number(update.old_value));
-        update.new_value = Value::number(current + step);
-        TRY(place.write(update.new_value, false));
+        update = TRY(assignment::step_place(*this, place, step));
         return Value();
     }));
-    return update;
+    return LvalueUpdate{std::move(update.old_value), std::move(update.new_value)};
 }
 
 Result<Value> EvalRuntime::assign_reference(const LvalueRef& ref, Value value) {

@@ -28,6 +28,20 @@ using WriteBack = FunctionRef<Result<void>(Value)>;
 Result<Value> with_target(EvalRuntime& runtime, const ast::Expr* target, const EnvRef& scope,
                           FunctionRef<Result<Value>(const Target&)> body);
 
+// A compound assignment (arithmetic, `_=`, `?:=`) on a place whose parts
+// are evaluated, the right side too: the current value read, the new one
+// made from it and stored, and given.
+Result<Value> update_place(EvalRuntime& runtime, AssignOp op, const Target& place,
+                           const Value& right);
+
+// `++` or `--` on a place whose parts are evaluated: the value before (a
+// Ref read through) and the number after, which is stored.
+struct Step {
+    Value old_value;
+    Value new_value;
+};
+Result<Step> step_place(EvalRuntime& runtime, const Target& place, double step);
+
 // A store into a name: through the Ref it holds, or into its binding.
 Result<void> write_name(EvalRuntime& runtime, const ast::Identifier* name, Value value, bool weak,
                         const EnvRef& scope);

@@ -5,6 +5,7 @@
 // same operation, so the choice never compares texts.
 
 #include "runtime/eval/binary_operators.h"
+#include "runtime/eval/logical_order.h"
 #include "runtime/eval/operands.h"
 #include "runtime/value/integer_view.h"
 #include "runtime/value/records.h"
@@ -42,27 +43,16 @@ Result<Value> eval_equality(EvalRuntime& runtime, const Binary* node, const EnvR
 
 Result<Value> eval_compare(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     auto [left, right] = TRY(numbers_in_turn(ScopeOperands{runtime, scope}, *node));
-    return Value::number(left < right ? -1 : left > right ? 1 : 0);
+    return Value::number(runtime::three_way_number(left, right));
 }
 
-// The left operand is the divisor, the right the dividend.
 Result<Value> eval_divisibility(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     auto [divisor, dividend] = TRY(numbers_in_turn(ScopeOperands{runtime, scope}, *node));
-    double remainder = runtime::remainder_of(dividend, divisor);
-    if (node->op == BinaryOp::Divides)
-        return Value::boolean(remainder == 0);
-    // "∤" answers with the remainder itself: truthy exactly when the
-    // divisor does not divide.
-    return Value::number(remainder);
+    return runtime::divisibility_on(node->op, divisor, dividend);
 }
 
 Result<Value> eval_range(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
-    runtime::NumberRange range = TRY(runtime::eval_range_bounds(runtime, node, scope));
-    std::vector<Value> items;
-    items.reserve(range.span + 1);
-    for (uint64_t step = 0; step <= range.span; ++step)
-        items.push_back(Value::number(static_cast<double>(range.at(step))));
-    return make_array(Kind::Array, std::move(items));
+    return runtime::range_array(TRY(runtime::eval_range_bounds(runtime, node, scope)));
 }
 
 } // namespace
@@ -78,6 +68,14 @@ Result<bool> runtime::equality_between(EvalRuntime& runtime, BinaryOp op, const 
     }
     // The fallbacks differ: "=" coerces, "≠" is strict.
     return op == BinaryOp::NumericEqual ? left.coerced_eq(right) : !left.strict_eq(right);
+}
+
+Value runtime::range_array(const NumberRange& range) {
+    std::vector<Value> items;
+    items.reserve(range.span + 1);
+    for (uint64_t step = 0; step <= range.span; ++step)
+        items.push_back(Value::number(static_cast<double>(range.at(step))));
+    return make_array(Kind::Array, std::move(items));
 }
 
 Result<runtime::NumberRange> runtime::eval_range_bounds(EvalRuntime& runtime, const Binary* node,
@@ -112,40 +110,30 @@ Result<Value> EvalRuntime::eval_binary(const Binary* node, const EnvRef& scope) 
             ScopeOperands{*this, scope}, *node,
             [&](const Value& left, const Value& right) { return concat_values(left, right); });
     case OperatorKernel::Logical: return runtime::eval_logical(*this, node, scope);
-    default: break;
-    }
-    // ...then those that need the runtime or take an operand as it is.
-    switch (node->op) {
-    case BinaryOp::Compare: return eval_compare(*this, node, scope);
-    case BinaryOp::TextCompare:
-    case BinaryOp::TextCompareFold: return runtime::eval_text_order(*this, node, scope);
-
-    case BinaryOp::Divides:
-    case BinaryOp::NotDivides: return eval_divisibility(*this, node, scope);
-
-    case BinaryOp::Range: return eval_range(*this, node, scope);
-
-    case BinaryOp::ShiftLeft:
-    case BinaryOp::ShiftRight:
+    case OperatorKernel::ThreeWay: return eval_compare(*this, node, scope);
+    case OperatorKernel::Divisibility: return eval_divisibility(*this, node, scope);
+    case OperatorKernel::Shift:
         return runtime::with_both_values(ScopeOperands{*this, scope}, *node,
                                          [&](const Value& left, const Value& right) {
                                              return eval_shift(node->op, left, right);
                                          });
-    case BinaryOp::BitAnd:
-    case BinaryOp::BitOr:
-    case BinaryOp::BitXor:
+    case OperatorKernel::Bitwise:
         return runtime::with_both_values(ScopeOperands{*this, scope}, *node,
                                          [&](const Value& left, const Value& right) {
                                              return eval_bitwise(node->op, left, right);
                                          });
-    case BinaryOp::AndValue:
-    case BinaryOp::OrValue:
-    case BinaryOp::XorValue:
-    case BinaryOp::NorValue:
-    case BinaryOp::XnorValue:
-    case BinaryOp::NandValue:
-    case BinaryOp::OnlyIfValue:
-    case BinaryOp::ButNotValue: return runtime::eval_logical(*this, node, scope);
+    default:
+        // The "?" forms of the logical words.
+        if (runtime::is_logical_word(node->op))
+            return runtime::eval_logical(*this, node, scope);
+        break;
+    }
+    // ...then those that need the runtime or take an operand as it is.
+    switch (node->op) {
+    case BinaryOp::TextCompare:
+    case BinaryOp::TextCompareFold: return runtime::eval_text_order(*this, node, scope);
+
+    case BinaryOp::Range: return eval_range(*this, node, scope);
 
     case BinaryOp::In:
     case BinaryOp::NotIn:

@@ -7,6 +7,7 @@
 #include "front/ast.h"
 #include "front/operator_kernels.h"
 #include "runtime/eval/eval_runtime.h"
+#include "runtime/value/integer_view.h"
 
 #include <cmath>
 #include <optional>
@@ -17,6 +18,23 @@ namespace tevo::runtime {
 using ::tevo::arithmetic_number;
 using ::tevo::numeric_order_holds;
 using ::tevo::remainder_of;
+using ::tevo::shift_number;
+using ::tevo::three_way_number;
+
+// `&`, `|` and `^` on two numbers, through their integer views.
+inline double bitwise_number(BinaryOp op, double left, double right) {
+    return static_cast<double>(bitwise_integer(op, int64_view(left), int64_view(right)));
+}
+
+// A shift's count of bits, taken from the number the right operand gives;
+// refused when it is not a whole non-negative number.
+[[gnu::cold]] TevoCoreError shift_count_refused();
+inline Result<double> shift_count(double count) {
+    count = std::trunc(count);
+    if (!std::isfinite(count) || count < 0) [[unlikely]]
+        return shift_count_refused();
+    return count;
+}
 
 // The arithmetic a compound assignment does to a number; none for the
 // other assignments.
@@ -34,6 +52,16 @@ inline std::optional<BinaryOp> compound_arithmetic(AssignOp op) {
 // Numeric order once both operands are numbers.
 inline Value numeric_order_on(BinaryOp op, double left, double right) {
     return Value::boolean(numeric_order_holds(op, left, right));
+}
+
+// "divides" and "∤" once both numbers are taken, the left operand being
+// the divisor: whether it divides, or for "∤" the remainder itself, truthy
+// exactly when the divisor does not divide.
+inline Value divisibility_on(BinaryOp op, double divisor, double dividend) {
+    double remainder = remainder_of(dividend, divisor);
+    if (op == BinaryOp::Divides)
+        return Value::boolean(remainder == 0);
+    return Value::number(remainder);
 }
 
 // Whether an equality operator holds between its evaluated operands.
@@ -87,6 +115,9 @@ struct NumberRange {
 // The range between two ends, each taken as a whole number; refused when
 // too large to build.
 Result<NumberRange> number_range(double start, double end);
+
+// The Array of a range's numbers.
+Value range_array(const NumberRange& range);
 
 // Evaluates a range's ends (left, then right, each coerced to a whole
 // number) and refuses ranges too large to build.

@@ -154,11 +154,16 @@ Result<Value> EvalRuntime::run_function_body(const FunctionValue& function_recor
     if (body->kind == FunctionBody::Kind::Forwarded)
         return call_function(body->forwarded, std::move(arguments));
 
-    if (arguments.named.empty())
+    if (arguments.named.empty()) {
         if (const lowered::LoweredBody* slotted =
                 lowered::slot_body(*this, *function, false, arguments.positional.size()))
             return lowered::call_with_slots(*this, *slotted, *function, defining_scope, method,
                                             arguments, check_fallthrough);
+        if (const lowered::LoweredBody* many =
+                lowered::heap_slot_body(*this, *function, arguments.positional.size())) [[unlikely]]
+            return lowered::call_with_heap_slots(*this, *many, *function, defining_scope, method,
+                                                 arguments, check_fallthrough);
+    }
     const lowered::LoweredBody* fast = lowered::body_for(*this, *function);
     EnvRef call_scope = Environment::make(defining_scope);
     CallFrame frame(*this, *function, method);

@@ -1,7 +1,9 @@
-// The element lists of Array, Bag and Set literals: elements left to right,
-// a "..." range element spliced in, a Set keeping the first of equal
-// elements.
+// The element lists of Array, Bag and Set literals and the literals made
+// from them.
 
+#include "runtime/eval/collection_literals.h"
+
+#include "runtime/collection/common.h"
 #include "runtime/collection/distinct_list.h"
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/value/records.h"
@@ -24,29 +26,52 @@ bool is_range_element(const ast::Expr* element) {
 
 } // namespace
 
-Result<std::vector<Value>>
-EvalRuntime::eval_collection_elements(ast::List<ast::Expr*> elements,
-                                      std::optional<uint64_t> capacity_hint, const EnvRef& scope,
-                                      Kind kind) {
+std::vector<Value> runtime::reserved_elements(size_t count, std::optional<uint64_t> capacity_hint) {
     std::vector<Value> items;
-    items.reserve(
-        std::min<uint64_t>(capacity_hint.value_or(elements.size()), kMaxReservedElements));
-    for (const ast::Expr* element : elements) {
-        Value value = TRY(eval_expression(element, scope));
-        if (is_range_element(element) && value.is(Kind::Array)) {
-            std::vector<Value>& range = mutable_array_items(value);
-            items.insert(items.end(), std::make_move_iterator(range.begin()),
-                         std::make_move_iterator(range.end()));
-            continue;
-        }
-        items.push_back(std::move(value));
+    items.reserve(std::min<uint64_t>(capacity_hint.value_or(count), kMaxReservedElements));
+    return items;
+}
+
+void runtime::add_element(std::vector<Value>& items, const ast::Expr* element, Value value) {
+    if (is_range_element(element) && value.is(Kind::Array)) {
+        std::vector<Value>& range = mutable_array_items(value);
+        items.insert(items.end(), std::make_move_iterator(range.begin()),
+                     std::make_move_iterator(range.end()));
+        return;
     }
-    if (kind != Kind::Set)
-        return items;
+    items.push_back(std::move(value));
+}
+
+std::vector<Value> runtime::distinct_elements(std::vector<Value> items) {
     collection::DistinctList distinct;
     for (Value& item : items)
         distinct.add(std::move(item));
     return distinct.release();
+}
+
+Value runtime::array_literal(Kind kind, std::vector<Value> items) {
+    for (Value& item : items)
+        item = Value::into_shared_if_composite(std::move(item));
+    return make_array(kind, std::move(items));
+}
+
+Value runtime::set_literal(std::vector<Value> gathered) {
+    for (Value& item : gathered)
+        item = Value::into_shared_if_composite(std::move(item));
+    // Hashed: a literal over a large range stays linear.
+    return make_array(Kind::Set, collection::common::unique_values(gathered));
+}
+
+Result<std::vector<Value>>
+EvalRuntime::eval_collection_elements(ast::List<ast::Expr*> elements,
+                                      std::optional<uint64_t> capacity_hint, const EnvRef& scope,
+                                      Kind kind) {
+    std::vector<Value> items = runtime::reserved_elements(elements.size(), capacity_hint);
+    for (const ast::Expr* element : elements)
+        runtime::add_element(items, element, TRY(eval_expression(element, scope)));
+    if (kind != Kind::Set)
+        return items;
+    return runtime::distinct_elements(std::move(items));
 }
 
 } // namespace tevo

@@ -4,7 +4,7 @@
 
 #include "common/names.h"
 #include "front/number.h"
-#include "runtime/collection/common.h"
+#include "runtime/eval/collection_literals.h"
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/frame_guards.h"
 #include "runtime/eval/name_place.h"
@@ -53,42 +53,25 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
     case ExprKind::BagLiteral: {
         auto* literal = static_cast<const ArrayLiteral*>(expression);
         Kind kind = expression->kind == ExprKind::ArrayLiteral ? Kind::Array : Kind::Bag;
-        std::vector<Value> items = TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, kind));
-        for (Value& item : items)
-            item = Value::into_shared_if_composite(std::move(item));
-        return make_array(kind, std::move(items));
+        return runtime::array_literal(
+            kind, TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, kind)));
     }
     case ExprKind::SetLiteral: {
         auto* literal = as<SetLiteral>(expression);
-        std::vector<Value> gathered =
-            TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, Kind::Set));
-        for (Value& item : gathered)
-            item = Value::into_shared_if_composite(std::move(item));
-        // Hashed: a literal over a large range stays linear.
-        return make_array(Kind::Set, collection::common::unique_values(gathered));
+        return runtime::set_literal(
+            TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, Kind::Set)));
     }
     case ExprKind::DictLiteral: {
         auto* literal = as<DictLiteral>(expression);
-        auto* buffer = new DictBuffer();
-        Value dict = make_dict(Kind::Dict, buffer);
-        buffer->entries.reserve(literal->capacity_hint.value_or(literal->entries.size()));
-        for (const DictEntry& entry : literal->entries) {
-            std::string key = TRY(eval_dict_key(entry.key, scope));
-            Value value = TRY(eval_expression(entry.value, scope));
-            buffer->entries[std::move(key)] = Value::into_shared_if_composite(std::move(value));
-        }
-        return dict;
+        return runtime::dict_literal(
+            *literal, [&](size_t i) { return eval_dict_key(literal->entries[i].key, scope); },
+            [&](size_t i) { return eval_expression(literal->entries[i].value, scope); });
     }
     case ExprKind::PairListLiteral: {
         auto* literal = as<PairListLiteral>(expression);
-        std::vector<std::pair<std::string, Value>> pairs;
-        pairs.reserve(literal->capacity_hint.value_or(literal->entries.size()));
-        for (const DictEntry& entry : literal->entries) {
-            std::string key = TRY(eval_dict_key(entry.key, scope));
-            Value value = TRY(eval_expression(entry.value, scope));
-            pairs.emplace_back(std::move(key), Value::into_shared_if_composite(std::move(value)));
-        }
-        return make_pair_list(std::move(pairs));
+        return runtime::pair_list_literal(
+            *literal, [&](size_t i) { return eval_dict_key(literal->entries[i].key, scope); },
+            [&](size_t i) { return eval_expression(literal->entries[i].value, scope); });
     }
     case ExprKind::TemplateLiteral:
         return Value::string(TRY(render_template_parts(as<TemplateLiteral>(expression)->parts, scope)));

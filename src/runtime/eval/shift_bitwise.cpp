@@ -2,7 +2,7 @@
 // on BinaryStrings byte by byte. Shifts of Numbers never wrap: 1 << 70 is
 // 2^70.
 
-#include "runtime/eval/eval_runtime.h"
+#include "runtime/eval/binary_operators.h"
 #include "runtime/value/integer_view.h"
 
 #include <algorithm>
@@ -40,32 +40,17 @@ std::string shift_bytes(std::string_view bytes, uint64_t count, bool left) {
     return out;
 }
 
-// A shift of a Number by `count` bits, rounding a right shift toward minus
-// infinity.
-double shift_number(double x, double count, bool left) {
-    // Beyond this the result is already 0, -1 or infinite.
-    const int bits = static_cast<int>(std::min(count, 4096.0));
-    if (left)
-        return std::ldexp(x, bits);
-    double shifted = std::floor(std::ldexp(x, -bits));
-    // A negative value shifted below the smallest subnormal underflows to
-    // -0; arithmetically it is -1.
-    if (shifted == 0 && x < 0)
-        return -1;
-    return shifted;
-}
-
 } // namespace
 
+TevoCoreError runtime::shift_count_refused() {
+    return TevoCoreError::thrown("shift count must be a non-negative integer");
+}
+
 Result<Value> EvalRuntime::eval_shift(BinaryOp op, const Value& left, const Value& right) {
-    bool to_left = op == BinaryOp::ShiftLeft;
-    double count = std::trunc(TRY(value_to_number(right)));
-    if (!std::isfinite(count) || count < 0)
-        return TevoCoreError::thrown("shift count must be a non-negative integer");
+    double count = TRY(runtime::shift_count(TRY(value_to_number(right))));
     if (left.is(Kind::BinaryString))
-        return Value::binary(shift_bytes(left.text(), runtime::uint64_view(count), to_left));
-    double x = std::trunc(TRY(value_to_number(left)));
-    return Value::number(shift_number(x, count, to_left));
+        return Value::binary(shift_bytes(left.text(), runtime::uint64_view(count), op == BinaryOp::ShiftLeft));
+    return Value::number(shift_number(op, std::trunc(TRY(value_to_number(left))), count));
 }
 
 Result<Value> EvalRuntime::eval_bitwise(BinaryOp op, const Value& left, const Value& right) {
@@ -84,13 +69,8 @@ Result<Value> EvalRuntime::eval_bitwise(BinaryOp op, const Value& left, const Va
         }
         return Value::binary(std::move(out));
     }
-    int64_t x = runtime::int64_view(TRY(value_to_number(left)));
-    int64_t y = runtime::int64_view(TRY(value_to_number(right)));
-    switch (op) {
-    case BinaryOp::BitAnd: return Value::number(static_cast<double>(x & y));
-    case BinaryOp::BitOr: return Value::number(static_cast<double>(x | y));
-    default: return Value::number(static_cast<double>(x ^ y));
-    }
+    double x = TRY(value_to_number(left));
+    return Value::number(runtime::bitwise_number(op, x, TRY(value_to_number(right))));
 }
 
 } // namespace tevo

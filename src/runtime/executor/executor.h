@@ -67,8 +67,8 @@ protected:
 
 class Executor {
 public:
-    // Stops the process with "tevo-core async executor should initialize"
-    // when its bell cannot be made.
+    // An executor whose bell cannot be made is of no use: its owner looks
+    // at bell()->error() before anything runs on it.
     Executor();
     // Asks the work in flight to end (its cancel requests are set) and
     // joins the pool's threads; work that is still queued never runs.

@@ -1,22 +1,20 @@
 #include "runtime/executor/wake_bell.h"
 
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace tevo {
 
 WakeBell::WakeBell() : m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-    if (m_fd < 0) {
-        std::fputs("tevo-core async executor should initialize\n", stderr);
-        std::abort();
-    }
+    if (m_fd < 0)
+        m_error = errno;
 }
 
 WakeBell::~WakeBell() {
-    close(m_fd);
+    if (m_fd >= 0)
+        close(m_fd);
 }
 
 void WakeBell::ring() const {

@@ -11,12 +11,16 @@ namespace tevo {
 
 class WakeBell {
 public:
-    // Stops the process with "tevo-core async executor should initialize"
-    // when its descriptor cannot be made.
+    // A bell whose descriptor cannot be made (the process has none left)
+    // never rings: see error().
     WakeBell();
     ~WakeBell();
     WakeBell(const WakeBell&) = delete;
     WakeBell& operator=(const WakeBell&) = delete;
+
+    // The operating-system error that kept the descriptor from being made;
+    // 0 for a bell that works.
+    int error() const { return m_error; }
 
     void ring() const;
     // Forgets the rings so far; the executor does it before it steps the
@@ -27,6 +31,7 @@ public:
 
 private:
     int m_fd;
+    int m_error = 0;
 };
 
 using WakeBellRef = std::shared_ptr<WakeBell>;

@@ -2,6 +2,8 @@
 
 #include "runtime/runtime_inner.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fmt/format.h>
 
 namespace tevo {
@@ -9,7 +11,21 @@ namespace tevo {
 Runtime Runtime::with_library(const NativeLibrary& library,
                               std::vector<std::filesystem::path> module_roots, RuntimePolicy policy,
                               CancelRequest worker_cancel) {
+    Result<Runtime> made =
+        try_with_library(library, std::move(module_roots), std::move(policy), std::move(worker_cancel));
+    if (made.is_error()) {
+        std::fputs("tevo-core async executor should initialize\n", stderr);
+        std::abort();
+    }
+    return made.release_value();
+}
+
+Result<Runtime> Runtime::try_with_library(const NativeLibrary& library,
+                                          std::vector<std::filesystem::path> module_roots,
+                                          RuntimePolicy policy, CancelRequest worker_cancel) {
     auto inner = std::make_shared<RuntimeInner>(library);
+    if (int error = inner->tasks.executor.bell()->error())
+        return TevoCoreError::runtime(os_error_text(error));
     inner->module_roots = std::move(module_roots);
     inner->policy = std::move(policy);
     inner->compile_options.optimization = OptimizationOptions::for_level(2);

@@ -72,8 +72,14 @@ int FileReplacement::open(const std::string& path, std::optional<mode_t> exact_m
         if (fstat(current.get(), &status) != 0 || status.st_nlink > 1)
             return open_in_place(*target, exact_mode, current.release());
     }
-    if (open_temporary(*target) != 0)
+    if (int error = open_temporary(*target)) {
+        // Only a folder that refuses this user a new file leaves the file
+        // to be written in place. Where the file system cannot take one
+        // (no space, no inode, read-only) the old content is kept.
+        if (error != EACCES && error != EPERM)
+            return error;
         return open_in_place(*target, exact_mode, current.release());
+    }
     if (exists || exact_mode) {
         bool owner_kept = !exists || (status.st_uid == geteuid() && status.st_gid == getegid()) ||
                           fchown(m_fd, status.st_uid, status.st_gid) == 0;

@@ -13,8 +13,10 @@
 // than the content, the file is emptied and written in place instead:
 // anything but a regular file (a device, a FIFO), a file with further
 // hard links, a file whose owner the temporary cannot be given, a folder
-// where no temporary can be made. The calls return 0 or an
-// operating-system error number.
+// that refuses this user a new file. Where a temporary cannot be made for
+// any other reason (a full or read-only file system) the write fails and
+// the file keeps its content. The calls return 0 or an operating-system
+// error number.
 
 #include <optional>
 #include <string>

@@ -12,6 +12,7 @@
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/frame_guards.h"
 #include "runtime/eval/indexing.h"
+#include "runtime/eval/logical_order.h"
 #include "runtime/eval/lowered/for_loops.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/lowered/slot_calls.h"
@@ -40,21 +41,6 @@ namespace {
 const Value* local_place(const Expr& node, Frame& frame);
 
 Result<void> call_into(const Expr& node, EvalRuntime& runtime, Frame& frame, Value& result);
-
-// The number of a literal or of a slot holding one, which evaluating the
-// operand would give with nothing else done.
-bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
-    if (operand->number_at == Expr::NumberAt::Literal) {
-        number = operand->number;
-        return true;
-    }
-    if (operand->number_at == Expr::NumberAt::Slot && frame.slots &&
-        frame.slots[operand->slot].is_number()) {
-        number = frame.slots[operand->slot].as_number();
-        return true;
-    }
-    return false;
-}
 
 // A number put into a slot that holds none of a record's counts (Null or a
 // number): nothing to release first.
@@ -194,6 +180,8 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
         return equality_holds(*test, runtime, frame);
     if (test->run == operations::text_order)
         return text_comparison_holds(*test, runtime, frame);
+    if (test->run == operations::logical && runtime::is_boolean_logical(test->op))
+        return logical_holds(*test, runtime, frame);
     Value value = TRY(run(test, runtime, frame));
     return runtime.value_is_truthy(value);
 }
@@ -338,32 +326,8 @@ const LoweredBody* directly_callable(EvalRuntime& runtime, const FunctionValue& 
                                      size_t count) {
     const LoweredBody* body =
         body_run_here(runtime, function, function.is_async || function.method, count);
-    return body && body->binds_arguments_as_given ? body : nullptr;
+    return body && body->called_directly ? body : nullptr;
 }
-
-// The slots of a call, on the C++ stack: the values of its first `bound`
-// names, released last to first as a scope releases its bindings. The
-// first `unmade` are left for the caller to make (fill makes those it
-// could not).
-class Slots {
-public:
-    explicit Slots(size_t count, size_t unmade = 0) : m_count(count) { fill(unmade, count); }
-    Slots(const Slots&) = delete;
-    Slots& operator=(const Slots&) = delete;
-    ~Slots() {
-        for (size_t i = m_count; i-- > 0;)
-            data()[i].~Value();
-    }
-    Value* data() { return std::launder(reinterpret_cast<Value*>(m_storage)); }
-    void fill(size_t first, size_t end) {
-        for (size_t i = first; i < end; ++i)
-            new (&m_storage[i * sizeof(Value)]) Value();
-    }
-
-private:
-    size_t m_count;
-    alignas(Value) std::byte m_storage[LoweredBody::kMaxSlots * sizeof(Value)];
-};
 
 // Leaves a call's frame as the call scope is left. Slots with nothing to
 // clean up are released with the frame; otherwise the scope is made now
@@ -637,17 +601,35 @@ Result<Value> call_with_slots(EvalRuntime& runtime, const LoweredBody& body,
                                  check_fallthrough);
 }
 
-Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& body,
-                                    const FunctionValue& function, const EnvRef& defining_scope,
-                                    const Ref<MethodValue>& method, Value* arguments, size_t count,
-                                    bool check_fallthrough) {
-    Slots slots(body.slot_count);
+template <typename SlotStorage>
+[[gnu::always_inline]] inline Result<Value> call_with_slot_storage(EvalRuntime& runtime, const LoweredBody& body,
+                                     const FunctionValue& function, const EnvRef& defining_scope,
+                                     const Ref<MethodValue>& method, Value* arguments, size_t count,
+                                     bool check_fallthrough) {
+    SlotStorage slots(body.slot_count);
     Value* values = slots.data();
     bind_arguments(values, arguments, count);
     Frame callee(values, static_cast<uint32_t>(count + 1), body, defining_scope);
     Value result;
     TRY(run_framed<CallFrame>(runtime, function, method, body, callee, check_fallthrough, result));
     return result;
+}
+
+Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& body,
+                                    const FunctionValue& function, const EnvRef& defining_scope,
+                                    const Ref<MethodValue>& method, Value* arguments, size_t count,
+                                    bool check_fallthrough) {
+    return call_with_slot_storage<Slots>(runtime, body, function, defining_scope, method, arguments,
+                                         count, check_fallthrough);
+}
+
+Result<Value> call_with_heap_slots(EvalRuntime& runtime, const LoweredBody& body,
+                                   const FunctionValue& function, const EnvRef& defining_scope,
+                                   const Ref<MethodValue>& method, CallArguments& arguments,
+                                   bool check_fallthrough) {
+    return call_with_slot_storage<HeapSlots>(runtime, body, function, defining_scope, method,
+                                             arguments.positional.data(),
+                                             arguments.positional.size(), check_fallthrough);
 }
 
 Result<void> run_method_frame(EvalRuntime& runtime, const LoweredBody& body,
@@ -766,18 +748,6 @@ Result<Value> logical_not(const Expr& node, EvalRuntime& runtime, Frame& frame) 
 Result<Value> tree_walked(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     BackToSlots back(frame);
     return runtime.eval_expression(node.source, frame.environment());
-}
-
-// A container read as it is (or held in a shared cell) at a number takes
-// neither a dereference nor a coercion.
-Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    Value object = TRY(run(node.first, runtime, frame));
-    std::optional<double> number = TRY(plain_number(node.second, runtime, frame));
-    const Value& container = object.is(Kind::Cell) ? cell_content(object) : object;
-    if (number && runtime::read_as_is(container.kind())) [[likely]]
-        return runtime::element_at(container, runtime::position_of(*number));
-    Value position = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
-    return runtime.eval_index(object, position);
 }
 
 // `name := value` on a local: stored where the name is bound, unless the
@@ -999,6 +969,19 @@ Result<Value> assign_free_given(const Expr& node, EvalRuntime& runtime, Frame& f
             return right;
         }
     return operations::assign_in_general(node, std::move(right), runtime, frame);
+}
+
+Result<double> number_at(const Expr* operand, EvalRuntime& runtime, Frame& frame) {
+    return FrameOperands{runtime, frame}.number(operand);
+}
+
+Result<std::optional<double>> plain_number_at(const Expr* operand, EvalRuntime& runtime,
+                                              Frame& frame) {
+    return plain_number(operand, runtime, frame);
+}
+
+Result<bool> truth_at(const Expr* test, EvalRuntime& runtime, Frame& frame) {
+    return truth_of(test, runtime, frame);
 }
 
 const Binding* free_binding_where_found(const Expr& node, Frame& frame) {

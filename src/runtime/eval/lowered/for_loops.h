@@ -27,7 +27,10 @@ struct LoweredForLoop : FlowOutcomes {
                                          run_list(body.list, runtime, iteration));
         }
         frame.open(*body.shape);
-        frame.bind(0, stored(std::move(item)));
+        if (item.is_number())
+            frame.bind_number(0, item.as_number());
+        else
+            frame.bind(0, stored(std::move(item)));
         return frame.close(runtime, run_list(body.list, runtime, frame));
     }
     [[gnu::always_inline]] Flow otherwise() {

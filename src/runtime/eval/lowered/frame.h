@@ -18,7 +18,9 @@
 #include "runtime/value/environment.h"
 #include "runtime/value/object_records.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace tevo {
@@ -100,6 +102,13 @@ struct Frame {
     void bind(uint32_t index, Value stored) {
         Level& level = levels[depth - 1];
         slots[level.shape->base + index] = std::move(stored);
+        level.bound = index + 1;
+    }
+
+    // ...and a number, which needs no storage form.
+    void bind_number(uint32_t index, double number) {
+        Level& level = levels[depth - 1];
+        slots[level.shape->base + index] = Value::number(number);
         level.bound = index + 1;
     }
 
@@ -190,6 +199,57 @@ private:
     void make_pending_scope();
     void make_environment();
     void return_to_slots();
+};
+
+// The slots of a call, on the C++ stack: the values of its first `count`
+// names, released last to first as a scope releases its bindings. The
+// first `unmade` are left for the caller to make (fill makes those it
+// could not).
+class Slots {
+public:
+    static constexpr size_t kCapacity = 16;
+
+    explicit Slots(size_t count, size_t unmade = 0) : m_count(count) { fill(unmade, count); }
+    Slots(const Slots&) = delete;
+    Slots& operator=(const Slots&) = delete;
+    ~Slots() {
+        for (size_t i = m_count; i-- > 0;)
+            data()[i].~Value();
+    }
+    Value* data() { return std::launder(reinterpret_cast<Value*>(m_storage)); }
+    void fill(size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i)
+            new (&m_storage[i * sizeof(Value)]) Value();
+    }
+
+private:
+    size_t m_count;
+    alignas(Value) std::byte m_storage[kCapacity * sizeof(Value)];
+};
+
+// ...and those of a body with more names than that, on the heap.
+class HeapSlots {
+public:
+    explicit HeapSlots(size_t count, size_t unmade = 0)
+        : m_count(count), m_values(static_cast<Value*>(::operator new(count * sizeof(Value)))) {
+        fill(unmade, count);
+    }
+    HeapSlots(const HeapSlots&) = delete;
+    HeapSlots& operator=(const HeapSlots&) = delete;
+    ~HeapSlots() {
+        for (size_t i = m_count; i-- > 0;)
+            m_values[i].~Value();
+        ::operator delete(m_values);
+    }
+    Value* data() { return m_values; }
+    void fill(size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i)
+            new (&m_values[i]) Value();
+    }
+
+private:
+    size_t m_count;
+    Value* m_values;
 };
 
 // Gives a slot frame's scopes, made by whatever runs while it lives, back

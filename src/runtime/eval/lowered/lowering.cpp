@@ -23,6 +23,7 @@
 #include "passes/scope_resolver.h"
 #include "runtime/eval/argument_binding.h"
 #include "runtime/eval/binary_operators.h"
+#include "runtime/eval/logical_order.h"
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/lowered/lowering_report.h"
 #include "runtime/eval/lowered/main_program.h"
@@ -172,9 +173,21 @@ public:
             return &node;
         }
         case ExprKind::StringLiteral: return &make(operations::string, source);
+        case ExprKind::BinaryStringLiteral: return &make(operations::binary_string, source);
         case ExprKind::BooleanLiteral: return &make(operations::boolean, source);
         case ExprKind::NullLiteral: return &make(operations::null, source);
         case ExprKind::Binary: return binary(as<Binary>(source));
+        case ExprKind::ArrayLiteral:
+            return with_elements(source, as<ArrayLiteral>(source)->elements);
+        case ExprKind::BagLiteral: return with_elements(source, as<BagLiteral>(source)->elements);
+        case ExprKind::SetLiteral: return with_elements(source, as<SetLiteral>(source)->elements);
+        case ExprKind::DictLiteral: return with_entries(source, as<DictLiteral>(source)->entries);
+        case ExprKind::TemplateLiteral:
+            return with_parts(operations::template_literal, source, as<TemplateLiteral>(source)->parts);
+        case ExprKind::RegexLiteral:
+            return with_parts(operations::regex_literal, source, as<RegexLiteral>(source)->parts);
+        case ExprKind::PairListLiteral:
+            return with_entries(source, as<PairListLiteral>(source)->entries);
         case ExprKind::Unary: return unary(as<Unary>(source));
         case ExprKind::Ternary: {
             auto* ternary = as<Ternary>(source);
@@ -199,9 +212,9 @@ public:
         }
         case ExprKind::DictAccess: {
             auto* access = as<DictAccess>(source);
-            if (access->key.kind == DictKey::Kind::Expression)
-                return tree_walked(source);
-            return with_operands(operations::dict_access, source, access->object);
+            return with_operands(operations::dict_access, source, access->object,
+                                 access->key.kind == DictKey::Kind::Expression ? access->key.expression
+                                                                               : nullptr);
         }
         case ExprKind::PostfixUpdate: {
             auto* update = as<PostfixUpdate>(source);
@@ -258,7 +271,9 @@ private:
         node.source = source;
         node.number_at = run == operations::number  ? Expr::NumberAt::Literal
                          : run == operations::local ? Expr::NumberAt::Slot
-                                                    : Expr::NumberAt::Nowhere;
+                         : run == operations::bitwise || run == operations::shift
+                             ? Expr::NumberAt::Bits
+                             : Expr::NumberAt::Nowhere;
         return node;
     }
 
@@ -287,7 +302,8 @@ private:
         if (!binds_nothing_in_scope(source))
             return refused(report_of(source, "that binds a name in its scope"));
         asks_for_scopes();
-        walked(source);
+        bool closure = source->kind == ExprKind::Lambda || source->kind == ExprKind::FunctionExpression;
+        walked(source, closure ? "(the scopes it captures take the names out of their slots)" : "");
         return &make(operations::tree_walked, source);
     }
 
@@ -356,8 +372,75 @@ private:
             return with_operands(operations::text_order, source, source->left, source->right);
         case OperatorKernel::Concat:
             return with_operands(operations::concat, source, source->left, source->right);
-        default: return tree_walked(source);
+        case OperatorKernel::Bitwise: return with_operator(operations::bitwise, source);
+        case OperatorKernel::Shift: return with_operator(operations::shift, source);
+        case OperatorKernel::ThreeWay: return with_operator(operations::three_way, source);
+        case OperatorKernel::Divisibility: return with_operator(operations::divisibility, source);
+        default:
+            if (source->op == BinaryOp::Range)
+                return with_operator(operations::range_value, source);
+            if (runtime::is_logical_word(source->op))
+                return with_operator(operations::logical, source);
+            return tree_walked(source);
         }
+    }
+
+    // A collection literal with one node per element, in order.
+    const Expr* with_elements(const ast::Expr* source, List<ast::Expr*> elements) {
+        std::vector<const Expr*> lowered;
+        lowered.reserve(elements.size());
+        for (const ast::Expr* element : elements) {
+            const Expr* value = expression(element);
+            if (!value)
+                return nullptr;
+            lowered.push_back(value);
+        }
+        Expr& node = make(operations::collection_literal, source);
+        node.arguments = std::move(lowered);
+        return &node;
+    }
+
+    // A Dict or PairList literal with, per entry, the node of its key (null
+    // for a written one) and that of its value.
+    const Expr* with_entries(const ast::Expr* source, List<DictEntry> entries) {
+        std::vector<const Expr*> lowered;
+        lowered.reserve(2 * entries.size());
+        for (const DictEntry& entry : entries) {
+            const Expr* key = nullptr;
+            if (entry.key.kind == DictKey::Kind::Expression && !(key = expression(entry.key.expression)))
+                return nullptr;
+            const Expr* value = expression(entry.value);
+            if (!value)
+                return nullptr;
+            lowered.push_back(key);
+            lowered.push_back(value);
+        }
+        Expr& node = make(operations::entries_literal, source);
+        node.arguments = std::move(lowered);
+        return &node;
+    }
+
+    // A template with a node per part, null for a text.
+    const Expr* with_parts(ExprOperation run, const ast::Expr* source, List<TemplatePart> parts) {
+        std::vector<const Expr*> lowered;
+        lowered.reserve(parts.size());
+        for (const TemplatePart& part : parts) {
+            const Expr* value = nullptr;
+            if (part.kind == TemplatePart::Kind::Expression && !(value = expression(part.expression)))
+                return nullptr;
+            lowered.push_back(value);
+        }
+        Expr& node = make(run, source);
+        node.arguments = std::move(lowered);
+        return &node;
+    }
+
+    // A binary node whose operation reads its operator.
+    const Expr* with_operator(ExprOperation run, const Binary* source) {
+        Expr* node = with_operands(run, source, source->left, source->right);
+        if (node)
+            node->op = source->op;
+        return node;
     }
 
     const Expr* unary(const Unary* source) {
@@ -378,6 +461,16 @@ private:
     // `++` and `--` on a local; on anything else they are the tree
     // walker's.
     const Expr* step(const ast::Expr* source, const ast::Expr* target, double by, bool postfix) {
+        if (element_target(target)) {
+            const Expr* element = expression(target);
+            if (!element)
+                return nullptr;
+            Expr& node = make(operations::step_element, source);
+            node.first = element;
+            node.number = by;
+            node.postfix = postfix;
+            return &node;
+        }
         const Expr* local = is<Identifier>(target) ? identifier(as<Identifier>(target)) : nullptr;
         if (!local || local->run != operations::local)
             return tree_walked(source);
@@ -391,6 +484,11 @@ private:
     // Assignments to a name (`~=` evaluates its right side its own way, and
     // other targets are the tree walker's).
     const Expr* assignment(const Assignment* source) {
+        if (source->op != AssignOp::Replace && element_target(source->left))
+            return with_operands(source->op != AssignOp::Assign ? operations::update_element
+                                 : is<Index>(source->left)      ? operations::assign_element
+                                                                : operations::assign_entry,
+                                 source, source->left, source->right);
         if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
             return tree_walked(source);
         const Expr* target = identifier(as<Identifier>(source->left));
@@ -423,6 +521,24 @@ private:
         node.second = right;
         node.op = arithmetic.value_or(BinaryOp::Add);
         return &node;
+    }
+
+    // Whether a target is one the lowered stores take: an element or an
+    // entry whose containers the tree walker resolves one by one down to a
+    // name or another expression (a slice or a path on the way are its
+    // own).
+    static bool element_target(const ast::Expr* target) {
+        if (!is<Index>(target) && !is<DictAccess>(target))
+            return false;
+        for (; is<Index>(target) || is<DictAccess>(target); target = container_of(target)) {
+            const ast::Expr* object = container_of(target);
+            if (is<Slice>(object) || (is<Binary>(object) && is_path_operator(as<Binary>(object)->op)))
+                return false;
+        }
+        return true;
+    }
+    static const ast::Expr* container_of(const ast::Expr* target) {
+        return is<Index>(target) ? as<Index>(target)->object : as<DictAccess>(target)->object;
     }
 
     // Calls of a value and method calls (`a.b(...)`, whose callee is never
@@ -463,6 +579,8 @@ private:
         Expr& node = make(run, source);
         node.first = first;
         node.arguments = std::move(arguments);
+        if (run == operations::method_call && first->run == operations::local)
+            node.array_method = array_method(as<MemberAccess>(as<Call>(source)->callee)->member);
         node.arguments_only_read =
             run == operations::method_call &&
             is<Identifier>(as<MemberAccess>(as<Call>(source)->callee)->object) &&
@@ -471,9 +589,20 @@ private:
                             return argument.kind == CallArgument::Kind::Positional;
                         }) &&
             std::all_of(node.arguments.begin(), node.arguments.end(), [](const Expr* argument) {
-                return argument->number_at != Expr::NumberAt::Nowhere;
+                return argument->number_at == Expr::NumberAt::Literal ||
+                       argument->number_at == Expr::NumberAt::Slot;
             });
         return &node;
+    }
+
+    static Expr::ArrayMethod array_method(Symbol name) {
+        static const Symbol push = Symbol::intern("push");
+        static const Symbol pop = Symbol::intern("pop");
+        static const Symbol length = Symbol::intern("length");
+        return name == push     ? Expr::ArrayMethod::Push
+               : name == pop    ? Expr::ArrayMethod::Pop
+               : name == length ? Expr::ArrayMethod::Length
+                                : Expr::ArrayMethod::None;
     }
 
     // `new C(...)` of a callee evaluated as such, without per-object
@@ -776,9 +905,9 @@ private:
         return text;
     }
     template <typename Node>
-    void walked(const Node* source) {
+    void walked(const Node* source, std::string_view detail = "") {
         if (report::enabled())
-            m_walked.push_back(report::describe(source));
+            m_walked.push_back(report_of(source, detail));
     }
 
     std::string m_refusal;
@@ -794,9 +923,11 @@ private:
 };
 
 void choose_slot_frame(LoweredBody& body, const Lowering& lowering) {
-    body.slot_frame = body.binds_arguments_as_given && lowering.slot_count() <= LoweredBody::kMaxSlots &&
-                      lowering.depth() <= Frame::kMaxDepth;
-    if (body.slot_frame) {
+    bool in_slots = body.binds_arguments_as_given && lowering.depth() <= Frame::kMaxDepth;
+    body.slot_frame = in_slots && lowering.slot_count() <= Slots::kCapacity;
+    body.heap_slot_frame = in_slots && !body.slot_frame;
+    body.called_directly = body.binds_arguments_as_given && !body.heap_slot_frame;
+    if (in_slots) {
         body.call_scope = lowering.call_scope();
         body.slot_count = lowering.slot_count();
         body.returns_to_slots = lowering.loop_in_slots();
@@ -845,6 +976,10 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
     Lowering lowering(*body, resolved, source.of_method);
     bool lowered = lower_into(*body, lowering, function);
     lowering.report("function", lowered);
+    if (lowered && !body->slot_frame && !body->heap_slot_frame && report::enabled())
+        report::count(body->binds_arguments_as_given
+                          ? "function runs in scopes: blocks and loops nested too deep for slots"
+                          : "function runs in scopes: its parameters do not bind arguments as given");
     return lowered ? body : nullptr;
 }
 
@@ -861,7 +996,8 @@ TopLevelStatement lower_top_level_statement(LoweredBody& nodes, const ast::Stmt*
     Lowering lowering(nodes, resolved);
     TopLevelStatement lowered{lowering.top_level_statement(source)};
     lowering.report("main program statement", lowered.statement != nullptr);
-    lowered.in_slots = lowering.nested_slot_count() <= LoweredBody::kMaxSlots && lowering.depth() <= Frame::kMaxDepth;
+    lowered.in_slots = lowering.depth() <= Frame::kMaxDepth;
+    lowered.slot_count = lowering.nested_slot_count();
     lowered.returns_to_slots = lowering.loop_in_slots();
     return lowered;
 }

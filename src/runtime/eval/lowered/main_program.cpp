@@ -9,7 +9,6 @@
 #include "runtime/eval/statement_list.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 namespace tevo::lowered {
@@ -46,7 +45,7 @@ Result<ControlFlow> run_lowered(EvalRuntime& runtime, const TopLevelStatement& l
         Frame frame(global, &returned);
         return frame.control_flow_of(statement.run(statement, runtime, frame));
     }
-    std::array<Value, LoweredBody::kMaxSlots> slots;
+    HeapSlots slots(lowered.slot_count);
     Frame frame(slots.data(), lowered.returns_to_slots, global, returned);
     return frame.control_flow_of(statement.run(statement, runtime, frame));
 }

@@ -35,6 +35,7 @@ Result<ControlFlow> run_main_program(EvalRuntime& runtime, ast::List<ast::Stmt*>
 struct TopLevelStatement {
     const Stmt* statement = nullptr;
     bool in_slots = false;
+    uint32_t slot_count = 0;
     bool returns_to_slots = false;
 };
 TopLevelStatement lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source);

@@ -84,7 +84,7 @@ Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, 
 // them where they are: the same storage becomes its call's slots.
 class ArgumentValues {
 public:
-    static constexpr size_t kCapacity = LoweredBody::kMaxSlots - 1;
+    static constexpr size_t kCapacity = Slots::kCapacity - 1;
 
     ArgumentValues() = default;
     ArgumentValues(const ArgumentValues&) = delete;
@@ -128,7 +128,7 @@ public:
 
 private:
     size_t m_count = 0;
-    alignas(Value) std::byte m_storage[LoweredBody::kMaxSlots * sizeof(Value)];
+    alignas(Value) std::byte m_storage[Slots::kCapacity * sizeof(Value)];
 };
 
 CallArguments into_list(CallArguments& arguments) { return std::move(arguments); }
@@ -280,6 +280,40 @@ const Value* read_once_place(const Expr& node, Frame& frame) {
     return place && !place->is(Kind::AliasRef) ? place : nullptr;
 }
 
+// `push`, `pop` and `length` of an Array that a local holds in its slot,
+// in a shared cell, once the arguments are evaluated: done on the Array
+// where it is, as the collection method does it there (call_in_cell, with
+// the variable left as it is), when no argument is an alias to follow or
+// the cell itself. None for any other call, which goes the general way.
+std::optional<Value> array_method_in_place(const Expr& node, Frame& frame,
+                                           ArgumentValues& arguments) {
+    if (!frame.slots)
+        return std::nullopt;
+    const Value& held = frame.slots[node.first->slot];
+    if (!held.is(Kind::Cell) || !cell_content(held).is(Kind::Array))
+        return std::nullopt;
+    Value& array = cell_content(held);
+    if (node.array_method == Expr::ArrayMethod::Push) {
+        for (const Value& argument : arguments.values())
+            if (argument.is(Kind::AliasRef) || (argument.is(Kind::Cell) && argument.record() == held.record()))
+                return std::nullopt;
+        std::vector<Value>& items = mutable_array_items(array);
+        for (const Value& argument : arguments.values())
+            items.push_back(Value::stored_with_weak_policy(argument, false));
+        return array;
+    }
+    if (arguments.size() != 0)
+        return std::nullopt;
+    if (node.array_method == Expr::ArrayMethod::Length)
+        return Value::number(static_cast<double>(array_items(array).size()));
+    if (array_items(array).empty())
+        return Value();
+    std::vector<Value>& items = mutable_array_items(array);
+    Value last = std::move(items.back());
+    items.pop_back();
+    return last;
+}
+
 bool positional_only(ast::List<ast::CallArgument> arguments) {
     for (const ast::CallArgument& argument : arguments)
         if (argument.kind != ast::CallArgument::Kind::Positional)
@@ -304,6 +338,9 @@ Result<Value> method_call(const Expr& node, EvalRuntime& runtime, Frame& frame) 
         ArgumentValues arguments;
         for (const Expr* argument : node.arguments)
             arguments.push(TRY(run(argument, runtime, frame)));
+        if (node.array_method != Expr::ArrayMethod::None)
+            if (std::optional<Value> done = array_method_in_place(node, frame, arguments))
+                return std::move(*done);
         return call_with_receiver(node, runtime, frame, value, arguments, read_once != nullptr);
     }
     CallArguments arguments = TRY(arguments_of(node, sources, runtime, frame));

@@ -79,12 +79,18 @@ struct Expr {
     // A step (`++`, `--`) that gives the value from before it.
     bool postfix = false;
     // Where the number of a literal or a local is read without evaluating
-    // it (a local's slot when it holds a number), known from the operation.
-    enum class NumberAt : uint8_t { Nowhere, Literal, Slot };
+    // it (a local's slot when it holds a number), known from the operation;
+    // Bits for a bitwise operator or a shift, which makes its number from
+    // such numbers without a Value (number_running_nothing).
+    enum class NumberAt : uint8_t { Nowhere, Literal, Slot, Bits };
     NumberAt number_at = NumberAt::Nowhere;
     // A method call on a variable whose arguments are number literals and
     // locals, which may read the variable once (see read_once_place).
     bool arguments_only_read = false;
+    // A method call on a local that an Array's own method may answer where
+    // the Array is held (method_calls.cpp).
+    enum class ArrayMethod : uint8_t { None, Push, Pop, Length };
+    ArrayMethod array_method = ArrayMethod::None;
     // A free name met in a method scope still to be made.
     mutable object_model::FieldSite field_site;
 };
@@ -142,9 +148,14 @@ public:
     bool slot_frame = false;
     ScopeShape call_scope;
     uint32_t slot_count = 0;
+    // Whether it keeps them in more slots than the stack holds (Slots): on
+    // the heap, for the general calls only.
+    bool heap_slot_frame = false;
+    // Whether lowered call sites call it directly (call_directly): it binds
+    // arguments as given, in scopes or in slots on the stack.
+    bool called_directly = false;
     // Whether scopes made from the slots go back into them (see Frame).
     bool returns_to_slots = false;
-    static constexpr size_t kMaxSlots = 16;
 };
 
 Frame::Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef& parent)
@@ -187,18 +198,35 @@ Result<Value> boolean(const Expr&, EvalRuntime&, Frame&);
 Result<Value> null(const Expr&, EvalRuntime&, Frame&);
 Result<Value> arithmetic(const Expr&, EvalRuntime&, Frame&);
 Result<Value> numeric_order(const Expr&, EvalRuntime&, Frame&);
+Result<Value> bitwise(const Expr&, EvalRuntime&, Frame&);
+Result<Value> shift(const Expr&, EvalRuntime&, Frame&);
+Result<Value> three_way(const Expr&, EvalRuntime&, Frame&);
+Result<Value> divisibility(const Expr&, EvalRuntime&, Frame&);
+Result<Value> logical(const Expr&, EvalRuntime&, Frame&);
 Result<Value> equality(const Expr&, EvalRuntime&, Frame&);
 Result<Value> ternary(const Expr&, EvalRuntime&, Frame&);
 Result<Value> negate(const Expr&, EvalRuntime&, Frame&);
 Result<Value> plus(const Expr&, EvalRuntime&, Frame&);
 Result<Value> logical_not(const Expr&, EvalRuntime&, Frame&);
-Result<Value> index(const Expr&, EvalRuntime&, Frame&);
 Result<Value> tree_walked(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_local(const Expr&, EvalRuntime&, Frame&);
 Result<Value> update_local(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_free(const Expr&, EvalRuntime&, Frame&);
 Result<Value> update_free(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign(const Expr&, EvalRuntime&, Frame&);
+// literals.cpp
+Result<Value> collection_literal(const Expr&, EvalRuntime&, Frame&);
+Result<Value> entries_literal(const Expr&, EvalRuntime&, Frame&);
+Result<Value> template_literal(const Expr&, EvalRuntime&, Frame&);
+Result<Value> binary_string(const Expr&, EvalRuntime&, Frame&);
+Result<Value> regex_literal(const Expr&, EvalRuntime&, Frame&);
+Result<Value> range_value(const Expr&, EvalRuntime&, Frame&);
+// elements.cpp
+Result<Value> index(const Expr&, EvalRuntime&, Frame&);
+Result<Value> assign_element(const Expr&, EvalRuntime&, Frame&);
+Result<Value> assign_entry(const Expr&, EvalRuntime&, Frame&);
+Result<Value> update_element(const Expr&, EvalRuntime&, Frame&);
+Result<Value> step_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> call(const Expr&, EvalRuntime&, Frame&);
 // strings.cpp
 Result<Value> concat(const Expr&, EvalRuntime&, Frame&);
@@ -269,6 +297,21 @@ body_run_here(EvalRuntime& runtime, const FunctionValue& function, bool runs_apa
     return lowered_body_of(runtime, function);
 }
 
+// What execution.cpp's own operands give, for the operations elsewhere: an
+// operand's number, the number of a plain operand (nothing evaluated for
+// any other), a condition's truth.
+Result<double> number_at(const Expr* operand, EvalRuntime& runtime, Frame& frame);
+Result<std::optional<double>> plain_number_at(const Expr* operand, EvalRuntime& runtime,
+                                              Frame& frame);
+Result<bool> truth_at(const Expr* test, EvalRuntime& runtime, Frame& frame);
+
+// The truth of a Boolean logical word (operators.cpp).
+Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame);
+
+// The key of a Dict access node, a written one or its expression's text
+// (value_operations.cpp).
+Result<std::string> dict_key(const Expr& node, EvalRuntime& runtime, Frame& frame);
+
 // A free name's binding where it was found last time, in the scope the
 // resolver placed it in; null when it is not there (execution.cpp).
 const Binding* free_binding_where_found(const Expr& node, Frame& frame);
@@ -295,6 +338,26 @@ Result<Value> update_free_given(const Expr& node, EvalRuntime& runtime, Frame& f
     }
     return node->run(*node, runtime, frame);
 }
+
+// The number of a literal or of a slot holding one, which evaluating the
+// operand would give with nothing else done.
+inline bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
+    if (operand->number_at == Expr::NumberAt::Literal) {
+        number = operand->number;
+        return true;
+    }
+    if (operand->number_at == Expr::NumberAt::Slot && frame.slots &&
+        frame.slots[operand->slot].is_number()) {
+        number = frame.slots[operand->slot].as_number();
+        return true;
+    }
+    return false;
+}
+
+// The number an operand gives when evaluating it runs nothing and takes
+// nothing as a number: a number at hand, or arithmetic, a bitwise operator
+// or a shift on such numbers (operators.cpp).
+bool number_running_nothing(const Expr& operand, Frame& frame, double& number);
 
 // A lowered node's two operands, as the operand orders (operands.h) take
 // them: each evaluated as a node.

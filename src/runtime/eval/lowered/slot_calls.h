@@ -20,6 +20,13 @@ slot_body(EvalRuntime& runtime, const FunctionValue& function, bool runs_apart, 
     return body && body->slot_frame ? body : nullptr;
 }
 
+// ...and the body that takes them into more slots than the stack holds.
+[[gnu::always_inline]] inline const LoweredBody*
+heap_slot_body(EvalRuntime& runtime, const FunctionValue& function, size_t count) {
+    const LoweredBody* body = body_run_here(runtime, function, false, count);
+    return body && body->heap_slot_frame ? body : nullptr;
+}
+
 // The call, its arguments bound into slots, in the frame every call of a
 // user function runs in (a method's, when `method` is given: its defining
 // scope is then the method scope).
@@ -34,6 +41,12 @@ Result<Value> call_with_slot_values(EvalRuntime& runtime, const LoweredBody& bod
                                     const FunctionValue& function, const EnvRef& defining_scope,
                                     const Ref<MethodValue>& method, Value* arguments, size_t count,
                                     bool check_fallthrough);
+
+// The same for a body whose slots go on the heap (heap_slot_body).
+Result<Value> call_with_heap_slots(EvalRuntime& runtime, const LoweredBody& body,
+                                   const FunctionValue& function, const EnvRef& defining_scope,
+                                   const Ref<MethodValue>& method, CallArguments& arguments,
+                                   bool check_fallthrough);
 
 // A method's call in `callee`, a slot frame whose arguments are bound:
 // its body run in the frame every call of a user function runs in, its

@@ -6,7 +6,18 @@
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/unary_operators.h"
 
-namespace tevo::lowered::operations {
+namespace tevo::lowered {
+
+Result<std::string> dict_key(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    if (!node.second) {
+        const ast::DictKey& key = as<ast::DictAccess>(node.source)->key;
+        return std::string(key.kind == ast::DictKey::Kind::Identifier ? key.name.view() : key.value);
+    }
+    Value key = TRY(run(node.second, runtime, frame));
+    return runtime.render_value(key);
+}
+
+namespace operations {
 
 using ast::as;
 
@@ -44,14 +55,18 @@ Result<Value> defined_or(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     return left;
 }
 
-// `object{key}` with a written key.
+// `object{key}`: the object, then the key.
 Result<Value> dict_access(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value object = TRY(run(node.first, runtime, frame));
     Value container = TRY(runtime.deref_value(std::move(object)));
+    if (node.second)
+        return runtime.eval_dict_access(container, TRY(dict_key(node, runtime, frame)));
     const ast::DictKey& key = as<ast::DictAccess>(node.source)->key;
     std::string_view text =
         key.kind == ast::DictKey::Kind::Identifier ? key.name.view() : key.value;
     return runtime.eval_dict_access(container, text);
 }
 
-} // namespace tevo::lowered::operations
+} // namespace operations
+
+} // namespace tevo::lowered

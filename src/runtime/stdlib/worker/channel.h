@@ -49,6 +49,14 @@ public:
     }
     ~Sender() { leave(); }
 
+    // Whether the receiver is still there to take what is sent.
+    bool connected() const {
+        if (!m_core)
+            return false;
+        std::lock_guard lock(m_core->mutex);
+        return m_core->receiver_alive;
+    }
+
     // False when the receiver is gone: the item is dropped.
     bool send(Item item) {
         if (!m_core)

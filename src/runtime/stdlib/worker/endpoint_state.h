@@ -5,10 +5,13 @@
 
 #include "runtime/runtime.h"
 #include "runtime/stdlib/worker/channel.h"
+#include "runtime/value/heap.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tevo::stdlib::worker {
 
@@ -40,15 +43,46 @@ struct WorkerEndpointState {
     bool cancelled = false;         // a Cancel was received (worker) or sent (parent)
 };
 
-// A runtime's endpoints by id; ids start at 1 and are never reused.
-struct WorkerEndpoints {
-    absl::flat_hash_map<uint64_t, WorkerEndpointState> entries;
-    uint64_t next_id = 1;
+class EndpointLease;
 
-    WorkerEndpointState* find(uint64_t id) {
-        auto found = entries.find(id);
-        return found == entries.end() ? nullptr : &found->second;
-    }
+// A runtime's endpoints by id; ids start at 1 and are never reused. The
+// endpoint object of an entry, and every receive waiting on it, hold the
+// entry's lease. An entry goes once its lease is let go and the other side
+// can no longer take what this one sends: for a handle, once its worker
+// has ended. Until then the worker may still send, and its sends succeed
+// as they would have.
+class WorkerEndpoints : public std::enable_shared_from_this<WorkerEndpoints> {
+public:
+    // Stores the endpoint under the next id; its objects hold the lease.
+    Ref<EndpointLease> add(WorkerEndpointState state);
+    WorkerEndpointState* find(uint64_t id);
+    size_t size() const { return m_entries.size(); }
+
+    // The last holder of the entry's lease is gone.
+    void release(uint64_t id);
+
+private:
+    // Entries let go of while their other side was still there, looked at
+    // again whenever an entry is added.
+    void forget_released();
+
+    absl::flat_hash_map<uint64_t, WorkerEndpointState> m_entries;
+    uint64_t m_next_id = 1;
+    std::vector<uint64_t> m_released;
+};
+
+class EndpointLease final : public HeapObject {
+public:
+    EndpointLease(std::weak_ptr<WorkerEndpoints> endpoints, uint64_t id)
+        : m_endpoints(std::move(endpoints)), m_id(id) {}
+    uint64_t id() const { return m_id; }
+
+protected:
+    void drop_payload() override;
+
+private:
+    std::weak_ptr<WorkerEndpoints> m_endpoints;
+    uint64_t m_id;
 };
 
 } // namespace tevo::stdlib::worker

@@ -33,14 +33,17 @@ Symbol result_task_field() {
 
 WorkerEndpoints& registry(Runtime& runtime) { return runtime.library_states().get<WorkerEndpoints>(); }
 
-const Value* field_of(const NativeCall& call, Symbol name) {
+// The receiver, when it is an endpoint object made here.
+ObjectValue* endpoint_object(const NativeCall& call) {
     if (!call.receiver || !call.receiver->is(Kind::Object))
         return nullptr;
     auto* object = call.receiver->as<ObjectValue>();
-    if (object->native_mark != kEndpointMark)
-        return nullptr;
-    const Value* field = object->find_field(name);
-    return field ? &*field : nullptr;
+    return object->native_mark == kEndpointMark ? object : nullptr;
+}
+
+const Value* field_of(const NativeCall& call, Symbol name) {
+    ObjectValue* object = endpoint_object(call);
+    return object ? object->find_field(name) : nullptr;
 }
 
 Result<uint64_t> endpoint_id(const NativeCall& call) {
@@ -109,11 +112,13 @@ Result<std::optional<Value>> worker_endpoint_recv_once(Runtime& runtime, std::st
     return std::optional<Value>(TRY(marshal::load_value(runtime, frame.content)));
 }
 
-// A pending receive. A cancelled one takes nothing more: the next message
-// stays for a later receive.
+// A pending receive, which keeps its endpoint's entry (through the lease of
+// the object it was asked of) until it ends. A cancelled one takes nothing
+// more: the next message stays for a later receive.
 class ReceiveOperation final : public PolledOperation {
 public:
-    ReceiveOperation(std::string_view class_name, uint64_t id) : m_class_name(class_name), m_id(id) {}
+    ReceiveOperation(std::string_view class_name, uint64_t id, Ref<HeapObject> lease)
+        : m_class_name(class_name), m_id(id), m_lease(std::move(lease)) {}
 
     Result<std::optional<TaskOutcome>> poll(TaskRuntime& task_runtime, PollWaits& waits,
                                             const std::atomic<bool>& cancel) override {
@@ -129,6 +134,7 @@ public:
 private:
     std::string_view m_class_name; // one of the two static class names
     uint64_t m_id;
+    Ref<HeapObject> m_lease;
 };
 
 std::string_view static_class_name(std::string_view class_name) {
@@ -174,8 +180,10 @@ Result<Value> worker_endpoint_send(NativeCall& call) {
 Result<Value> worker_endpoint_recv(NativeCall& call) {
     TRY(require_count(call, 0));
     uint64_t id = TRY(endpoint_id(call));
-    return task_native_polled(call.runtime, std::make_unique<ReceiveOperation>(static_class_name(call.class_name), id),
-                              nullptr);
+    Ref<HeapObject> lease = endpoint_object(call)->native_resource;
+    return task_native_polled(
+        call.runtime, std::make_unique<ReceiveOperation>(static_class_name(call.class_name), id, std::move(lease)),
+        nullptr);
 }
 
 Result<Value> worker_endpoint_close(NativeCall& call) {
@@ -224,9 +232,10 @@ Result<Value> unsupported_endpoint_method(NativeCall& call) {
     return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
 }
 
-Value worker_endpoint_object(std::string_view class_name, uint64_t id, std::optional<Value> result_task) {
+Value worker_endpoint_object(std::string_view class_name, Ref<EndpointLease> lease,
+                             std::optional<Value> result_task) {
     NativeFieldTable fields;
-    fields.emplace_back(endpoint_id_field(), Value::number(static_cast<double>(id)));
+    fields.emplace_back(endpoint_id_field(), Value::number(static_cast<double>(lease->id())));
     if (result_task)
         fields.emplace_back(result_task_field(), std::move(*result_task));
     bool handle = class_name == "WorkerHandle";
@@ -234,15 +243,14 @@ Value worker_endpoint_object(std::string_view class_name, uint64_t id, std::opti
     // the fields and the registry.
     Value object = make_native_object(handle ? kHandleShape : kInboxShape, std::move(fields),
                                       Value::string(handle ? "WorkerHandle" : "WorkerInbox"));
-    object.as<ObjectValue>()->native_mark = kEndpointMark;
+    auto* record = object.as<ObjectValue>();
+    record->native_mark = kEndpointMark;
+    record->native_resource = std::move(lease);
     return object;
 }
 
-uint64_t register_worker_endpoint(Runtime& runtime, WorkerEndpointState state) {
-    WorkerEndpoints& endpoints = registry(runtime);
-    uint64_t id = endpoints.next_id++;
-    endpoints.entries.emplace(id, std::move(state));
-    return id;
+Ref<EndpointLease> register_worker_endpoint(Runtime& runtime, WorkerEndpointState state) {
+    return registry(runtime).add(std::move(state));
 }
 
 } // namespace tevo::stdlib::worker

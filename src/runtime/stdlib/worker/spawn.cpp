@@ -77,16 +77,14 @@ Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
     return launch;
 }
 
-// Starts the thread; the Task that settles with its reply.
+// Starts the thread, once its runtime is there; the Task that settles with
+// its reply.
 Result<Value> launch_worker(Runtime& runtime, WorkerLaunch launch) {
     auto [reply_sender, reply_receiver] = make_channel<WorkerReply>();
     CancelRequest cancel_flag = launch.cancel_flag;
     std::string method = launch.method;
-    auto body = [launch = std::make_shared<WorkerLaunch>(std::move(launch)),
-                 reply = std::move(reply_sender)]() mutable {
-        run_worker(std::move(*launch), std::move(reply));
-    };
-    TRY(start_worker_thread(method, std::move(body)));
+    auto thread = std::make_shared<WorkerThread>(std::move(launch), std::move(reply_sender));
+    TRY(start_worker_thread(method, [thread] { return thread->start(); }, [thread] { thread->run(); }));
     return task_native_polled(
         runtime, std::make_unique<ReplyOperation>(std::move(reply_receiver), std::move(cancel_flag)), nullptr);
 }
@@ -130,8 +128,8 @@ Result<Value> spawn_handle(NativeCall& call) {
     parent_side.sender = std::move(down_sender);
     parent_side.receiver = std::move(up_receiver);
     parent_side.cancel_flag = std::move(cancel_flag);
-    uint64_t id = register_worker_endpoint(runtime, std::move(parent_side));
-    return worker_endpoint_object("WorkerHandle", id, std::move(task));
+    return worker_endpoint_object("WorkerHandle", register_worker_endpoint(runtime, std::move(parent_side)),
+                                  std::move(task));
 }
 
 std::string error_text(const TevoCoreError& error) {

@@ -33,9 +33,23 @@ struct WorkerLaunch {
     std::optional<InboxEnds> inbox;
 };
 
-// The worker thread's body: builds the child runtime, runs the callable
-// in it, drops it, then sends the reply.
-void run_worker(WorkerLaunch launch, Sender<WorkerReply> reply);
+// The worker thread's body, in the two steps of start_worker_thread: the
+// child runtime is built (the spawn waits for that, and is refused when it
+// cannot be), then the callable runs in it, it is dropped and the reply
+// goes. Both steps run on the worker thread, which owns the runtime.
+class WorkerThread {
+public:
+    WorkerThread(WorkerLaunch launch, Sender<WorkerReply> reply)
+        : m_launch(std::move(launch)), m_reply(std::move(reply)) {}
+
+    Result<void> start();
+    void run();
+
+private:
+    WorkerLaunch m_launch;
+    Sender<WorkerReply> m_reply;
+    std::optional<Runtime> m_child;
+};
 
 // `Worker.spawn` and `Worker.spawn_handle`.
 Result<Value> spawn(NativeCall& call);
@@ -45,12 +59,13 @@ using DenialList = std::vector<std::pair<std::string, bool>>;
 Result<DenialList> parse_denial_args(std::string_view method, const Named& named);
 
 // Stores the endpoint in the runtime's registry under the next id (from 1,
-// never reused); entries stay until the runtime goes.
-uint64_t register_worker_endpoint(Runtime& runtime, WorkerEndpointState state);
+// never reused); the entry stays while its lease is held (WorkerEndpoints).
+Ref<EndpointLease> register_worker_endpoint(Runtime& runtime, WorkerEndpointState state);
 
 // An endpoint object of class "WorkerHandle" (with its result Task) or
-// "WorkerInbox".
-Value worker_endpoint_object(std::string_view class_name, uint64_t id, std::optional<Value> result_task);
+// "WorkerInbox", holding its entry's lease.
+Value worker_endpoint_object(std::string_view class_name, Ref<EndpointLease> lease,
+                             std::optional<Value> result_task);
 
 // The methods of endpoint objects: both ends send, receive and close; the
 // parent's handle also follows its worker's Task and cancels it. Any other

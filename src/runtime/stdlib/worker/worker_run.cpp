@@ -44,8 +44,9 @@ Result<std::string> run_worker_inner(Runtime& child, WorkerLaunch& launch) {
         inbox.sender = std::move(launch.inbox->upward);
         inbox.receiver = std::move(launch.inbox->downward);
         inbox.cancel_flag = launch.cancel_flag;
-        inbox_id = register_worker_endpoint(child, std::move(inbox));
-        call.positional.push_back(worker_endpoint_object("WorkerInbox", *inbox_id, std::nullopt));
+        Ref<EndpointLease> lease = register_worker_endpoint(child, std::move(inbox));
+        inbox_id = lease->id();
+        call.positional.push_back(worker_endpoint_object("WorkerInbox", std::move(lease), std::nullopt));
     }
     for (const Value& item : array_items(arguments))
         call.positional.push_back(item);
@@ -71,14 +72,9 @@ Result<std::string> run_worker_inner(Runtime& child, WorkerLaunch& launch) {
     return marshal::dump_value(child, result);
 }
 
-// The run in a child runtime, which is gone when this returns; the error
-// (which may hold a value of the child) has become text before that.
-WorkerReply run_in_child(WorkerLaunch& launch) {
-    Runtime child = Runtime::with_library(native_library(), std::move(launch.roots),
-                                          std::move(launch.policy), launch.cancel_flag);
-    // What a worker prints reaches the process streams as it happens; a copy
-    // kept in the child would grow with a long, chatty worker.
-    child.set_keep_output(false);
+// The run in the child runtime; the error (which may hold a value of the
+// child) becomes text before the runtime goes.
+WorkerReply run_in_child(Runtime& child, WorkerLaunch& launch) {
     WorkerReply reply;
     Result<std::string> result = allocation_failure_as_error([&] { return run_worker_inner(child, launch); });
     // Clean-up that still waits runs before the runtime goes.
@@ -95,10 +91,23 @@ WorkerReply run_in_child(WorkerLaunch& launch) {
 
 } // namespace
 
-void run_worker(WorkerLaunch launch, Sender<WorkerReply> reply) {
-    WorkerReply answer = run_in_child(launch);
+Result<void> WorkerThread::start() {
+    Runtime child = TRY(allocation_failure_as_error([&] {
+        return Runtime::try_with_library(native_library(), std::move(m_launch.roots), std::move(m_launch.policy),
+                                         m_launch.cancel_flag);
+    }));
+    // What a worker prints reaches the process streams as it happens; a copy
+    // kept in the child would grow with a long, chatty worker.
+    child.set_keep_output(false);
+    m_child.emplace(std::move(child));
+    return {};
+}
+
+void WorkerThread::run() {
+    WorkerReply answer = run_in_child(*m_child, m_launch);
+    m_child.reset();
     // Nobody may wait any more; the reply then goes nowhere.
-    reply.send(std::move(answer));
+    m_reply.send(std::move(answer));
 }
 
 } // namespace tevo::stdlib::worker

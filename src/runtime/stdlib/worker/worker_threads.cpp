@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
+#include <future>
 #include <memory>
+#include <optional>
 #include <pthread.h>
+#include <string>
 
 namespace tevo::stdlib::worker {
 
@@ -23,17 +26,33 @@ struct LiveThreadMark {
     ~LiveThreadMark() { g_live_threads.fetch_sub(1, std::memory_order_acq_rel); }
 };
 
+struct ThreadBody {
+    std::function<Result<void>()> start;
+    std::function<void()> run;
+    // Why `start` failed, or nothing; the starting thread waits for it.
+    std::promise<std::optional<std::string>> started;
+};
+
 void* thread_main(void* argument) {
     thread_local LiveThreadMark mark;
     (void)mark;
-    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
-    (*body)();
+    std::unique_ptr<ThreadBody> body(static_cast<ThreadBody*>(argument));
+    Result<void> started = body->start();
+    bool failed = started.is_error();
+    body->started.set_value(failed ? std::optional(started.error().message()) : std::nullopt);
+    if (!failed)
+        body->run();
     return nullptr;
+}
+
+TevoCoreError could_not_start(std::string_view method, std::string_view reason) {
+    return TevoCoreError::runtime(fmt::format("{} could not start a thread: {}", method, reason));
 }
 
 } // namespace
 
-Result<void> start_worker_thread(std::string_view method, std::function<void()> body) {
+Result<void> start_worker_thread(std::string_view method, std::function<Result<void>()> start,
+                                 std::function<void()> run) {
     pthread_attr_t attributes;
     int status = pthread_attr_init(&attributes);
     if (status == 0) {
@@ -41,8 +60,9 @@ Result<void> start_worker_thread(std::string_view method, std::function<void()> 
         status = pthread_attr_setstacksize(&attributes, kMainStackBytes);
     }
     if (status != 0)
-        return TevoCoreError::runtime(fmt::format("{} could not start a thread: {}", method, os_error_text(status)));
-    auto* owned = new std::function<void()>(std::move(body));
+        return could_not_start(method, os_error_text(status));
+    auto* owned = new ThreadBody{std::move(start), std::move(run), {}};
+    std::future<std::optional<std::string>> started = owned->started.get_future();
     g_live_threads.fetch_add(1, std::memory_order_acq_rel);
     pthread_t thread;
     status = pthread_create(&thread, &attributes, thread_main, owned);
@@ -50,8 +70,10 @@ Result<void> start_worker_thread(std::string_view method, std::function<void()> 
     if (status != 0) {
         g_live_threads.fetch_sub(1, std::memory_order_acq_rel);
         delete owned;
-        return TevoCoreError::runtime(fmt::format("{} could not start a thread: {}", method, os_error_text(status)));
+        return could_not_start(method, os_error_text(status));
     }
+    if (std::optional<std::string> failure = started.get())
+        return could_not_start(method, *failure);
     return {};
 }
 

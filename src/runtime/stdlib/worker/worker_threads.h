@@ -11,9 +11,13 @@
 
 namespace tevo::stdlib::worker {
 
-// Starts `body` on a new detached thread, or fails with the runtime error
-// "{method} could not start a thread: {OS error}" before anything has run.
-Result<void> start_worker_thread(std::string_view method, std::function<void()> body);
+// Starts a detached thread that runs `start`, then, once that succeeded,
+// `run`; returns once `start` has ended. Fails with the runtime error
+// "{method} could not start a thread: {reason}" when the thread cannot be
+// made (the operating-system error) or `start` fails (its message): then
+// `run` never runs.
+Result<void> start_worker_thread(std::string_view method, std::function<Result<void>()> start,
+                                 std::function<void()> run);
 
 // Worker threads of this process that have not ended yet.
 size_t live_worker_threads();

@@ -63,6 +63,8 @@ void keep_diagnostic_output(fy_diag*, void* user, const char* text, size_t lengt
 
 } // namespace
 
+TevoCoreError nesting_too_deep() { return TevoCoreError::thrown("decode failed: recursion limit exceeded"); }
+
 YamlEventParser::YamlEventParser(std::string_view text)
     : m_text(text), m_own_characters(scan_characters(text)), m_characters(m_own_characters),
       m_quoted(m_own_quoted) {
@@ -106,8 +108,9 @@ void YamlEventParser::open(size_t begin, size_t end) {
     config.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_1_2 | FYPCF_JSON_NONE);
     config.diag = m_diag;
     m_parser = fy_parser_create(&config);
-    std::string_view part = m_text.substr(begin, end - begin);
-    if (!m_parser || fy_parser_set_string(m_parser, part.empty() ? "" : part.data(), part.size()) != 0) {
+    m_input.emplace(m_text.substr(begin, end - begin));
+    std::string_view input = m_input->text();
+    if (!m_parser || fy_parser_set_string(m_parser, input.empty() ? "" : input.data(), input.size()) != 0) {
         close();
         throw std::bad_alloc();
     }
@@ -192,21 +195,26 @@ Result<YamlEvent> YamlEventParser::parse_next() {
     m_event = fy_parser_parse(m_parser);
     if (!m_event)
         return syntax_error();
-    return event_of(*m_event);
+    YamlEvent e = TRY(event_of(*m_event));
+    // What the scan of the text found at fault is refused when reading
+    // reaches it.
+    if (const std::optional<ParserInput::Fault>& fault = m_input->fault(); fault && e.offset >= m_begin + fault->offset)
+        return error_at(fault->what, m_begin + fault->offset);
+    return e;
 }
 
 std::optional<size_t> YamlEventParser::start_of(fy_token* token) const {
     const fy_mark* mark = token ? fy_token_start_mark(token) : nullptr;
     if (!mark)
         return std::nullopt;
-    return m_begin + mark->input_pos;
+    return m_begin + m_input->original_offset(mark->input_pos);
 }
 
 std::optional<size_t> YamlEventParser::end_of(fy_token* token) const {
     const fy_mark* mark = token ? fy_token_end_mark(token) : nullptr;
     if (!mark)
         return std::nullopt;
-    return m_begin + mark->input_pos;
+    return m_begin + m_input->original_offset(mark->input_pos);
 }
 
 // Where a node begins: at the first of its anchor, its tag and its own
@@ -229,6 +237,10 @@ Result<YamlEvent> YamlEventParser::event_of(fy_event& event) {
     std::optional<size_t> start;
     switch (event.type) {
     case FYET_STREAM_END:
+        // A text cut short never ends well; the reader refuses its depth
+        // on the way.
+        if (m_input->cut())
+            return nesting_too_deep();
         if (!m_entries)
             TRY(check_quoted_only_characters());
         out.type = YamlEvent::Type::StreamEnd;
@@ -377,15 +389,20 @@ TevoCoreError YamlEventParser::error_at(std::string_view what, size_t offset) co
 }
 
 // libfyaml's first error, placed where it says (its lines and columns
-// count from 1, in the part it reads, which begins a line), or else what
-// it wrote, placed where reading stopped.
+// count from 1, in the part it reads, which begins a line, and are taken
+// back past the line breaks put in), or else what it wrote, placed where
+// reading stopped.
 TevoCoreError YamlEventParser::syntax_error() {
     void* iterator = nullptr;
     while (const fy_diag_error* error = fy_diag_errors_iterate(m_diag, &iterator)) {
         if (error->type < FYET_ERROR || !error->msg)
             continue;
-        if (error->line > 0 && error->column > 0)
-            return decode_error_at(error->msg, position_at(m_text, m_begin).line + error->line, error->column);
+        if (error->line > 0 && error->column > 0) {
+            ParserInput::Place place = m_input->original_place(error->line, error->column);
+            if (place.offset)
+                return error_at(error->msg, m_begin + *place.offset);
+            return decode_error_at(error->msg, position_at(m_text, m_begin).line + place.line, place.column);
+        }
         return error_at(error->msg, m_reached);
     }
     std::string_view output = m_diagnostic_output;

@@ -6,6 +6,7 @@
 
 #include "common/result.h"
 #include "runtime/stdlib/yaml/yaml_characters.h"
+#include "runtime/stdlib/yaml/yaml_parser_input.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,9 @@ struct fy_parser;
 struct fy_token;
 
 namespace tevo::stdlib::yaml {
+
+// The thrown text for nesting deeper than kMaxYamlDepth.
+TevoCoreError nesting_too_deep();
 
 struct YamlEvent {
     enum class Type : uint8_t {
@@ -126,6 +130,8 @@ private:
     std::optional<Collection> m_entries;
     int m_depth = 0;
 
+    // What libfyaml reads of the part.
+    std::optional<ParserInput> m_input;
     std::string m_diagnostic_output;
     fy_diag* m_diag = nullptr;
     fy_parser* m_parser = nullptr;

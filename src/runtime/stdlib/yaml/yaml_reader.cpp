@@ -145,7 +145,7 @@ public:
             case YamlEvent::Type::SequenceStart:
             case YamlEvent::Type::MappingStart:
                 if (m_open.size() >= static_cast<size_t>(kMaxYamlDepth))
-                    return decode_error("recursion limit exceeded");
+                    return nesting_too_deep();
                 m_open.push_back({e.type == YamlEvent::Type::SequenceStart ? YamlNode::sequence()
                                                                            : YamlNode::mapping(),
                                   std::string(e.anchor),
@@ -198,7 +198,7 @@ private:
         if (m_alias_nodes > kMaxAliasNodes)
             return decode_error("alias expansion limit exceeded");
         if (m_open.size() + anchored.size.height > static_cast<size_t>(kMaxYamlDepth))
-            return decode_error("recursion limit exceeded");
+            return nesting_too_deep();
         return anchored.node;
     }
 

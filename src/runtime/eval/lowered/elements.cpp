@@ -1,0 +1,220 @@
+// Element reads, and stores into elements and entries, on the fast path:
+// `a[i]`, `a[i] := v`,
+// `d{k} := v`, `a[i] op= v`, `a[i]++` and their nested and mixed forms
+// (`m[i][j] += v`, `d{k}[i] := v`), each part evaluated
+// once and in the tree walker's order (assignment_target.h). A chain of
+// containers ends in a name, to which a rebuilt value (a changed text) is
+// written back, or in any other expression, which takes none.
+
+#include "runtime/eval/assignment_target.h"
+#include "runtime/eval/binary_operators.h"
+#include "runtime/eval/indexing.h"
+#include "runtime/value/records.h"
+#include "runtime/value/text_positions.h"
+#include "runtime/eval/lowered/nodes.h"
+
+namespace tevo::lowered {
+
+using assignment::Target;
+
+namespace {
+
+// A value written back to a name as the tree walker writes it: into the
+// slot where that is all the write does.
+Result<void> write_name(const Expr& name, Value value, bool weak, EvalRuntime& runtime,
+                        Frame& frame) {
+    if (name.run == operations::local && frame.slots && !weak)
+        if (Place slot = slot_place(name, frame); slot.takes_store()) [[likely]] {
+            slot.store(std::move(value));
+            return {};
+        }
+    BackToSlots back(frame);
+    return assignment::write_name(runtime, ast::as<ast::Identifier>(name.source), std::move(value),
+                                  weak, frame.environment());
+}
+
+// The place a lowered target designates, its parts evaluated once (the
+// container first, then the index), handed to `body`.
+Result<Value> with_place(const Expr& target, EvalRuntime& runtime, Frame& frame,
+                         FunctionRef<Result<Value>(const Target&)> body) {
+    auto evaluate = [&]() { return run(&target, runtime, frame); };
+    if (target.run == operations::index)
+        return with_place(*target.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
+            Value container = TRY(outer.read());
+            Value index = TRY(run(target.second, runtime, frame));
+            auto read = [&]() { return runtime.eval_index(container, index); };
+            auto write_back = [&](Value rebuilt) { return outer.write(std::move(rebuilt), false); };
+            auto write = [&](Value value, bool weak) {
+                return assignment::store_element(runtime, container, index, std::move(value), weak,
+                                                 write_back);
+            };
+            return body(Target{read, write});
+        });
+    if (target.run == operations::dict_access)
+        return with_place(*target.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
+            Value container = TRY(outer.read());
+            std::string key = TRY(dict_key(target, runtime, frame));
+            auto read = [&]() -> Result<Value> {
+                Value plain = TRY(runtime.deref_value(container));
+                return runtime.eval_dict_access(plain, key);
+            };
+            auto write_back = [&](Value rebuilt) { return outer.write(std::move(rebuilt), false); };
+            auto write = [&](Value value, bool weak) {
+                return assignment::store_entry(runtime, container, key, std::move(value), weak,
+                                               write_back);
+            };
+            return body(Target{read, write});
+        });
+    if (ast::is<ast::Identifier>(target.source)) {
+        auto write = [&](Value value, bool weak) {
+            return write_name(target, std::move(value), weak, runtime, frame);
+        };
+        return body(Target{evaluate, write});
+    }
+    auto refuse = [](Value, bool) -> Result<void> { return assignment::unsupported_target(); };
+    return body(Target{evaluate, refuse});
+}
+
+// The position such an index gives inside an Array; none for any other
+// index, or one outside the Array.
+std::optional<size_t> position_at_hand(const Expr& index, const Value& array, Frame& frame) {
+    double number;
+    if (!number_running_nothing(index, frame, number))
+        return std::nullopt;
+    int64_t position = runtime::position_of(number);
+    if (position < 0 || static_cast<uint64_t>(position) >= array_items(array).size())
+        return std::nullopt;
+    return static_cast<size_t>(position);
+}
+
+// The Array a target's container designates when finding it runs nothing
+// (a local in its slot, or an element of such an Array at a number at
+// hand) and it lives in a shared cell, where a store changes it in place
+// and writes nothing back (as a variable and an element hold an Array).
+// Null for anything else, which the general way takes.
+Value* array_at_hand(const Expr& container, Frame& frame) {
+    const Value* held;
+    if (container.run == operations::local && frame.slots) {
+        held = &frame.slots[container.slot];
+    } else if (container.run == operations::index) {
+        const Value* outer = array_at_hand(*container.first, frame);
+        std::optional<size_t> at = outer ? position_at_hand(*container.second, *outer, frame)
+                                         : std::nullopt;
+        if (!at)
+            return nullptr;
+        held = &array_items(*outer)[*at];
+    } else {
+        return nullptr;
+    }
+    if (!held->is(Kind::Cell))
+        return nullptr;
+    Value& content = cell_content(*held);
+    return content.is(Kind::Array) ? &content : nullptr;
+}
+
+} // namespace
+
+namespace operations {
+
+// `object[index]`. A container in a slot at an index that runs nothing is
+// read where it is held, without a copy, an Array's element straight from
+// its items; otherwise a container read as it is (or held in a shared
+// cell) at a number takes neither a dereference nor a coercion.
+Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    double at_hand;
+    if (node.first->run == operations::local && frame.slots &&
+        number_running_nothing(*node.second, frame, at_hand)) {
+        const Value& held = frame.slots[node.first->slot];
+        const Value& container = held.is(Kind::Cell) ? cell_content(held) : held;
+        int64_t position = runtime::position_of(at_hand);
+        if (container.is(Kind::Array)) [[likely]] {
+            const std::vector<Value>& items = array_items(container);
+            if (position >= 0 && static_cast<uint64_t>(position) < items.size()) [[likely]]
+                return items[static_cast<size_t>(position)];
+        }
+        if (runtime::read_as_is(container.kind()))
+            return runtime::element_at(container, position);
+    }
+    Value object = TRY(run(node.first, runtime, frame));
+    std::optional<double> number = TRY(plain_number_at(node.second, runtime, frame));
+    const Value& container = object.is(Kind::Cell) ? cell_content(object) : object;
+    if (number && runtime::read_as_is(container.kind())) [[likely]]
+        return runtime::element_at(container, runtime::position_of(*number));
+    Value position = number ? Value::number(*number) : TRY(run(node.second, runtime, frame));
+    return runtime.eval_index(object, position);
+}
+
+// `target[index] := value`: the value, the index, then the target's parts.
+Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    const Expr& element = *node.first;
+    bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
+    if (!weak)
+        if (Value* array = array_at_hand(*element.first, frame))
+            if (std::optional<size_t> at = position_at_hand(*element.second, *array, frame)) {
+                mutable_array_items(*array)[*at] = stored(right);
+                return right;
+            }
+    Value position = TRY(run(element.second, runtime, frame));
+    Value result = right;
+    TRY(with_place(*element.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
+        Value container = TRY(outer.read());
+        TRY(assignment::store_element(
+            runtime, std::move(container), position, std::move(right), weak,
+            [&](Value rebuilt) { return outer.write(std::move(rebuilt), false); }));
+        return Value();
+    }));
+    return result;
+}
+
+// `target{key} := value`: the value, the key, then the target's parts.
+Result<Value> assign_entry(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    const Expr& entry = *node.first;
+    std::string key = TRY(dict_key(entry, runtime, frame));
+    bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
+    Value result = right;
+    TRY(with_place(*entry.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
+        Value container = TRY(outer.read());
+        TRY(assignment::store_entry(
+            runtime, std::move(container), key, std::move(right), weak,
+            [&](Value rebuilt) { return outer.write(std::move(rebuilt), false); }));
+        return Value();
+    }));
+    return result;
+}
+
+// `target[index] op= value`, `_=` and `?:=`: the value, then the place.
+Result<Value> update_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    AssignOp op = ast::as<ast::Assignment>(node.source)->op;
+    // A number updated where it is held: all the general update does there.
+    std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(op);
+    const Expr& element = *node.first;
+    if (arithmetic && right.is_number())
+        if (Value* array = array_at_hand(*element.first, frame))
+            if (std::optional<size_t> at = position_at_hand(*element.second, *array, frame))
+                if (array_items(*array)[*at].is_number()) {
+                    Value& held = mutable_array_items(*array)[*at];
+                    held = Value::number(runtime::arithmetic_number(*arithmetic, held.as_number(),
+                                                                    right.as_number()));
+                    return held;
+                }
+    return with_place(*node.first, runtime, frame, [&](const Target& place) {
+        return assignment::update_place(runtime, op, place, right);
+    });
+}
+
+// `++` and `--` on an element, giving the value from before or after.
+Result<Value> step_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    assignment::Step step;
+    TRY(with_place(*node.first, runtime, frame, [&](const Target& place) -> Result<Value> {
+        step = TRY(assignment::step_place(runtime, place, node.number));
+        return Value();
+    }));
+    return node.postfix ? std::move(step.old_value) : std::move(step.new_value);
+}
+
+} // namespace operations
+
+} // namespace tevo::lowered
