@@ -21,7 +21,7 @@ void expect_same(const DictTable& table, const std::map<std::string, double>& re
     }
     size_t walked = 0;
     for (const auto& [key, value] : table) {
-        EXPECT_TRUE(reference.contains(key)) << key;
+        EXPECT_TRUE(reference.contains(key.str())) << key.view();
         ++walked;
     }
     EXPECT_EQ(walked, reference.size());
@@ -74,6 +74,27 @@ TEST(DictTable, RemovingEveryEntryOneByOneLeavesTheRestReachable) {
     table.clear();
     EXPECT_TRUE(table.empty());
     EXPECT_EQ(table.find("1"), table.end());
+}
+
+// Keys hold short texts in themselves; a long one is shared with the String
+// it came from, with copies of the key and with copies of the table.
+TEST(DictTable, KeysShareLongTextsInsteadOfCopyingThem) {
+    std::string long_text(40, 'k');
+    Value text = Value::string(long_text);
+    DictTable table;
+    table.add_absent(KeyText::of(text), Value::number(1));
+    table.insert_or_assign("short", Value::number(2));
+    EXPECT_EQ(table.begin()->first.as_value().record(), text.record());
+    EXPECT_TRUE((table.begin() + 1)->first.as_value().text_is_inline());
+
+    DictTable copy = table;
+    EXPECT_EQ(copy.find(long_text)->first.as_value().record(), text.record());
+    EXPECT_EQ(copy.at("short").as_number(), 2);
+    // A key made from the text alone is a key of its own, equal to the first.
+    KeyText again(long_text);
+    EXPECT_NE(again.as_value().record(), text.record());
+    EXPECT_EQ(again, table.begin()->first);
+    EXPECT_FALSE(table.try_emplace(again, Value::number(3)).second);
 }
 
 } // namespace

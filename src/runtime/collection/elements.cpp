@@ -49,7 +49,7 @@ std::shared_ptr<const std::vector<std::string>> sorted_keys(const DictBuffer& di
     auto keys = std::make_shared<std::vector<std::string>>();
     keys->reserve(dict.entries.size());
     for (const auto& [key, value] : dict.entries)
-        keys->push_back(key);
+        keys->push_back(key.str());
     // std::string compares its bytes as unsigned, so this is byte order.
     std::sort(keys->begin(), keys->end());
     dict.sorted_keys = std::move(keys);

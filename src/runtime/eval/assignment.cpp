@@ -134,7 +134,7 @@ Result<Value> with_target(EvalRuntime& runtime, const Expr* target, const EnvRef
         auto* node = as<DictAccess>(target);
         return with_target(runtime, node->object, scope, [&](const Target& outer) -> Result<Value> {
             Value container = TRY(outer.read());
-            std::string key = TRY(runtime.eval_dict_key(node->key, scope));
+            KeyText key = TRY(runtime.eval_dict_key(node->key, scope));
             auto read = [&]() -> Result<Value> {
                 Value plain = TRY(runtime.deref_value(container));
                 return runtime.eval_dict_access(plain, key);

@@ -58,7 +58,7 @@ Result<void> store_slice_in_name(EvalRuntime& runtime, const ast::Expr* containe
 
 // Stores under `key` in an evaluated container. `through_ref` is set once a
 // Ref has been followed to reach it.
-Result<void> store_entry(EvalRuntime& runtime, Value container, const std::string& key, Value value,
+Result<void> store_entry(EvalRuntime& runtime, Value container, const KeyText& key, Value value,
                          bool weak, WriteBack write_back, bool through_ref = false, int depth = 0);
 
 // How many Refs a store follows before giving up, as dereferencing does.

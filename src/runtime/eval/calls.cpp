@@ -296,7 +296,7 @@ Result<CallArguments> EvalRuntime::eval_call_arguments(List<CallArgument> argume
             result.positional.push_back(TRY(eval_expression(argument.value, scope)));
             break;
         case CallArgument::Kind::Named: {
-            std::string name = TRY(eval_dict_key(argument.name, scope));
+            std::string name = TRY(eval_dict_key(argument.name, scope)).str();
             Value value = TRY(eval_expression(argument.value, scope));
             result.named.push_back({std::move(name), std::move(value)});
             break;
@@ -317,7 +317,7 @@ Result<CallArguments> EvalRuntime::eval_call_arguments(List<CallArgument> argume
                     entries.push_back(&entry);
                 std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });
                 for (const auto* entry : entries)
-                    result.named.push_back({entry->first, entry->second});
+                    result.named.push_back({entry->first.str(), entry->second});
                 break;
             }
             case Kind::PairList:

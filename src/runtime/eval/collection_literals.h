@@ -32,16 +32,17 @@ Value array_literal(Kind kind, std::vector<Value> items);
 Value set_literal(std::vector<Value> gathered);
 
 // A Dict or PairList literal from its entries: `key(i)` gives the text of
-// the i-th key, `value(i)` the value of its entry.
+// the i-th key (a KeyText or a std::string), `value(i)` the value of its
+// entry.
 template <typename Key, typename Entry>
 Result<Value> dict_literal(const ast::DictLiteral& literal, Key key, Entry value) {
     auto* buffer = new DictBuffer();
     Value dict = make_dict(Kind::Dict, buffer);
     buffer->entries.reserve(literal.capacity_hint.value_or(literal.entries.size()));
     for (size_t i = 0; i < literal.entries.size(); ++i) {
-        std::string text = TRY(key(i));
+        auto text = TRY(key(i));
         Value entry = TRY(value(i));
-        buffer->entries[std::move(text)] = Value::into_shared_if_composite(std::move(entry));
+        buffer->entries.insert_or_assign(text, Value::into_shared_if_composite(std::move(entry)));
     }
     return dict;
 }
@@ -51,7 +52,7 @@ Result<Value> pair_list_literal(const ast::PairListLiteral& literal, Key key, En
     std::vector<std::pair<std::string, Value>> pairs;
     pairs.reserve(literal.capacity_hint.value_or(literal.entries.size()));
     for (size_t i = 0; i < literal.entries.size(); ++i) {
-        std::string text = TRY(key(i));
+        std::string text(std::string_view(TRY(key(i))));
         Value entry = TRY(value(i));
         pairs.emplace_back(std::move(text), Value::into_shared_if_composite(std::move(entry)));
     }

@@ -13,14 +13,13 @@ namespace tevo {
 
 namespace {
 
-void put_entry(DictBuffer& dict, const std::string& key, Value stored) {
-    dict.entries[key] = std::move(stored);
+void put_entry(DictBuffer& dict, const KeyText& key, Value stored) {
+    dict.entries.insert_or_assign(key, std::move(stored));
 }
 
 // The first pair with the key gets the value; without one a pair is
 // appended.
-void put_pair(std::vector<std::pair<std::string, Value>>& pairs, const std::string& key,
-              Value stored) {
+void put_pair(std::vector<std::pair<std::string, Value>>& pairs, std::string_view key, Value stored) {
     for (auto& [name, value] : pairs) {
         if (name == key) {
             value = std::move(stored);
@@ -34,7 +33,7 @@ void put_pair(std::vector<std::pair<std::string, Value>>& pairs, const std::stri
 
 namespace assignment {
 
-Result<void> store_entry(EvalRuntime& runtime, Value container, const std::string& key, Value value,
+Result<void> store_entry(EvalRuntime& runtime, Value container, const KeyText& key, Value value,
                          bool weak, WriteBack write_back, bool through_ref, int depth) {
     switch (container.kind()) {
     case Kind::Dict:
@@ -49,7 +48,7 @@ Result<void> store_entry(EvalRuntime& runtime, Value container, const std::strin
     case Kind::Object: {
         if (!through_ref) {
             // A field holding a Ref stands for the Ref's target.
-            Value* field = container.as<ObjectValue>()->find_field(std::string_view(key));
+            Value* field = container.as<ObjectValue>()->find_field(key.view());
             if (field && (field->is(Kind::Ref) || field->is(Kind::AliasRef))) {
                 Value ref = *field;
                 TRY(runtime.assign_reference_with_weak_write(*ref.as<LvalueRef>(), std::move(value),
@@ -103,7 +102,7 @@ Result<void> store_entry(EvalRuntime& runtime, Value container, const std::strin
 
 Result<Value> EvalRuntime::assign_dict_target(const ast::Expr* container, const ast::DictKey& key,
                                               Value value, bool weak, const EnvRef& scope) {
-    std::string text = TRY(eval_dict_key(key, scope));
+    KeyText text = TRY(eval_dict_key(key, scope));
     Value result = value;
     TRY(assignment::with_target(
         *this, container, scope, [&](const assignment::Target& outer) -> Result<Value> {

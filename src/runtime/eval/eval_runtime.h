@@ -30,6 +30,7 @@
 #include "runtime/value/call_arguments.h"
 #include "runtime/value/control_flow.h"
 #include "runtime/value/environment.h"
+#include "runtime/value/name_keys.h"
 #include "runtime/value/value.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -136,6 +137,7 @@ struct EvalState : ObjectState {
     FunctionNesting functions;
     lowered::LoweredBodies lowered_bodies;
     collection::MethodSiteCache collection_method_calls;
+    NameKeys name_keys;
 };
 
 class EvalRuntime : public ObjectRuntime {
@@ -162,7 +164,13 @@ public:
 
     // ---- Expressions ----
     Result<Value> eval_expression(const ast::Expr* expression, const EnvRef& scope);
-    Result<std::string> eval_dict_key(const ast::DictKey& key, const EnvRef& scope);
+    // The text a key of a dict literal, access or store names; the key of
+    // a long name is made once per runtime.
+    Result<KeyText> eval_dict_key(const ast::DictKey& key, const EnvRef& scope);
+    // The key a name or a string literal writes, and the key a computed
+    // value names: a String's own text, shared, or the value rendered.
+    KeyText written_dict_key(const ast::DictKey& key);
+    Result<KeyText> computed_dict_key(Value value);
     Result<Value> eval_optional_expr(const ast::Expr* expression, const EnvRef& scope);
     Result<std::vector<Value>> eval_arguments(ast::List<ast::Expr*> expressions,
                                               const EnvRef& scope);

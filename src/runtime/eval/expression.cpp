@@ -146,7 +146,7 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
         auto* access = as<DictAccess>(expression);
         Value object = TRY(eval_expression(access->object, scope));
         Value container = TRY(deref_value(std::move(object)));
-        std::string key = TRY(eval_dict_key(access->key, scope));
+        KeyText key = TRY(eval_dict_key(access->key, scope));
         return eval_dict_access(container, key);
     }
     case ExprKind::PostfixUpdate: {
@@ -191,16 +191,23 @@ Result<Value> EvalRuntime::eval_optional_expr(const Expr* expression, const EnvR
     return eval_expression(expression, scope);
 }
 
-Result<std::string> EvalRuntime::eval_dict_key(const DictKey& key, const EnvRef& scope) {
-    switch (key.kind) {
-    case DictKey::Kind::Identifier: return key.name.str();
-    case DictKey::Kind::StringLiteral: return std::string(key.value);
-    case DictKey::Kind::Expression: {
-        Value value = TRY(eval_expression(key.expression, scope));
-        return render_value(value);
-    }
-    }
-    return std::string();
+Result<KeyText> EvalRuntime::eval_dict_key(const DictKey& key, const EnvRef& scope) {
+    if (key.kind == DictKey::Kind::Expression)
+        return computed_dict_key(TRY(eval_expression(key.expression, scope)));
+    return written_dict_key(key);
+}
+
+KeyText EvalRuntime::written_dict_key(const DictKey& key) {
+    if (key.kind == DictKey::Kind::Identifier)
+        return eval_state().name_keys.of(key.name);
+    return KeyText(key.value);
+}
+
+Result<KeyText> EvalRuntime::computed_dict_key(Value value) {
+    Value plain = TRY(deref_value(std::move(value)));
+    if (plain.is_string())
+        return KeyText::of(plain);
+    return KeyText(TRY(render_value(plain)));
 }
 
 Result<std::vector<Value>> EvalRuntime::eval_arguments(List<Expr*> expressions,

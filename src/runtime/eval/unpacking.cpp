@@ -48,7 +48,7 @@ EvalRuntime::eval_variable_unpack_declaration(const VariableUnpackDeclaration* d
     std::vector<Value> values;
     values.reserve(entries.size());
     for (const DeclarationBindingEntry& entry : entries) {
-        std::string key = TRY(eval_dict_key(entry.key, scope));
+        KeyText key = TRY(eval_dict_key(entry.key, scope));
         std::optional<Value> found = TRY(lookup_entry(source, key));
         // A default runs only for a missing key (a key holding Null is
         // present), in the declaration's scope, where none of the pattern's

@@ -1,7 +1,6 @@
 #include "runtime/value/dict_table.h"
 
 #include <absl/hash/hash.h>
-#include <cstring>
 
 namespace tevo {
 
@@ -11,10 +10,6 @@ namespace {
 // standard library's, which is slower.
 uint64_t key_hash(std::string_view key) {
     return absl::Hash<absl::string_view>()(absl::string_view(key.data(), key.size()));
-}
-
-bool same_key(const std::string& stored, std::string_view key) {
-    return stored.size() == key.size() && std::memcmp(stored.data(), key.data(), key.size()) == 0;
 }
 
 } // namespace
@@ -110,18 +105,12 @@ DictTable::DictTable(DictTable&& other) noexcept = default;
 DictTable& DictTable::operator=(DictTable&& other) noexcept = default;
 DictTable::~DictTable() = default;
 
-size_t DictTable::position_of(std::string_view key) const {
-    if (!m_index) {
-        for (size_t position = 0; position < m_entries.size(); ++position)
-            if (same_key(m_entries[position].first, key))
-                return position;
-        return m_entries.size();
-    }
+size_t DictTable::indexed_position_of(std::string_view key) const {
     const HashIndex::Slot& slot = m_index->slots[m_index->slot_of(m_entries, key, key_hash(key))];
     return slot.position_plus_one == 0 ? m_entries.size() : slot.position_plus_one - 1;
 }
 
-void DictTable::append(std::string key, Value value) {
+void DictTable::append(KeyText key, Value value) {
     m_entries.emplace_back(std::move(key), std::move(value));
     if (m_index) {
         if (m_index->slots.size() < m_entries.size() * 2)

@@ -6,9 +6,11 @@
 // entries a hash index of positions takes over the lookups. Removing an
 // entry moves the last one into its place.
 
+#include "runtime/value/key_text.h"
 #include "runtime/value/value.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +22,7 @@ namespace tevo {
 
 class DictTable {
 public:
-    using value_type = std::pair<std::string, Value>;
+    using value_type = std::pair<KeyText, Value>;
     using iterator = value_type*;
     using const_iterator = const value_type*;
     static constexpr size_t kScanLimit = 8;
@@ -39,7 +41,7 @@ public:
         clear();
         reserve(map.size());
         for (const auto& [key, value] : map)
-            insert_or_assign(std::string(key), value);
+            insert_or_assign(key, value);
         return *this;
     }
 
@@ -50,8 +52,9 @@ public:
     const_iterator begin() const { return m_entries.data(); }
     const_iterator end() const { return m_entries.data() + m_entries.size(); }
 
-    // Keys are any text: std::string, std::string_view, a literal, or
-    // another library's view with data() and size().
+    // Keys are any text: a KeyText (kept as it is when stored),
+    // std::string, std::string_view, a literal, or another library's view
+    // with data() and size().
     template <typename Key>
     iterator find(const Key& key) {
         return begin() + position_of(key_view(key));
@@ -74,15 +77,17 @@ public:
     // whether it was added.
     template <typename Key, typename... Args>
     std::pair<iterator, bool> try_emplace(const Key& key, Args&&... args) {
-        std::string_view text = key_view(key);
-        size_t found = position_of(text);
+        size_t found = position_of(key_view(key));
         if (found != size())
             return {begin() + found, false};
-        append(std::string(text), Value(std::forward<Args>(args)...));
+        append(stored_key(key), Value(std::forward<Args>(args)...));
         return {end() - 1, true};
     }
     // Adds an entry whose key the caller knows is not there.
-    void add_absent(std::string_view key, Value value) { append(std::string(key), std::move(value)); }
+    template <typename Key>
+    void add_absent(const Key& key, Value value) {
+        append(stored_key(key), std::move(value));
+    }
     template <typename Key, typename... Args>
     std::pair<iterator, bool> emplace(const Key& key, Args&&... args) {
         return try_emplace(key, std::forward<Args>(args)...);
@@ -117,10 +122,40 @@ private:
         else
             return std::string_view(key.data(), key.size());
     }
+    template <typename Key>
+    static KeyText stored_key(const Key& key) {
+        if constexpr (std::is_same_v<Key, KeyText>)
+            return key;
+        else
+            return KeyText(key_view(key));
+    }
     size_t erase_key(std::string_view key);
 
-    size_t position_of(std::string_view key) const;
-    void append(std::string key, Value value);
+    // A few entries are scanned here, inline; past kScanLimit the index
+    // finds the position.
+    size_t position_of(std::string_view key) const {
+        if (m_index) [[unlikely]]
+            return indexed_position_of(key);
+        for (size_t position = 0; position < m_entries.size(); ++position)
+            if (same_key(m_entries[position].first, key))
+                return position;
+        return m_entries.size();
+    }
+    size_t indexed_position_of(std::string_view key) const;
+    // Keys of one record mostly differ in length or first byte, which
+    // settles it; short keys are compared here, longer ones by memcmp.
+    static bool same_key(const KeyText& stored, std::string_view key) {
+        std::string_view text = stored.view();
+        if (text.size() != key.size())
+            return false;
+        if (key.size() > 16)
+            return std::memcmp(text.data(), key.data(), key.size()) == 0;
+        for (size_t i = 0; i < key.size(); ++i)
+            if (text[i] != key[i])
+                return false;
+        return true;
+    }
+    void append(KeyText key, Value value);
     void remove_at(size_t position);
     void rebuild_index(size_t slot_count);
 

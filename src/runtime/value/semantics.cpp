@@ -132,7 +132,8 @@ void render_composite(const Value& v, std::string& out, OpenComposites& open) {
         std::vector<std::string> entries;
         entries.reserve(dict_buffer(v).entries.size());
         for (const auto& [key, item] : dict_buffer(v).entries) {
-            std::string entry = key + ": ";
+            std::string entry(key.view());
+            entry += ": ";
             render_at(item, entry, open);
             entries.push_back(std::move(entry));
         }

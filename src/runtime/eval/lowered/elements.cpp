@@ -53,7 +53,7 @@ Result<Value> with_place(const Expr& target, EvalRuntime& runtime, Frame& frame,
     if (target.run == operations::dict_access)
         return with_place(*target.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
             Value container = TRY(outer.read());
-            std::string key = TRY(dict_key(target, runtime, frame));
+            KeyText key = TRY(dict_key(target, runtime, frame));
             auto read = [&]() -> Result<Value> {
                 Value plain = TRY(runtime.deref_value(container));
                 return runtime.eval_dict_access(plain, key);
@@ -171,7 +171,7 @@ Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& fram
 Result<Value> assign_entry(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     const Expr& entry = *node.first;
-    std::string key = TRY(dict_key(entry, runtime, frame));
+    KeyText key = TRY(dict_key(entry, runtime, frame));
     bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
     Value result = right;
     TRY(with_place(*entry.first, runtime, frame, [&](const Target& outer) -> Result<Value> {

@@ -47,12 +47,10 @@ Result<Value> entries_literal(const Expr& node, EvalRuntime& runtime, Frame& fra
     bool pairs = node.source->kind == ast::ExprKind::PairListLiteral;
     ast::List<ast::DictEntry> entries = pairs ? ast::as<ast::PairListLiteral>(node.source)->entries
                                               : ast::as<ast::DictLiteral>(node.source)->entries;
-    auto key = [&](size_t i) -> Result<std::string> {
+    auto key = [&](size_t i) -> Result<KeyText> {
         if (const Expr* expression = node.arguments[2 * i])
-            return runtime.render_value(TRY(run(expression, runtime, frame)));
-        const ast::DictKey& written = entries[i].key;
-        return std::string(written.kind == ast::DictKey::Kind::Identifier ? written.name.view()
-                                                                          : written.value);
+            return runtime.computed_dict_key(TRY(run(expression, runtime, frame)));
+        return runtime.written_dict_key(entries[i].key);
     };
     auto value = [&](size_t i) { return run(node.arguments[2 * i + 1], runtime, frame); };
     if (pairs)

@@ -310,7 +310,7 @@ Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame)
 
 // The key of a Dict access node, a written one or its expression's text
 // (value_operations.cpp).
-Result<std::string> dict_key(const Expr& node, EvalRuntime& runtime, Frame& frame);
+Result<KeyText> dict_key(const Expr& node, EvalRuntime& runtime, Frame& frame);
 
 // A free name's binding where it was found last time, in the scope the
 // resolver placed it in; null when it is not there (execution.cpp).

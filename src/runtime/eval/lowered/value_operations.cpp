@@ -8,13 +8,10 @@
 
 namespace tevo::lowered {
 
-Result<std::string> dict_key(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    if (!node.second) {
-        const ast::DictKey& key = as<ast::DictAccess>(node.source)->key;
-        return std::string(key.kind == ast::DictKey::Kind::Identifier ? key.name.view() : key.value);
-    }
-    Value key = TRY(run(node.second, runtime, frame));
-    return runtime.render_value(key);
+Result<KeyText> dict_key(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    if (!node.second)
+        return runtime.written_dict_key(as<ast::DictAccess>(node.source)->key);
+    return runtime.computed_dict_key(TRY(run(node.second, runtime, frame)));
 }
 
 namespace operations {

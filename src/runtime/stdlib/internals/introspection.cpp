@@ -120,7 +120,7 @@ Result<Value> make_instance(Runtime& runtime, Positional& arguments) {
         if (!arguments[1].is(Kind::Dict))
             return TevoCoreError::thrown("make_instance slot values must be Dict");
         for (const auto& [name, value] : dict_buffer(arguments[1]).entries)
-            slots.push_back(NamedArgument{name, value});
+            slots.push_back(NamedArgument{name.str(), value});
     }
     return runtime.make_user_instance_without_build(arguments[0], std::move(slots));
 }

@@ -6,6 +6,7 @@
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/value/records.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
@@ -85,11 +86,22 @@ std::optional<size_t> strong_ref_id(const ItemView& position) {
     return static_cast<size_t>(id.as_integer());
 }
 
-// Phase 5's state: the placeholders references resolve to, and the table,
-// where the strong references each payload holds are noted.
+// Phase 5's state: the placeholders references resolve to, the table,
+// where the strong references each payload holds are noted, and the Dict
+// keys too long to lie in a key, made once per text.
 struct Filling {
     const Placeholders& placeholders;
     ObjectTable& table;
+    absl::flat_hash_map<std::string_view, KeyText> long_keys;
+
+    KeyText key(std::string_view text) {
+        if (text.size() <= Value::kInlineTextLimit)
+            return KeyText(text);
+        auto [slot, added] = long_keys.try_emplace(text);
+        if (added)
+            slot->second = KeyText(text);
+        return slot->second;
+    }
 
     // A value position of entry `id`'s payload.
     Result<Value> position(size_t id, const ItemView& item, bool weak_allowed, const Context& context) {
@@ -199,12 +211,13 @@ Result<void> fill_dict(size_t id, const ItemView& payload, Filling& filling) {
         ascending = ascending && (buffer->entries.empty() || key > previous);
         if (ascending) {
             previous = key;
-            buffer->entries.add_absent(key, std::move(value));
+            buffer->entries.add_absent(filling.key(key), std::move(value));
             continue;
         }
-        auto [slot, inserted] = buffer->entries.try_emplace(key, std::move(value));
+        auto [slot, inserted] = buffer->entries.try_emplace(filling.key(key), std::move(value));
         if (!inserted)
-            return failure(fmt::format("Dict object payload {} contains duplicate key '{}'", id, slot->first));
+            return failure(
+                fmt::format("Dict object payload {} contains duplicate key '{}'", id, slot->first.view()));
     }
     return replace_shared(filling.placeholders[id], std::move(dict));
 }

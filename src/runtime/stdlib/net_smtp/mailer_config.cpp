@@ -199,7 +199,7 @@ OptionTable config_from_value(const Value& value) {
     OptionTable options;
     if (plain.is(Kind::Dict) || plain.is(Kind::ReadOnlyDict)) {
         for (const auto& [key, entry] : dict_buffer(plain).entries)
-            options.insert_or_assign(key, entry);
+            options.insert_or_assign(key.str(), entry);
     } else if (plain.is(Kind::PairList)) {
         for (const auto& [key, entry] : pair_list_items(plain))
             options.insert_or_assign(key, entry);

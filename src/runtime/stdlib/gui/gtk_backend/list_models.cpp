@@ -278,7 +278,7 @@ void apply_tree_view_expansion(const GtkApi& api, const Value& widget) {
     Value expanded = field(widget, names().expanded_path_keys);
     if (expanded.is(Kind::Dict))
         for (const auto& entry : dict_buffer(expanded).entries)
-            keys.insert(entry.first);
+            keys.insert(entry.first.str());
     EchoScope echo(true);
     // A listener of a selection that moves may give the tree a new model:
     // the old one is not touched again.
