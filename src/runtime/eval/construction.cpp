@@ -14,7 +14,6 @@
 #include "runtime/value/records.h"
 
 #include <absl/container/inlined_vector.h>
-#include <array>
 #include <fmt/format.h>
 #include <optional>
 
@@ -23,20 +22,6 @@ namespace tevo {
 using namespace ast;
 
 namespace {
-
-constexpr std::array<std::string_view, 40> kNativeClasses = {
-    "CSV",        "Tab",        "Path",       "JSON",          "YAML",      "Time",
-    "CLib",       "VBox",       "HBox",       "Text",          "Menu",      "Tabs",
-    "Frame",      "Label",      "Image",      "Input",         "Radio",     "Event",
-    "Mailer",     "Widget",     "Window",     "Select",        "Button",    "Slider",
-    "TimeZone",   "Duration",   "RichText",   "Checkbox",      "MenuItem",  "Progress",
-    "ListView",   "TreeView",   "CookieJar",  "UserAgent",     "Separator", "TimeFormat",
-    "TimeParser", "DatePicker", "RadioGroup", "ListenerToken",
-};
-
-bool is_native_class(std::string_view name) {
-    return std::find(kNativeClasses.begin(), kNativeClasses.end(), name) != kNativeClasses.end();
-}
 
 bool is_collection_base(Symbol name) {
     return name == "Bag" || name == "Set" || name == "Dict" || name == "Array";
@@ -261,11 +246,9 @@ Result<Value> EvalRuntime::construct_builtin_class(std::string_view name, CallAr
         return name == "Channel" ? eval_hooks().make_channel()
                                  : eval_hooks().make_cancellation_source();
     }
-    if (is_native_class(name)) {
-        if (NativeAnswer made = native_library().construct_object(*this, name, arguments))
-            return std::move(*made);
-    }
-    // The native classes are made by their libraries once those are in place.
+    // A native class is made by its constructor row, if it has one.
+    if (NativeAnswer made = native_library().construct_object(*this, name, arguments))
+        return std::move(*made);
     return TevoCoreError::runtime(fmt::format("cannot call class '{}' yet", name));
 }
 

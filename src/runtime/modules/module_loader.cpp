@@ -34,17 +34,6 @@ bool has_parent_segment(std::string_view path) {
     }
 }
 
-// Whether a denied capability hides the path (as if it did not exist).
-bool hidden_by_capability(ModuleHooks& host, std::string_view path) {
-    return (path.starts_with("std/io") && host.is_denied("fs")) ||
-           ((path.starts_with("std/net") || path == "std/io/socks") && host.is_denied("net")) ||
-           (path == "std/proc" && host.is_denied("proc")) ||
-           (path == "std/db" && host.is_denied("db")) ||
-           (path == "std/clib" && host.is_denied("clib")) ||
-           (path == "javascript" && host.is_denied("js")) ||
-           (path == "std/worker" && host.is_denied("worker"));
-}
-
 bool entry_exists(const std::filesystem::path& candidate) {
     std::error_code ignored;
     return std::filesystem::symlink_status(candidate, ignored).type() !=
@@ -71,7 +60,8 @@ Result<ExportTable> ModuleRuntime::load_module_exports(std::string_view path) {
     if (has_parent_segment(path))
         return TevoCoreError::runtime("import module path cannot contain '..' segments");
     ModuleState& state = module_state();
-    if (hidden_by_capability(state.module_hooks, path))
+    if (native_library().hides_module(
+            path, [&](std::string_view capability) { return state.module_hooks.is_denied(capability); }))
         return not_found(path);
     ModuleCache& modules = state.modules;
     std::string key(path);

@@ -28,12 +28,16 @@ const EntryRoute* described_method(const MethodRoutes& routes, MethodName method
     return found == routes.end() ? nullptr : &found->second;
 }
 
-// A static method's route: its row, else the class's taker of every other
-// name, if it has one.
-const EntryRoute* static_route(const ClassRoutes& routes, MethodName method) {
-    if (const EntryRoute* route = described_method(routes.static_methods(), method))
-        return route;
-    return routes.other_static_methods().entry ? &routes.other_static_methods() : nullptr;
+// The refusal of a name the class's rows do not list, when they refuse it.
+NativeAnswer refuse_unlisted(Unlisted unlisted, const ClassRows& rows, std::string_view method) {
+    if (unlisted == Unlisted::PassedOn)
+        return std::nullopt;
+    std::string text = rows.unlisted_text.empty()
+                           ? fmt::format(fmt::runtime(kUnsupportedMethod), method, rows.name)
+                           : fmt::format(fmt::runtime(rows.unlisted_text), method);
+    if (unlisted == Unlisted::Thrown)
+        return TevoCoreError::thrown(std::move(text));
+    return TevoCoreError::runtime(std::move(text));
 }
 
 class StandardLibrary final : public NativeLibrary {
@@ -47,7 +51,8 @@ public:
         if (!route)
             return TevoCoreError::runtime(
                 fmt::format("unsupported native function '{}'", name.view()));
-        NativeCall call{Runtime::of(runtime), name.view(), {}, nullptr, nullptr, arguments};
+        NativeCall call{
+            Runtime::of(runtime), name.view(), {}, nullptr, nullptr, arguments, route->datum};
         return route->entry(call);
     }
 
@@ -76,11 +81,12 @@ public:
                         collection::common::refuse_named(method.text, arguments.named);
                     refused.is_error())
                     return refused.release_error();
+            call.datum = route->datum;
             return route->entry(call);
         }
         if (NativeEntry other = described->other_methods())
             return other(call);
-        return std::nullopt;
+        return refuse_unlisted(described->rows().unlisted_methods, described->rows(), method.text);
     }
 
     bool has_object_method(Symbol class_name, MethodName method) const override {
@@ -91,22 +97,35 @@ public:
     NativeAnswer call_class_method(EvalRuntime& runtime, Symbol class_name, MethodName method,
                                    CallArguments& arguments) const override {
         const ClassRoutes* described = described_class(class_name);
-        const EntryRoute* route = described ? static_route(*described, method) : nullptr;
-        if (!route || route->named == NamedArguments::Refused)
+        const EntryRoute* route =
+            described ? described_method(described->static_methods(), method) : nullptr;
+        NamedArguments named = route ? route->named
+                               : described && described->rows().unlisted_static_methods !=
+                                                  Unlisted::PassedOn
+                                   ? described->rows().unlisted_static_named
+                                   : NamedArguments::Refused;
+        if (named == NamedArguments::Refused)
             if (Result<void> refused =
                     collection::common::refuse_named(method.text, arguments.named);
                 refused.is_error())
                 return refused.release_error();
         if (!route)
-            return std::nullopt;
-        NativeCall call{
-            Runtime::of(runtime), method.text, class_name.view(), nullptr, nullptr, arguments};
+            return described ? refuse_unlisted(described->rows().unlisted_static_methods,
+                                               described->rows(), method.text)
+                             : std::nullopt;
+        NativeCall call{Runtime::of(runtime), method.text, class_name.view(), nullptr,
+                        nullptr,              arguments,   route->datum};
         return route->entry(call);
     }
 
     bool has_class_method(Symbol class_name, MethodName method) const override {
         const ClassRoutes* described = described_class(class_name);
         return described && described_method(described->static_methods(), method);
+    }
+
+    bool hides_module(std::string_view path,
+                      FunctionRef<bool(std::string_view)> is_denied) const override {
+        return ModuleIndex::get().hides(path, is_denied);
     }
 
     std::optional<ExportTable> load_module(std::string_view path) const override {

@@ -16,7 +16,7 @@ std::optional<std::string> add_methods(MethodRoutes& routes, std::span<const Met
                                        std::string_view class_name, std::string_view kind) {
     routes.reserve(rows.size());
     for (const MethodRow& row : rows)
-        if (!routes.try_emplace(Symbol::intern(row.name), EntryRoute{row.entry, row.named}).second)
+        if (!routes.try_emplace(Symbol::intern(row.name), EntryRoute{row.entry, row.named, row.datum}).second)
             return fmt::format("{} {}.{} is described twice", kind, class_name, row.name);
     return std::nullopt;
 }
@@ -31,8 +31,7 @@ std::optional<std::string> add_tables(MethodRoutes& static_methods, MethodRoutes
 
 } // namespace
 
-ClassRoutes::ClassRoutes(const ClassRows& rows)
-    : m_rows(rows), m_other_static_methods{rows.other_static_methods, rows.other_static_named} {}
+ClassRoutes::ClassRoutes(const ClassRows& rows) : m_rows(rows) {}
 
 const ClassRoutes::Tables& ClassRoutes::tables() const {
     std::call_once(m_built, [this] {
@@ -73,6 +72,8 @@ ModuleIndex::build(std::span<const std::span<const ImportPath>> modules, std::st
                 clash = std::move(*found);
                 return nullptr;
             }
+    for (const HiddenPath& hidden : hidden_paths())
+        index->m_gates.push_back({hidden.path, hidden.capability, false});
     // A re-exported function must be one that some module serves.
     for (std::span<const ImportPath> module : modules)
         for (const ImportPath& path : module)
@@ -89,6 +90,9 @@ ModuleIndex::build(std::span<const std::span<const ImportPath>> modules, std::st
 std::optional<std::string> ModuleIndex::add(const ImportPath& path) {
     if (!m_paths.try_emplace(path.path, &path).second)
         return fmt::format("the import path {} is described twice", path.path);
+    if (!path.capability.empty())
+        m_gates.push_back({path.hides_below.empty() ? path.path : path.hides_below,
+                           path.capability, !path.hides_below.empty()});
     absl::flat_hash_set<std::string_view> bound;
     auto bind = [&](std::string_view name) -> std::optional<std::string> {
         if (!bound.insert(name).second)
@@ -101,7 +105,7 @@ std::optional<std::string> ModuleIndex::add(const ImportPath& path) {
                 return twice;
         if (row.entry &&
             !m_function_table
-                 .try_emplace(Symbol::intern(row.name), EntryRoute{row.entry, row.named})
+                 .try_emplace(Symbol::intern(row.name), EntryRoute{row.entry, row.named, row.datum})
                  .second)
             return fmt::format("the native function {} is served twice", row.name);
     }
@@ -139,6 +143,15 @@ void ModuleIndex::fill_slots() {
 const ImportPath* ModuleIndex::import_path(std::string_view path) const {
     auto found = m_paths.find(path);
     return found == m_paths.end() ? nullptr : found->second;
+}
+
+bool ModuleIndex::hides(std::string_view path,
+                        FunctionRef<bool(std::string_view)> is_denied) const {
+    for (const PathGate& gate : m_gates)
+        if ((gate.below ? path.starts_with(gate.path) : path == gate.path) &&
+            is_denied(gate.capability))
+            return true;
+    return false;
 }
 
 ExportTable exports_of(const ImportPath& path) {

@@ -12,6 +12,7 @@
 // program calls the methods of few of the classes it imports, and naming
 // every row of every class was most of what an import cost.
 
+#include "common/function_ref.h"
 #include "common/symbol.h"
 #include "runtime/stdlib/sdk/module.h"
 
@@ -30,6 +31,7 @@ namespace tevo::stdlib {
 struct EntryRoute {
     NativeEntry entry = nullptr;
     NamedArguments named = NamedArguments::Refused;
+    uint32_t datum = 0;
 };
 
 using MethodRoutes = absl::flat_hash_map<Symbol, EntryRoute>;
@@ -40,9 +42,9 @@ public:
     ClassRoutes(const ClassRoutes&) = delete;
     ClassRoutes& operator=(const ClassRoutes&) = delete;
 
+    const ClassRows& rows() const { return m_rows; }
     NativeEntry constructor() const { return m_rows.constructor; }
     NativeEntry other_methods() const { return m_rows.other_methods; }
-    const EntryRoute& other_static_methods() const { return m_other_static_methods; }
     const MethodRoutes& static_methods() const { return tables().static_methods; }
     const MethodRoutes& methods() const { return tables().methods; }
 
@@ -57,7 +59,6 @@ private:
     const Tables& tables() const;
 
     const ClassRows& m_rows;
-    EntryRoute m_other_static_methods;
     mutable std::once_flag m_built;
     mutable Tables m_tables;
 };
@@ -74,6 +75,8 @@ public:
     const EntryRoute* function(Symbol native_name) const { return slot(m_functions, native_name); }
     const ClassRoutes* class_routes(Symbol class_name) const { return slot(m_classes, class_name); }
     const ImportPath* import_path(std::string_view path) const;
+    // Whether a denied capability hides the import path.
+    bool hides(std::string_view path, FunctionRef<bool(std::string_view)> is_denied) const;
 
     // Every class the rows describe, for walks over them.
     const absl::node_hash_map<Symbol, ClassRoutes>& classes() const { return m_class_table; }
@@ -96,6 +99,14 @@ private:
     // Nodes: a class's routes never move once the index is built.
     absl::node_hash_map<Symbol, ClassRoutes> m_class_table;
     absl::flat_hash_map<std::string_view, const ImportPath*> m_paths;
+    // The capabilities that hide import paths: a path equal to `path`, or
+    // with `below`, any that begins with it.
+    struct PathGate {
+        std::string_view path;
+        std::string_view capability;
+        bool below;
+    };
+    std::vector<PathGate> m_gates;
     std::vector<const EntryRoute*> m_functions;
     std::vector<const ClassRoutes*> m_classes;
 };

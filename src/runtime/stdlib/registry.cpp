@@ -60,12 +60,16 @@ std::vector<std::span<const ImportPath>>& modules() {
 
 std::atomic<bool> modules_read = false;
 
+constexpr HiddenPath kHiddenPaths[] = {{.path = "javascript", .capability = "js"}};
+
 } // namespace
 
 std::span<const std::span<const ImportPath>> described_modules() {
     modules_read = true;
     return modules();
 }
+
+std::span<const HiddenPath> hidden_paths() { return kHiddenPaths; }
 
 void add_described_module(std::span<const ImportPath> module) {
     if (modules_read) {

@@ -156,7 +156,7 @@ Result<Value> to_number(Runtime&, const BigNumState& state, Positional&) {
 
 // Named arguments reach the methods, which ignore them.
 constexpr MethodRow method(std::string_view name, NativeEntry entry) {
-    return {name, entry, NamedArguments::Passed};
+    return {name, entry, kPassed};
 }
 
 } // namespace

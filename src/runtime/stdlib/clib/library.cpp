@@ -183,12 +183,12 @@ Result<Value> function_call(NativeCall& call) {
 constexpr MethodRow kOpen[] = {{"open", clib_open}};
 // The methods read positional arguments only and ignore named ones.
 constexpr MethodRow kLibraryMethods[] = {
-    {"func", library_func, NamedArguments::Passed},
-    {"has_symbol", library_has_symbol, NamedArguments::Passed},
-    {"close", library_close, NamedArguments::Passed},
+    {"func", library_func, kPassed},
+    {"has_symbol", library_has_symbol, kPassed},
+    {"close", library_close, kPassed},
 };
 constexpr MethodRow kFunctionMethods[] = {
-    {"call", function_call, NamedArguments::Passed},
+    {"call", function_call, kPassed},
 };
 
 constexpr ClassRows kClasses[] = {
@@ -197,7 +197,7 @@ constexpr ClassRows kClasses[] = {
     {.name = "CFunction", .methods = kFunctionMethods},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/clib", .classes = kClasses}};
+constexpr ImportPath kPaths[] = {{.path = "std/clib", .classes = kClasses, .capability = "clib"}};
 
 } // namespace
 

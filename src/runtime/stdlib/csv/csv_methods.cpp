@@ -174,27 +174,25 @@ Result<Value> dump_query_method(NativeCall& call) {
 }
 
 // The entries read no named argument; they are handed over and ignored.
-constexpr NamedArguments kIgnored = NamedArguments::Passed;
-
 constexpr MethodRow kMethods[] = {
-    {"load", load, kIgnored},
-    {"load_report", load_report, kIgnored},
-    {"open", open, kIgnored},
-    {"open_writer", open_writer, kIgnored},
-    {"dump", dump, kIgnored},
-    {"decode", decode, kIgnored},
-    {"decode_report", decode_report, kIgnored},
-    {"sniff", sniff, kIgnored},
-    {"encode_row", encode_row, kIgnored},
-    {"transpose", transpose, kIgnored},
-    {"decode_binarystring", decode_binarystring, kIgnored},
-    {"decode_report_binarystring", decode_report_binarystring, kIgnored},
-    {"sniff_binarystring", sniff_binarystring, kIgnored},
-    {"encode_binarystring", encode_binarystring, kIgnored},
-    {"encode_row_binarystring", encode_row_binarystring, kIgnored},
-    {"load_table", load_table_method, kIgnored},
-    {"dump_table", dump_table_method, kIgnored},
-    {"dump_query", dump_query_method, kIgnored},
+    {"load", load, kPassed},
+    {"load_report", load_report, kPassed},
+    {"open", open, kPassed},
+    {"open_writer", open_writer, kPassed},
+    {"dump", dump, kPassed},
+    {"decode", decode, kPassed},
+    {"decode_report", decode_report, kPassed},
+    {"sniff", sniff, kPassed},
+    {"encode_row", encode_row, kPassed},
+    {"transpose", transpose, kPassed},
+    {"decode_binarystring", decode_binarystring, kPassed},
+    {"decode_report_binarystring", decode_report_binarystring, kPassed},
+    {"sniff_binarystring", sniff_binarystring, kPassed},
+    {"encode_binarystring", encode_binarystring, kPassed},
+    {"encode_row_binarystring", encode_row_binarystring, kPassed},
+    {"load_table", load_table_method, kPassed},
+    {"dump_table", dump_table_method, kPassed},
+    {"dump_query", dump_query_method, kPassed},
 };
 
 } // namespace

@@ -20,7 +20,6 @@ Value new_csv_writer(std::string_view path, const CsvConfig& config);
 extern const std::span<const MethodRow> kCsvMethods;
 extern const std::span<const MethodRow> kReaderMethods;
 extern const std::span<const MethodRow> kWriterMethods;
-Result<Value> unsupported_method(NativeCall& call);
 
 // The object a method was called on.
 ObjectValue& receiver_object(const NativeCall& call);

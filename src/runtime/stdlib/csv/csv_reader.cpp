@@ -159,22 +159,20 @@ Result<Value> close(NativeCall&) {
 }
 
 // The entries read no named argument; they are handed over and ignored.
-constexpr NamedArguments kIgnored = NamedArguments::Passed;
-
 constexpr MethodRow kMethods[] = {
-    {"next", next, kIgnored},
-    {"close", close, kIgnored},
-    {"errors", errors, kIgnored},
-    {"headers", headers, kIgnored},
-    {"columns", columns, kIgnored},
-    {"all_dict", all_dict, kIgnored},
-    {"next_dict", next_dict, kIgnored},
-    {"all_array", all_array, kIgnored},
-    {"next_array", next_array, kIgnored},
-    {"row_number", row_number, kIgnored},
-    {"skip_lines", skip_lines, kIgnored},
-    {"set_columns", set_columns, kIgnored},
-    {"to_Iterator", to_iterator, kIgnored},
+    {"next", next, kPassed},
+    {"close", close, kPassed},
+    {"errors", errors, kPassed},
+    {"headers", headers, kPassed},
+    {"columns", columns, kPassed},
+    {"all_dict", all_dict, kPassed},
+    {"next_dict", next_dict, kPassed},
+    {"all_array", all_array, kPassed},
+    {"next_array", next_array, kPassed},
+    {"row_number", row_number, kPassed},
+    {"skip_lines", skip_lines, kPassed},
+    {"set_columns", set_columns, kPassed},
+    {"to_Iterator", to_iterator, kPassed},
 };
 
 } // namespace

@@ -73,15 +73,13 @@ Result<Value> close(NativeCall&) {
 }
 
 // The entries read no named argument; they are handed over and ignored.
-constexpr NamedArguments kIgnored = NamedArguments::Passed;
-
 constexpr MethodRow kMethods[] = {
-    {"close", close, kIgnored},
-    {"columns", columns, kIgnored},
-    {"write_row", write_row, kIgnored},
-    {"print_row", write_row, kIgnored},
-    {"row_number", row_number, kIgnored},
-    {"write_header", write_header, kIgnored},
+    {"close", close, kPassed},
+    {"columns", columns, kPassed},
+    {"write_row", write_row, kPassed},
+    {"print_row", write_row, kPassed},
+    {"row_number", row_number, kPassed},
+    {"write_header", write_header, kPassed},
 };
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "runtime/stdlib/csv/csv_library.h"
 #include "runtime/stdlib/csv/csv_objects.h"
 
-#include <fmt/format.h>
 
 namespace tevo::stdlib::csv {
 
@@ -27,9 +26,9 @@ const ClassRows kClasses[] = {
     {.name = "CSV",
      .constructor = construct_csv,
      .methods = kCsvMethods,
-     .other_methods = unsupported_method},
-    {.name = "CSVReader", .methods = kReaderMethods, .other_methods = unsupported_method},
-    {.name = "CSVWriter", .methods = kWriterMethods, .other_methods = unsupported_method},
+     .unlisted_methods = Unlisted::Thrown},
+    {.name = "CSVReader", .methods = kReaderMethods, .unlisted_methods = Unlisted::Thrown},
+    {.name = "CSVWriter", .methods = kWriterMethods, .unlisted_methods = Unlisted::Thrown},
 };
 
 const ImportPath kPaths[] = {{.path = "std/data/csv", .classes = kClasses}};
@@ -52,10 +51,6 @@ Value object_with_fields(const NativeClassShape& shape, NativeFieldTable fields)
     for (const auto& [name, value] : fields)
         state->entries.emplace(name.str(), value);
     return make_native_object(shape, std::move(fields), make_dict(Kind::Dict, state));
-}
-
-Result<Value> unsupported_method(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
 }
 
 Value strings_array(const std::vector<std::string>& texts) {

@@ -271,38 +271,32 @@ Result<Value> column_types(NativeCall& call) {
 }
 
 // The entries read no named argument; they are handed over and ignored.
-constexpr NamedArguments kIgnored = NamedArguments::Passed;
-
 constexpr MethodRow kDatabaseMethods[] = {
-    {"quote", quote, kIgnored},       {"begin", begin, kIgnored},
-    {"commit", commit, kIgnored},     {"rollback", rollback, kIgnored},
-    {"prepare", prepare, kIgnored},   {"execute_batch", handle_execute_batch, kIgnored},
+    {"quote", quote, kPassed},       {"begin", begin, kPassed},
+    {"commit", commit, kPassed},     {"rollback", rollback, kPassed},
+    {"prepare", prepare, kPassed},   {"execute_batch", handle_execute_batch, kPassed},
 };
 
 constexpr MethodRow kStatementMethods[] = {
-    {"execute", execute, kIgnored},
-    {"execute_batch", statement_execute_batch, kIgnored},
-    {"next_dict", fetch_next<Form::Dict, false>, kIgnored},
-    {"next_array", fetch_next<Form::Array, false>, kIgnored},
-    {"next_typed_dict", fetch_next<Form::Dict, true>, kIgnored},
-    {"next_typed_array", fetch_next<Form::Array, true>, kIgnored},
-    {"all_dict", fetch_all<Form::Dict, false>, kIgnored},
-    {"all_array", fetch_all<Form::Array, false>, kIgnored},
-    {"all_typed_dict", fetch_all<Form::Dict, true>, kIgnored},
-    {"all_typed_array", fetch_all<Form::Array, true>, kIgnored},
-    {"column_names", column_names, kIgnored},
-    {"column_types", column_types, kIgnored},
-    {"to_Iterator", to_iterator, kIgnored},
+    {"execute", execute, kPassed},
+    {"execute_batch", statement_execute_batch, kPassed},
+    {"next_dict", fetch_next<Form::Dict, false>, kPassed},
+    {"next_array", fetch_next<Form::Array, false>, kPassed},
+    {"next_typed_dict", fetch_next<Form::Dict, true>, kPassed},
+    {"next_typed_array", fetch_next<Form::Array, true>, kPassed},
+    {"all_dict", fetch_all<Form::Dict, false>, kPassed},
+    {"all_array", fetch_all<Form::Array, false>, kPassed},
+    {"all_typed_dict", fetch_all<Form::Dict, true>, kPassed},
+    {"all_typed_array", fetch_all<Form::Array, true>, kPassed},
+    {"column_names", column_names, kPassed},
+    {"column_types", column_types, kPassed},
+    {"to_Iterator", to_iterator, kPassed},
 };
 
 } // namespace
 
 constinit const std::span<const MethodRow> kDatabaseHandleMethods = kDatabaseMethods;
 constinit const std::span<const MethodRow> kStatementHandleMethods = kStatementMethods;
-
-Result<Value> unsupported_handle_method(NativeCall& call) {
-    return unsupported(call);
-}
 
 Result<void> begin_transaction(Runtime& runtime, DbHandle& handle) {
     if (handle.connection->driver() == DbDriver::SQLite && handle.settings.isolation_level)

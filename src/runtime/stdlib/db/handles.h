@@ -17,6 +17,5 @@ Result<void> begin_transaction(Runtime& runtime, DbHandle& handle);
 // with "unsupported method '{}' for {class}".
 extern const std::span<const MethodRow> kDatabaseHandleMethods;
 extern const std::span<const MethodRow> kStatementHandleMethods;
-Result<Value> unsupported_handle_method(NativeCall& call);
 
 } // namespace tevo::stdlib::db

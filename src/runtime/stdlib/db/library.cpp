@@ -27,15 +27,15 @@ const ClassRows kClasses[] = {
     {.name = "DB", .static_methods = kStaticMethods},
     {.name = "DatabaseHandle",
      .methods = kDatabaseHandleMethods,
-     .other_methods = unsupported_handle_method,
+     .unlisted_methods = Unlisted::Thrown,
      .exported = false},
     {.name = "StatementHandle",
      .methods = kStatementHandleMethods,
-     .other_methods = unsupported_handle_method,
+     .unlisted_methods = Unlisted::Thrown,
      .exported = false},
 };
 
-const ImportPath kPaths[] = {{.path = "std/db", .classes = kClasses}};
+const ImportPath kPaths[] = {{.path = "std/db", .classes = kClasses, .capability = "db"}};
 
 } // namespace
 

@@ -139,7 +139,7 @@ Result<Value> eval(NativeCall& call) {
 }
 
 // The text's capability denials come as named arguments.
-constexpr FunctionRow kFunctions[] = {{"eval", eval, NamedArguments::Passed}};
+constexpr FunctionRow kFunctions[] = {{"eval", eval, kPassed}};
 constexpr ImportPath kPaths[] = {{.path = "std/eval", .functions = kFunctions}};
 
 } // namespace

@@ -14,8 +14,6 @@ namespace tevo::stdlib::io {
 
 namespace {
 
-enum class Write : uint8_t { spew, spew_utf8, append, append_utf8 };
-
 struct WriteForm {
     const char* name; // the synchronous name, in messages
     Kind kind;
@@ -24,6 +22,7 @@ struct WriteForm {
     bool path_in_error;
 };
 
+// By FileWrite.
 constexpr WriteForm kForms[] = {
     {"spew", Kind::BinaryString, false, true},
     {"spew_utf8", Kind::String, false, true},
@@ -44,8 +43,10 @@ Result<std::string_view> checked_bytes(PathCall& call, const WriteForm& form) {
     return data.text();
 }
 
-Result<Value> write_now(PathCall& call, Write which) {
-    const WriteForm& form = kForms[static_cast<size_t>(which)];
+} // namespace
+
+Result<Value> path_write(PathCall& call) {
+    const WriteForm& form = kForms[call.datum()];
     std::string_view bytes = TRY(checked_bytes(call, form));
     TRY(call.warn());
     if (int error = platform::write_whole_file(call.resolved(), bytes, form.append))
@@ -53,44 +54,10 @@ Result<Value> write_now(PathCall& call, Write which) {
     return Value();
 }
 
-Result<Value> write_later(PathCall& call, Write which) {
-    const WriteForm& form = kForms[static_cast<size_t>(which)];
+Result<Value> path_write_async(PathCall& call) {
+    const WriteForm& form = kForms[call.datum()];
     std::string bytes(TRY(checked_bytes(call, form)));
     return async_write_bytes_task(call.runtime(), call.resolved(), std::move(bytes), form.append);
-}
-
-} // namespace
-
-Result<Value> path_spew(PathCall& call) {
-    return write_now(call, Write::spew);
-}
-
-Result<Value> path_spew_utf8(PathCall& call) {
-    return write_now(call, Write::spew_utf8);
-}
-
-Result<Value> path_append(PathCall& call) {
-    return write_now(call, Write::append);
-}
-
-Result<Value> path_append_utf8(PathCall& call) {
-    return write_now(call, Write::append_utf8);
-}
-
-Result<Value> path_spew_async(PathCall& call) {
-    return write_later(call, Write::spew);
-}
-
-Result<Value> path_spew_utf8_async(PathCall& call) {
-    return write_later(call, Write::spew_utf8);
-}
-
-Result<Value> path_append_async(PathCall& call) {
-    return write_later(call, Write::append);
-}
-
-Result<Value> path_append_utf8_async(PathCall& call) {
-    return write_later(call, Write::append_utf8);
 }
 
 Result<Value> path_touch(PathCall& call) {

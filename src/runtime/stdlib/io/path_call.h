@@ -19,6 +19,7 @@ public:
 
     Runtime& runtime() { return m_call.runtime; }
     std::string_view method() const { return m_call.name; }
+    uint32_t datum() const { return m_call.datum; }
     Positional& arguments() { return m_call.positional(); }
     const Value& object() const { return *m_call.receiver; }
     const std::string& stored() const { return m_stored; }
@@ -80,14 +81,10 @@ Result<Value> path_slurp_utf8_async(PathCall& call);
 Result<Value> path_lines_async(PathCall& call);
 Result<Value> path_lines_utf8_async(PathCall& call);
 // Writing.
-Result<Value> path_spew(PathCall& call);
-Result<Value> path_spew_utf8(PathCall& call);
-Result<Value> path_append(PathCall& call);
-Result<Value> path_append_utf8(PathCall& call);
-Result<Value> path_spew_async(PathCall& call);
-Result<Value> path_spew_utf8_async(PathCall& call);
-Result<Value> path_append_async(PathCall& call);
-Result<Value> path_append_utf8_async(PathCall& call);
+// A whole-file write, now or in a task: which one is its row's datum.
+enum FileWrite : uint32_t { kSpew, kSpewUtf8, kAppend, kAppendUtf8 };
+Result<Value> path_write(PathCall& call);
+Result<Value> path_write_async(PathCall& call);
 Result<Value> path_touch(PathCall& call);
 Result<Value> path_touchpath(PathCall& call);
 // Directories and file management.

@@ -38,7 +38,8 @@ constexpr Access N = Access::names;
 constexpr Access F = Access::files;
 
 // Named arguments are ignored, as they always were by these methods.
-constexpr NamedArguments P = NamedArguments::Passed;
+constexpr NamedArguments P = kPassed;
+constexpr NamedArguments R = NamedArguments::Refused;
 
 constexpr MethodRow kPathMethods[] = {
     {"to_String", path_entry<path_to_string, N>, P},
@@ -71,14 +72,14 @@ constexpr MethodRow kPathMethods[] = {
     {"lines_utf8_async", path_entry<path_lines_utf8_async, F>},
     {"next_line", path_entry<path_next_line, F>, P},
     {"each_line", path_entry<path_each_line, F>, P},
-    {"spew", path_entry<path_spew, F>, P},
-    {"spew_utf8", path_entry<path_spew_utf8, F>},
-    {"spew_async", path_entry<path_spew_async, F>, P},
-    {"spew_utf8_async", path_entry<path_spew_utf8_async, F>},
-    {"append", path_entry<path_append, F>, P},
-    {"append_utf8", path_entry<path_append_utf8, F>},
-    {"append_async", path_entry<path_append_async, F>, P},
-    {"append_utf8_async", path_entry<path_append_utf8_async, F>},
+    {"spew", path_entry<path_write, F>, P, kSpew},
+    {"spew_utf8", path_entry<path_write, F>, R, kSpewUtf8},
+    {"spew_async", path_entry<path_write_async, F>, P, kSpew},
+    {"spew_utf8_async", path_entry<path_write_async, F>, R, kSpewUtf8},
+    {"append", path_entry<path_write, F>, P, kAppend},
+    {"append_utf8", path_entry<path_write, F>, R, kAppendUtf8},
+    {"append_async", path_entry<path_write_async, F>, P, kAppend},
+    {"append_utf8_async", path_entry<path_write_async, F>, R, kAppendUtf8},
     {"touch", path_entry<path_touch, F>, P},
     {"touchpath", path_entry<path_touchpath, F>, P},
     {"children", path_entry<path_children, F>, P},

@@ -327,7 +327,7 @@ Result<Value> guarded(NativeCall& call) {
 }
 
 // Named arguments are ignored, as they always were by these methods.
-constexpr NamedArguments P = NamedArguments::Passed;
+constexpr NamedArguments P = kPassed;
 
 constexpr MethodRow kServerMethods[] = {
     {"accept", guarded<server_accept>, P}, {"host", socket_host, P},

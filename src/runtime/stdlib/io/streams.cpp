@@ -75,12 +75,12 @@ Result<Value> stream_say(NativeCall& call) {
 
 // Named arguments are ignored, as they always were by these methods.
 constexpr MethodRow kInputMethods[] = {
-    {"next_line", stdin_next_line, NamedArguments::Passed},
-    {"each_line", stdin_each_line, NamedArguments::Passed},
+    {"next_line", stdin_next_line, kPassed},
+    {"each_line", stdin_each_line, kPassed},
 };
 constexpr MethodRow kOutputMethods[] = {
-    {"print", stream_print, NamedArguments::Passed},
-    {"say", stream_say, NamedArguments::Passed},
+    {"print", stream_print, kPassed},
+    {"say", stream_say, kPassed},
 };
 
 } // namespace

@@ -137,11 +137,10 @@ private:
 
     // Named arguments are ignored, as positional ones beyond what a method
     // reads are.
-    static constexpr NamedArguments kIgnored = NamedArguments::Passed;
     static constexpr MethodRow kMethods[] = {
-        {"encode", encode, kIgnored}, {"encode_binarystring", encode_binarystring, kIgnored},
-        {"decode", decode, kIgnored}, {"decode_binarystring", decode_binarystring, kIgnored},
-        {"load", load, kIgnored},     {"dump", dump, kIgnored},
+        {"encode", encode, kPassed}, {"encode_binarystring", encode_binarystring, kPassed},
+        {"decode", decode, kPassed}, {"decode_binarystring", decode_binarystring, kPassed},
+        {"load", load, kPassed},     {"dump", dump, kPassed},
     };
     static constexpr ClassRows kClasses[] = {
         {.name = Codec::kName, .constructor = construct, .methods = kMethods}};

@@ -4,7 +4,6 @@
 #include "runtime/stdlib/math/math_library.h"
 
 #include <cmath>
-#include <fmt/format.h>
 
 namespace tevo::stdlib::math {
 
@@ -51,10 +50,6 @@ double hypotenuse(double x, double y) { return std::hypot(x, y); }
 template <int From, int To>
 Result<Value> radix(NativeCall& call) {
     return convert_radix(call, From, To);
-}
-
-Result<Value> unsupported(NativeCall& call) {
-    return TevoCoreError::runtime(fmt::format("unsupported static method '{}' for Math", call.name));
 }
 
 constexpr MethodRow kMethods[] = {
@@ -112,7 +107,10 @@ constexpr MethodRow kMethods[] = {
 
 constexpr ClassRows kClasses[] = {
     // Every static call on Math is this module's: an unknown name fails here.
-    {.name = "Math", .static_methods = kMethods, .other_static_methods = unsupported},
+    {.name = "Math",
+     .static_methods = kMethods,
+     .unlisted_static_methods = Unlisted::RuntimeError,
+     .unlisted_text = "unsupported static method '{}' for Math"},
 };
 
 constexpr ValueRow kValues[] = {{"\u03C0", [] { return Value::number(kPi); }}};

@@ -110,7 +110,7 @@ constexpr FunctionRow kFunctions[] = {
     {.name = "dns.reverse_async", .entry = settled_task<reverse>, .exported_as = "reverse_async"},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/net/dns", .functions = kFunctions}};
+constexpr ImportPath kPaths[] = {{.path = "std/net/dns", .functions = kFunctions, .capability = "net", .hides_below = "std/net"}};
 
 std::span<const ImportPath> import_paths() { return kPaths; }
 

@@ -8,7 +8,6 @@
 #include "runtime/stdlib/sdk/capabilities.h"
 #include "runtime/value/records.h"
 
-#include <fmt/format.h>
 
 namespace tevo::stdlib::net_http {
 
@@ -29,7 +28,10 @@ Result<Value> dispatch_send(NativeCall& call, const Value& agent, const Value& r
     return execute_http_task(call.runtime, agent, request);
 }
 
-bool ends_async(std::string_view name) { return name.ends_with("_async"); }
+bool in_task(const NativeCall& call) { return call.datum & kInTask; }
+
+// By HttpVerb.
+constexpr std::string_view kVerbNames[] = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
 
 // The request's headers as a new Dict to change and store back.
 Value headers_copy(const Value& request) {
@@ -44,9 +46,8 @@ void store_headers(const Value& request, Value headers) { set_state_field(reques
 // get, head, delete and options (url, headers); post, put and patch (url,
 // body, headers); each also as _async.
 Result<Value> agent_verb(NativeCall& call) {
-    bool async = ends_async(call.name);
-    std::string method =
-        ascii::uppered(async ? call.name.substr(0, call.name.size() - 6) : call.name);
+    bool async = in_task(call);
+    std::string method(kVerbNames[call.datum & ~kInTask]);
     std::string url;
     if (const Value* given = argument(call, 0))
         url = TRY(call.runtime.render_value(*given));
@@ -71,7 +72,7 @@ Result<Value> agent_request(NativeCall& call) {
         set_state_field(request, "body", *body);
     if (const Value* headers = argument(call, 3); headers && as_dict(*headers))
         set_state_field(request, "headers", *as_dict(*headers));
-    return dispatch_send(call, *call.receiver, request, call.name == "request_async");
+    return dispatch_send(call, *call.receiver, request, in_task(call));
 }
 
 Result<Value> agent_build_request(NativeCall& call) {
@@ -86,11 +87,11 @@ Result<Value> agent_send(NativeCall& call) {
     const Value* request = argument(call, 0);
     if (!request || !request->is(Kind::Object))
         return TevoCoreError::runtime("UserAgent.send expects a Request");
-    return dispatch_send(call, *call.receiver, *request, call.name == "send_async");
+    return dispatch_send(call, *call.receiver, *request, in_task(call));
 }
 
 Result<Value> request_send(NativeCall& call) {
-    bool async = call.name == "send_async";
+    bool async = in_task(call);
     const Value* agent = argument(call, 0);
     if (!agent || !agent->is(Kind::Object))
         return TevoCoreError::runtime(async ? "Request.send_async expects a UserAgent"
@@ -220,9 +221,5 @@ Result<Value> construct_user_agent(NativeCall& call) {
 }
 
 Result<Value> construct_cookie_jar(NativeCall&) { return object("CookieJar", {{"cookies", empty_dict()}}); }
-
-Result<Value> unsupported_method(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
-}
 
 } // namespace tevo::stdlib::net_http

@@ -10,8 +10,13 @@ namespace tevo::stdlib::net_http {
 Result<Value> construct_user_agent(NativeCall& call);
 Result<Value> construct_cookie_jar(NativeCall& call);
 
-// UserAgent: the verbs (get, post, … and their _async twins, told apart
-// by the call's name), request, build_request and send.
+// The datum of a row that sends: kInTask when it sends in a task, and for
+// a verb its HTTP method.
+enum HttpVerb : uint32_t { kGet, kHead, kPost, kPut, kPatch, kDelete, kOptions };
+inline constexpr uint32_t kInTask = 0x100;
+
+// UserAgent: the verbs (get, post, … and their _async twins), request,
+// build_request and send.
 Result<Value> agent_verb(NativeCall& call);
 Result<Value> agent_request(NativeCall& call);
 Result<Value> agent_build_request(NativeCall& call);
@@ -42,8 +47,5 @@ Result<Value> response_json(NativeCall& call);
 Result<Value> response_success(NativeCall& call);
 Result<Value> response_expect_success(NativeCall& call);
 Result<Value> response_to_dict(NativeCall& call);
-
-// "unsupported method '{}' for {}", thrown.
-Result<Value> unsupported_method(NativeCall& call);
 
 } // namespace tevo::stdlib::net_http

@@ -7,25 +7,23 @@ namespace {
 
 // Named arguments reach the methods, which ignore them. Any other method
 // of the two classes fails with an error naming the class.
-constexpr NamedArguments kIgnored = NamedArguments::Passed;
-
 constexpr MethodRow kMailerStatic[] = {{"capabilities", mailer_capabilities}};
 constexpr MethodRow kMailerMethods[] = {
-    {"send", mailer_send, kIgnored},
-    {"send_async", mailer_send_async, kIgnored},
+    {"send", mailer_send, kPassed},
+    {"send_async", mailer_send_async, kPassed},
 };
-constexpr MethodRow kMailResultMethods[] = {{"to_Dict", mail_result_to_dict, kIgnored}};
+constexpr MethodRow kMailResultMethods[] = {{"to_Dict", mail_result_to_dict, kPassed}};
 
 constexpr ClassRows kClasses[] = {
     {.name = "Mailer",
      .constructor = construct_mailer,
      .static_methods = kMailerStatic,
      .methods = kMailerMethods,
-     .other_methods = unsupported_method},
-    {.name = "MailResult", .methods = kMailResultMethods, .other_methods = unsupported_method},
+     .unlisted_methods = Unlisted::Thrown},
+    {.name = "MailResult", .methods = kMailResultMethods, .unlisted_methods = Unlisted::Thrown},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/net/smtp", .classes = kClasses}};
+constexpr ImportPath kPaths[] = {{.path = "std/net/smtp", .classes = kClasses, .capability = "net", .hides_below = "std/net"}};
 
 } // namespace
 

@@ -6,7 +6,6 @@
 #include "runtime/stdlib/net_smtp/sendmail.h"
 #include "runtime/value/records.h"
 
-#include <fmt/format.h>
 
 namespace tevo::stdlib::net_smtp {
 
@@ -46,9 +45,5 @@ Result<Value> mailer_send_async(NativeCall& call) {
 }
 
 Result<Value> mail_result_to_dict(NativeCall& call) { return result_fields_dict(*call.receiver); }
-
-Result<Value> unsupported_method(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
-}
 
 } // namespace tevo::stdlib::net_smtp

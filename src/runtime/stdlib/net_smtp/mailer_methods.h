@@ -11,7 +11,5 @@ Result<Value> mailer_capabilities(NativeCall& call);
 Result<Value> mailer_send(NativeCall& call);
 Result<Value> mailer_send_async(NativeCall& call);
 Result<Value> mail_result_to_dict(NativeCall& call);
-// Any other method of a Mailer or a MailResult.
-Result<Value> unsupported_method(NativeCall& call);
 
 } // namespace tevo::stdlib::net_smtp

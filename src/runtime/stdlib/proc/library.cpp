@@ -41,7 +41,7 @@ constexpr ClassRows kClasses[] = {
 };
 
 constexpr ImportPath kPaths[] = {
-    {.path = "std/proc", .functions = kFunctions, .classes = kClasses}};
+    {.path = "std/proc", .functions = kFunctions, .classes = kClasses, .capability = "proc"}};
 
 } // namespace
 

@@ -14,6 +14,7 @@
 
 #include "runtime/runtime.h"
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -31,6 +32,8 @@ struct NativeCall {
     const Value* receiver = nullptr;
     const Value* state = nullptr;
     CallArguments& arguments;
+    // The row's datum: which member of a family of rows one entry serves.
+    uint32_t datum = 0;
 
     Positional& positional() { return arguments.positional; }
     Named& named() { return arguments.named; }
@@ -42,17 +45,20 @@ using NativeEntry = Result<Value> (*)(NativeCall& call);
 // before the entry runs, or pass them to the entry, which reads them,
 // refuses them in its own words, or ignores them.
 enum class NamedArguments : uint8_t { Refused, Passed };
+inline constexpr NamedArguments kPassed = NamedArguments::Passed;
 
 // A native function. Its function value carries `name`, by which calls
 // are routed; an import binds it as `exported_as` (empty: as `name`), or
 // not at all. A row without an entry binds a function that another module
-// serves under that native name.
+// serves under that native name. `datum` reaches the entry as the call's
+// (so one entry serves a family of rows).
 struct FunctionRow {
     std::string_view name;
     NativeEntry entry = nullptr;
     NamedArguments named = NamedArguments::Refused;
     std::string_view exported_as = {};
     bool exported = true;
+    uint32_t datum = 0;
 };
 
 // A static method of a class value, or a method of the class's objects.
@@ -60,25 +66,40 @@ struct MethodRow {
     std::string_view name;
     NativeEntry entry;
     NamedArguments named = NamedArguments::Refused;
+    uint32_t datum = 0;
 };
 
-// A native class. Its objects answer `methods`; `other_methods`, when
-// given, takes every other name called on them (to refuse it in the
-// module's own words), otherwise such a call goes on to the object's base
-// value. Likewise `other_static_methods` takes every other static method
-// name, its named arguments refused or passed as `other_static_named`
-// says; without it the class value answers only its `static_methods`.
-// `can` answers for the rows alone. A class that only its module's
-// functions make is not exported.
+// What a call of a name the class's rows do not list does. `PassedOn`: an
+// object method call goes on to the object's base value, and the class
+// value answers only its listed static methods. `Thrown` and
+// `RuntimeError` refuse the name with the class's `unlisted_text`, thrown
+// or as a runtime error.
+enum class Unlisted : uint8_t { PassedOn, Thrown, RuntimeError };
+
+// The text refusing an unlisted name, '{}' standing for the name.
+inline constexpr std::string_view kUnsupportedMethod = "unsupported method '{}' for {}";
+
+// A native class. Its objects answer `methods` and the class value its
+// `static_methods`; a name neither lists is dealt with as `unlisted_methods`
+// and `unlisted_static_methods` say, by default "unsupported method '{}'
+// for {class}" (`unlisted_text` when the class words it otherwise, with
+// '{}' for the name). A refused static name has its named arguments
+// refused first, or not, as `unlisted_static_named` says. `other_methods`,
+// for a class whose unlisted names need checks of the object first, takes
+// every unlisted object method name in their place. `can` answers for the
+// rows alone. Only a class with a `constructor` can be called to make an
+// object. A class that only its module's functions make is not exported.
 struct ClassRows {
     std::string_view name;
     NativeEntry constructor = nullptr;
     std::span<const MethodRow> static_methods = {};
     std::span<const MethodRow> methods = {};
     NativeEntry other_methods = nullptr;
+    Unlisted unlisted_methods = Unlisted::PassedOn;
+    Unlisted unlisted_static_methods = Unlisted::PassedOn;
+    NamedArguments unlisted_static_named = NamedArguments::Refused;
+    std::string_view unlisted_text = {};
     bool exported = true;
-    NativeEntry other_static_methods = nullptr;
-    NamedArguments other_static_named = NamedArguments::Refused;
 };
 
 // Any other value an import binds, made afresh for each import.
@@ -87,11 +108,23 @@ struct ValueRow {
     Value (*make)();
 };
 
+// An import path and what it binds. When `capability` is denied the path
+// is hidden, as if it did not exist; `hides_below`, when given, widens
+// that to every import path that begins with it, a module file's too.
 struct ImportPath {
     std::string_view path;
     std::span<const FunctionRow> functions = {};
     std::span<const ClassRows> classes = {};
     std::span<const ValueRow> values = {};
+    std::string_view capability = {};
+    std::string_view hides_below = {};
+};
+
+// An import path no module serves that a denied capability hides all the
+// same (the registry lists these).
+struct HiddenPath {
+    std::string_view path;
+    std::string_view capability;
 };
 
 } // namespace tevo::stdlib

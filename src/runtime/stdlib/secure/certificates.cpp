@@ -96,15 +96,15 @@ Result<Value> unsupported(NativeCall& call, const CertificateState&) {
 }
 
 constexpr MethodRow kMethods[] = {
-    {"subject", checked_method<state_view<subject_of>>, kIgnored},
-    {"issuer", checked_method<state_view<issuer_of>>, kIgnored},
-    {"serial_number", checked_method<state_view<serial_of>>, kIgnored},
-    {"not_before", checked_method<state_view<not_before_of>>, kIgnored},
-    {"not_after", checked_method<state_view<not_after_of>>, kIgnored},
-    {"public_key", checked_method<public_key_method>, kIgnored},
-    {"fingerprint", checked_method<fingerprint_method>, kIgnored},
-    {"to_der", checked_method<state_view<der_of>>, kIgnored},
-    {"to_pem", checked_method<state_view<pem_of>>, kIgnored},
+    {"subject", checked_method<state_view<subject_of>>, kPassed},
+    {"issuer", checked_method<state_view<issuer_of>>, kPassed},
+    {"serial_number", checked_method<state_view<serial_of>>, kPassed},
+    {"not_before", checked_method<state_view<not_before_of>>, kPassed},
+    {"not_after", checked_method<state_view<not_after_of>>, kPassed},
+    {"public_key", checked_method<public_key_method>, kPassed},
+    {"fingerprint", checked_method<fingerprint_method>, kPassed},
+    {"to_der", checked_method<state_view<der_of>>, kPassed},
+    {"to_pem", checked_method<state_view<pem_of>>, kPassed},
 };
 
 } // namespace

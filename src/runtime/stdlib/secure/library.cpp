@@ -9,7 +9,6 @@
 #include "runtime/stdlib/secure/objects.h"
 
 #include <array>
-#include <fmt/format.h>
 #include <utility>
 
 namespace tevo::stdlib::secure {
@@ -22,11 +21,6 @@ template <NativeEntry Plain>
 Result<Value> async_twin(NativeCall& call) {
     Value value = TRY(Plain(call));
     return call.runtime.task_resolved(std::move(value));
-}
-
-Result<Value> unsupported_method(NativeCall& call) {
-    return TevoCoreError::runtime(
-        fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
 }
 
 // The static methods of a class whose work is OpenSSL's bind it first, so
@@ -105,28 +99,28 @@ constexpr MethodRow kTlsIdentity[] = {
 
 // `to_String` gives the display text of the objects that hold secrets.
 constexpr MethodRow kPublicKeyObject[] = {
-    {"verify", public_key_verify, kIgnored},
-    {"verify_async", async_twin<public_key_verify>, kIgnored},
-    {"export", public_key_export, kIgnored},
+    {"verify", public_key_verify, kPassed},
+    {"verify_async", async_twin<public_key_verify>, kPassed},
+    {"export", public_key_export, kPassed},
 };
 constexpr MethodRow kSigningKeyObject[] = {
-    {"sign", signing_key_sign, kIgnored},
-    {"sign_async", async_twin<signing_key_sign>, kIgnored},
-    {"public_key", signing_key_public_key, kIgnored},
-    {"export_private", signing_key_export_private, kIgnored},
-    {"to_String", redacted_display, kIgnored},
+    {"sign", signing_key_sign, kPassed},
+    {"sign_async", async_twin<signing_key_sign>, kPassed},
+    {"public_key", signing_key_public_key, kPassed},
+    {"export_private", signing_key_export_private, kPassed},
+    {"to_String", redacted_display, kPassed},
 };
 constexpr MethodRow kKeyAgreementObject[] = {
-    {"derive", key_agreement_derive, kIgnored},
-    {"derive_async", async_twin<key_agreement_derive>, kIgnored},
-    {"public_key", key_agreement_public_key, kIgnored},
-    {"export_private", key_agreement_export_private, kIgnored},
-    {"to_String", redacted_display, kIgnored},
+    {"derive", key_agreement_derive, kPassed},
+    {"derive_async", async_twin<key_agreement_derive>, kPassed},
+    {"public_key", key_agreement_public_key, kPassed},
+    {"export_private", key_agreement_export_private, kPassed},
+    {"to_String", redacted_display, kPassed},
 };
 constexpr MethodRow kTlsIdentityObject[] = {
-    {"certificate", tls_identity_certificate, kIgnored},
-    {"private_key", tls_identity_private_key, kIgnored},
-    {"to_String", redacted_display, kIgnored},
+    {"certificate", tls_identity_certificate, kPassed},
+    {"private_key", tls_identity_private_key, kPassed},
+    {"to_String", redacted_display, kPassed},
 };
 
 // Every static call on a class with static methods, and every method call
@@ -135,34 +129,34 @@ constexpr MethodRow kTlsIdentityObject[] = {
 // refuse the name. PrivateKey, PublicKey and SealedBox have no static
 // methods.
 const ClassRows kClasses[] = {
-    {.name = "Secure", .static_methods = kSecure, .other_static_methods = unsupported_method},
-    {.name = "SecureRandom", .static_methods = kSecureRandom, .other_static_methods = unsupported_method},
-    {.name = "PasswordHash", .static_methods = kWithLibcrypto<kPasswordHash>, .other_static_methods = unsupported_method},
-    {.name = "KeyDerivation", .static_methods = kWithLibcrypto<kKeyDerivation>, .other_static_methods = unsupported_method},
-    {.name = "Cipher", .static_methods = kWithLibcrypto<kCipher>, .other_static_methods = unsupported_method},
+    {.name = "Secure", .static_methods = kSecure, .unlisted_static_methods = Unlisted::RuntimeError},
+    {.name = "SecureRandom", .static_methods = kSecureRandom, .unlisted_static_methods = Unlisted::RuntimeError},
+    {.name = "PasswordHash", .static_methods = kWithLibcrypto<kPasswordHash>, .unlisted_static_methods = Unlisted::RuntimeError},
+    {.name = "KeyDerivation", .static_methods = kWithLibcrypto<kKeyDerivation>, .unlisted_static_methods = Unlisted::RuntimeError},
+    {.name = "Cipher", .static_methods = kWithLibcrypto<kCipher>, .unlisted_static_methods = Unlisted::RuntimeError},
     {.name = "KeyAgreement",
      .static_methods = kWithLibcrypto<kKeyAgreement>,
      .methods = kKeyAgreementObject,
-     .other_methods = unsupported_method,
-     .other_static_methods = unsupported_method},
+     .unlisted_methods = Unlisted::RuntimeError,
+     .unlisted_static_methods = Unlisted::RuntimeError},
     {.name = "SigningKey",
      .static_methods = kWithLibcrypto<kSigningKey>,
      .methods = kSigningKeyObject,
-     .other_methods = unsupported_method,
-     .other_static_methods = unsupported_method},
+     .unlisted_methods = Unlisted::RuntimeError,
+     .unlisted_static_methods = Unlisted::RuntimeError},
     {.name = "Certificate",
      .static_methods = kWithLibcrypto<kCertificate>,
      .methods = kCertificateMethods,
      .other_methods = certificate_unsupported_method,
-     .other_static_methods = unsupported_method},
+     .unlisted_static_methods = Unlisted::RuntimeError},
     {.name = "PrivateKey"},
-    {.name = "PublicKey", .methods = kPublicKeyObject, .other_methods = unsupported_method},
+    {.name = "PublicKey", .methods = kPublicKeyObject, .unlisted_methods = Unlisted::RuntimeError},
     {.name = "SealedBox"},
     {.name = "TlsIdentity",
      .static_methods = kWithLibcrypto<kTlsIdentity>,
      .methods = kTlsIdentityObject,
-     .other_methods = unsupported_method,
-     .other_static_methods = unsupported_method},
+     .unlisted_methods = Unlisted::RuntimeError,
+     .unlisted_static_methods = Unlisted::RuntimeError},
 };
 
 const ImportPath kPaths[] = {{.path = "std/secure", .classes = kClasses}};

@@ -11,7 +11,6 @@
 namespace tevo::stdlib::secure {
 
 // Object methods take named arguments and ignore them.
-inline constexpr NamedArguments kIgnored = NamedArguments::Passed;
 
 // Secure
 Result<Value> secure_has(NativeCall& call);

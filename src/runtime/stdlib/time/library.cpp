@@ -11,17 +11,15 @@ namespace tevo::stdlib::time {
 
 namespace {
 
-constexpr NamedArguments kPassed = NamedArguments::Passed;
-
 // Time.parse and TimeFormat.strftime read a named `timezone`; the other
 // static methods are refused named arguments.
 constexpr MethodRow kTimeStatics[] = {{"parse", parse_time_static, kPassed}};
 
 constexpr MethodRow kTimeZoneStatics[] = {
-    {"utc", time_zone_class_method},
-    {"local", time_zone_class_method},
-    {"named", time_zone_class_method},
-    {"offset", time_zone_class_method},
+    {"utc", time_zone_class_method, NamedArguments::Refused, kUtcZone},
+    {"local", time_zone_class_method, NamedArguments::Refused, kLocalZone},
+    {"named", time_zone_class_method, NamedArguments::Refused, kNamedZone},
+    {"offset", time_zone_class_method, NamedArguments::Refused, kOffsetZone},
 };
 constexpr MethodRow kTimeZoneMethods[] = {
     {"name", time_zone_method, kPassed},

@@ -207,7 +207,7 @@ Result<Value> unsupported(TimeCall& t) {
 
 // Named arguments reach every method; to_rfc5322 reads them.
 constexpr MethodRow method(std::string_view name, NativeEntry entry) {
-    return {name, entry, NamedArguments::Passed};
+    return {name, entry, kPassed};
 }
 
 } // namespace

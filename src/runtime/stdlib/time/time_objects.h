@@ -51,6 +51,8 @@ Result<std::string> zone_arg(Runtime& runtime, const Value& value);
 
 Value time_zone_object(std::string_view name);
 Result<Value> construct_time_zone(NativeCall& call);
+// TimeZone.utc, local, named and offset: which one is the row's datum.
+enum ZoneMaker : uint32_t { kUtcZone, kLocalZone, kNamedZone, kOffsetZone };
 Result<Value> time_zone_class_method(NativeCall& call);
 Result<Value> time_zone_method(NativeCall& call);
 

@@ -38,12 +38,12 @@ Result<Value> construct_time_zone(NativeCall& call) {
 
 Result<Value> time_zone_class_method(NativeCall& call) {
     Positional& arguments = call.positional();
-    if (call.name == "utc")
+    if (call.datum == kUtcZone)
         return time_zone_object("UTC");
-    if (call.name == "local")
+    if (call.datum == kLocalZone)
         return time_zone_object(system_zone_name());
     TRY(expect_count(call, 1));
-    if (call.name == "named") {
+    if (call.datum == kNamedZone) {
         std::string text = TRY(call.runtime.render_value(arguments[0]));
         return time_zone_object(TRY(canonical_zone_name(text)));
     }

@@ -228,10 +228,6 @@ Result<Value> worker_handle_result(NativeCall& call) {
     return task_value(TRY(result_task(call)));
 }
 
-Result<Value> unsupported_endpoint_method(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
-}
-
 Value worker_endpoint_object(std::string_view class_name, Ref<EndpointLease> lease,
                              std::optional<Value> result_task) {
     NativeFieldTable fields;

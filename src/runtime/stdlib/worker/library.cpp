@@ -6,17 +6,10 @@
 #include "runtime/stdlib/worker/worker.h"
 #include "runtime/stdlib/worker/worker_library.h"
 
-#include <fmt/format.h>
 
 namespace tevo::stdlib::worker {
 
 namespace {
-
-constexpr NamedArguments kPassed = NamedArguments::Passed;
-
-Result<Value> unsupported_static(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for Worker", call.name));
-}
 
 constexpr MethodRow kWorkerStatics[] = {
     {"spawn", spawn, kPassed},
@@ -40,17 +33,17 @@ constexpr MethodRow kHandleMethods[] = {
 constexpr ClassRows kClasses[] = {
     {.name = "Worker",
      .static_methods = kWorkerStatics,
-     .other_static_methods = unsupported_static,
-     .other_static_named = kPassed},
-    {.name = "WorkerHandle", .methods = kHandleMethods, .other_methods = unsupported_endpoint_method},
+     .unlisted_static_methods = Unlisted::Thrown,
+     .unlisted_static_named = kPassed},
+    {.name = "WorkerHandle", .methods = kHandleMethods, .unlisted_methods = Unlisted::Thrown},
     // Only a worker's own callable receives an inbox.
     {.name = "WorkerInbox",
      .methods = kInboxMethods,
-     .other_methods = unsupported_endpoint_method,
+     .unlisted_methods = Unlisted::Thrown,
      .exported = false},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/worker", .classes = kClasses}};
+constexpr ImportPath kPaths[] = {{.path = "std/worker", .classes = kClasses, .capability = "worker"}};
 
 } // namespace
 

@@ -77,6 +77,5 @@ Result<Value> worker_handle_done(NativeCall& call);
 Result<Value> worker_handle_status(NativeCall& call);
 Result<Value> worker_handle_result(NativeCall& call);
 Result<Value> worker_handle_cancel(NativeCall& call);
-Result<Value> unsupported_endpoint_method(NativeCall& call);
 
 } // namespace tevo::stdlib::worker

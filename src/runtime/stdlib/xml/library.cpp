@@ -83,10 +83,16 @@ constexpr MethodRow kStaticMethods[] = {{"parse", parse}, {"load", load}, {"dump
 // document methods. The method tables live with their entries in another
 // unit, so these rows are made at start-up rather than at compile time.
 ClassRows node_class(std::string_view name) {
-    return {.name = name, .methods = kNodeClassMethods, .other_methods = unsupported_node_method};
+    return {.name = name,
+            .methods = kNodeClassMethods,
+            .unlisted_methods = Unlisted::Thrown,
+            .unlisted_text = "unsupported XML node method '{}'"};
 }
 ClassRows document_class(std::string_view name) {
-    return {.name = name, .methods = kDocumentClassMethods, .other_methods = unsupported_document_method};
+    return {.name = name,
+            .methods = kDocumentClassMethods,
+            .unlisted_methods = Unlisted::Thrown,
+            .unlisted_text = "unsupported XMLDocument method '{}'"};
 }
 
 const ClassRows kClasses[] = {

@@ -7,7 +7,6 @@
 #include "runtime/stdlib/xml/walks.h"
 #include "runtime/value/records.h"
 
-#include <fmt/format.h>
 
 namespace tevo::stdlib::xml {
 
@@ -280,82 +279,80 @@ Result<Value> document_find_first(NativeCall& call) {
 }
 
 // The entries read no named argument; they are handed over and ignored.
-constexpr NamedArguments kIgnored = NamedArguments::Passed;
-
 constexpr MethodRow kNodeMethods[] = {
-    {"id", id, kIgnored},
-    {"setId", set_id, kIgnored},
-    {"data", text_content_method, kIgnored},
-    {"setData", set_text_content_method, kIgnored},
-    {"toXML", to_xml, kIgnored},
-    {"to_String", to_xml, kIgnored},
-    {"remove", remove, kIgnored},
-    {"tagName", node_name, kIgnored},
-    {"nodeName", node_name, kIgnored},
-    {"nodeType", node_type, kIgnored},
-    {"nodeKind", node_kind_method, kIgnored},
-    {"nodeValue", node_value, kIgnored},
-    {"localName", local_name, kIgnored},
-    {"namespaceURI", namespace_uri, kIgnored},
-    {"unique_id", unique_id, kIgnored},
-    {"uniqueKey", unique_id, kIgnored},
-    {"children", children, kIgnored},
-    {"childNodes", child_nodes, kIgnored},
-    {"firstChild", first_child, kIgnored},
-    {"lastChild", last_child, kIgnored},
-    {"nextSibling", next_sibling_method, kIgnored},
-    {"previousSibling", previous_sibling_method, kIgnored},
-    {"parentNode", parent_node, kIgnored},
-    {"ownerDocument", owner_document, kIgnored},
-    {"hasChildNodes", has_child_nodes, kIgnored},
-    {"contains", contains, kIgnored},
-    {"isSameNode", is_same_node, kIgnored},
-    {"isEqualNode", is_equal_node, kIgnored},
-    {"cloneNode", clone_node_method, kIgnored},
-    {"appendChild", append_child_method, kIgnored},
-    {"prependChild", prepend_child, kIgnored},
-    {"insertBefore", insert_before_method, kIgnored},
-    {"removeChild", remove_child_method, kIgnored},
-    {"replaceChild", replace_child_method, kIgnored},
-    {"attributes", attributes, kIgnored},
-    {"attributeNames", attribute_names_method, kIgnored},
-    {"getAttribute", get_attribute_method, kIgnored},
-    {"setAttribute", set_attribute_method, kIgnored},
-    {"hasAttribute", has_attribute, kIgnored},
-    {"removeAttribute", remove_attribute_method, kIgnored},
-    {"textContent", text_content_method, kIgnored},
-    {"setTextContent", set_text_content_method, kIgnored},
-    {"findnodes", findnodes, kIgnored},
-    {"findvalue", findvalue, kIgnored},
-    {"findFirst", node_find_first, kIgnored},
-    {"visitEach", node_visit_each, kIgnored},
-    {"querySelector", query_selector, kIgnored},
-    {"querySelectorAll", query_selector_all_method, kIgnored},
-    {"getElementsByTagName", get_elements_by_tag_name, kIgnored},
+    {"id", id, kPassed},
+    {"setId", set_id, kPassed},
+    {"data", text_content_method, kPassed},
+    {"setData", set_text_content_method, kPassed},
+    {"toXML", to_xml, kPassed},
+    {"to_String", to_xml, kPassed},
+    {"remove", remove, kPassed},
+    {"tagName", node_name, kPassed},
+    {"nodeName", node_name, kPassed},
+    {"nodeType", node_type, kPassed},
+    {"nodeKind", node_kind_method, kPassed},
+    {"nodeValue", node_value, kPassed},
+    {"localName", local_name, kPassed},
+    {"namespaceURI", namespace_uri, kPassed},
+    {"unique_id", unique_id, kPassed},
+    {"uniqueKey", unique_id, kPassed},
+    {"children", children, kPassed},
+    {"childNodes", child_nodes, kPassed},
+    {"firstChild", first_child, kPassed},
+    {"lastChild", last_child, kPassed},
+    {"nextSibling", next_sibling_method, kPassed},
+    {"previousSibling", previous_sibling_method, kPassed},
+    {"parentNode", parent_node, kPassed},
+    {"ownerDocument", owner_document, kPassed},
+    {"hasChildNodes", has_child_nodes, kPassed},
+    {"contains", contains, kPassed},
+    {"isSameNode", is_same_node, kPassed},
+    {"isEqualNode", is_equal_node, kPassed},
+    {"cloneNode", clone_node_method, kPassed},
+    {"appendChild", append_child_method, kPassed},
+    {"prependChild", prepend_child, kPassed},
+    {"insertBefore", insert_before_method, kPassed},
+    {"removeChild", remove_child_method, kPassed},
+    {"replaceChild", replace_child_method, kPassed},
+    {"attributes", attributes, kPassed},
+    {"attributeNames", attribute_names_method, kPassed},
+    {"getAttribute", get_attribute_method, kPassed},
+    {"setAttribute", set_attribute_method, kPassed},
+    {"hasAttribute", has_attribute, kPassed},
+    {"removeAttribute", remove_attribute_method, kPassed},
+    {"textContent", text_content_method, kPassed},
+    {"setTextContent", set_text_content_method, kPassed},
+    {"findnodes", findnodes, kPassed},
+    {"findvalue", findvalue, kPassed},
+    {"findFirst", node_find_first, kPassed},
+    {"visitEach", node_visit_each, kPassed},
+    {"querySelector", query_selector, kPassed},
+    {"querySelectorAll", query_selector_all_method, kPassed},
+    {"getElementsByTagName", get_elements_by_tag_name, kPassed},
 };
 static_assert(std::size(kNodeMethods) == 49);
 
 constexpr MethodRow kDocumentMethods[] = {
-    {"toXML", to_xml, kIgnored},
-    {"to_String", to_xml, kIgnored},
-    {"nodeName", document_node_name, kIgnored},
-    {"nodeType", document_node_type, kIgnored},
-    {"nodeKind", document_node_kind, kIgnored},
-    {"children", children, kIgnored},
-    {"childNodes", child_nodes, kIgnored},
-    {"hasChildNodes", has_child_nodes, kIgnored},
-    {"documentElement", document_element, kIgnored},
-    {"createElement", create_element, kIgnored},
-    {"createTextNode", create_text_node, kIgnored},
-    {"createComment", create_comment, kIgnored},
-    {"createCDATASection", create_text_node, kIgnored},
-    {"querySelector", document_query_selector, kIgnored},
-    {"querySelectorAll", document_query_selector_all, kIgnored},
-    {"getElementsByTagName", document_get_elements_by_tag_name, kIgnored},
-    {"findnodes", document_findnodes, kIgnored},
-    {"findvalue", document_findvalue, kIgnored},
-    {"visitEach", document_visit_each, kIgnored},
-    {"findFirst", document_find_first, kIgnored},
+    {"toXML", to_xml, kPassed},
+    {"to_String", to_xml, kPassed},
+    {"nodeName", document_node_name, kPassed},
+    {"nodeType", document_node_type, kPassed},
+    {"nodeKind", document_node_kind, kPassed},
+    {"children", children, kPassed},
+    {"childNodes", child_nodes, kPassed},
+    {"hasChildNodes", has_child_nodes, kPassed},
+    {"documentElement", document_element, kPassed},
+    {"createElement", create_element, kPassed},
+    {"createTextNode", create_text_node, kPassed},
+    {"createComment", create_comment, kPassed},
+    {"createCDATASection", create_text_node, kPassed},
+    {"querySelector", document_query_selector, kPassed},
+    {"querySelectorAll", document_query_selector_all, kPassed},
+    {"getElementsByTagName", document_get_elements_by_tag_name, kPassed},
+    {"findnodes", document_findnodes, kPassed},
+    {"findvalue", document_findvalue, kPassed},
+    {"visitEach", document_visit_each, kPassed},
+    {"findFirst", document_find_first, kPassed},
 };
 static_assert(std::size(kDocumentMethods) == 20);
 
@@ -363,12 +360,5 @@ static_assert(std::size(kDocumentMethods) == 20);
 
 constinit const std::span<const MethodRow> kNodeClassMethods = kNodeMethods;
 constinit const std::span<const MethodRow> kDocumentClassMethods = kDocumentMethods;
-
-Result<Value> unsupported_node_method(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported XML node method '{}'", call.name));
-}
-Result<Value> unsupported_document_method(NativeCall& call) {
-    return TevoCoreError::thrown(fmt::format("unsupported XMLDocument method '{}'", call.name));
-}
 
 } // namespace tevo::stdlib::xml

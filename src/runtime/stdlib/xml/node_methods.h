@@ -17,7 +17,5 @@ namespace tevo::stdlib::xml {
 // name called on one of their objects fails naming it.
 extern const std::span<const MethodRow> kNodeClassMethods;
 extern const std::span<const MethodRow> kDocumentClassMethods;
-Result<Value> unsupported_node_method(NativeCall& call);
-Result<Value> unsupported_document_method(NativeCall& call);
 
 } // namespace tevo::stdlib::xml
