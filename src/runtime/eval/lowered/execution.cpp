@@ -916,7 +916,8 @@ Flow expression(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     return Flow::Normal;
 }
 
-Result<Value> declared_value(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+[[gnu::always_inline]] Result<Value> declared_value(const Stmt& node, EvalRuntime& runtime,
+                                                    Frame& frame) {
     if (!node.expression)
         return Value();
     Value value = TRY(run(node.expression, runtime, frame));
