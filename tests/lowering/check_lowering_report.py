@@ -84,20 +84,16 @@ check("tree walker runs: unary '\\'" in refused, "a walked expression is named w
 
 # The programs in bench/ run lowered whole: every body and top-level loop
 # lowered, in slots, with nothing of theirs left to the tree walker. Those
-# that need outside data or peers are left out; a fallback still expected
-# is named here with the programs that meet it.
+# that need outside data or peers are left out.
 BENCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench")
 NEEDS_OUTSIDE = ("io_", "csv_", "db_", "http_", "xml_", "clib_", "socks_", "proc_", "tasks_", "password_hash")
-STILL_WALKED = {f"tree walker runs: {closure} (the scopes it captures take the names out of their slots)"
-                for closure in ("lambda", "function expression")}
 for folder in ("core", "programs"):
     for name in sorted(os.listdir(os.path.join(BENCH, folder))):
         if not name.endswith(".tvx") or name.startswith(NEEDS_OUTSIDE):
             continue
         with open(os.path.join(BENCH, folder, name)) as program:
             report = run(program.read(), True)
-        fallbacks = [line.split(None, 1)[1] for line in report.stderr.splitlines()[1:]
-                     if " lowered" not in line and line.split(None, 1)[1] not in STILL_WALKED]
+        fallbacks = [line.split(None, 1)[1] for line in report.stderr.splitlines()[1:] if " lowered" not in line]
         check(report.returncode == 0 and not fallbacks, f"bench/{folder}/{name} runs lowered whole",
               report.stderr)
 

@@ -14,6 +14,8 @@ namespace tevo {
 inline Result<void> check_declared(EvalRuntime& runtime,
                                    const ast::VariableDeclaration& declaration,
                                    const Value& value) {
+    if (!declaration.declared_type) [[likely]]
+        return {};
     return runtime.assert_declared_type(declaration.declared_type, value, declaration.name.view());
 }
 

@@ -22,7 +22,7 @@ const Symbol kWrappedValue = Symbol::intern("__tevo_marshal_value");
 EnvRef EvalRuntime::marshal_current_or_builtin_env() {
     const std::vector<lowered::CallerScopeEntry>& callers = eval_state().current_envs;
     if (!callers.empty())
-        return lowered::scope_of(callers.back());
+        return lowered::scope_of(eval_state().lowered_bodies, callers.back());
     EnvRef scope = Environment::make({});
     eval_hooks().install_builtins(scope);
     return scope;
@@ -53,18 +53,21 @@ Result<Value> EvalRuntime::marshal_load_module_export(std::string_view module,
     ExportTable exports = TRY(eval_hooks().load_module_exports(module));
     auto found = exports.find(std::string(export_name));
     if (found == exports.end())
-        return TevoCoreError::runtime(fmt::format("module '{}' does not export '{}'", module, export_name));
+        return TevoCoreError::runtime(
+            fmt::format("module '{}' does not export '{}'", module, export_name));
     return found->second;
 }
 
 Result<Value> EvalRuntime::eval_marshal_code_value_in_env(
     std::string_view source, const EnvRef& scope, bool wrap,
     FunctionRef<Result<Symbol>(const ast::Program&)> shape) {
-    std::string text = wrap ? fmt::format("let {} := {}; {};", kWrappedValue.view(), source, kWrappedValue.view())
-                            : std::string(source);
+    std::string text =
+        wrap ? fmt::format("let {} := {}; {};", kWrappedValue.view(), source, kWrappedValue.view())
+             : std::string(source);
     CompileOptions options = compile_options();
     options.validate = false;
-    ProgramRef program = TRY(parse_program_with_compile_options_and_source_file(text, options, kCodeSourceName));
+    ProgramRef program =
+        TRY(parse_program_with_compile_options_and_source_file(text, options, kCodeSourceName));
     Symbol declared = TRY(shape(*program));
     ControlFlow outcome = TRY([&]() -> Result<ControlFlow> {
         CurrentProgramScope running(*this, program);
@@ -72,9 +75,11 @@ Result<Value> EvalRuntime::eval_marshal_code_value_in_env(
     }());
     switch (outcome.kind) {
     case ControlFlow::Kind::Normal: break;
-    case ControlFlow::Kind::Return: return TevoCoreError::runtime("return is not valid at top-level scope");
+    case ControlFlow::Kind::Return:
+        return TevoCoreError::runtime("return is not valid at top-level scope");
     case ControlFlow::Kind::Continue:
-    case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control escaped marshal code record");
+    case ControlFlow::Kind::Break:
+        return TevoCoreError::runtime("loop control escaped marshal code record");
     }
     return scope->get(wrap ? kWrappedValue : declared);
 }

@@ -132,7 +132,12 @@ template <typename Operands, typename Node>
         if (std::optional<double> r = TRY(plain_number(operands, operands.right(node))))
             return number_equality_holds(op, *l, *r);
     Value left_value = l ? Value::number(*l) : TRY(operands.value(operands.left(node)));
+    if (!l && left_value.is_number())
+        if (std::optional<double> r = TRY(plain_number(operands, operands.right(node))))
+            return number_equality_holds(op, left_value.as_number(), *r);
     Value right_value = TRY(operands.value(operands.right(node)));
+    if (left_value.is_number() && right_value.is_number())
+        return number_equality_holds(op, left_value.as_number(), right_value.as_number());
     return equality_between(operands.runtime, op, left_value, right_value);
 }
 

@@ -11,8 +11,8 @@ namespace tevo {
 Runtime Runtime::with_library(const NativeLibrary& library,
                               std::vector<std::filesystem::path> module_roots, RuntimePolicy policy,
                               CancelRequest worker_cancel) {
-    Result<Runtime> made =
-        try_with_library(library, std::move(module_roots), std::move(policy), std::move(worker_cancel));
+    Result<Runtime> made = try_with_library(library, std::move(module_roots), std::move(policy),
+                                            std::move(worker_cancel));
     if (made.is_error()) {
         std::fputs("tevo-core async executor should initialize\n", stderr);
         std::abort();
@@ -49,7 +49,9 @@ Runtime Runtime::unowned_handle() const {
 }
 
 EnvRef Runtime::innermost_caller_scope() const {
-    return inner().current_envs.empty() ? EnvRef() : lowered::scope_of(inner().current_envs.back());
+    return inner().current_envs.empty()
+               ? EnvRef()
+               : lowered::scope_of(inner().lowered_bodies, inner().current_envs.back());
 }
 
 void Runtime::set_compile_options(CompileOptions options) {
@@ -108,7 +110,8 @@ Result<void> Runtime::assert_capability(std::string_view capability, std::string
 Result<void> Runtime::warn_blocking_operation(std::string_view operation) {
     if (debug_level() == 0 || inner().tasks.polling_stack.empty())
         return {};
-    return emit_stderr(fmt::format("BlockingOperation: {} called while polling async task\n", operation));
+    return emit_stderr(
+        fmt::format("BlockingOperation: {} called while polling async task\n", operation));
 }
 
 } // namespace tevo

@@ -146,6 +146,29 @@ Binding& Environment::append_binding(Symbol name, Value stored, bool is_mutable,
     return m_bindings.back();
 }
 
+Environment::Bindings Environment::take_bindings() {
+    if (m_passed_over)
+        note_every_name_changed();
+    Bindings taken = std::move(m_bindings);
+    m_bindings.clear();
+    m_slot_by_id.clear();
+    m_far_index.clear();
+    m_indexed = false;
+    return taken;
+}
+
+void Environment::set_bindings(Bindings bindings) {
+    if (m_passed_over)
+        note_every_name_changed();
+    m_bindings = std::move(bindings);
+    m_slot_by_id.clear();
+    m_far_index.clear();
+    m_indexed = m_bindings.size() > kIndexThreshold;
+    if (m_indexed)
+        for (uint32_t i = 0; i < m_bindings.size(); ++i)
+            index_binding(m_bindings[i].name, i);
+}
+
 Binding* Environment::find_here(Symbol name) {
     if (Binding* binding = find_bound_here(name))
         return binding;

@@ -102,6 +102,11 @@ public:
 
     using Bindings = absl::InlinedVector<Binding, 4>;
     const Bindings& bindings() const { return m_bindings; }
+    // Takes the bindings out, the scope binding nothing until it is given
+    // others: for a scope whose names a lowered frame keeps partly in its
+    // slots (eval/lowered/frame.h).
+    Bindings take_bindings();
+    void set_bindings(Bindings bindings);
 
     // The exports of a module scope: every binding whose name does not
     // begin with "__"; an immutable one as its value, a mutable one as a

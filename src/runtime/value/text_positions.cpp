@@ -7,16 +7,6 @@
 
 namespace tevo::runtime {
 
-int64_t position_of(double number) {
-    if (std::isnan(number))
-        return 0;
-    if (number >= 9223372036854775808.0)
-        return INT64_MAX;
-    if (number <= -9223372036854775808.0)
-        return INT64_MIN;
-    return static_cast<int64_t>(number);
-}
-
 std::pair<size_t, size_t> character_offsets(std::string_view text, bool ascii, size_t first,
                                             size_t last) {
     if (ascii)

@@ -4,6 +4,7 @@
 // and character positions of UTF-8 texts (a character is a Unicode scalar
 // value, counted as Value::character_count counts them).
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,8 +13,16 @@
 namespace tevo::runtime {
 
 // Truncates toward zero, saturating at the ends of the signed 64-bit range;
-// NaN gives 0.
-int64_t position_of(double number);
+// NaN gives 0. Inline: every element read takes one.
+inline int64_t position_of(double number) {
+    if (std::isnan(number))
+        return 0;
+    if (number >= 9223372036854775808.0)
+        return INT64_MAX;
+    if (number <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<int64_t>(number);
+}
 
 // The byte offsets at which characters `first` and `last` (first <= last)
 // begin; a position at or past the end gives the text's size.

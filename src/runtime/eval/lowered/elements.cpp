@@ -9,9 +9,9 @@
 #include "runtime/eval/assignment_target.h"
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/indexing.h"
+#include "runtime/eval/lowered/nodes.h"
 #include "runtime/value/records.h"
 #include "runtime/value/text_positions.h"
-#include "runtime/eval/lowered/nodes.h"
 
 namespace tevo::lowered {
 
@@ -28,6 +28,12 @@ Result<void> write_name(const Expr& name, Value value, bool weak, EvalRuntime& r
             slot.store(std::move(value));
             return {};
         }
+    if (name.run == operations::cell && !weak)
+        if (Binding* binding = cell_binding_of(name, frame))
+            if (Place place = Place::of(*binding); place.takes_store()) {
+                place.store(std::move(value));
+                return {};
+            }
     BackToSlots back(frame);
     return assignment::write_name(runtime, ast::as<ast::Identifier>(name.source), std::move(value),
                                   weak, frame.environment());
@@ -98,8 +104,8 @@ Value* array_at_hand(const Expr& container, Frame& frame) {
         held = &frame.slots[container.slot];
     } else if (container.run == operations::index) {
         const Value* outer = array_at_hand(*container.first, frame);
-        std::optional<size_t> at = outer ? position_at_hand(*container.second, *outer, frame)
-                                         : std::nullopt;
+        std::optional<size_t> at =
+            outer ? position_at_hand(*container.second, *outer, frame) : std::nullopt;
         if (!at)
             return nullptr;
         held = &array_items(*outer)[*at];

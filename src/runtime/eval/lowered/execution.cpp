@@ -264,6 +264,10 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
         Frame inner(Environment::make(frame.scope), frame);
         return inner.leave_scope(runtime, inner.scope, run_list(block.list, runtime, inner));
     }
+    if (block.shape->with_cells) [[unlikely]] {
+        frame.open_with_cells(runtime, *block.shape);
+        return frame.close_with_cells(runtime, run_list(block.list, runtime, frame));
+    }
     frame.open(*block.shape);
     return frame.close(runtime, run_list(block.list, runtime, frame));
 }
@@ -304,7 +308,12 @@ struct LoweredWhileLoop : FlowOutcomes {
 };
 
 // A range loop's numbers: each end evaluated, then coerced.
-struct LoweredRangeLoop : LoweredForLoop {
+template <bool kWithCells = false>
+struct LoweredRangeLoop : LoweredForLoop<kWithCells> {
+    using LoweredForLoop<kWithCells>::loop;
+    using LoweredForLoop<kWithCells>::runtime;
+    using LoweredForLoop<kWithCells>::frame;
+
     [[gnu::always_inline]] Result<runtime::NumberRange> range() {
         auto [start, end] =
             TRY(runtime::numbers_in_turn(FrameOperands{runtime, frame}, *loop.expression));
@@ -356,6 +365,18 @@ const LoweredBody* directly_callable(EvalRuntime& runtime, const FunctionValue& 
     return Flow::Return;
 }
 
+// The body, run and left, of a call whose call scope has cells.
+[[gnu::noinline]] Flow run_with_call_cells(EvalRuntime& runtime, const LoweredBody& body,
+                                           Frame& callee) {
+    if (!callee.slots) {
+        Flow outcome = body_outcome(runtime, body, callee);
+        leave_frame(runtime, callee, outcome);
+        return outcome;
+    }
+    callee.open_cells(runtime);
+    return callee.leave_call_with_cells(runtime, body_outcome(runtime, body, callee));
+}
+
 // A lowered body run in the frame of a user function's call (CallFrame,
 // or PlainCallFrame around a plain function called directly), in a frame
 // whose parameters are bound; its value left in `result` (a Value of the
@@ -366,8 +387,13 @@ Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
                         bool check_fallthrough, Value& result) {
     CallFrameKind call(runtime, function, method);
     callee.returned = &result;
-    Flow outcome = body_outcome(runtime, body, callee);
-    leave_frame(runtime, callee, outcome);
+    Flow outcome;
+    if (body.call_scope.with_cells) [[unlikely]] {
+        outcome = run_with_call_cells(runtime, body, callee);
+    } else {
+        outcome = body_outcome(runtime, body, callee);
+        leave_frame(runtime, callee, outcome);
+    }
     Result<void> checked = outcome == kFailed ? std::move(*callee.failure)
                                               : check_call_outcome(runtime, function, outcome,
                                                                    result, check_fallthrough);
@@ -602,10 +628,10 @@ Result<Value> call_with_slots(EvalRuntime& runtime, const LoweredBody& body,
 }
 
 template <typename SlotStorage>
-[[gnu::always_inline]] inline Result<Value> call_with_slot_storage(EvalRuntime& runtime, const LoweredBody& body,
-                                     const FunctionValue& function, const EnvRef& defining_scope,
-                                     const Ref<MethodValue>& method, Value* arguments, size_t count,
-                                     bool check_fallthrough) {
+[[gnu::always_inline]] inline Result<Value>
+call_with_slot_storage(EvalRuntime& runtime, const LoweredBody& body, const FunctionValue& function,
+                       const EnvRef& defining_scope, const Ref<MethodValue>& method,
+                       Value* arguments, size_t count, bool check_fallthrough) {
     SlotStorage slots(body.slot_count);
     Value* values = slots.data();
     bind_arguments(values, arguments, count);
@@ -638,8 +664,12 @@ Result<void> run_method_frame(EvalRuntime& runtime, const LoweredBody& body,
     return run_framed<CallFrame>(runtime, function, method, body, callee, true, result);
 }
 
-EnvRef scope_of(const CallerScopeEntry& entry) {
-    return entry.frame ? entry.frame->environment() : entry.scope;
+EnvRef scope_of(LoweredBodies& bodies, const CallerScopeEntry& entry) {
+    EnvRef scope = entry.frame ? entry.frame->environment() : entry.scope;
+    // Whoever asks may read any name there.
+    if (!bodies.frames_with_cells.empty()) [[unlikely]]
+        pin_frames_with_cells_in(bodies, *scope);
+    return scope;
 }
 
 Result<ControlFlow> run_body(EvalRuntime& runtime, const LoweredBody& body,
@@ -886,17 +916,21 @@ Flow expression(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     return Flow::Normal;
 }
 
+[[gnu::always_inline]] Result<Value> declared_value(const Stmt& node, EvalRuntime& runtime,
+                                                    Frame& frame) {
+    if (!node.expression)
+        return Value();
+    Value value = TRY(run(node.expression, runtime, frame));
+    TRY(check_declared(runtime, *as<ast::VariableDeclaration>(node.source), value));
+    return value;
+}
+
 Flow declaration(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    auto* declaration = as<ast::VariableDeclaration>(node.source);
-    Value value;
-    if (node.expression) {
-        value = TRY_STEP(frame, run(node.expression, runtime, frame));
-        TRY_STEP(frame, check_declared(runtime, *declaration, value));
-    }
+    Value value = TRY_STEP(frame, declared_value(node, runtime, frame));
     if (frame.slots) [[likely]]
         frame.bind(node.index, stored(std::move(value)));
     else
-        declare(*frame.scope, *declaration, std::move(value));
+        declare(*frame.scope, *as<ast::VariableDeclaration>(node.source), std::move(value));
     return Flow::Normal;
 }
 
@@ -930,8 +964,16 @@ Flow while_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     return while_holds(loop);
 }
 
+// A range loop whose passes' scopes have cells, apart from the commonest.
+[[gnu::noinline]] Flow range_loop_with_cells(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    LoweredRangeLoop<true> loop{{{frame}, node, runtime}};
+    return for_each_number(loop);
+}
+
 Flow range_loop(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
-    LoweredRangeLoop loop{{{frame}, node, runtime}};
+    if (node.block->shape->with_cells) [[unlikely]]
+        return range_loop_with_cells(node, runtime, frame);
+    LoweredRangeLoop<> loop{{{frame}, node, runtime}};
     return for_each_number(loop);
 }
 

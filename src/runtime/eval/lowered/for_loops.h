@@ -10,6 +10,8 @@
 
 namespace tevo::lowered {
 
+// A pass's scope has cells (ScopeShape) when `kWithCells`.
+template <bool kWithCells = false>
 struct LoweredForLoop : FlowOutcomes {
     const Stmt& loop;
     EvalRuntime& runtime;
@@ -25,6 +27,11 @@ struct LoweredForLoop : FlowOutcomes {
                                                  std::move(item), body.shape->is_mutable[0], false);
             return iteration.leave_scope(runtime, iteration.scope,
                                          run_list(body.list, runtime, iteration));
+        }
+        if constexpr (kWithCells) {
+            frame.open_with_cells(runtime, *body.shape);
+            frame.bind_in_cells(0, stored(std::move(item)));
+            return frame.close_with_cells(runtime, run_list(body.list, runtime, frame));
         }
         frame.open(*body.shape);
         if (item.is_number())

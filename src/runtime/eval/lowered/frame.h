@@ -42,10 +42,25 @@ inline constexpr Flow kFailed{4};
 
 // The names a scope binds, in binding order, whether each is mutable, and
 // the slot of the first in a slot frame.
+//
+// A scope where closures (or Refs) may be made, or that holds one where
+// they may, keeps the names they read in an Environment of its own, its
+// cells: the closures hold it as the scope they were made in, the frame
+// reaches it while it runs in slots, and it binds, in binding order, the
+// captured names bound so far. Name i is at `cell_at[i]` there, or kInSlot
+// for a name no closure reads, kept in its slot. A slot frame's scopes
+// with cells come first (the call scope, and each one holding the next),
+// each with the cells of the one around as its parent. Once the scope is
+// left, or made from the slots, its cells bind all its names in binding
+// order, as the tree walker's scope does.
 struct ScopeShape {
+    static constexpr uint32_t kInSlot = UINT32_MAX;
+
     uint32_t base = 0;
     std::vector<Symbol> names;
     std::vector<bool> is_mutable;
+    bool with_cells = false;
+    std::vector<uint32_t> cell_at;
 };
 
 struct Frame {
@@ -119,6 +134,26 @@ struct Frame {
     // statements.
     Flow close(EvalRuntime& runtime, Flow outcome);
 
+    // The same for a scope with cells (ScopeShape): its lets bound in a
+    // cell when a closure reads them, its cells made as it opens (the call
+    // scope's once its parameters are bound in the slots, the captured of
+    // which the cells take), its end as the tree walker leaves a scope that
+    // something else may hold.
+    void bind_in_cells(uint32_t index, Value stored);
+    void open_with_cells(EvalRuntime& runtime, const ScopeShape& shape) {
+        open(shape);
+        open_cells(runtime);
+    }
+    void open_cells(EvalRuntime& runtime);
+    Flow close_with_cells(EvalRuntime& runtime, Flow outcome);
+    // A call whose call scope has cells, left.
+    Flow leave_call_with_cells(EvalRuntime& runtime, Flow outcome);
+
+    // The frame's scopes made now and kept for the rest of its run: for
+    // code that may read any of its names (an eval's text), which may
+    // reach them through a closure's scope.
+    void pin();
+
     // A statement ending with an error, which waits in `failure`.
     Flow failed(TevoCoreError error) {
         *failure = Result<void>(std::move(error));
@@ -147,7 +182,7 @@ struct Frame {
     Flow leave_scope(EvalRuntime& runtime, const EnvRef& left, Flow outcome);
 
     EnvRef scope;
-    Value* slots = nullptr;   // null while there is a scope
+    Value* slots = nullptr; // null while there is a scope
     // The slots, kept while there is a scope, when the scope is to go back
     // into them (bodies with a loop running in slots).
     Value* storage = nullptr;
@@ -176,8 +211,13 @@ struct Frame {
     };
     uint32_t depth = 0;
     Level levels[kMaxDepth];
+    // The cells of the open levels with cells, which the frame holds a
+    // count of while it runs in slots (in scopes, the chain of scopes
+    // holds them).
+    Environment* cells[kMaxDepth];
 
-    // Whether a slot of an open scope holds a collection or shared cell.
+    // Whether a slot (or cell) of an open scope holds a collection or
+    // shared cell.
     bool slots_bind_collection() const;
 
     // Whether leaving the innermost open scope has more to do than release
@@ -199,6 +239,11 @@ private:
     void make_pending_scope();
     void make_environment();
     void return_to_slots();
+    // A level's names all in its cells, in binding order; the names kept
+    // in slots back in them.
+    void merge_cells(uint32_t at);
+    void split_cells(uint32_t at);
+    void listed(EvalRuntime& runtime, bool listed);
 };
 
 // The slots of a call, on the C++ stack: the values of its first `count`
@@ -256,7 +301,8 @@ private:
 // to the slots when it ends, if the frame was in its slots when it began.
 class BackToSlots {
 public:
-    explicit BackToSlots(Frame& frame, bool wanted = true) : m_frame(wanted && frame.slots ? &frame : nullptr) {}
+    explicit BackToSlots(Frame& frame, bool wanted = true)
+        : m_frame(wanted && frame.slots ? &frame : nullptr) {}
     BackToSlots(const BackToSlots&) = delete;
     BackToSlots& operator=(const BackToSlots&) = delete;
     ~BackToSlots() {

@@ -14,6 +14,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <memory>
+#include <vector>
 
 namespace tevo {
 
@@ -33,8 +34,11 @@ struct CallerScopeEntry {
     Frame* frame = nullptr;
 };
 
-// The entry's Environment, made now for a frame that has none yet.
-EnvRef scope_of(const CallerScopeEntry& entry);
+struct LoweredBodies;
+
+// The entry's Environment, made now for a frame that has none yet, for
+// code that may read any name in it (an eval's text).
+EnvRef scope_of(LoweredBodies& bodies, const CallerScopeEntry& entry);
 
 // Per runtime: whether calls take the fast path, and the lowered bodies by
 // the tree node they were lowered from, so that every function made from
@@ -52,6 +56,8 @@ struct LoweredBodies {
     bool top_level_statement_lowered = false;
     absl::flat_hash_map<const void*, Entry> by_node;
     size_t purge_at = 64; // entries whose trees are gone are dropped then
+    // The frames running now that keep names in cells (see Frame).
+    std::vector<Frame*> frames_with_cells;
 };
 
 // Whether calls take the fast path in a new runtime: yes, unless the

@@ -10,8 +10,8 @@
 // Any other expression, and the output and throw statements, are handed
 // to the tree walker in the same scope, unless something in them can bind
 // a name in that scope (an expression-level let, a do, try, await or spawn
-// block); so are switch and try statements that bind nothing there; other statements that bind names (declarations,
-// imports, unpacking) are refused for now, and so are async functions. A
+// block); so are switch and try statements that bind nothing there; other statements that bind
+// names (declarations, imports, unpacking) are refused for now, and so are async functions. A
 // method's body is lowered like any: its call scope's parent is the method
 // scope, which binds the receiver's fields when they are first looked up.
 
@@ -23,18 +23,20 @@
 #include "passes/scope_resolver.h"
 #include "runtime/eval/argument_binding.h"
 #include "runtime/eval/binary_operators.h"
-#include "runtime/eval/logical_order.h"
 #include "runtime/eval/eval_runtime.h"
+#include "runtime/eval/logical_order.h"
 #include "runtime/eval/lowered/lowering_report.h"
 #include "runtime/eval/lowered/main_program.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/value/function.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <algorithm>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -47,20 +49,49 @@ namespace {
 // What the name resolver finds in the code being lowered: where each
 // identifier resolves, and the names of each scope a lowered node can open
 // (the call, a block, a loop's iteration). Nested code is lowered on its
-// own.
+// own; of a closure (a lambda or function expression) it finds what it
+// reads from the scopes open where it is made, and so does it of a Ref
+// (`\x`), which reads its expression's names there later. Those names are
+// the captured names of those scopes, and a scope where a closure or Ref
+// is made, or any scope around it, holds closures.
 class ResolvedNames : public passes::ScopeListener {
 public:
+    // `references`: the identifiers under a `\` of the code.
+    explicit ResolvedNames(absl::flat_hash_set<const ast::Identifier*> references = {})
+        : m_references(std::move(references)) {}
+
     void identifier(ast::Identifier& identifier, std::optional<passes::Resolution> where) override {
-        if (where)
+        if (m_in_closure == 0 && where)
             m_identifiers.emplace(&identifier, *where);
+        if (m_references.contains(&identifier))
+            captured_here({&identifier.name, 1});
     }
     void scope_opened(passes::ScopeKind kind, const void* node,
                       const passes::ScopeNames& names) override {
-        if (kind == passes::ScopeKind::Call || kind == passes::ScopeKind::Block ||
-            kind == passes::ScopeKind::Iteration)
-            m_scopes.emplace(node, names);
+        m_open.push_back(node);
+        if (m_in_closure == 0 &&
+            (kind == passes::ScopeKind::Call || kind == passes::ScopeKind::Block ||
+             kind == passes::ScopeKind::Iteration))
+            m_scopes.emplace(node, Scope{names, {}, false});
     }
-    bool enter_code(passes::CodeKind, const void*) override { return false; }
+    void scope_closed() override { m_open.pop_back(); }
+    bool enter_code(passes::CodeKind kind, const void*) override {
+        if (kind != passes::CodeKind::Lambda && kind != passes::CodeKind::FunctionExpression)
+            return false;
+        ++m_in_closure;
+        return true;
+    }
+    void code_left(passes::CodeKind kind, const void*,
+                   std::span<const passes::Capture> captures) override {
+        if (kind != passes::CodeKind::Lambda && kind != passes::CodeKind::FunctionExpression)
+            return;
+        --m_in_closure;
+        std::vector<Symbol> names;
+        names.reserve(captures.size());
+        for (const passes::Capture& capture : captures)
+            names.push_back(capture.name);
+        captured_here(names);
+    }
 
     std::optional<passes::Resolution> where(const ast::Identifier* identifier) const {
         auto found = m_identifiers.find(identifier);
@@ -71,13 +102,63 @@ public:
     const passes::ScopeNames& scope(const void* node) const {
         static const passes::ScopeNames kNone;
         auto found = m_scopes.find(node);
-        return found == m_scopes.end() ? kNone : found->second;
+        return found == m_scopes.end() ? kNone : found->second.names;
+    }
+    // Whether a closure or Ref may be made in the scope `node` opens, or
+    // in a scope inside it.
+    bool holds_closures(const void* node) const {
+        auto found = m_scopes.find(node);
+        return found != m_scopes.end() && found->second.holds_closures;
+    }
+    // Whether a closure or Ref made there reads the scope's name.
+    bool captured(const void* node, Symbol name) const {
+        auto found = m_scopes.find(node);
+        return found != m_scopes.end() && found->second.captured.contains(name);
     }
 
 private:
+    struct Scope {
+        passes::ScopeNames names;
+        absl::flat_hash_set<Symbol> captured;
+        bool holds_closures;
+    };
+
+    // What a closure or Ref made where the walk is reads: each name in
+    // every open scope that may bind it (one that binds it later among
+    // them: the closure then finds it there).
+    void captured_here(std::span<const Symbol> names) {
+        for (const void* node : m_open) {
+            auto found = m_scopes.find(node);
+            if (found == m_scopes.end())
+                continue;
+            Scope& scope = found->second;
+            scope.holds_closures = true;
+            for (Symbol name : names)
+                if (scope.names.slot_of(name))
+                    scope.captured.insert(name);
+        }
+    }
+
+    absl::flat_hash_set<const ast::Identifier*> m_references;
     absl::flat_hash_map<const ast::Identifier*, passes::Resolution> m_identifiers;
-    absl::flat_hash_map<const void*, passes::ScopeNames> m_scopes;
+    absl::flat_hash_map<const void*, Scope> m_scopes;
+    std::vector<const void*> m_open;
+    int m_in_closure = 0;
 };
+
+// The identifiers under a `\` in `node`, for ResolvedNames.
+template <typename Node>
+void collect_references(const Node* node, bool under_reference,
+                        absl::flat_hash_set<const ast::Identifier*>& out) {
+    if constexpr (std::is_same_v<Node, ast::Expr>) {
+        if (under_reference && node->kind == ExprKind::Identifier)
+            out.insert(as<Identifier>(node));
+        if (node->kind == ExprKind::Unary && as<Unary>(node)->op == UnaryOp::Reference)
+            under_reference = true;
+    }
+    for_each_child(node,
+                   [&](const auto* child) { collect_references(child, under_reference, out); });
+}
 
 // One scope a lowered node opens: the names it binds, in slot order, and
 // whether each bound so far is mutable. In a slot frame its names take the
@@ -86,7 +167,23 @@ struct StaticScope {
     const passes::ScopeNames* names;
     std::vector<bool> is_mutable;
     uint32_t base = 0;
+    // Where closures made in it find their names (ScopeShape).
+    bool with_cells = false;
+    std::vector<uint32_t> cell_at;
 };
+
+// The scope `node` opens, its captured names placed in its cells.
+StaticScope static_scope(const ResolvedNames& resolved, const void* node) {
+    StaticScope scope;
+    scope.names = &resolved.scope(node);
+    scope.with_cells = resolved.holds_closures(node);
+    if (!scope.with_cells)
+        return scope;
+    uint32_t cells = 0;
+    for (Symbol name : scope.names->names)
+        scope.cell_at.push_back(resolved.captured(node, name) ? cells++ : ScopeShape::kInSlot);
+    return scope;
+}
 
 bool binds_nothing_in_scope(const ast::Expr* node);
 
@@ -143,7 +240,8 @@ public:
                 return false;
             }
         }
-        m_scopes.push_back({&m_resolved.scope(body), std::vector<bool>(params.size() + 1, false)});
+        m_scopes.push_back(static_scope(m_resolved, body));
+        m_scopes.back().is_mutable.assign(params.size() + 1, false);
         return true;
     }
 
@@ -183,7 +281,8 @@ public:
         case ExprKind::SetLiteral: return with_elements(source, as<SetLiteral>(source)->elements);
         case ExprKind::DictLiteral: return with_entries(source, as<DictLiteral>(source)->entries);
         case ExprKind::TemplateLiteral:
-            return with_parts(operations::template_literal, source, as<TemplateLiteral>(source)->parts);
+            return with_parts(operations::template_literal, source,
+                              as<TemplateLiteral>(source)->parts);
         case ExprKind::RegexLiteral:
             return with_parts(operations::regex_literal, source, as<RegexLiteral>(source)->parts);
         case ExprKind::PairListLiteral:
@@ -212,16 +311,19 @@ public:
         }
         case ExprKind::DictAccess: {
             auto* access = as<DictAccess>(source);
-            return with_operands(operations::dict_access, source, access->object,
-                                 access->key.kind == DictKey::Kind::Expression ? access->key.expression
-                                                                               : nullptr);
+            return with_operands(
+                operations::dict_access, source, access->object,
+                access->key.kind == DictKey::Kind::Expression ? access->key.expression : nullptr);
         }
         case ExprKind::PostfixUpdate: {
             auto* update = as<PostfixUpdate>(source);
             return step(source, update->argument, update->is_increment ? 1 : -1, true);
         }
+        case ExprKind::Lambda:
+        case ExprKind::FunctionExpression: return &make(operations::closure, source);
         case ExprKind::MemberAccess: {
-            Expr* node = with_operands(operations::member, source, as<MemberAccess>(source)->object);
+            Expr* node =
+                with_operands(operations::member, source, as<MemberAccess>(source)->object);
             if (node)
                 node->name = as<MemberAccess>(source)->member;
             return node;
@@ -302,8 +404,7 @@ private:
         if (!binds_nothing_in_scope(source))
             return refused(report_of(source, "that binds a name in its scope"));
         asks_for_scopes();
-        bool closure = source->kind == ExprKind::Lambda || source->kind == ExprKind::FunctionExpression;
-        walked(source, closure ? "(the scopes it captures take the names out of their slots)" : "");
+        walked(source);
         return &make(operations::tree_walked, source);
     }
 
@@ -336,11 +437,15 @@ private:
         if (where && where->hops < m_scopes.size()) {
             if (where->bound_hops != where->hops || !where->slot)
                 return tree_walked(source);
-            Expr& node = make(operations::local, source);
+            const StaticScope& scope = m_scopes[m_scopes.size() - 1 - where->hops];
+            uint32_t cell = scope.with_cells ? scope.cell_at[*where->slot] : ScopeShape::kInSlot;
+            Expr& node =
+                make(cell == ScopeShape::kInSlot ? operations::local : operations::cell, source);
             node.name = source->name;
             node.hops = where->hops;
             node.index = *where->slot;
-            node.slot = m_scopes[m_scopes.size() - 1 - where->hops].base + node.index;
+            // A captured name's slot is its place among its scope's cells.
+            node.slot = cell == ScopeShape::kInSlot ? scope.base + node.index : cell;
             return &node;
         }
         // In a method's body every other name is one the method scope may
@@ -407,7 +512,8 @@ private:
         lowered.reserve(2 * entries.size());
         for (const DictEntry& entry : entries) {
             const Expr* key = nullptr;
-            if (entry.key.kind == DictKey::Kind::Expression && !(key = expression(entry.key.expression)))
+            if (entry.key.kind == DictKey::Kind::Expression &&
+                !(key = expression(entry.key.expression)))
                 return nullptr;
             const Expr* value = expression(entry.value);
             if (!value)
@@ -426,7 +532,8 @@ private:
         lowered.reserve(parts.size());
         for (const TemplatePart& part : parts) {
             const Expr* value = nullptr;
-            if (part.kind == TemplatePart::Kind::Expression && !(value = expression(part.expression)))
+            if (part.kind == TemplatePart::Kind::Expression &&
+                !(value = expression(part.expression)))
                 return nullptr;
             lowered.push_back(value);
         }
@@ -472,9 +579,11 @@ private:
             return &node;
         }
         const Expr* local = is<Identifier>(target) ? identifier(as<Identifier>(target)) : nullptr;
-        if (!local || local->run != operations::local)
+        if (!local || (local->run != operations::local && local->run != operations::cell))
             return tree_walked(source);
-        Expr& node = make(operations::step_local, source);
+        Expr& node =
+            make(local->run == operations::local ? operations::step_local : operations::step_cell,
+                 source);
         node.first = local;
         node.number = by;
         node.postfix = postfix;
@@ -496,6 +605,7 @@ private:
         if (!right)
             return nullptr;
         bool on_local = target->run == operations::local && !source->is_weak_write;
+        bool on_cell = target->run == operations::cell && !source->is_weak_write;
         bool on_free = reads_free_name(*target) && !source->is_weak_write;
         bool on_method_scope = on_free && target->run == operations::method_scope_name;
         std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(source->op);
@@ -506,6 +616,10 @@ private:
             run = operations::update_local;
         else if (on_local && source->op == AssignOp::Concat)
             run = operations::append_local;
+        else if (on_cell && source->op == AssignOp::Assign)
+            run = operations::assign_cell;
+        else if (on_cell && arithmetic)
+            run = operations::update_cell;
         else if (on_free && source->op == AssignOp::Assign)
             run = on_method_scope ? operations::assign_method_scope_name : operations::assign_free;
         else if (on_free && arithmetic)
@@ -532,7 +646,8 @@ private:
             return false;
         for (; is<Index>(target) || is<DictAccess>(target); target = container_of(target)) {
             const ast::Expr* object = container_of(target);
-            if (is<Slice>(object) || (is<Binary>(object) && is_path_operator(as<Binary>(object)->op)))
+            if (is<Slice>(object) ||
+                (is<Binary>(object) && is_path_operator(as<Binary>(object)->op)))
                 return false;
         }
         return true;
@@ -548,20 +663,24 @@ private:
         if (!written_arguments(source->arguments))
             return tree_walked(source);
         bool method = is<MemberAccess>(source->callee);
-        const Expr* callee = expression(method ? as<MemberAccess>(source->callee)->object : source->callee);
+        const Expr* callee =
+            expression(method ? as<MemberAccess>(source->callee)->object : source->callee);
         if (!callee)
             return nullptr;
         bool named = false;
         for (const CallArgument& argument : source->arguments)
             named |= argument.kind == CallArgument::Kind::Named;
-        ExprOperation run = method ? operations::method_call : named ? operations::call_named : operations::call;
+        ExprOperation run = method  ? operations::method_call
+                            : named ? operations::call_named
+                                    : operations::call;
         return with_arguments(run, source, callee, source->arguments);
     }
 
     static bool written_arguments(List<CallArgument> arguments) {
         return std::all_of(arguments.begin(), arguments.end(), [](const CallArgument& argument) {
             return argument.kind == CallArgument::Kind::Positional ||
-                   (argument.kind == CallArgument::Kind::Named && argument.name.kind != DictKey::Kind::Expression);
+                   (argument.kind == CallArgument::Kind::Named &&
+                    argument.name.kind != DictKey::Kind::Expression);
         });
     }
 
@@ -628,7 +747,8 @@ private:
         if (source->init && !(init = expression(source->init)))
             return nullptr;
         StaticScope& here = m_scopes.back();
-        Stmt& node = make(operations::declaration, source);
+        Stmt& node = make(
+            here.with_cells ? operations::declaration_in_cells : operations::declaration, source);
         node.expression = init;
         node.index = *here.names->slot_of(source->name);
         node.slot = here.base + node.index;
@@ -638,7 +758,8 @@ private:
     }
 
     static ScopeShape shape_of(const StaticScope& scope) {
-        return ScopeShape{scope.base, scope.names->names, scope.is_mutable};
+        return ScopeShape{scope.base, scope.names->names, scope.is_mutable, scope.with_cells,
+                          scope.cell_at};
     }
 
     // The scope `node` opens, nested in the innermost one: its slots follow
@@ -646,7 +767,7 @@ private:
     // one. A statement of the main program opens its scopes in the global
     // scope, which has no slots.
     void open_nested_scope(const void* node) {
-        StaticScope nested{&m_resolved.scope(node), {}};
+        StaticScope nested = static_scope(m_resolved, node);
         if (!m_scopes.empty()) {
             const StaticScope& parent = m_scopes.back();
             nested.base = parent.base + static_cast<uint32_t>(parent.names->names.size());
@@ -725,7 +846,8 @@ private:
             const Expr* test = expression(conditional->test);
             const Block* consequent = test ? block(conditional->consequent) : nullptr;
             const Stmt* alternate = nullptr;
-            if (!consequent || (conditional->alternate && !(alternate = statement(conditional->alternate))))
+            if (!consequent ||
+                (conditional->alternate && !(alternate = statement(conditional->alternate))))
                 return nullptr;
             Stmt& node = make(operations::if_else, source);
             node.expression = test;
@@ -816,8 +938,9 @@ private:
             return whole_statement(source);
         if (is<Binary>(source->iterable) && as<Binary>(source->iterable)->op == BinaryOp::Range) {
             auto* range = as<Binary>(source->iterable);
-            return loop_over(source, operations::range_loop,
-                             with_operands(operations::tree_walked, range, range->left, range->right));
+            return loop_over(
+                source, operations::range_loop,
+                with_operands(operations::tree_walked, range, range->left, range->right));
         }
         Attempt attempt = attempt_of();
         const Expr* items = expression(source->iterable);
@@ -967,7 +1090,12 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
         return nullptr;
     }
     const FunctionBody& source = *function.body;
-    ResolvedNames resolved;
+    absl::flat_hash_set<const ast::Identifier*> references;
+    if (source.kind == FunctionBody::Kind::Block)
+        collect_references<ast::Stmt>(source.block, false, references);
+    else if (source.kind == FunctionBody::Kind::Expression)
+        collect_references(source.expression, false, references);
+    ResolvedNames resolved(std::move(references));
     if (source.kind == FunctionBody::Kind::Block)
         passes::resolve_function(function.params, source.block, resolved);
     else if (source.kind == FunctionBody::Kind::Expression)
@@ -977,9 +1105,10 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
     bool lowered = lower_into(*body, lowering, function);
     lowering.report("function", lowered);
     if (lowered && !body->slot_frame && !body->heap_slot_frame && report::enabled())
-        report::count(body->binds_arguments_as_given
-                          ? "function runs in scopes: blocks and loops nested too deep for slots"
-                          : "function runs in scopes: its parameters do not bind arguments as given");
+        report::count(
+            body->binds_arguments_as_given
+                ? "function runs in scopes: blocks and loops nested too deep for slots"
+                : "function runs in scopes: its parameters do not bind arguments as given");
     return lowered ? body : nullptr;
 }
 
@@ -991,7 +1120,9 @@ bool enabled_by_default() {
 }
 
 TopLevelStatement lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source) {
-    ResolvedNames resolved;
+    absl::flat_hash_set<const ast::Identifier*> references;
+    collect_references(source, false, references);
+    ResolvedNames resolved(std::move(references));
     passes::resolve_statement(source, resolved);
     Lowering lowering(nodes, resolved);
     TopLevelStatement lowered{lowering.top_level_statement(source)};
@@ -1010,8 +1141,9 @@ const LoweredBody* body_for(EvalRuntime& runtime, const FunctionValue& function)
     if (source.lowering_tried)
         return source.lowered.get();
     source.lowering_tried = true;
-    const void* node = source.kind == FunctionBody::Kind::Expression ? static_cast<const void*>(source.expression)
-                                                                     : static_cast<const void*>(source.block);
+    const void* node = source.kind == FunctionBody::Kind::Expression
+                           ? static_cast<const void*>(source.expression)
+                           : static_cast<const void*>(source.block);
     LoweredBodies::Entry& entry = bodies.by_node[node];
     if (entry.tree.expired())
         entry = {source.program, lower(function)};

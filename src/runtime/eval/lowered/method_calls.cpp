@@ -45,8 +45,9 @@ Result<CallArguments> arguments_of(const Expr& node, ast::List<ast::CallArgument
             arguments.positional.push_back(TRY(run(node.arguments[i], runtime, frame)));
             continue;
         }
-        std::string name = source.name.kind == ast::DictKey::Kind::Identifier ? source.name.name.str()
-                                                                               : std::string(source.name.value);
+        std::string name = source.name.kind == ast::DictKey::Kind::Identifier
+                               ? source.name.name.str()
+                               : std::string(source.name.value);
         Value value = TRY(run(node.arguments[i], runtime, frame));
         arguments.named.push_back({std::move(name), std::move(value)});
     }
@@ -69,12 +70,17 @@ Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, 
         if (reads_free_name(read) && variable.binding_depth &&
             *variable.binding_depth >= frame.depth) {
             if (*variable.binding_depth == frame.depth && frame.method_scope_pending())
-                if (const Value* receiver = frame.pending->receiver_named(variable.name, read.field_site))
+                if (const Value* receiver =
+                        frame.pending->receiver_named(variable.name, read.field_site))
                     return *receiver;
             if (const Binding* binding = free_binding_where_found(read, frame)) [[likely]]
                 return binding->value;
-            return frame.parent_scope()->get_resolved(*variable.binding_depth - frame.depth, variable.name);
+            return frame.parent_scope()->get_resolved(*variable.binding_depth - frame.depth,
+                                                      variable.name);
         }
+        if (read.run == operations::cell)
+            if (const Binding* binding = cell_binding_of(read, frame)) [[likely]]
+                return binding->value;
     }
     return frame.environment()->get_resolved(variable.binding_depth, variable.name);
 }
@@ -131,8 +137,12 @@ private:
     alignas(Value) std::byte m_storage[Slots::kCapacity * sizeof(Value)];
 };
 
-CallArguments into_list(CallArguments& arguments) { return std::move(arguments); }
-CallArguments into_list(ArgumentValues& arguments) { return arguments.take(); }
+CallArguments into_list(CallArguments& arguments) {
+    return std::move(arguments);
+}
+CallArguments into_list(ArgumentValues& arguments) {
+    return arguments.take();
+}
 
 // A method of a receiver that is no object, at `site`: a collection takes
 // the arguments from the stack through the site's cache.
@@ -169,7 +179,8 @@ Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value
     size_t count = arguments.size();
     const LoweredBody* body = slot_body(runtime, *method->function, method->is_async, count);
     if (!body || !object_model::PendingMethodScope::can_wait(cache))
-        return runtime.invoke_object_method_with_context(object, klass, name.symbol, method, arguments.take());
+        return runtime.invoke_object_method_with_context(object, klass, name.symbol, method,
+                                                         arguments.take());
     if (object_model::may_answer_as_getter(*method, count != 0))
         if (std::optional<Result<Value>> answer =
                 object_model::trivial_getter_answer(runtime, *method, cache, *record, false))
@@ -273,6 +284,9 @@ const Value* read_once_place(const Expr& node, Frame& frame) {
     else if (read.run == operations::method_scope_name) {
         if (read.hops == frame.depth && frame.method_scope_pending())
             place = frame.pending->receiver_named(variable->name, read.field_site);
+    } else if (read.run == operations::cell) {
+        if (const Binding* binding = cell_binding_of(read, frame))
+            place = &binding->value;
     } else if (read.run == operations::free_name) {
         if (const Binding* binding = free_binding_where_found(read, frame))
             place = &binding->value;
@@ -295,7 +309,8 @@ std::optional<Value> array_method_in_place(const Expr& node, Frame& frame,
     Value& array = cell_content(held);
     if (node.array_method == Expr::ArrayMethod::Push) {
         for (const Value& argument : arguments.values())
-            if (argument.is(Kind::AliasRef) || (argument.is(Kind::Cell) && argument.record() == held.record()))
+            if (argument.is(Kind::AliasRef) ||
+                (argument.is(Kind::Cell) && argument.record() == held.record()))
                 return std::nullopt;
         std::vector<Value>& items = mutable_array_items(array);
         for (const Value& argument : arguments.values())
@@ -349,13 +364,15 @@ Result<Value> method_call(const Expr& node, EvalRuntime& runtime, Frame& frame) 
 
 Result<Value> call_named(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value callee = TRY(run(node.first, runtime, frame));
-    CallArguments arguments = TRY(arguments_of(node, as<ast::Call>(node.source)->arguments, runtime, frame));
+    CallArguments arguments =
+        TRY(arguments_of(node, as<ast::Call>(node.source)->arguments, runtime, frame));
     CallerScope caller(runtime, frame);
     return runtime.call_value(std::move(callee), std::move(arguments));
 }
 
 Result<Value> construct(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    ast::List<ast::CallArgument> sources = as<ast::Call>(as<ast::Unary>(node.source)->argument)->arguments;
+    ast::List<ast::CallArgument> sources =
+        as<ast::Call>(as<ast::Unary>(node.source)->argument)->arguments;
     Value callee = TRY(run(node.first, runtime, frame));
     auto value_of = [&](size_t i) { return run(node.arguments[i], runtime, frame); };
     if (std::optional<Result<Value>> made =

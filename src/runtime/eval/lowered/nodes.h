@@ -159,7 +159,8 @@ public:
 };
 
 Frame::Frame(Value* slots, uint32_t bound, const LoweredBody& body, const EnvRef& parent)
-    : slots(slots), storage(body.returns_to_slots ? slots : nullptr), body(&body), parent(&parent), depth(1) {
+    : slots(slots), storage(body.returns_to_slots ? slots : nullptr), body(&body), parent(&parent),
+      depth(1) {
     levels[0] = {&body.call_scope, bound};
 }
 
@@ -191,6 +192,12 @@ Result<bool> text_comparison_holds(const Expr& node, EvalRuntime& runtime, Frame
 // The operations lowering puts into nodes (execution.cpp).
 namespace operations {
 Result<Value> local(const Expr&, EvalRuntime&, Frame&);
+// captured_names.cpp: a name that closures made in its scope read
+// (ScopeShape's cells), and closures.
+Result<Value> cell(const Expr&, EvalRuntime&, Frame&);
+Result<Value> assign_cell(const Expr&, EvalRuntime&, Frame&);
+Result<Value> update_cell(const Expr&, EvalRuntime&, Frame&);
+Result<Value> closure(const Expr&, EvalRuntime&, Frame&);
 Result<Value> free_name(const Expr&, EvalRuntime&, Frame&);
 Result<Value> number(const Expr&, EvalRuntime&, Frame&);
 Result<Value> string(const Expr&, EvalRuntime&, Frame&);
@@ -245,6 +252,7 @@ Result<Value> update_method_scope_name(const Expr&, EvalRuntime&, Frame&);
 // value_operations.cpp
 Result<Value> unary_value(const Expr&, EvalRuntime&, Frame&);
 Result<Value> step_local(const Expr&, EvalRuntime&, Frame&);
+Result<Value> step_cell(const Expr&, EvalRuntime&, Frame&);
 Result<Value> slice(const Expr&, EvalRuntime&, Frame&);
 Result<Value> defined_or(const Expr&, EvalRuntime&, Frame&);
 Result<Value> dict_access(const Expr&, EvalRuntime&, Frame&);
@@ -255,6 +263,9 @@ Flow update_local_statement(const Stmt&, EvalRuntime&, Frame&);
 Flow assign_local_statement(const Stmt&, EvalRuntime&, Frame&);
 Flow update_free_statement(const Stmt&, EvalRuntime&, Frame&);
 Flow declaration(const Stmt&, EvalRuntime&, Frame&);
+Flow declaration_in_cells(const Stmt&, EvalRuntime&, Frame&);
+// A let's value, checked against its declaration.
+Result<Value> declared_value(const Stmt& node, EvalRuntime& runtime, Frame& frame);
 Flow block(const Stmt&, EvalRuntime&, Frame&);
 Flow if_else(const Stmt&, EvalRuntime&, Frame&);
 Flow postfix_conditional(const Stmt&, EvalRuntime&, Frame&);
@@ -315,6 +326,14 @@ Result<KeyText> dict_key(const Expr& node, EvalRuntime& runtime, Frame& frame);
 // A free name's binding where it was found last time, in the scope the
 // resolver placed it in; null when it is not there (execution.cpp).
 const Binding* free_binding_where_found(const Expr& node, Frame& frame);
+
+// The binding of a captured name, where lowering placed it; null when it
+// is not there (captured_names.cpp).
+Binding* cell_binding_of(const Expr& node, Frame& frame);
+
+// The frames whose cells are `scope` or a scope around it make their
+// scopes from their slots and keep them (Frame::pin).
+void pin_frames_with_cells_in(LoweredBodies& bodies, const Environment& scope);
 
 // `name := right` and `name op= right` on a free name, once the right side
 // is evaluated (execution.cpp).
