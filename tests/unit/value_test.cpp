@@ -41,6 +41,27 @@ TEST(Value, IsSixteenBytesAndKeepsShortTextsInline) {
     EXPECT_FALSE(str("héllo wörld, ünïcödé").text_is_ascii());
 }
 
+// Every short length, from a block of exactly that size (the sanitizer
+// sees any read past it), with bytes that would sign-extend: the text comes
+// back whole, and two values of one text are equal and have equal bytes.
+TEST(Value, ShortTextsOfEveryLengthLieWhole) {
+    for (size_t size = 0; size <= Value::kInlineTextLimit; ++size) {
+        auto bytes = std::make_unique<char[]>(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i % 2 ? 0xF0 + i : 0x41 + i);
+        std::string_view text(bytes.get(), size);
+        for (Value made : {Value::string(text), Value::binary(text)}) {
+            SCOPED_TRACE(size);
+            EXPECT_TRUE(made.text_is_inline());
+            EXPECT_EQ(made.text(), text);
+            Value again = made.is_string() ? Value::string(std::string(text)) : Value::binary(std::string(text));
+            EXPECT_TRUE(made.strict_eq(again));
+            EXPECT_EQ(std::memcmp(&made, &again, sizeof(Value)), 0);
+        }
+    }
+    EXPECT_TRUE(Value::string(std::string_view()).strict_eq(str("")));
+}
+
 // A derived text is written at its first read, whichever accessor reads
 // first, then kept; it is never appended to in place.
 TEST(Value, DerivedTextIsWrittenOnceAtItsFirstRead) {

@@ -95,10 +95,20 @@ inline bool is_three_way_text_order(BinaryOp op) {
     return op == BinaryOp::TextCompare || op == BinaryOp::TextCompareFold;
 }
 
+// The comparison of operands that are not both plain Strings, or of a
+// case-insensitive form: each taken as text, left first (text_order.cpp).
+Result<bool> converted_text_order_holds(EvalRuntime& runtime, BinaryOp op, const Value& left,
+                                        const Value& right);
+
 // Whether a text comparison other than the three-way ones holds between
-// its evaluated operands (left taken as text first, then right).
-Result<bool> text_order_holds(EvalRuntime& runtime, BinaryOp op, const Value& left,
-                              const Value& right);
+// its evaluated operands. Two Strings compare where they lie, here, so
+// that a character walk's comparison with a literal is a few instructions.
+inline Result<bool> text_order_holds(EvalRuntime& runtime, BinaryOp op, const Value& left,
+                                     const Value& right) {
+    if (left.is_string() && right.is_string() && !lower_cases_first(op)) [[likely]]
+        return ::tevo::text_order_holds(op, left.text(), right.text());
+    return converted_text_order_holds(runtime, op, left, right);
+}
 
 // The numbers of `start ... end`, both ends included, counting up or down.
 struct NumberRange {

@@ -32,11 +32,9 @@ Result<OperandText> operand_text(EvalRuntime& runtime, const Value& value, bool 
 
 } // namespace
 
-Result<bool> text_order_holds(EvalRuntime& runtime, BinaryOp op, const Value& left,
-                              const Value& right) {
+Result<bool> converted_text_order_holds(EvalRuntime& runtime, BinaryOp op, const Value& left,
+                                        const Value& right) {
     const bool lower = lower_cases_first(op);
-    if (!lower && left.is_string() && right.is_string()) [[likely]]
-        return ::tevo::text_order_holds(op, left.text(), right.text());
     OperandText left_text = TRY(operand_text(runtime, left, lower));
     OperandText right_text = TRY(operand_text(runtime, right, lower));
     return ::tevo::text_order_holds(op, left_text.view(), right_text.view());

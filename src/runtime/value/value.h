@@ -7,6 +7,7 @@
 // "a copy is deep".
 
 #include <cstdint>
+#include <emmintrin.h>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -257,15 +258,43 @@ private:
         std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Value));
     }
     // Texts of up to kInlineTextLimit bytes are written into the value
-    // here; longer ones get a record.
+    // here, its sixteen bytes built in registers and stored at once: the
+    // copy that mostly follows (into an Array, a slot) reads them whole,
+    // where bytes written one by one would hold it up. Longer texts get a
+    // record.
     static Value text_value(Kind kind, std::string_view text) {
         if (text.size() > kInlineTextLimit)
             return text_record_value(kind, text);
+        auto [low, high] = short_text_words(text);
+        uint64_t first = static_cast<uint64_t>(kind) | (text.size() + 1) << 8 | low << 16;
+        uint64_t second = low >> 48 | high << 16;
         Value v(kind);
-        v.m_inline_length = static_cast<uint8_t>(text.size() + 1);
-        if (!text.empty()) // an empty view may have no storage at all
-            std::memcpy(reinterpret_cast<char*>(&v) + 2, text.data(), text.size());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&v),
+                         _mm_set_epi64x(static_cast<int64_t>(second), static_cast<int64_t>(first)));
         return v;
+    }
+    // A text of at most fourteen bytes as two little-endian words (bytes 0
+    // to 7, then 8 to 13), zero past its end, read without touching a byte
+    // beyond it.
+    static std::pair<uint64_t, uint64_t> short_text_words(std::string_view text) {
+        const char* bytes = text.data();
+        size_t size = text.size();
+        auto load = [](const char* at, size_t width) {
+            uint64_t word = 0;
+            std::memcpy(&word, at, width);
+            return word;
+        };
+        if (size >= 8) {
+            uint64_t high = size > 8 ? load(bytes + size - 8, 8) >> (8 * (16 - size)) : 0;
+            return {load(bytes, 8), high};
+        }
+        if (size >= 4)
+            return {load(bytes, 4) | load(bytes + size - 4, 4) << (8 * (size - 4)), 0};
+        if (size == 0) // an empty view may have no storage at all
+            return {0, 0};
+        uint64_t low = static_cast<uint8_t>(bytes[0]) | uint64_t(static_cast<uint8_t>(bytes[size / 2])) << (8 * (size / 2)) |
+                       uint64_t(static_cast<uint8_t>(bytes[size - 1])) << (8 * (size - 1));
+        return {low, 0};
     }
     static Value text_record_value(Kind kind, std::string_view text);
     std::string_view record_text() const;
