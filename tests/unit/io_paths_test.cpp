@@ -20,7 +20,7 @@
 namespace tevo {
 namespace {
 
-using stdlib::io::path_buf_from_value;
+using stdlib::path_buf_from_value;
 using stdlib::io::path_object_with_cleanup;
 
 ObjectValue& object_of(const Value& value) {

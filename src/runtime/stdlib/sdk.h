@@ -7,5 +7,6 @@
 #include "runtime/stdlib/sdk/arguments.h"
 #include "runtime/stdlib/sdk/class_values.h"
 #include "runtime/stdlib/sdk/module.h"
+#include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/sdk/values.h"
 #include "runtime/value/records.h"

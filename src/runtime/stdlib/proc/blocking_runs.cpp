@@ -4,7 +4,6 @@
 
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/launch.h"
-#include "runtime/stdlib/proc/pipe_traffic.h"
 #include "runtime/stdlib/proc/results.h"
 #include "runtime/stdlib/sdk.h"
 

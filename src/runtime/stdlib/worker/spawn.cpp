@@ -4,7 +4,7 @@
 
 #include "runtime/stdlib/marshal/marshal.h"
 #include "runtime/stdlib/worker/worker.h"
-#include "runtime/stdlib/worker/worker_threads.h"
+#include "runtime/platform/worker_threads.h"
 #include "runtime/host/capabilities.h"
 #include "runtime/host/child_policy.h"
 #include "runtime/tasks/native_operation.h"
@@ -84,7 +84,7 @@ Result<Value> launch_worker(Runtime& runtime, WorkerLaunch launch) {
     CancelRequest cancel_flag = launch.cancel_flag;
     std::string method = launch.method;
     auto thread = std::make_shared<WorkerThread>(std::move(launch), std::move(reply_sender));
-    TRY(start_worker_thread(method, [thread] { return thread->start(); }, [thread] { thread->run(); }));
+    TRY(platform::start_worker_thread(method, [thread] { return thread->start(); }, [thread] { thread->run(); }));
     return task_native_polled(
         runtime, std::make_unique<ReplyOperation>(std::move(reply_receiver), std::move(cancel_flag)), nullptr);
 }
