@@ -7,7 +7,7 @@
 #include "runtime/runtime.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/io/temporaries.h"
-#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/value/records.h"
 
 #include <gtest/gtest.h>

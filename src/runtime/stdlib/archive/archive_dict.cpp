@@ -5,7 +5,7 @@
 #include "runtime/platform/file_io.h"
 #include "runtime/platform/paths.h"
 #include "runtime/stdlib/sdk/path_values.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <cmath>
 #include <fmt/format.h>

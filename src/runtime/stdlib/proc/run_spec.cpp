@@ -4,7 +4,7 @@
 #include "common/system_wait.h"
 #include "common/utf8.h"
 #include "runtime/platform/paths.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/value/text_scan.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "common/utf8.h"
 #include "runtime/platform/paths.h"
-#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/stdlib/sdk/values.h"
 #include "runtime/value/records.h"
 

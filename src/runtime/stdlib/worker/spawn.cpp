@@ -71,6 +71,7 @@ Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
     launch.method = std::string(method);
     launch.policy = child_runtime_policy(runtime, denials);
     launch.roots = runtime.module_roots();
+    launch.library = &runtime.native_library();
     Value payload = make_array(Kind::Array, {positional[0], make_array(Kind::Array, std::move(arguments))});
     launch.payload = TRY(marshal::dump_value(runtime, payload));
     launch.cancel_flag = std::make_shared<std::atomic<bool>>(false);
