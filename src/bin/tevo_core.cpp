@@ -11,7 +11,7 @@
 #include "common/stack.h"
 #include "runtime/modules/module_roots.h"
 #include "runtime/runtime.h"
-#include "runtime/stdlib/worker/worker_threads.h"
+#include "runtime/platform/worker_threads.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     if (result.is_error()) {
         std::string text = result.error().display() + "\n";
         std::fputs(text.c_str(), stderr);
-        return tevo::stdlib::worker::end_program(1);
+        return tevo::platform::end_program(1);
     }
-    return tevo::stdlib::worker::end_program(0);
+    return tevo::platform::end_program(0);
 }

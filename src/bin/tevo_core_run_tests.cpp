@@ -6,7 +6,7 @@
 
 #include "common/stack.h"
 #include "runner/run_tests.h"
-#include "runtime/stdlib/worker/worker_threads.h"
+#include "runtime/platform/worker_threads.h"
 
 int main(int argc, char** argv) {
     tevo::raise_stack_limit();
@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     // report, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    return tevo::stdlib::worker::end_program(tevo::runner::run_tests_main(arguments));
+    return tevo::platform::end_program(tevo::runner::run_tests_main(arguments));
 }

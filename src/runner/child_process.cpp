@@ -1,7 +1,7 @@
 #include "runner/child_process.h"
 
 #include "common/process_environment.h"
-#include "runtime/stdlib/proc/child_process.h"
+#include "runtime/platform/child_process.h"
 
 #include <array>
 #include <cerrno>
@@ -25,7 +25,7 @@ std::vector<std::string> environment_with(const std::string& extra) {
 
 // Reads both of the child's pipes to their ends, handing on each piece as
 // it is read. The system's error number when a read fails, else 0.
-int pass_on_output(stdlib::proc::SpawnedChild& child, FunctionRef<void(ChildStream, std::string_view)> on_output) {
+int pass_on_output(platform::SpawnedChild& child, FunctionRef<void(ChildStream, std::string_view)> on_output) {
     std::array<pollfd, 2> pipes{{{child.output.get(), POLLIN, 0}, {child.errors.get(), POLLIN, 0}}};
     constexpr std::array<ChildStream, 2> streams{ChildStream::Output, ChildStream::Errors};
     std::array<char, 64 * 1024> buffer;
@@ -55,7 +55,7 @@ int pass_on_output(stdlib::proc::SpawnedChild& child, FunctionRef<void(ChildStre
 Result<ChildOutcome> run_child_process(const std::string& program, const std::vector<std::string>& arguments,
                                        const std::string& extra_environment,
                                        FunctionRef<void(ChildStream, std::string_view)> on_output) {
-    using namespace stdlib::proc;
+    using namespace platform;
     ChildSpec spec;
     spec.argv.reserve(arguments.size() + 1);
     spec.argv.push_back(program);

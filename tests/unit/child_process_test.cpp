@@ -2,8 +2,8 @@
 // children: no stall on full pipes, no zombie, no orphan.
 
 #include "common/process_environment.h"
-#include "runtime/stdlib/proc/child_process.h"
-#include "runtime/stdlib/proc/pipe_traffic.h"
+#include "runtime/platform/child_process.h"
+#include "runtime/platform/pipe_traffic.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-namespace tevo::stdlib::proc {
+namespace tevo::platform {
 namespace {
 
 ChildSpec shell(const std::string& script, Stdio input = Stdio::Null) {
@@ -153,4 +153,4 @@ TEST(ChildProcess, StartFailuresCarryTheSystemError) {
 }
 
 } // namespace
-} // namespace tevo::stdlib::proc
+} // namespace tevo::platform

@@ -8,7 +8,7 @@
 #include "runtime/object/object.h"
 #include "runtime/stdlib/db/connect.h"
 #include "runtime/stdlib/db/db_state.h"
-#include "runtime/stdlib/module_index.h"
+#include "runtime/stdlib/registry/module_index.h"
 
 #include <gtest/gtest.h>
 

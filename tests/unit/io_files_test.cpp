@@ -139,7 +139,7 @@ TEST(IoFiles, TreeRemovalNeverFollowsALink) {
     Runtime runtime = Runtime::with_policy({}, RuntimePolicy{});
     Result<Value> temporary = stdlib::io::make_temporary(runtime, stdlib::io::TemporaryKind::dir);
     ASSERT_FALSE(temporary.is_error());
-    std::string made = stdlib::io::path_buf_from_value(temporary.value());
+    std::string made = stdlib::path_buf_from_value(temporary.value());
     ASSERT_EQ(symlink(outside.c_str(), (made + "/link").c_str()), 0);
     ASSERT_EQ(mkdir((made + "/sub").c_str(), 0700), 0);
     ASSERT_EQ(symlink((outside + "/keep").c_str(), (made + "/sub/file-link").c_str()), 0);

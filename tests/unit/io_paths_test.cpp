@@ -7,7 +7,7 @@
 #include "runtime/runtime.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/io/temporaries.h"
-#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/value/records.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 namespace tevo {
 namespace {
 
-using stdlib::io::path_buf_from_value;
+using stdlib::path_buf_from_value;
 using stdlib::io::path_object_with_cleanup;
 
 ObjectValue& object_of(const Value& value) {

@@ -6,7 +6,7 @@
 #include "lowering_probes.h"
 
 #include "runtime/collection/common.h"
-#include "runtime/stdlib/registry.h"
+#include "runtime/stdlib/registry/registry.h"
 
 namespace tevo::testing {
 

@@ -1,6 +1,6 @@
 #include "common/stack.h"
 #include "lowering_probes.h"
-#include "runtime/stdlib/worker/worker_threads.h"
+#include "runtime/platform/worker_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // As the programs do: a worker a test left running must not see the
     // program's static destructors.
-    return tevo::stdlib::worker::end_program(RUN_ALL_TESTS());
+    return tevo::platform::end_program(RUN_ALL_TESTS());
 }

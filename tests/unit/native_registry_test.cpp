@@ -4,9 +4,9 @@
 
 #include "runtime/embedding/testing.h"
 #include "runtime/runtime.h"
-#include "runtime/stdlib/library.h"
-#include "runtime/stdlib/module_index.h"
-#include "runtime/stdlib/registry.h"
+#include "runtime/stdlib/registry/library.h"
+#include "runtime/stdlib/registry/module_index.h"
+#include "runtime/stdlib/registry/registry.h"
 #include "runtime/value/records.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // can never damage.
 
 #include "runtime/runtime.h"
-#include "runtime/stdlib/library.h"
+#include "runtime/stdlib/registry/library.h"
 #include "runtime/stdlib/secure/der.h"
 #include "runtime/stdlib/secure/key_encoding.h"
 #include "runtime/stdlib/secure/objects.h"

@@ -4,8 +4,8 @@
 
 #include "runtime/embedding/testing.h"
 #include "runtime/runtime_inner.h"
-#include "runtime/stdlib/library.h"
-#include "runtime/stdlib/registry.h"
+#include "runtime/stdlib/registry/library.h"
+#include "runtime/stdlib/registry/registry.h"
 #include "runtime/tasks/native_operation.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The runtimes embedders make: the core with the native library.
 
 #include "runtime/runtime.h"
-#include "runtime/stdlib/library.h"
+#include "runtime/stdlib/registry/library.h"
 
 namespace tevo {
 

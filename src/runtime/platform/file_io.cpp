@@ -45,7 +45,7 @@ long read_some_at(int fd, char* buffer, size_t size, long offset) {
 
 } // namespace
 
-int read_whole_file(const std::string& path, std::string& bytes) {
+int read_whole_file(const std::string& path, std::string& bytes, size_t limit) {
     FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.is_open())
         return errno;
@@ -53,10 +53,14 @@ int read_whole_file(const std::string& path, std::string& bytes) {
     size_t expected = 0;
     if (fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
         expected = static_cast<size_t>(status.st_size);
+    if (expected > limit)
+        return kFileTooLarge;
     // One read more than the size says finds the end (or a file that grew).
     bytes.resize(expected + 1);
     size_t filled = 0;
     while (true) {
+        if (filled > limit)
+            return kFileTooLarge;
         if (filled == bytes.size())
             bytes.resize(bytes.size() < kIoBlockSize ? kIoBlockSize : bytes.size() * 2);
         long count = read_some(file.get(), bytes.data() + filled, bytes.size() - filled);
@@ -67,7 +71,7 @@ int read_whole_file(const std::string& path, std::string& bytes) {
         filled += static_cast<size_t>(count);
     }
     bytes.resize(filled);
-    return 0;
+    return filled > limit ? kFileTooLarge : 0;
 }
 
 int LineReader::next(std::string_view& line) {

@@ -5,6 +5,7 @@
 // executor's pool. Each call returns 0 or an operating-system error
 // number; every descriptor is close-on-exec and closed before returning.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,11 @@ private:
     int m_fd = -1;
 };
 
-// The whole file.
-int read_whole_file(const std::string& path, std::string& bytes);
+// The whole file, or kFileTooLarge when it holds more than `limit` bytes:
+// a regular file's size is checked before anything is read, anything else
+// (a pipe, a file still growing) is read no further than the limit.
+inline constexpr int kFileTooLarge = -1;
+int read_whole_file(const std::string& path, std::string& bytes, size_t limit = SIZE_MAX);
 
 // Replaces the file's content by `bytes` (replace_file), or with `append`
 // creates it (0666 less the umask) or adds them at its end.

@@ -3,8 +3,9 @@
 #include "common/number_text.h"
 #include "runtime/object/object.h"
 #include "runtime/platform/file_io.h"
-#include "runtime/stdlib/io/paths.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/platform/paths.h"
+#include "runtime/stdlib/sdk/path_values.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -18,11 +19,6 @@ const Value* find_key(const Value& dict, std::string_view key) {
     const auto& entries = dict_buffer(dict).entries;
     auto found = entries.find(std::string(key));
     return found == entries.end() ? nullptr : &found->second;
-}
-
-bool is_path_object(const Value& value) {
-    static const Symbol kPath = Symbol::intern("Path");
-    return value.is(Kind::Object) && value.as<ObjectValue>()->klass->name == kPath;
 }
 
 TevoCoreError type_error(std::string message) {
@@ -89,7 +85,7 @@ Result<ArchiveFormat> format_of(const Value* value) {
 Result<std::string> expect_path(const Value& value, std::string_view operation) {
     if (!is_path_object(value))
         return type_error(fmt::format("{} expects Path as first argument", operation));
-    return platform::resolve_fs_path(io::path_buf_from_value(value));
+    return platform::resolve_fs_path(path_buf_from_value(value));
 }
 
 Result<void> require_file_access(Runtime& runtime, std::string_view operation) {

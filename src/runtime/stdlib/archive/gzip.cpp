@@ -6,7 +6,7 @@
 #include "runtime/stdlib/archive/codec.h"
 #include "runtime/stdlib/archive/deflate.h"
 #include "runtime/stdlib/archive/decompressed_source.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/platform/paths.h"
 
 #include <fmt/format.h>
 

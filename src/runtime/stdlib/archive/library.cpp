@@ -4,7 +4,7 @@
 #include "runtime/stdlib/archive/archive_dict.h"
 #include "runtime/stdlib/archive/archive_library.h"
 #include "runtime/stdlib/archive/paths.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/platform/paths.h"
 
 #include <fmt/format.h>
 

@@ -4,7 +4,7 @@
 
 #include "runtime/stdlib/archive/byte_source.h"
 #include "runtime/stdlib/archive/tar_header.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/platform/paths.h"
 
 #include <algorithm>
 #include <charconv>

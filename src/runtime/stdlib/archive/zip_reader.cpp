@@ -8,7 +8,7 @@
 #include "runtime/stdlib/archive/codec.h"
 #include "runtime/stdlib/archive/deflate.h"
 #include "runtime/stdlib/archive/zip_format.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/platform/paths.h"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #include "runtime/stdlib/base64/base64.h"
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <array>
 #include <fmt/format.h>

@@ -4,7 +4,7 @@
 // `BigNum.from_dec` and `BigNum.from_hex` make them; their 28 methods
 // compare, compute and convert, each giving a new object or a plain value.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <span>
 

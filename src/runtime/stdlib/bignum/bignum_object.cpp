@@ -3,7 +3,7 @@
 #include "common/number_text.h"
 #include "common/white_space.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/value/records.h"
 
 #include <charconv>

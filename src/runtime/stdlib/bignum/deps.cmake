@@ -2,8 +2,8 @@
 # not pay for loading it.
 if(TEVO_STATIC_LIBS)
     find_library(TEVO_GMP_STATIC NAMES libgmp.a REQUIRED)
-    target_link_libraries(tevo_runtime PUBLIC ${TEVO_GMP_STATIC})
+    target_link_libraries(${TEVO_MODULE_TARGET} PUBLIC ${TEVO_GMP_STATIC})
 else()
     pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp)
-    target_link_libraries(tevo_runtime PUBLIC PkgConfig::GMP)
+    target_link_libraries(${TEVO_MODULE_TARGET} PUBLIC PkgConfig::GMP)
 endif()

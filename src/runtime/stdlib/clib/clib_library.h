@@ -3,7 +3,7 @@
 // std/clib: C shared libraries loaded by path and their functions called
 // with scalar and byte-string arguments.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 namespace tevo::stdlib::clib {
 

@@ -1,6 +1,6 @@
 #include "runtime/stdlib/clib/clib_state.h"
 
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/platform/paths.h"
 
 #include <dlfcn.h>
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #include "runtime/stdlib/clib/conversion.h"
 
 #include "common/text_limits.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <cstdint>
 #include <cstring>

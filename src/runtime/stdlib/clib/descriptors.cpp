@@ -2,7 +2,7 @@
 
 #include "common/white_space.h"
 #include "runtime/stdlib/clib/clib_ffi.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/value/text_scan.h"
 
 #include <cmath>

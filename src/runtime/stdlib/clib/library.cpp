@@ -7,7 +7,7 @@
 #include "runtime/host/library_states.h"
 #include "runtime/stdlib/clib/clib_state.h"
 #include "runtime/stdlib/clib/conversion.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/platform/paths.h"
 
 #include <dlfcn.h>
 #include <fmt/format.h>

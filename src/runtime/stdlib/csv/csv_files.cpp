@@ -4,7 +4,8 @@
 #include "common/utf8.h"
 #include "runtime/object/object.h"
 #include "runtime/platform/file_io.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/platform/paths.h"
+#include "runtime/stdlib/sdk/path_values.h"
 
 #include <fmt/format.h>
 
@@ -16,17 +17,11 @@ Result<void> require_files(Runtime& runtime, std::string_view label) {
     return {};
 }
 
-bool is_path_object(const Value& value) {
-    static const Symbol kPath = Symbol::intern("Path");
-    return value.is(Kind::Object) && value.as<ObjectValue>()->klass &&
-           value.as<ObjectValue>()->klass->name == kPath;
-}
-
 Result<std::string> expect_path(const Positional& arguments, std::string_view label) {
     if (arguments.empty() || !is_path_object(arguments[0]))
         return TevoCoreError::thrown_exception(
             ExceptionClass::Type, fmt::format("{} expects Path as first argument", label));
-    return platform::resolve_fs_path(io::path_buf_from_value(arguments[0]));
+    return platform::resolve_fs_path(path_buf_from_value(arguments[0]));
 }
 
 Result<std::string> expect_binary_text(const Positional& arguments, std::string_view label) {
@@ -46,11 +41,12 @@ Result<std::string> expect_binary_text(const Positional& arguments, std::string_
 
 Result<std::string> read_utf8_file(const std::string& path, std::string_view word, size_t limit) {
     std::string text;
-    if (int error = platform::read_whole_file(path, text))
-        return TevoCoreError::thrown(fmt::format("{} failed: {}", word, os_error_text(error)));
-    if (text.size() > limit)
+    int error = platform::read_whole_file(path, text, limit);
+    if (error == platform::kFileTooLarge)
         return TevoCoreError::thrown(
             fmt::format("{} failed: file is too large: more than {} bytes", word, limit));
+    if (error)
+        return TevoCoreError::thrown(fmt::format("{} failed: {}", word, os_error_text(error)));
     if (std::optional<utf8::Fault> fault = utf8::find_fault(text))
         return TevoCoreError::thrown(
             fmt::format("{} failed: invalid UTF-8: {}", word, utf8::describe(*fault)));

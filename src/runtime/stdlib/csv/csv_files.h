@@ -6,6 +6,7 @@
 
 #include "common/result.h"
 #include "runtime/runtime.h"
+#include "runtime/stdlib/sdk/path_values.h"
 
 #include <string>
 #include <string_view>
@@ -14,8 +15,6 @@ namespace tevo::stdlib::csv {
 
 // "{label} is denied by runtime policy" (thrown) while "fs" is denied.
 Result<void> require_files(Runtime& runtime, std::string_view label);
-
-bool is_path_object(const Value& value);
 
 // The absolute path named by a Path object (a String is refused): "TypeException:
 // {label} expects Path as first argument".

@@ -6,7 +6,7 @@
 // base value is a Dict of the same entries as made.
 
 #include "runtime/stdlib/csv/csv_decode.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <span>
 

@@ -6,7 +6,7 @@
 #include "runtime/object/object.h"
 #include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <cmath>
 #include <fmt/format.h>

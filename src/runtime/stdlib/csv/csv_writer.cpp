@@ -7,8 +7,8 @@
 #include "runtime/stdlib/csv/csv_encode.h"
 #include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
-#include "runtime/stdlib/io/paths.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/platform/paths.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>
 

@@ -8,7 +8,8 @@
 #include "runtime/stdlib/db/handles.h"
 #include "runtime/stdlib/db/sqlite_connection.h"
 #include "runtime/stdlib/db/value_mapping.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/platform/paths.h"
+#include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/value/records.h"
 
 #include <algorithm>
@@ -149,7 +150,7 @@ Result<Value> db_open(Runtime& runtime, const Positional& arguments) {
     TRY(require_db(runtime, "DB.open"));
     TRY(runtime.assert_capability("fs", "DB.open is denied by runtime policy"));
     std::string path = platform::resolve_fs_path(
-        arguments.empty() ? std::string() : io::path_buf_from_value(arguments[0]));
+        arguments.empty() ? std::string() : path_buf_from_value(arguments[0]));
     std::string name = platform::display_path(path);
     std::replace(name.begin(), name.end(), '\\', '/');
     ConnectSettings settings = parse_connect_settings(argument_at(arguments, 1));

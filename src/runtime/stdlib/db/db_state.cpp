@@ -2,7 +2,7 @@
 
 #include "runtime/host/library_states.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>

@@ -7,6 +7,6 @@
 pkg_check_modules(SQLITE3 REQUIRED sqlite3)
 pkg_check_modules(LIBPQ REQUIRED libpq)
 pkg_check_modules(MARIADB REQUIRED libmariadb)
-target_include_directories(tevo_runtime PRIVATE ${SQLITE3_INCLUDE_DIRS} ${LIBPQ_INCLUDE_DIRS}
+target_include_directories(${TEVO_MODULE_TARGET} PRIVATE ${SQLITE3_INCLUDE_DIRS} ${LIBPQ_INCLUDE_DIRS}
                            ${MARIADB_INCLUDE_DIRS})
-target_link_libraries(tevo_runtime PUBLIC ${CMAKE_DL_LIBS})
+target_link_libraries(${TEVO_MODULE_TARGET} PUBLIC ${CMAKE_DL_LIBS})

@@ -6,7 +6,7 @@
 #include "runtime/stdlib/db/db_state.h"
 #include "runtime/stdlib/db/identifiers.h"
 #include "runtime/stdlib/db/value_mapping.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/stdlib/sdk/capabilities.h"
 
 #include <fmt/format.h>

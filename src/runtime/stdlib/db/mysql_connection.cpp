@@ -9,7 +9,7 @@
 #include "runtime/stdlib/db/mysql_url.h"
 #include "runtime/stdlib/db/statement_cache.h"
 #include "runtime/stdlib/db/value_mapping.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <charconv>
 #include <errmsg.h>

@@ -11,7 +11,7 @@
 #include "runtime/stdlib/db/pg_placeholders.h"
 #include "runtime/stdlib/db/statement_cache.h"
 #include "runtime/stdlib/db/value_mapping.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "runtime/stdlib/db/sqlite_library.h"
 #include "runtime/stdlib/db/statement_cache.h"
 #include "runtime/stdlib/db/value_mapping.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>
 #include <sqlite3.h>

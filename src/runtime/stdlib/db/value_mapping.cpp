@@ -3,7 +3,7 @@
 #include "common/ascii.h"
 #include "common/number_text.h"
 #include "common/utf8.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <cmath>
 

@@ -4,5 +4,5 @@
 # were most of the start-up of every script. Only its headers are needed
 # to build.
 find_package(OpenSSL 3.0 REQUIRED)
-target_include_directories(tevo_runtime PUBLIC ${OPENSSL_INCLUDE_DIR})
-target_link_libraries(tevo_runtime PUBLIC ${CMAKE_DL_LIBS})
+target_include_directories(${TEVO_MODULE_TARGET} PUBLIC ${OPENSSL_INCLUDE_DIR})
+target_link_libraries(${TEVO_MODULE_TARGET} PUBLIC ${CMAKE_DL_LIBS})

@@ -9,7 +9,7 @@
 #include "runtime/stdlib/gui/properties.h"
 #include "runtime/stdlib/gui/widget_methods.h"
 #include "runtime/stdlib/gui/windows.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <array>
 #include <fmt/format.h>

@@ -10,7 +10,7 @@
 
 #include "runtime/runtime.h"
 #include "runtime/stdlib/gui/classes.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <string_view>
 #include <vector>

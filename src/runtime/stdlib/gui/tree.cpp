@@ -7,7 +7,7 @@
 #include "runtime/collection/element_index.h"
 #include "runtime/stdlib/gui/backend.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/parent_chain.h"
+#include "runtime/stdlib/sdk/parent_chain.h"
 #include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_set.h>

@@ -3,7 +3,7 @@
 // std/io: Path objects, files, directories, temporaries and the standard
 // streams. std/io/socks, served by the same module, brings the sockets.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 namespace tevo::stdlib::io {
 

@@ -5,7 +5,7 @@
 // current directory, worked out only by the methods that touch files.
 
 #include "runtime/stdlib/io/paths.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <optional>
 #include <string>

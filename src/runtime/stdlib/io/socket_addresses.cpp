@@ -1,7 +1,7 @@
 #include "runtime/stdlib/io/socket_addresses.h"
 
 #include "runtime/stdlib/io/socket_streams.h"
-#include "runtime/stdlib/net_dns/ip_text.h"
+#include "runtime/platform/ip_text.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -30,7 +30,7 @@ Result<uint16_t> port_number(Runtime& runtime, const Value& value) {
 
 std::optional<AddressText> address_text(const sockaddr_storage& address) {
     auto* base = reinterpret_cast<const sockaddr*>(&address);
-    std::optional<std::string> host = net_dns::socket_address_text(base);
+    std::optional<std::string> host = platform::socket_address_text(base);
     if (!host)
         return std::nullopt;
     uint16_t port = address.ss_family == AF_INET

@@ -3,7 +3,7 @@
 // std/io/socks: the six functions that open sockets and the five socket
 // classes whose objects they make.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 namespace tevo::stdlib::io {
 

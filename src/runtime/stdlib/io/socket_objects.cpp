@@ -1,7 +1,7 @@
 #include "runtime/stdlib/io/socket_objects.h"
 
 #include "runtime/object/object.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 namespace tevo::stdlib::io {
 

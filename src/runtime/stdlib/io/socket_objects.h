@@ -6,7 +6,7 @@
 // holding only `id`. Methods find their socket through that state.
 
 #include "runtime/stdlib/io/socket_registry.h"
-#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk/native_object.h"
 
 #include <optional>
 #include <string>

@@ -8,7 +8,7 @@
 #include "runtime/eval/positional_calls.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/io_library.h"
-#include "runtime/stdlib/io/standard_input.h"
+#include "runtime/platform/standard_input.h"
 
 namespace tevo::stdlib::io {
 
@@ -17,7 +17,7 @@ namespace {
 // The next line as a Value, Null at the end. Text must be UTF-8; the raw
 // form takes the bytes as they come.
 Result<Value> next_input_line(bool raw) {
-    Result<std::string> read = StandardInput::process().read_line();
+    Result<std::string> read = platform::StandardInput::process().read_line();
     if (read.is_error())
         return TevoCoreError::runtime("IOError: " + read.error().message());
     std::string line = read.release_value();

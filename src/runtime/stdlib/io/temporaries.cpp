@@ -91,6 +91,22 @@ void mark_temporary(Runtime& runtime, ObjectValue& object, TemporaryKind kind, s
         Ref<TemporaryHold>::make(kind, std::move(path), runtime.deferred_cleanup());
 }
 
+Value path_object_with_cleanup(Runtime& runtime, std::string path,
+                               std::optional<std::string_view> cleanup) {
+    std::optional<TemporaryKind> temporary;
+    if (cleanup == "file" || cleanup == "dir")
+        temporary = cleanup == "dir" ? TemporaryKind::dir : TemporaryKind::file;
+    std::string temporary_path = temporary ? platform::resolve_fs_path(path) : std::string();
+    Value object = path_object(std::move(path));
+    // Only a temporary has anything to do when demolished.
+    if (temporary) {
+        auto& record = *object.as<ObjectValue>();
+        mark_temporary(runtime, record, *temporary, std::move(temporary_path));
+        object_model::track_new_object(runtime, record);
+    }
+    return object;
+}
+
 std::string temp_path(std::string_view suffix, uint32_t attempt) {
     return platform::join_paths(
         temporary_directory(),

@@ -5,14 +5,11 @@
 #include "runtime/object/object.h"
 #include "runtime/platform/file_io.h"
 #include "runtime/platform/file_replacement.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/platform/paths.h"
+#include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/value/records.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tevo::stdlib::json {
 
@@ -29,11 +26,6 @@ TevoCoreError dump_error(int os_error_number) {
 TevoCoreError too_large(size_t limit) {
     return TevoCoreError::thrown(
         fmt::format("load failed: file is too large: more than {} bytes", limit));
-}
-
-bool is_path_object(const Value& value) {
-    static const Symbol kPath = Symbol::intern("Path");
-    return value.is(Kind::Object) && value.as<ObjectValue>()->klass->name == kPath;
 }
 
 } // namespace
@@ -61,7 +53,7 @@ Result<std::string> extract_path(const Positional& arguments, std::string_view c
         return TevoCoreError::thrown_exception(
             ExceptionClass::Type,
             fmt::format("{}.{} expects Path as first argument", class_name, method));
-    return platform::resolve_fs_path(io::path_buf_from_value(arguments[0]));
+    return platform::resolve_fs_path(path_buf_from_value(arguments[0]));
 }
 
 Result<std::string_view> binarystring_to_text(const Positional& arguments, std::string_view class_name) {
@@ -81,38 +73,12 @@ Result<std::string_view> binarystring_to_text(const Positional& arguments, std::
 }
 
 Result<std::string> load_text_file(const std::string& path, size_t limit) {
-    platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        return load_error(errno);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
-        return load_error(errno);
-    if (S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) > limit)
-        return too_large(limit);
     std::string text;
-    // A regular file reads in one piece; anything else (a pipe, a file
-    // still growing) in chunks up to the limit.
-    size_t chunk = S_ISREG(status.st_mode) ? static_cast<size_t>(status.st_size) + 1 : size_t{1} << 16;
-    for (;;) {
-        size_t filled = text.size();
-        if (filled > limit)
-            return too_large(limit);
-        text.resize(filled + chunk);
-        ssize_t got = ::read(file.get(), text.data() + filled, chunk);
-        if (got < 0) {
-            if (errno == EINTR) {
-                text.resize(filled);
-                continue;
-            }
-            return load_error(errno);
-        }
-        text.resize(filled + static_cast<size_t>(got));
-        if (got == 0)
-            break;
-        chunk = size_t{1} << 16;
-    }
-    if (text.size() > limit)
+    int error = platform::read_whole_file(path, text, limit);
+    if (error == platform::kFileTooLarge)
         return too_large(limit);
+    if (error)
+        return load_error(error);
     if (std::optional<utf8::Fault> fault = utf8::find_fault(text))
         return TevoCoreError::thrown("load failed: invalid UTF-8: " + utf8::describe(*fault));
     return text;

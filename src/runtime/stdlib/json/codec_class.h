@@ -18,7 +18,7 @@
 
 #include "common/result.h"
 #include "runtime/runtime.h"
-#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/stdlib/sdk/module.h"
 #include "runtime/value/value.h"
 

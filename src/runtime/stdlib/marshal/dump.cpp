@@ -12,7 +12,7 @@
 #include "common/stack.h"
 #include "common/utf8.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/marshal/cbor/cbor_codec.h"
 #include "runtime/stdlib/marshal/code_records.h"
 #include "runtime/stdlib/marshal/dump_state.h"
@@ -360,7 +360,7 @@ Result<void> Dumper::path_object(const Value& object, std::string& out) {
     const Value& state = object.as<ObjectValue>()->base;
     // A path whose bytes are not UTF-8 shows another text than the one it
     // names: written as shown, it would reload as another file's name.
-    if (!state.is_string() || io::stored_path(object, state) != state.text())
+    if (!state.is_string() || stored_path(object, state) != state.text())
         return TevoCoreError::runtime("Path value has invalid internal path");
     std::string payload;
     append_head(major::array, 1, payload);

@@ -3,7 +3,7 @@
 
 #include "runtime/stdlib/marshal/marshal.h"
 #include "runtime/stdlib/marshal/marshal_library.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 
 #include "runtime/collection/distinct_list.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/value/records.h"
 
@@ -463,7 +463,7 @@ Result<Placeholders> create_object_placeholders(Runtime& runtime, ObjectTable& t
         case ObjectKind::Time:
             placeholders.push_back(TRY(time::construct_time(runtime, {Value::number(0)}, {})));
             break;
-        case ObjectKind::Path: placeholders.push_back(io::path_object_with_cleanup(runtime, ".", std::nullopt)); break;
+        case ObjectKind::Path: placeholders.push_back(path_object(".")); break;
         }
     }
     return placeholders;

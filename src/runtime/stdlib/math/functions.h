@@ -4,7 +4,7 @@
 // checks its count of arguments, converts them to Numbers from first to
 // last and applies the function.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 namespace tevo::stdlib::math {
 

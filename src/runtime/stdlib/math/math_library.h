@@ -5,7 +5,7 @@
 // sums and extremes, a random draw, radix conversions), and the constant
 // π. Its only state is the per-interpreter generator behind `rand`.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <span>
 

@@ -4,7 +4,7 @@
 pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 if(TEVO_STATIC_LIBS)
     # By file name: CMake would merge repeated -Wl,-Bstatic switches away.
-    target_link_libraries(tevo_runtime PUBLIC -l:libidn2.a -l:libunistring.a -l:libresolv.a)
+    target_link_libraries(${TEVO_MODULE_TARGET} PUBLIC -l:libidn2.a -l:libunistring.a -l:libresolv.a)
 else()
-    target_link_libraries(tevo_runtime PUBLIC PkgConfig::IDN2 resolv)
+    target_link_libraries(${TEVO_MODULE_TARGET} PUBLIC PkgConfig::IDN2 resolv)
 endif()

@@ -3,7 +3,7 @@
 #include "common/ascii.h"
 #include "runtime/stdlib/net_dns/dns_operations.h"
 #include "runtime/stdlib/net_dns/resolver_config.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>
 

@@ -5,7 +5,7 @@
 #include "common/utf8.h"
 #include "runtime/stdlib/net_dns/hosts_file.h"
 #include "runtime/stdlib/net_dns/idna.h"
-#include "runtime/stdlib/net_dns/ip_text.h"
+#include "runtime/platform/ip_text.h"
 #include "runtime/stdlib/net_dns/resolver.h"
 #include "runtime/value/records.h"
 
@@ -113,7 +113,7 @@ Result<Value> lookup_records(const ResolverConfig& config, std::string_view name
 }
 
 Result<Value> reverse_names(const ResolverConfig& config, std::string_view address) {
-    std::optional<std::string> query = reverse_lookup_name(address);
+    std::optional<std::string> query = platform::reverse_lookup_name(address);
     if (!query)
         return dns_error(fmt::format("invalid IP address '{}'", address));
     std::vector<Value> names;
@@ -142,7 +142,7 @@ Result<Value> resolve_addresses(std::string_view host, AddressFamily family) {
         int wanted = family == AddressFamily::ipv4 ? AF_INET : AF_INET6;
         if (family != AddressFamily::any && entry->ai_family != wanted)
             continue;
-        std::optional<std::string> text = socket_address_text(entry->ai_addr);
+        std::optional<std::string> text = platform::socket_address_text(entry->ai_addr);
         if (!text)
             continue;
         Value address = Value::string(std::move(*text));

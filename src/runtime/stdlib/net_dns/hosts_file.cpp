@@ -2,7 +2,7 @@
 
 #include "common/ascii.h"
 #include "runtime/stdlib/net_dns/config_text.h"
-#include "runtime/stdlib/net_dns/ip_text.h"
+#include "runtime/platform/ip_text.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -29,13 +29,13 @@ bool same_name(std::string_view a, std::string_view b) {
 std::optional<std::string> address_of_family(std::string_view field, RecordType type) {
     std::string address(field);
     if (type == RecordType::A) {
-        Ipv4Bytes bytes;
+        platform::Ipv4Bytes bytes;
         if (inet_pton(AF_INET, address.c_str(), bytes.data()) == 1)
-            return ipv4_text(bytes);
+            return platform::ipv4_text(bytes);
     } else {
-        Ipv6Bytes bytes;
+        platform::Ipv6Bytes bytes;
         if (inet_pton(AF_INET6, address.c_str(), bytes.data()) == 1)
-            return ipv6_text(bytes);
+            return platform::ipv6_text(bytes);
     }
     return std::nullopt;
 }

@@ -2,7 +2,7 @@
 
 #include "common/os_error.h"
 #include "runtime/stdlib/net_dns/idna.h"
-#include "runtime/stdlib/net_dns/ip_text.h"
+#include "runtime/platform/ip_text.h"
 
 #include <arpa/inet.h>
 #include <arpa/nameser.h>
@@ -151,19 +151,19 @@ std::optional<DnsRecord> read_record(const ns_msg& message, const ns_rr& rr, Rec
     DnsRecord record;
     switch (type) {
     case RecordType::A: {
-        Ipv4Bytes bytes;
+        platform::Ipv4Bytes bytes;
         if (length != bytes.size())
             return std::nullopt;
         std::memcpy(bytes.data(), data, bytes.size());
-        record.text = ipv4_text(bytes);
+        record.text = platform::ipv4_text(bytes);
         return record;
     }
     case RecordType::AAAA: {
-        Ipv6Bytes bytes;
+        platform::Ipv6Bytes bytes;
         if (length != bytes.size())
             return std::nullopt;
         std::memcpy(bytes.data(), data, bytes.size());
-        record.text = ipv6_text(bytes);
+        record.text = platform::ipv6_text(bytes);
         return record;
     }
     case RecordType::NS:

@@ -3,7 +3,7 @@
 // The constructors and object methods of std/net/http, as its rows
 // (library.cpp) reach them. Methods find their object in `call.receiver`.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 namespace tevo::stdlib::net_http {
 

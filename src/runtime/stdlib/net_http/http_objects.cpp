@@ -2,7 +2,7 @@
 
 #include "common/ascii.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <charconv>
 #include <cmath>

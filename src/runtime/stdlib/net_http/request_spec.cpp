@@ -5,7 +5,8 @@
 #include "common/system_wait.h"
 #include "runtime/collection/common.h"
 #include "runtime/platform/file_io.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/platform/paths.h"
+#include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/net_http/curl_library.h"
 #include "runtime/stdlib/net_http/http_objects.h"
 #include "runtime/stdlib/net_http/tls_options.h"
@@ -93,7 +94,7 @@ std::string runtime_version(Runtime& runtime) {
 Result<std::string> file_option(Runtime& runtime, const Value& value, std::string_view option) {
     if (runtime.is_denied("fs"))
         return TevoCoreError::runtime(fmt::format("HTTP request {} is denied by runtime policy", option));
-    return io::path_buf_from_value(value);
+    return path_buf_from_value(value);
 }
 
 class SpecReader {

@@ -5,7 +5,7 @@
 #include "runtime/object/object.h"
 #include "runtime/stdlib/net_http/http_objects.h"
 #include "runtime/stdlib/secure/state_tables.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "runtime/stdlib/net_smtp/mail_objects.h"
 
 #include "runtime/object/object.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 namespace tevo::stdlib::net_smtp {
 

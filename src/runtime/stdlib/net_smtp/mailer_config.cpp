@@ -3,7 +3,7 @@
 #include "common/ascii.h"
 #include "common/system_wait.h"
 #include "runtime/stdlib/net_smtp/mail_error.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <cmath>
 #include <fmt/format.h>

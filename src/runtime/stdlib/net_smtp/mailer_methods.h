@@ -2,7 +2,7 @@
 
 // The script-facing entries of std/net/smtp.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 namespace tevo::stdlib::net_smtp {
 

@@ -3,7 +3,7 @@
 #include "common/utf8.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/net_smtp/mail_error.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <algorithm>
 #include <fmt/format.h>

@@ -8,7 +8,7 @@
 #include "common/utf8.h"
 #include "runtime/stdlib/net_smtp/mail_error.h"
 #include "runtime/stdlib/net_smtp/mail_send.h"
-#include "runtime/stdlib/proc/pipe_traffic.h"
+#include "runtime/platform/pipe_traffic.h"
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -63,24 +63,24 @@ Result<MailOutcome> send_through_sendmail(MailSendSpec spec) {
     if (!program)
         return mail_error(mail_kind::unsupported, "sendmail transport is unavailable; configure sendmail_path");
 
-    proc::ChildSpec child;
+    platform::ChildSpec child;
     child.argv = sendmail_arguments(*program, spec);
     child.environment = process_environment::entries();
-    child.input = proc::Stdio::Pipe;
-    child.output = proc::Stdio::Null;
-    child.errors = proc::Stdio::Pipe;
-    Result<proc::SpawnedChild> started = proc::spawn_child(child);
+    child.input = platform::Stdio::Pipe;
+    child.output = platform::Stdio::Null;
+    child.errors = platform::Stdio::Pipe;
+    Result<platform::SpawnedChild> started = platform::spawn_child(child);
     if (started.is_error())
         return process_error("failed to start", started.error().message());
-    proc::SpawnedChild running = started.release_value();
+    platform::SpawnedChild running = started.release_value();
 
     std::string unused_output;
     std::string errors;
-    using Ending = proc::PipeTraffic::Ending;
-    Ending ending = proc::exchange_with(running, spec.message, proc::InputUse::AllOfIt, unused_output, errors);
+    using Ending = platform::PipeTraffic::Ending;
+    Ending ending = platform::exchange_with(running, spec.message, platform::InputUse::AllOfIt, unused_output, errors);
     if (ending.kind == Ending::Kind::InputFailed) {
         // The program may still end on its own; it is not ours to kill.
-        proc::reap_in_background(std::move(running.process));
+        platform::reap_in_background(std::move(running.process));
         return process_error("stdin failed", os_error_text(ending.os_error));
     }
     int wait_error = ending.kind == Ending::Kind::ReadFailed ? ending.os_error : running.process.wait_error();

@@ -4,7 +4,7 @@
 #include "runtime/stdlib/net_url/percent_coding.h"
 #include "runtime/stdlib/net_url/uri_template.h"
 #include "runtime/stdlib/net_url/url_parse.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>
 

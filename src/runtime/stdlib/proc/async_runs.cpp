@@ -8,7 +8,6 @@
 
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/launch.h"
-#include "runtime/stdlib/proc/pipe_traffic.h"
 #include "runtime/stdlib/proc/results.h"
 #include "runtime/tasks/native_operation.h"
 #include "runtime/value/records.h"

@@ -4,9 +4,8 @@
 
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/launch.h"
-#include "runtime/stdlib/proc/pipe_traffic.h"
 #include "runtime/stdlib/proc/results.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>
 

@@ -3,7 +3,7 @@
 // The calls std/proc answers, each given the call as the dispatcher hands
 // it over (library.cpp lists them by class and method name).
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 namespace tevo::stdlib::proc {
 

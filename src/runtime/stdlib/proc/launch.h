@@ -3,10 +3,26 @@
 // Starting the child of one parsed command, with the standard streams a
 // form of run wants.
 
-#include "runtime/stdlib/proc/child_process.h"
+#include "runtime/platform/child_process.h"
+#include "runtime/platform/pipe_traffic.h"
+#include "runtime/platform/program_search.h"
 #include "runtime/stdlib/proc/run_spec.h"
 
 namespace tevo::stdlib::proc {
+
+// The child processes and their pipes are the platform's.
+using platform::Child;
+using platform::ChildSpec;
+using platform::exchange_with;
+using platform::find_program;
+using platform::InputUse;
+using platform::kill_all_children;
+using platform::PipeTraffic;
+using platform::reap_in_background;
+using platform::spawn_child;
+using platform::SpawnedChild;
+using platform::Stdio;
+using platform::traffic_with;
 
 struct StreamModes {
     Stdio input;

@@ -4,7 +4,7 @@
 // process environment; the end of the process, sleeping, and signal
 // callbacks kept inside the interpreter.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 namespace tevo::stdlib::proc {
 

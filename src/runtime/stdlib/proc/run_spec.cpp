@@ -3,8 +3,8 @@
 #include "common/number_text.h"
 #include "common/system_wait.h"
 #include "common/utf8.h"
-#include "runtime/stdlib/io/paths.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/platform/paths.h"
+#include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/value/text_scan.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "common/system_wait.h"
 #include "runtime/cleanup/deferred_cleanup.h"
-#include "runtime/stdlib/proc/child_process.h"
 #include "runtime/stdlib/proc/entries.h"
+#include "runtime/stdlib/proc/launch.h"
 #include "runtime/stdlib/proc/run_spec.h"
 
 #include <charconv>

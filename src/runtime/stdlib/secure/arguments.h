@@ -7,7 +7,7 @@
 
 #include "common/result.h"
 #include "runtime/runtime.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/value/value.h"
 
 #include <cstdint>

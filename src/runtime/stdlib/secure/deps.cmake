@@ -2,7 +2,7 @@
 # Argon2id. Release builds link libargon2 statically.
 pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
 if(TEVO_STATIC_LIBS)
-    target_link_libraries(tevo_runtime PUBLIC -l:libargon2.a)
+    target_link_libraries(${TEVO_MODULE_TARGET} PUBLIC -l:libargon2.a)
 else()
-    target_link_libraries(tevo_runtime PUBLIC PkgConfig::ARGON2)
+    target_link_libraries(${TEVO_MODULE_TARGET} PUBLIC PkgConfig::ARGON2)
 endif()

@@ -1,7 +1,7 @@
 #include "runtime/stdlib/secure/objects.h"
 
 #include "runtime/object/object.h"
-#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/value/records.h"
 

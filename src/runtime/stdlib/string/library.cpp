@@ -1,7 +1,7 @@
 // The rows of std/string and the argument counts each function takes; a
 // count is checked before any argument is converted.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/stdlib/string/arguments.h"
 #include "runtime/stdlib/string/functions.h"
 #include "runtime/stdlib/string/string_library.h"

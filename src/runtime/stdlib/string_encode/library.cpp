@@ -2,7 +2,7 @@
 // counts fail as runtime errors, argument kinds and bad data as thrown
 // texts.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/stdlib/string_encode/codecs.h"
 #include "runtime/stdlib/string_encode/string_encode_library.h"
 

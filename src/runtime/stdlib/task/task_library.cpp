@@ -1,6 +1,6 @@
 #include "runtime/stdlib/task/task_library.h"
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 namespace tevo::stdlib::task {
 

@@ -5,7 +5,7 @@
 // marshal rebuilds them with the constructor, the certificate code makes
 // UTC times of validity dates.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <span>
 

@@ -4,7 +4,7 @@
 // state, zone arguments, and building Time, TimeZone, Duration, TimeFormat
 // and TimeParser objects.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/stdlib/time/zone.h"
 
 #include <initializer_list>

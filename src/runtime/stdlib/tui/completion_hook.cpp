@@ -1,7 +1,7 @@
 #include "runtime/stdlib/tui/completion_hook.h"
 
 #include "common/utf8.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/stdlib/tui/column_listing.h"
 #include "runtime/stdlib/tui/terminal.h"
 #include "runtime/stdlib/tui/terminal_environment.h"

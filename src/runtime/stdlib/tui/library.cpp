@@ -1,7 +1,7 @@
 // The rows of std/tui and the count check every one of its functions makes
 // before it runs.
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/stdlib/tui/tui_library.h"
 
 namespace tevo::stdlib::tui {

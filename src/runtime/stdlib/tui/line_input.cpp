@@ -4,7 +4,7 @@
 // standard input.
 
 #include "common/utf8.h"
-#include "runtime/stdlib/io/standard_input.h"
+#include "runtime/platform/standard_input.h"
 #include "runtime/stdlib/tui/completion_hook.h"
 #include "runtime/stdlib/tui/line_editor.h"
 #include "runtime/stdlib/tui/terminal.h"
@@ -20,7 +20,7 @@ namespace {
 Result<std::string> read_plain_line(std::string_view prompt, std::string fallback) {
     if (!prompt.empty())
         TRY(write_terminal(prompt));
-    std::string line = TRY(io::StandardInput::process().read_line());
+    std::string line = TRY(platform::StandardInput::process().read_line());
     if (!utf8::is_valid(line))
         return TevoCoreError::io("stream did not contain valid UTF-8");
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))

@@ -2,7 +2,7 @@
 
 #include "common/utf8.h"
 #include "runtime/host/write_all.h"
-#include "runtime/stdlib/io/standard_input.h"
+#include "runtime/platform/standard_input.h"
 #include "runtime/stdlib/tui/display_width.h"
 
 #include <cerrno>
@@ -17,7 +17,7 @@ namespace {
 constexpr char kEscape = '\x1b';
 
 Result<std::optional<char>> next_byte() {
-    return io::StandardInput::process().read_byte();
+    return platform::StandardInput::process().read_byte();
 }
 
 Key key(KeyCode code, char32_t character = 0) {

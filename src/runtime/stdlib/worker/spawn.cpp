@@ -4,7 +4,7 @@
 
 #include "runtime/stdlib/marshal/marshal.h"
 #include "runtime/stdlib/worker/worker.h"
-#include "runtime/stdlib/worker/worker_threads.h"
+#include "runtime/platform/worker_threads.h"
 #include "runtime/host/capabilities.h"
 #include "runtime/host/child_policy.h"
 #include "runtime/tasks/native_operation.h"
@@ -71,6 +71,7 @@ Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
     launch.method = std::string(method);
     launch.policy = child_runtime_policy(runtime, denials);
     launch.roots = runtime.module_roots();
+    launch.library = &runtime.native_library();
     Value payload = make_array(Kind::Array, {positional[0], make_array(Kind::Array, std::move(arguments))});
     launch.payload = TRY(marshal::dump_value(runtime, payload));
     launch.cancel_flag = std::make_shared<std::atomic<bool>>(false);
@@ -84,7 +85,7 @@ Result<Value> launch_worker(Runtime& runtime, WorkerLaunch launch) {
     CancelRequest cancel_flag = launch.cancel_flag;
     std::string method = launch.method;
     auto thread = std::make_shared<WorkerThread>(std::move(launch), std::move(reply_sender));
-    TRY(start_worker_thread(method, [thread] { return thread->start(); }, [thread] { thread->run(); }));
+    TRY(platform::start_worker_thread(method, [thread] { return thread->start(); }, [thread] { thread->run(); }));
     return task_native_polled(
         runtime, std::make_unique<ReplyOperation>(std::move(reply_receiver), std::move(cancel_flag)), nullptr);
 }

@@ -4,7 +4,7 @@
 // worker thread's run (worker_run.cpp) and the endpoint methods
 // (endpoints.cpp).
 
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/stdlib/worker/endpoint_state.h"
 
 #include <optional>
@@ -25,6 +25,9 @@ struct WorkerLaunch {
     RuntimePolicy policy;
     std::string payload;
     CancelRequest cancel_flag;
+    // The spawning runtime's native library, which the worker's runtime
+    // serves too.
+    const NativeLibrary* library = nullptr;
     // Present for a handle's worker: its inbox's channel ends.
     struct InboxEnds {
         Sender<WorkerFrame> upward;

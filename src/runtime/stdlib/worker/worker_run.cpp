@@ -4,7 +4,6 @@
 #include "common/allocation_failure.h"
 #include "runtime/executor/task_state.h"
 #include "runtime/host/library_states.h"
-#include "runtime/stdlib/library.h"
 #include "runtime/stdlib/marshal/marshal.h"
 #include "runtime/stdlib/worker/worker.h"
 #include "runtime/value/records.h"
@@ -93,7 +92,7 @@ WorkerReply run_in_child(Runtime& child, WorkerLaunch& launch) {
 
 Result<void> WorkerThread::start() {
     Runtime child = TRY(allocation_failure_as_error([&] {
-        return Runtime::try_with_library(native_library(), std::move(m_launch.roots), std::move(m_launch.policy),
+        return Runtime::try_with_library(*m_launch.library, std::move(m_launch.roots), std::move(m_launch.policy),
                                          m_launch.cancel_flag);
     }));
     // What a worker prints reaches the process streams as it happens; a copy

@@ -5,7 +5,8 @@
 #include "runtime/object/object.h"
 #include "runtime/platform/file_io.h"
 #include "runtime/platform/file_replacement.h"
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/platform/paths.h"
+#include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/xml/node_methods.h"
 #include "runtime/stdlib/xml/parse.h"
 #include "runtime/stdlib/xml/projection.h"
@@ -17,16 +18,11 @@ namespace tevo::stdlib::xml {
 
 namespace {
 
-bool is_path_object(const Value& value) {
-    static const Symbol kPath = Symbol::intern("Path");
-    return value.is(Kind::Object) && value.as<ObjectValue>()->klass->name == kPath;
-}
-
 Result<std::string> path_argument(const Positional& arguments, std::string_view method) {
     if (arguments.empty() || !is_path_object(arguments[0]))
         return TevoCoreError::thrown_exception(
             ExceptionClass::Type, fmt::format("XML.{} expects Path as first argument", method));
-    return platform::resolve_fs_path(io::path_buf_from_value(arguments[0]));
+    return platform::resolve_fs_path(path_buf_from_value(arguments[0]));
 }
 
 // Files are reached only while "fs" is allowed, before anything else.

@@ -1,6 +1,6 @@
 #include "runtime/stdlib/xml/walks.h"
 
-#include "runtime/stdlib/parent_chain.h"
+#include "runtime/stdlib/sdk/parent_chain.h"
 
 namespace tevo::stdlib::xml {
 

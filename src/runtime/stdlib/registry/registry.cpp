@@ -1,7 +1,7 @@
 // The registry: every native module, by its rows. Adding a module means
 // listing its import paths below.
 
-#include "runtime/stdlib/registry.h"
+#include "runtime/stdlib/registry/registry.h"
 
 #include "runtime/stdlib/archive/archive_library.h"
 #include "runtime/stdlib/base64/base64_library.h"

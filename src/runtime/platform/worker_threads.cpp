@@ -1,4 +1,4 @@
-#include "runtime/stdlib/worker/worker_threads.h"
+#include "runtime/platform/worker_threads.h"
 
 #include "common/error.h"
 #include "common/stack.h"
@@ -13,7 +13,7 @@
 #include <pthread.h>
 #include <string>
 
-namespace tevo::stdlib::worker {
+namespace tevo::platform {
 
 namespace {
 
@@ -87,4 +87,4 @@ int end_program(int status) {
     std::quick_exit(status);
 }
 
-} // namespace tevo::stdlib::worker
+} // namespace tevo::platform

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace tevo::stdlib::io {
+namespace tevo::platform {
 
 class StandardInput {
 public:
@@ -35,4 +35,4 @@ private:
     size_t m_start = 0;
 };
 
-} // namespace tevo::stdlib::io
+} // namespace tevo::platform

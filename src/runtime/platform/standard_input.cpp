@@ -1,9 +1,9 @@
-#include "runtime/stdlib/io/standard_input.h"
+#include "runtime/platform/standard_input.h"
 
 #include <cerrno>
 #include <unistd.h>
 
-namespace tevo::stdlib::io {
+namespace tevo::platform {
 
 namespace {
 
@@ -55,4 +55,4 @@ Result<std::optional<char>> StandardInput::read_byte() {
     return std::optional<char>(m_buffer[m_start++]);
 }
 
-} // namespace tevo::stdlib::io
+} // namespace tevo::platform

@@ -1,12 +1,12 @@
 // Native functions, constructors, static methods and the methods of native
 // objects, reached by name through the modules' rows.
 
-#include "runtime/stdlib/library.h"
+#include "runtime/stdlib/registry/library.h"
 
 #include "runtime/collection/common.h"
 #include "runtime/runtime.h"
-#include "runtime/stdlib/io/paths.h"
-#include "runtime/stdlib/module_index.h"
+#include "runtime/stdlib/sdk/path_values.h"
+#include "runtime/stdlib/registry/module_index.h"
 
 #include <fmt/format.h>
 
@@ -135,7 +135,7 @@ public:
     }
 
     Value file_value(EvalRuntime& runtime, std::string path) const override {
-        return io::path_object_with_cleanup(Runtime::of(runtime), std::move(path), std::nullopt);
+        return path_object(std::move(path));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "runtime/stdlib/proc/pipe_traffic.h"
+#include "runtime/platform/pipe_traffic.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace tevo::stdlib::proc {
+namespace tevo::platform {
 
 namespace {
 
@@ -254,4 +254,4 @@ PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, I
     return traffic_with(child, input, use, output, errors).run();
 }
 
-} // namespace tevo::stdlib::proc
+} // namespace tevo::platform

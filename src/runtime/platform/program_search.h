@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tevo::stdlib::proc {
+namespace tevo::platform {
 
 // The path to start: a name with a slash as it is; any other name in the
 // directories of PATH in `environment` ("/bin:/usr/bin" when it has none),
@@ -23,4 +23,4 @@ namespace tevo::stdlib::proc {
 Result<std::string> find_program(std::string_view name, const std::vector<std::string>& environment,
                                  const std::optional<std::string>& cwd);
 
-} // namespace tevo::stdlib::proc
+} // namespace tevo::platform

@@ -9,7 +9,7 @@
 // executor's poll.
 
 #include "common/system_wait.h"
-#include "runtime/stdlib/proc/child_process.h"
+#include "runtime/platform/child_process.h"
 
 #include <chrono>
 #include <memory>
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tevo::stdlib::proc {
+namespace tevo::platform {
 
 class PipeTraffic {
 public:
@@ -103,4 +103,4 @@ PipeTraffic traffic_with(SpawnedChild& child, std::string_view input, InputUse u
 PipeTraffic::Ending exchange_with(SpawnedChild& child, std::string_view input, InputUse use,
                                   std::string& output, std::string& errors);
 
-} // namespace tevo::stdlib::proc
+} // namespace tevo::platform

@@ -1,6 +1,6 @@
-#include "runtime/stdlib/module_index.h"
+#include "runtime/stdlib/registry/module_index.h"
 
-#include "runtime/stdlib/registry.h"
+#include "runtime/stdlib/registry/registry.h"
 #include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_set.h>

@@ -4,7 +4,7 @@
 // then with every other child (child_process.cpp), so that none is left
 // behind as an orphan.
 
-#include "runtime/stdlib/proc/child_process.h"
+#include "runtime/platform/child_process.h"
 
 #include <algorithm>
 #include <mutex>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace tevo::stdlib::proc {
+namespace tevo::platform {
 
 namespace {
 
@@ -73,4 +73,4 @@ void reap_in_background(Child child) {
     reaper->take(std::move(child));
 }
 
-} // namespace tevo::stdlib::proc
+} // namespace tevo::platform

@@ -14,9 +14,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace tevo::stdlib::proc {
-
-using platform::FileDescriptor;
+namespace tevo::platform {
 
 // Where one standard stream of the child goes: the null device, a pipe to
 // this process, or this process's own stream.
@@ -100,4 +98,4 @@ void kill_all_children();
 // process ends.
 void reap_in_background(Child child);
 
-} // namespace tevo::stdlib::proc
+} // namespace tevo::platform

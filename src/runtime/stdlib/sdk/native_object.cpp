@@ -1,4 +1,4 @@
-#include "runtime/stdlib/native_object.h"
+#include "runtime/stdlib/sdk/native_object.h"
 
 #include "runtime/object/model.h"
 #include "runtime/value/records.h"

@@ -1,4 +1,4 @@
-#include "runtime/stdlib/net_dns/ip_text.h"
+#include "runtime/platform/ip_text.h"
 
 #include <arpa/inet.h>
 #include <fmt/format.h>
@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace tevo::stdlib::net_dns {
+namespace tevo::platform {
 
 std::string ipv4_text(const Ipv4Bytes& address) {
     return fmt::format("{}.{}.{}.{}", address[0], address[1], address[2], address[3]);
@@ -84,4 +84,4 @@ std::optional<std::string> reverse_lookup_name(std::string_view address) {
     return name;
 }
 
-} // namespace tevo::stdlib::net_dns
+} // namespace tevo::platform

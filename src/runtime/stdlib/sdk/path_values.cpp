@@ -1,10 +1,12 @@
-#include "common/utf8.h"
-#include "runtime/object/object.h"
-#include "runtime/stdlib/io/paths.h"
-#include "runtime/stdlib/io/temporaries.h"
-#include "runtime/stdlib/sdk.h"
+#include "runtime/stdlib/sdk/path_values.h"
 
-namespace tevo::stdlib::io {
+#include "common/utf8.h"
+#include "runtime/platform/paths.h"
+#include "runtime/stdlib/sdk/native_object.h"
+#include "runtime/stdlib/sdk/values.h"
+#include "runtime/value/records.h"
+
+namespace tevo::stdlib {
 
 namespace {
 
@@ -33,13 +35,8 @@ std::string exact_path(ObjectValue& object, std::string_view shown) {
 
 } // namespace
 
-Value path_object_with_cleanup(Runtime& runtime, std::string path,
-                               std::optional<std::string_view> cleanup) {
+Value path_object(std::string path) {
     static const NativeClassShape shape("Path", {{"path", "String"}});
-    std::optional<TemporaryKind> temporary;
-    if (cleanup == "file" || cleanup == "dir")
-        temporary = cleanup == "dir" ? TemporaryKind::dir : TemporaryKind::file;
-    std::string temporary_path = temporary ? platform::resolve_fs_path(path) : std::string();
     bool exact = utf8::is_valid(path);
     std::string text = exact ? path : platform::display_path(path);
     NativeFieldTable fields;
@@ -47,14 +44,13 @@ Value path_object_with_cleanup(Runtime& runtime, std::string path,
     fields.emplace_back(kPathField, Value::string(text));
     if (!exact)
         fields.emplace_back(kBytesField, Value::binary(std::move(path)));
-    Value object = make_native_object(shape, std::move(fields), Value::string(std::move(text)));
-    // Only a temporary has anything to do when demolished.
-    if (temporary) {
-        auto& record = *object.as<ObjectValue>();
-        mark_temporary(runtime, record, *temporary, std::move(temporary_path));
-        object_model::track_new_object(runtime, record);
-    }
-    return object;
+    return make_native_object(shape, std::move(fields), Value::string(std::move(text)));
+}
+
+bool is_path_object(const Value& value) {
+    static const Symbol kPath = Symbol::intern("Path");
+    return value.is(Kind::Object) && value.as<ObjectValue>()->klass &&
+           value.as<ObjectValue>()->klass->name == kPath;
 }
 
 std::string path_buf_from_value(const Value& value) {
@@ -78,4 +74,4 @@ std::string stored_path(const Value& object, const Value& state) {
     return path_buf_from_value(state);
 }
 
-} // namespace tevo::stdlib::io
+} // namespace tevo::stdlib

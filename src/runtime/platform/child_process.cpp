@@ -1,6 +1,6 @@
-#include "runtime/stdlib/proc/child_process.h"
+#include "runtime/platform/child_process.h"
 
-#include "runtime/stdlib/proc/program_search.h"
+#include "runtime/platform/program_search.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace tevo::stdlib::proc {
+namespace tevo::platform {
 
 namespace {
 
@@ -285,4 +285,4 @@ Result<SpawnedChild> spawn_child(const ChildSpec& spec) {
     return SpawnedChild{std::move(child), input.take_our_end(), output.take_our_end(), errors.take_our_end()};
 }
 
-} // namespace tevo::stdlib::proc
+} // namespace tevo::platform

@@ -1,12 +1,12 @@
-#include "runtime/stdlib/proc/program_search.h"
+#include "runtime/platform/program_search.h"
 
-#include "runtime/stdlib/io/paths.h"
+#include "runtime/platform/paths.h"
 
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tevo::stdlib::proc {
+namespace tevo::platform {
 
 namespace {
 
@@ -46,7 +46,7 @@ Result<std::string> find_program(std::string_view name, const std::vector<std::s
         path += '/';
         path += name;
         // What the child will find after changing to its directory.
-        switch (look_at(cwd ? platform::join_paths(*cwd, path) : path)) {
+        switch (look_at(cwd ? join_paths(*cwd, path) : path)) {
         case Candidate::Runnable: return path;
         case Candidate::NotRunnable: refused = true; break;
         case Candidate::Missing: break;
@@ -58,4 +58,4 @@ Result<std::string> find_program(std::string_view name, const std::vector<std::s
     return TevoCoreError::io(refused ? EACCES : ENOENT);
 }
 
-} // namespace tevo::stdlib::proc
+} // namespace tevo::platform

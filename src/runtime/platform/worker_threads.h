@@ -9,7 +9,7 @@
 #include <functional>
 #include <string_view>
 
-namespace tevo::stdlib::worker {
+namespace tevo::platform {
 
 // Starts a detached thread that runs `start`, then, once that succeeded,
 // `run`; returns once `start` has ended. Fails with the runtime error
@@ -28,4 +28,4 @@ size_t live_worker_threads();
 // handlers.
 int end_program(int status);
 
-} // namespace tevo::stdlib::worker
+} // namespace tevo::platform

@@ -10,7 +10,7 @@
 
 struct sockaddr;
 
-namespace tevo::stdlib::net_dns {
+namespace tevo::platform {
 
 using Ipv4Bytes = std::array<uint8_t, 4>;
 using Ipv6Bytes = std::array<uint8_t, 16>;
@@ -29,4 +29,4 @@ std::optional<std::string> socket_address_text(const sockaddr* address);
 // brackets, no zone); nothing for any other text.
 std::optional<std::string> reverse_lookup_name(std::string_view address);
 
-} // namespace tevo::stdlib::net_dns
+} // namespace tevo::platform
