@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<ParsedPasswordHash> parsed = parse_password_hash(text);
     if (parsed)
         (void)within_verify_caps(*parsed);
-    for (auto alphabet : {stdlib::base64::Alphabet::Standard, stdlib::base64::Alphabet::UrlSafe}) {
+    for (auto alphabet : {base64::Alphabet::Standard, base64::Alphabet::UrlSafe}) {
         std::optional<std::string> bytes = base64_decode(text, alphabet);
         if (bytes && text.size() % 4 != 1 && base64_encode(*bytes, alphabet) != text)
             abort();

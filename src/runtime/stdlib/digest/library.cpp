@@ -4,8 +4,8 @@
 
 #include "runtime/stdlib/digest/digest_library.h"
 
-#include "runtime/stdlib/base64/base64.h"
-#include "runtime/stdlib/digest/hashes.h"
+#include "common/base64.h"
+#include "runtime/platform/hashes.h"
 #include "runtime/platform/openssl_library.h"
 
 #include <fmt/format.h>
@@ -13,6 +13,10 @@
 namespace tevo::stdlib::digest {
 
 namespace {
+
+using platform::HashId;
+using platform::hash_bytes;
+using platform::hmac_bytes;
 
 enum class Form : uint8_t { raw, hex, b64 };
 

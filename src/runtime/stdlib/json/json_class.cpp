@@ -1,6 +1,6 @@
 #include "runtime/stdlib/json/json_library.h"
 
-#include "runtime/stdlib/json/codec_class.h"
+#include "runtime/stdlib/sdk/codec_class.h"
 #include "runtime/stdlib/json/json_text.h"
 
 namespace tevo::stdlib::json {

@@ -10,7 +10,7 @@
 #include "runtime/stdlib/net_http/curl_library.h"
 #include "runtime/stdlib/net_http/http_objects.h"
 #include "runtime/stdlib/net_http/tls_options.h"
-#include "runtime/stdlib/net_url/percent_coding.h"
+#include "common/percent_coding.h"
 #include "runtime/value/records.h"
 
 #include <climits>
@@ -223,7 +223,7 @@ private:
 std::string percent_encode(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    net_url::percent_encode_into(out, bytes, net_url::kUnreserved);
+    percent_coding::percent_encode_into(out, bytes, percent_coding::kUnreserved);
     return out;
 }
 

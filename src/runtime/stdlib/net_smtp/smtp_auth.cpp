@@ -1,6 +1,6 @@
 #include "runtime/stdlib/net_smtp/smtp_auth.h"
 
-#include "runtime/stdlib/base64/base64.h"
+#include "common/base64.h"
 #include "runtime/stdlib/net_smtp/mail_error.h"
 #include "runtime/stdlib/net_smtp/smtp_stream.h"
 

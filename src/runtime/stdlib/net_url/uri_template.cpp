@@ -1,9 +1,14 @@
 #include "runtime/stdlib/net_url/uri_template.h"
 
 #include "common/utf8.h"
-#include "runtime/stdlib/net_url/percent_coding.h"
+#include "common/percent_coding.h"
 
 namespace tevo::stdlib::net_url {
+
+using percent_coding::is_percent_triplet;
+using percent_coding::kUnreserved;
+using percent_coding::kUnreservedOrReserved;
+using percent_coding::percent_encode_into;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "runtime/stdlib/net_url/url_library.h"
 
 #include "runtime/collection/common.h"
-#include "runtime/stdlib/net_url/percent_coding.h"
+#include "common/percent_coding.h"
 #include "runtime/stdlib/net_url/uri_template.h"
 #include "runtime/stdlib/net_url/url_parse.h"
 #include "runtime/stdlib/sdk/sdk.h"
@@ -9,6 +9,10 @@
 #include <fmt/format.h>
 
 namespace tevo::stdlib::net_url {
+
+using percent_coding::kUnreserved;
+using percent_coding::percent_decode;
+using percent_coding::percent_encode_into;
 
 namespace {
 

@@ -1,11 +1,13 @@
 #include "runtime/stdlib/net_url/url_parse.h"
 
-#include "runtime/stdlib/net_url/percent_coding.h"
+#include "common/percent_coding.h"
 #include "runtime/value/records.h"
 
 #include <optional>
 
 namespace tevo::stdlib::net_url {
+
+using percent_coding::percent_decode;
 
 namespace {
 

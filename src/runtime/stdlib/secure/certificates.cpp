@@ -3,7 +3,7 @@
 // for a name it does not have.
 
 #include "runtime/object/object.h"
-#include "runtime/stdlib/digest/hashes.h"
+#include "runtime/platform/hashes.h"
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/stdlib/secure/signing.h"
@@ -88,7 +88,7 @@ Result<Value> fingerprint_method(NativeCall& call, const CertificateState& state
         if (!sha256)
             return TevoCoreError::thrown("Certificate.fingerprint only supports sha256");
     }
-    return Value::binary(digest::hash_bytes(digest::HashId::sha256, state.der));
+    return Value::binary(platform::hash_bytes(platform::HashId::sha256, state.der));
 }
 
 Result<Value> unsupported(NativeCall& call, const CertificateState&) {

@@ -15,9 +15,9 @@
 
 namespace tevo::stdlib::secure {
 
-const EcCurve kP256{"ecdsa-p256-sha256", "1.2.840.10045.3.1.7", NID_X9_62_prime256v1, 32, digest::HashId::sha256,
+const EcCurve kP256{"ecdsa-p256-sha256", "1.2.840.10045.3.1.7", NID_X9_62_prime256v1, 32, platform::HashId::sha256,
                     "P-256"};
-const EcCurve kP384{"ecdsa-p384-sha384", "1.3.132.0.34", NID_secp384r1, 48, digest::HashId::sha384, "P-384"};
+const EcCurve kP384{"ecdsa-p384-sha384", "1.3.132.0.34", NID_secp384r1, 48, platform::HashId::sha384, "P-384"};
 
 namespace {
 
@@ -77,7 +77,7 @@ SecretBuffer int2octets(const BIGNUM* value, size_t length) {
 // plain big-endian reading.
 BignumHandle rfc6979_nonce(const EcCurve& curve, const Group& group, const BIGNUM* x, std::string_view digest_bytes,
                            BN_CTX* context) {
-    size_t hash_length = digest::digest_size(curve.hash);
+    size_t hash_length = platform::digest_size(curve.hash);
     SecretBuffer x_octets = int2octets(x, curve.scalar_length);
     BignumHandle h(BN_bin2bn(bytes_of(digest_bytes), static_cast<int>(digest_bytes.size()), nullptr));
     if (!h || !BN_nnmod(h.get(), h.get(), group.order, context))
@@ -86,7 +86,7 @@ BignumHandle rfc6979_nonce(const EcCurve& curve, const Group& group, const BIGNU
 
     std::string v(hash_length, '\x01');
     SecretBuffer k(std::string(hash_length, '\0'));
-    auto hmac = [&](std::string_view message) { return SecretBuffer(digest::hmac_bytes(curve.hash, k.view(), message)); };
+    auto hmac = [&](std::string_view message) { return SecretBuffer(platform::hmac_bytes(curve.hash, k.view(), message)); };
     for (char separator : {'\0', '\x01'}) {
         std::string seed = v;
         seed += separator;
@@ -175,7 +175,7 @@ std::optional<std::string> ec_decode_point(const EcCurve& curve, std::string_vie
 
 std::optional<std::string> ecdsa_sign(const EcCurve& curve, std::string_view scalar, std::string_view message) {
     const Group& group = group_of(curve);
-    std::string digest_bytes = digest::hash_bytes(curve.hash, message);
+    std::string digest_bytes = platform::hash_bytes(curve.hash, message);
     BignumContext context(BN_CTX_new());
     BignumHandle x = secret_bignum(scalar);
     if (!context || !x || !in_range(group, x.get()))
@@ -216,7 +216,7 @@ bool ecdsa_verify(const EcCurve& curve, std::string_view point, std::string_view
     BignumContext context(BN_CTX_new());
     EcKeyHandle key(EC_KEY_new_by_curve_name(curve.nid));
     EcPointHandle decoded(EC_POINT_new(group.group.get()));
-    std::string digest_bytes = digest::hash_bytes(curve.hash, message);
+    std::string digest_bytes = platform::hash_bytes(curve.hash, message);
     bool valid = context && key && decoded && signature.size() <= INT32_MAX &&
                  EC_POINT_oct2point(group.group.get(), decoded.get(), bytes_of(point), point.size(), context.get()) ==
                      1 &&

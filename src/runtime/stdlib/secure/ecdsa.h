@@ -3,7 +3,7 @@
 // ECDSA over P-256 with SHA-256 and P-384 with SHA-384: key checks, public
 // points, and signatures with the deterministic nonces of RFC 6979.
 
-#include "runtime/stdlib/digest/hashes.h"
+#include "runtime/platform/hashes.h"
 #include "runtime/stdlib/secure/secrets.h"
 
 #include <optional>
@@ -17,7 +17,7 @@ struct EcCurve {
     std::string_view curve_oid; // the named curve of SPKI and PKCS#8
     int nid;
     size_t scalar_length; // also the field size
-    digest::HashId hash;
+    platform::HashId hash;
     std::string_view display_name; // "P-256"
 
     size_t point_length() const { return 1 + 2 * scalar_length; }

@@ -1,6 +1,6 @@
 // KeyDerivation: HKDF over HMAC-SHA256 (RFC 5869).
 
-#include "runtime/stdlib/digest/hashes.h"
+#include "runtime/platform/hashes.h"
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/stdlib/secure/secrets.h"
@@ -41,9 +41,9 @@ Result<Value> hkdf_sha256(NativeCall& call) {
     if (length == 0)
         return secret_value({});
 
-    using digest::HashId;
-    SecretBuffer prk(digest::hmac_sha256_bytes(salt, ikm));
-    digest::HmacKey expand = digest::hmac_key(HashId::sha256, prk.view());
+    using platform::HashId;
+    SecretBuffer prk(platform::hmac_sha256_bytes(salt, ikm));
+    platform::HmacKey expand = platform::hmac_key(HashId::sha256, prk.view());
     SecretBuffer output(length + kHashLength);
     SecretBuffer block_input(kHashLength + info.size() + 1);
     size_t written = 0;
@@ -54,7 +54,7 @@ Result<Value> hkdf_sha256(NativeCall& call) {
         std::copy_n(output.data() + written - previous, previous, input);
         std::copy(info.begin(), info.end(), input + previous);
         input[previous + info.size()] = counter;
-        digest::hmac_finish(expand, block_input.view().substr(0, previous + info.size() + 1),
+        platform::hmac_finish(expand, block_input.view().substr(0, previous + info.size() + 1),
                             output.data() + written);
         written += kHashLength;
     }

@@ -5,7 +5,7 @@
 
 #include "runtime/stdlib/secure/pbkdf2.h"
 
-#include "runtime/stdlib/digest/hashes.h"
+#include "runtime/platform/hashes.h"
 
 #include <openssl/crypto.h>
 #include <openssl/sha.h>

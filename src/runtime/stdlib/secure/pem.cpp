@@ -2,7 +2,7 @@
 
 #include "common/utf8.h"
 #include "common/white_space.h"
-#include "runtime/stdlib/base64/base64.h"
+#include "common/base64.h"
 #include "runtime/stdlib/secure/unpadded_base64.h"
 
 #include <fmt/format.h>

@@ -5,7 +5,7 @@
 // "=", no white space), and the bits left over after the last whole byte
 // must be zero.
 
-#include "runtime/stdlib/base64/base64.h"
+#include "common/base64.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "runtime/stdlib/yaml/yaml_library.h"
 
-#include "runtime/stdlib/json/codec_class.h"
+#include "runtime/stdlib/sdk/codec_class.h"
 #include "runtime/stdlib/yaml/yaml_text.h"
 
 namespace tevo::stdlib::yaml {
@@ -18,7 +18,7 @@ struct YamlCodec {
         bool pretty;
     };
 
-    static Options read_options(const Value& table) { return {json::option(table, "pretty")}; }
+    static Options read_options(const Value& table) { return {option(table, "pretty")}; }
     static Result<std::string> encode(const Value& value, const Options& options) {
         return encode_yaml(value, options.pretty);
     }
@@ -27,7 +27,7 @@ struct YamlCodec {
 
 } // namespace
 
-constexpr ImportPath kPaths[] = {json::CodecClass<YamlCodec>::import_path("std/data/yaml")};
+constexpr ImportPath kPaths[] = {CodecClass<YamlCodec>::import_path("std/data/yaml")};
 
 std::span<const ImportPath> import_paths() { return kPaths; }
 

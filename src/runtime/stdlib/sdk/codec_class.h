@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-namespace tevo::stdlib::json {
+namespace tevo::stdlib {
 
 // The state table of a codec object (a Dict, or a shared cell holding
 // one), or nothing.
@@ -146,4 +146,4 @@ private:
         {.name = Codec::kName, .constructor = construct, .methods = kMethods}};
 };
 
-} // namespace tevo::stdlib::json
+} // namespace tevo::stdlib

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tevo::stdlib::net_url {
+namespace tevo::percent_coding {
 
 // Bytes that pass an encoder unchanged.
 using ByteSet = std::array<bool, 256>;
@@ -29,4 +29,4 @@ bool is_percent_triplet(std::string_view bytes, size_t at);
 // becoming U+FFFD.
 std::string percent_decode(std::string_view text);
 
-} // namespace tevo::stdlib::net_url
+} // namespace tevo::percent_coding

@@ -4,7 +4,7 @@
 // OpenSSL 3.0 marks them deprecated; they remain part of its API.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
-#include "runtime/stdlib/digest/hashes.h"
+#include "runtime/platform/hashes.h"
 
 #include <openssl/crypto.h>
 #include <openssl/md5.h>
@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace tevo::stdlib::digest {
+namespace tevo::platform {
 
 static_assert(sizeof(SHA512_CTX) <= 224 && sizeof(SHA256_CTX) <= 224 && sizeof(MD5_CTX) <= 224 &&
               sizeof(SHA_CTX) <= 224);
@@ -131,4 +131,4 @@ std::string hmac_bytes(HashId hash, std::string_view key, std::string_view messa
     return out;
 }
 
-} // namespace tevo::stdlib::digest
+} // namespace tevo::platform

@@ -1,9 +1,9 @@
-#include "runtime/stdlib/net_url/percent_coding.h"
+#include "common/percent_coding.h"
 
 #include "common/ascii.h"
 #include "common/utf8.h"
 
-namespace tevo::stdlib::net_url {
+namespace tevo::percent_coding {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::string percent_decode(std::string_view text) {
     return utf8::encode(utf8::decode_lossy(bytes));
 }
 
-} // namespace tevo::stdlib::net_url
+} // namespace tevo::percent_coding

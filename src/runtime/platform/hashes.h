@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tevo::stdlib::digest {
+namespace tevo::platform {
 
 enum class HashId : uint8_t { md5, sha1, sha224, sha256, sha384, sha512 };
 
@@ -57,4 +57,4 @@ HmacKey hmac_key(HashId hash, std::string_view key);
 // Finishes one HMAC from copies of the keyed states.
 void hmac_finish(const HmacKey& key, std::string_view message, unsigned char* out);
 
-} // namespace tevo::stdlib::digest
+} // namespace tevo::platform

@@ -1,4 +1,4 @@
-#include "runtime/stdlib/json/codec_class.h"
+#include "runtime/stdlib/sdk/codec_class.h"
 
 #include "common/text_limits.h"
 #include "common/utf8.h"
@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-namespace tevo::stdlib::json {
+namespace tevo::stdlib {
 
 namespace {
 
@@ -90,4 +90,4 @@ Result<void> dump_text_file(const std::string& path, std::string_view text) {
     return {};
 }
 
-} // namespace tevo::stdlib::json
+} // namespace tevo::stdlib
