@@ -218,6 +218,22 @@ bool binds_nothing_in_scope(const ast::Expr* node) {
     }
 }
 
+// Whether `node` holds a return or a loop control statement outside the
+// closures in it.
+template <typename Node>
+bool holds_jump(const Node* node) {
+    if constexpr (std::is_same_v<Node, ast::Stmt>) {
+        if (node->kind == StmtKind::ReturnStatement || node->kind == StmtKind::LoopControlStatement)
+            return true;
+    } else if constexpr (std::is_same_v<Node, ast::Expr>) {
+        if (node->kind == ExprKind::Lambda || node->kind == ExprKind::FunctionExpression)
+            return false;
+    }
+    bool found = false;
+    for_each_child(node, [&](const auto* child) { found = found || holds_jump(child); });
+    return found;
+}
+
 class Lowering {
     struct LoopPasses {
         bool asks_for_scopes = false;
@@ -321,6 +337,7 @@ public:
         }
         case ExprKind::Lambda:
         case ExprKind::FunctionExpression: return &make(operations::closure, source);
+        case ExprKind::DoExpression: return do_block(as<DoExpression>(source));
         case ExprKind::MemberAccess: {
             Expr* node =
                 with_operands(operations::member, source, as<MemberAccess>(source)->object);
@@ -798,6 +815,19 @@ private:
         return value && (value->run == operations::number || value->run == operations::local)
                    ? value
                    : nullptr;
+    }
+
+    // A do block whose list ends only normally or with an error; one that
+    // may end it otherwise (a return, a loop control) is the tree walker's.
+    const Expr* do_block(const DoExpression* source) {
+        if (holds_jump<ast::Stmt>(source->body))
+            return tree_walked(source);
+        const Block* body = block(source->body);
+        if (!body)
+            return nullptr;
+        Expr& node = make(operations::do_block, source);
+        node.block = body;
+        return &node;
     }
 
     const Block* block(const BlockStatement* source) {
