@@ -3,17 +3,20 @@
 // known ahead, the slot the name resolver (passes/scope_resolver.h) gives
 // it: the call scope binds the parameters, `__argc__` and the lets of the
 // body's own statement list in that order, and each block with a scope of
-// its own (and each iteration of a for loop, after its loop variable) binds
-// the lets of its own list in order. So lets may stand only directly in
-// such lists, each name once per list, and a name read where a let of it is
-// still to come is the tree walker's (it finds an outer binding there).
+// its own (a do block's among them, and each iteration of a for loop,
+// after its loop variable) binds the lets of its own list in order. So
+// lets may stand only directly in such lists, each name once per list, and
+// a name read where a let of it is still to come is the tree walker's (it
+// finds an outer binding there).
 // Any other expression, and the output and throw statements, are handed
 // to the tree walker in the same scope, unless something in them can bind
-// a name in that scope (an expression-level let, a do, try, await or spawn
-// block); so are switch and try statements that bind nothing there; other statements that bind
-// names (declarations, imports, unpacking) are refused for now, and so are async functions. A
-// method's body is lowered like any: its call scope's parent is the method
-// scope, which binds the receiver's fields when they are first looked up.
+// a name in that scope (an expression-level let, a do block holding a
+// return or a loop control, a try, await or spawn block); so are switch
+// and try statements that bind nothing there; other statements that bind
+// names (declarations, imports, unpacking) are refused for now, and so are
+// async functions. A method's body is lowered like any: its call scope's
+// parent is the method scope, which binds the receiver's fields when they
+// are first looked up.
 
 #include "common/names.h"
 #include "front/ast_walk.h"
