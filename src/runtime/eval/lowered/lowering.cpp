@@ -613,11 +613,17 @@ private:
     // Assignments to a name (`~=` evaluates its right side its own way, and
     // other targets are the tree walker's).
     const Expr* assignment(const Assignment* source) {
-        if (source->op != AssignOp::Replace && element_target(source->left))
-            return with_operands(source->op != AssignOp::Assign ? operations::update_element
-                                 : is<Index>(source->left)      ? operations::assign_element
-                                                                : operations::assign_entry,
-                                 source, source->left, source->right);
+        if (source->op != AssignOp::Replace && element_target(source->left)) {
+            std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(source->op);
+            Expr* node = with_operands(arithmetic ? operations::update_element_arithmetic
+                                       : source->op != AssignOp::Assign ? operations::update_element
+                                       : is<Index>(source->left)        ? operations::assign_element
+                                                                        : operations::assign_entry,
+                                       source, source->left, source->right);
+            if (node)
+                node->op = arithmetic.value_or(BinaryOp::Add);
+            return node;
+        }
         if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
             return tree_walked(source);
         const Expr* target = identifier(as<Identifier>(source->left));
@@ -946,6 +952,8 @@ private:
             return operations::assign_local_statement;
         if (run == operations::update_free)
             return operations::update_free_statement;
+        if (run == operations::update_element_arithmetic)
+            return operations::update_element_statement;
         return operations::expression;
     }
 

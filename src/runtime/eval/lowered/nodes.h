@@ -236,6 +236,10 @@ Result<Value> index(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_entry(const Expr&, EvalRuntime&, Frame&);
 Result<Value> update_element(const Expr&, EvalRuntime&, Frame&);
+// `target[index] op= value` with an arithmetic `op` (the node's), and the
+// statement of one whose value nobody reads.
+Result<Value> update_element_arithmetic(const Expr&, EvalRuntime&, Frame&);
+Flow update_element_statement(const Stmt&, EvalRuntime&, Frame&);
 Result<Value> step_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> call(const Expr&, EvalRuntime&, Frame&);
 // strings.cpp
