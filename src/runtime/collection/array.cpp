@@ -286,8 +286,8 @@ Result<Value> remove(MethodCall& call) {
 Result<Value> append_values(MethodCall& call, bool weak) {
     std::vector<Value>& items = mutable_array_items(call.receiver);
     reserve_more(items, call.arguments.size());
-    for (const Value& argument : call.arguments)
-        items.push_back(common::stored_arg(argument, weak));
+    for (Value& argument : call.arguments)
+        items.push_back(common::stored_arg(std::move(argument), weak));
     return call.receiver;
 }
 
@@ -301,8 +301,8 @@ Result<Value> push_weak(MethodCall& call) {
 Result<Value> prepend_values(MethodCall& call, bool weak) {
     std::vector<Value> stored;
     stored.reserve(call.arguments.size());
-    for (const Value& argument : call.arguments)
-        stored.push_back(common::stored_arg(argument, weak));
+    for (Value& argument : call.arguments)
+        stored.push_back(common::stored_arg(std::move(argument), weak));
     std::vector<Value>& items = mutable_array_items(call.receiver);
     items.insert(items.begin(), std::make_move_iterator(stored.begin()),
                  std::make_move_iterator(stored.end()));

@@ -61,9 +61,11 @@ Result<Value> collection_get(const std::vector<Value>& items, std::span<const Va
 
 // ---- Element lists ----
 
-// A copy of the value in storage form: composites become shared cells;
-// with `weak`, reference-counted values are held weakly.
-Value stored_arg(const Value& value, bool weak);
+// The value in storage form: composites become shared cells; with
+// `weak`, reference-counted values are held weakly. An argument the method
+// stores and reads no more is given up (moved in), so that a collection
+// made for the call is not copied on its way into its cell.
+Value stored_arg(Value value, bool weak);
 // The first of each group of strictly equal elements, in order.
 std::vector<Value> unique_values(const std::vector<Value>& items);
 

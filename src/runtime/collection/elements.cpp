@@ -9,8 +9,8 @@
 
 namespace tevo::collection::common {
 
-Value stored_arg(const Value& value, bool weak) {
-    return Value::stored_with_weak_policy(value, weak);
+Value stored_arg(Value value, bool weak) {
+    return Value::stored_with_weak_policy(std::move(value), weak);
 }
 
 std::vector<Value> unique_values(const std::vector<Value>& items) {

@@ -118,6 +118,27 @@ Value* array_at_hand(const Expr& container, Frame& frame) {
     return content.is(Kind::Array) ? &content : nullptr;
 }
 
+// `target[index] op= value`, `_=` and `?:=`, the value evaluated: the place.
+Result<Value> update_element_given(const Expr& node, EvalRuntime& runtime, Frame& frame,
+                                   Value right) {
+    AssignOp op = ast::as<ast::Assignment>(node.source)->op;
+    // A number updated where it is held: all the general update does there.
+    std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(op);
+    const Expr& element = *node.first;
+    if (arithmetic && right.is_number())
+        if (Value* array = array_at_hand(*element.first, frame))
+            if (std::optional<size_t> at = position_at_hand(*element.second, *array, frame))
+                if (array_items(*array)[*at].is_number()) {
+                    Value& held = mutable_array_items(*array)[*at];
+                    held = Value::number(runtime::arithmetic_number(*arithmetic, held.as_number(),
+                                                                    right.as_number()));
+                    return held;
+                }
+    return with_place(*node.first, runtime, frame, [&](const Target& place) {
+        return assignment::update_place(runtime, op, place, right);
+    });
+}
+
 } // namespace
 
 namespace operations {
@@ -193,22 +214,35 @@ Result<Value> assign_entry(const Expr& node, EvalRuntime& runtime, Frame& frame)
 // `target[index] op= value`, `_=` and `?:=`: the value, then the place.
 Result<Value> update_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
-    AssignOp op = ast::as<ast::Assignment>(node.source)->op;
-    // A number updated where it is held: all the general update does there.
-    std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(op);
+    return update_element_given(node, runtime, frame, std::move(right));
+}
+
+Result<Value> update_element_arithmetic(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    return update_element(node, runtime, frame);
+}
+
+// A number as plain evaluating gives it, put into a number where an Array
+// holds it (finding it runs nothing): all the update does there.
+Flow update_element_statement(const Stmt& statement, EvalRuntime& runtime, Frame& frame) {
+    const Expr& node = *statement.expression;
+    std::optional<double> right = TRY_STEP(frame, plain_number_at(node.second, runtime, frame));
+    if (!right) {
+        TRY_STEP(frame, update_element(node, runtime, frame));
+        return Flow::Normal;
+    }
     const Expr& element = *node.first;
-    if (arithmetic && right.is_number())
-        if (Value* array = array_at_hand(*element.first, frame))
-            if (std::optional<size_t> at = position_at_hand(*element.second, *array, frame))
-                if (array_items(*array)[*at].is_number()) {
-                    Value& held = mutable_array_items(*array)[*at];
-                    held = Value::number(runtime::arithmetic_number(*arithmetic, held.as_number(),
-                                                                    right.as_number()));
-                    return held;
-                }
-    return with_place(*node.first, runtime, frame, [&](const Target& place) {
-        return assignment::update_place(runtime, op, place, right);
-    });
+    if (Value* array = array_at_hand(*element.first, frame))
+        if (std::optional<size_t> at = position_at_hand(*element.second, *array, frame))
+            if (array_items(*array)[*at].is_number()) {
+                Value& held = mutable_array_items(*array)[*at];
+                double left = held.as_number();
+                held = Value::number(node.op == BinaryOp::Add
+                                         ? left + *right
+                                         : runtime::arithmetic_number(node.op, left, *right));
+                return Flow::Normal;
+            }
+    TRY_STEP(frame, update_element_given(node, runtime, frame, Value::number(*right)));
+    return Flow::Normal;
 }
 
 // `++` and `--` on an element, giving the value from before or after.

@@ -3,17 +3,20 @@
 // known ahead, the slot the name resolver (passes/scope_resolver.h) gives
 // it: the call scope binds the parameters, `__argc__` and the lets of the
 // body's own statement list in that order, and each block with a scope of
-// its own (and each iteration of a for loop, after its loop variable) binds
-// the lets of its own list in order. So lets may stand only directly in
-// such lists, each name once per list, and a name read where a let of it is
-// still to come is the tree walker's (it finds an outer binding there).
+// its own (a do block's among them, and each iteration of a for loop,
+// after its loop variable) binds the lets of its own list in order. So
+// lets may stand only directly in such lists, each name once per list, and
+// a name read where a let of it is still to come is the tree walker's (it
+// finds an outer binding there).
 // Any other expression, and the output and throw statements, are handed
 // to the tree walker in the same scope, unless something in them can bind
-// a name in that scope (an expression-level let, a do, try, await or spawn
-// block); so are switch and try statements that bind nothing there; other statements that bind
-// names (declarations, imports, unpacking) are refused for now, and so are async functions. A
-// method's body is lowered like any: its call scope's parent is the method
-// scope, which binds the receiver's fields when they are first looked up.
+// a name in that scope (an expression-level let, a do block holding a
+// return or a loop control, a try, await or spawn block); so are switch
+// and try statements that bind nothing there; other statements that bind
+// names (declarations, imports, unpacking) are refused for now, and so are
+// async functions. A method's body is lowered like any: its call scope's
+// parent is the method scope, which binds the receiver's fields when they
+// are first looked up.
 
 #include "common/names.h"
 #include "front/ast_walk.h"
@@ -218,6 +221,22 @@ bool binds_nothing_in_scope(const ast::Expr* node) {
     }
 }
 
+// Whether `node` holds a return or a loop control statement outside the
+// closures in it.
+template <typename Node>
+bool holds_jump(const Node* node) {
+    if constexpr (std::is_same_v<Node, ast::Stmt>) {
+        if (node->kind == StmtKind::ReturnStatement || node->kind == StmtKind::LoopControlStatement)
+            return true;
+    } else if constexpr (std::is_same_v<Node, ast::Expr>) {
+        if (node->kind == ExprKind::Lambda || node->kind == ExprKind::FunctionExpression)
+            return false;
+    }
+    bool found = false;
+    for_each_child(node, [&](const auto* child) { found = found || holds_jump(child); });
+    return found;
+}
+
 class Lowering {
     struct LoopPasses {
         bool asks_for_scopes = false;
@@ -321,6 +340,7 @@ public:
         }
         case ExprKind::Lambda:
         case ExprKind::FunctionExpression: return &make(operations::closure, source);
+        case ExprKind::DoExpression: return do_block(as<DoExpression>(source));
         case ExprKind::MemberAccess: {
             Expr* node =
                 with_operands(operations::member, source, as<MemberAccess>(source)->object);
@@ -593,11 +613,17 @@ private:
     // Assignments to a name (`~=` evaluates its right side its own way, and
     // other targets are the tree walker's).
     const Expr* assignment(const Assignment* source) {
-        if (source->op != AssignOp::Replace && element_target(source->left))
-            return with_operands(source->op != AssignOp::Assign ? operations::update_element
-                                 : is<Index>(source->left)      ? operations::assign_element
-                                                                : operations::assign_entry,
-                                 source, source->left, source->right);
+        if (source->op != AssignOp::Replace && element_target(source->left)) {
+            std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(source->op);
+            Expr* node = with_operands(arithmetic ? operations::update_element_arithmetic
+                                       : source->op != AssignOp::Assign ? operations::update_element
+                                       : is<Index>(source->left)        ? operations::assign_element
+                                                                        : operations::assign_entry,
+                                       source, source->left, source->right);
+            if (node)
+                node->op = arithmetic.value_or(BinaryOp::Add);
+            return node;
+        }
         if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
             return tree_walked(source);
         const Expr* target = identifier(as<Identifier>(source->left));
@@ -800,6 +826,19 @@ private:
                    : nullptr;
     }
 
+    // A do block whose list ends only normally or with an error; one that
+    // may end it otherwise (a return, a loop control) is the tree walker's.
+    const Expr* do_block(const DoExpression* source) {
+        if (holds_jump<ast::Stmt>(source->body))
+            return tree_walked(source);
+        const Block* body = block(source->body);
+        if (!body)
+            return nullptr;
+        Expr& node = make(operations::do_block, source);
+        node.block = body;
+        return &node;
+    }
+
     const Block* block(const BlockStatement* source) {
         Block& lowered = m_body.blocks.emplace_back();
         lowered.own_scope = source->needs_lexical_scope;
@@ -913,6 +952,8 @@ private:
             return operations::assign_local_statement;
         if (run == operations::update_free)
             return operations::update_free_statement;
+        if (run == operations::update_element_arithmetic)
+            return operations::update_element_statement;
         return operations::expression;
     }
 

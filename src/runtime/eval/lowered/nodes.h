@@ -21,6 +21,7 @@ namespace tevo::lowered {
 
 struct Expr;
 struct Stmt;
+struct Block;
 
 using ExprOperation = Result<Value> (*)(const Expr& node, EvalRuntime& runtime, Frame& frame);
 using StmtOperation = Flow (*)(const Stmt& node, EvalRuntime& runtime, Frame& frame);
@@ -63,6 +64,8 @@ struct Expr {
     const Expr* second = nullptr;
     const Expr* third = nullptr;
     std::vector<const Expr*> arguments;
+    // A do block's statements.
+    const Block* block = nullptr;
     // A local name: the scope `hops` up from the one running, and the
     // position of its binding there; its slot in a slot frame.
     Symbol name;
@@ -233,6 +236,10 @@ Result<Value> index(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_entry(const Expr&, EvalRuntime&, Frame&);
 Result<Value> update_element(const Expr&, EvalRuntime&, Frame&);
+// `target[index] op= value` with an arithmetic `op` (the node's), and the
+// statement of one whose value nobody reads.
+Result<Value> update_element_arithmetic(const Expr&, EvalRuntime&, Frame&);
+Flow update_element_statement(const Stmt&, EvalRuntime&, Frame&);
 Result<Value> step_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> call(const Expr&, EvalRuntime&, Frame&);
 // strings.cpp
@@ -256,6 +263,8 @@ Result<Value> step_cell(const Expr&, EvalRuntime&, Frame&);
 Result<Value> slice(const Expr&, EvalRuntime&, Frame&);
 Result<Value> defined_or(const Expr&, EvalRuntime&, Frame&);
 Result<Value> dict_access(const Expr&, EvalRuntime&, Frame&);
+// do_blocks.cpp
+Result<Value> do_block(const Expr&, EvalRuntime&, Frame&);
 
 Flow tree_walked(const Stmt&, EvalRuntime&, Frame&);
 Flow expression(const Stmt&, EvalRuntime&, Frame&);
