@@ -130,6 +130,12 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
     }
     if (operand->run == operations::call)
         return number_called(*operand, runtime, frame);
+    // A bitwise operator or shift on numbers at hand gives its number
+    // without a Value; on anything else it has run nothing yet.
+    double bits;
+    if (operand->number_at == Expr::NumberAt::Bits) [[unlikely]]
+        if (number_running_nothing(*operand, frame, bits))
+            return bits;
     return runtime::evaluated_number(FrameOperands{runtime, frame}, operand);
 }
 
