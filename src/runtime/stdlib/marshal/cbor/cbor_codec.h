@@ -46,6 +46,15 @@ inline void append_head(uint8_t major_type, uint64_t argument, std::string& out)
 }
 // Appends a text or byte string (major type 3 or 2): head and payload.
 void append_string(uint8_t major_type, std::string_view payload, std::string& out);
+
+// The unsigned number `width` bytes at `at` hold, most significant first:
+// a head's argument or a float's bits.
+inline uint64_t read_big_endian(std::string_view data, size_t at, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value = (value << 8) | static_cast<uint8_t>(data[at + i]);
+    return value;
+}
 // Appends the encoding of the item; on failure what was appended stays and
 // the caller drops the buffer.
 Result<void> encode_item(const CborValue& item, std::string& out);

@@ -35,12 +35,6 @@ public:
 
 private:
     uint8_t byte_at(size_t i) const { return static_cast<uint8_t>(m_data[i]); }
-    uint64_t big_endian(size_t offset, size_t count) const {
-        uint64_t value = 0;
-        for (size_t i = 0; i < count; ++i)
-            value = (value << 8) | byte_at(offset + i);
-        return value;
-    }
     size_t remaining(size_t offset) const { return offset < m_data.size() ? m_data.size() - offset : 0; }
 
     // A float, or a simple value other than false, true and null.
@@ -61,7 +55,7 @@ Result<size_t> Scanner::simple_or_float(size_t offset, uint8_t info) const {
         return cbor_error("single-precision float is invalid");
     if (remaining(offset + 1) < 8)
         return incomplete("binary64 float");
-    uint64_t bits = big_endian(offset + 1, 8);
+    uint64_t bits = read_big_endian(m_data, offset + 1, 8);
     double number;
     std::memcpy(&number, &bits, sizeof number);
     if (std::isnan(number))
@@ -73,18 +67,6 @@ Result<size_t> Scanner::simple_or_float(size_t offset, uint8_t info) const {
 
 void Scanner::read_text(size_t offset, std::string_view payload) {
     if (!m_reads_text || m_text_fault)
-        return;
-    // Most texts are ASCII, which needs no decoding: eight bytes at a time.
-    uint64_t high_bits = 0;
-    size_t at = 0;
-    for (; at + sizeof high_bits <= payload.size(); at += sizeof high_bits) {
-        uint64_t word;
-        std::memcpy(&word, payload.data() + at, sizeof word);
-        high_bits |= word;
-    }
-    for (; at < payload.size(); ++at)
-        high_bits |= static_cast<unsigned char>(payload[at]);
-    if ((high_bits & 0x8080808080808080u) == 0)
         return;
     if (std::optional<utf8::Fault> fault = utf8::find_fault(payload))
         m_text_fault = cbor_error(fmt::format("decode failed: text string at offset {} is not UTF-8: {}", offset,
@@ -136,7 +118,7 @@ Result<size_t> Scanner::item(size_t offset, bool tag_allowed) {
             const auto& width = kWidths[info - 24];
             if (remaining(next) < width.bytes)
                 return incomplete(width.part);
-            argument = big_endian(next, width.bytes);
+            argument = read_big_endian(m_data, next, width.bytes);
             if (argument < width.minimum)
                 return cbor_error("non-shortest integer or length");
             next += width.bytes;

@@ -127,8 +127,7 @@ inline ItemView::Head ItemView::head() const {
         return head;
     }
     size_t width = size_t{1} << (head.info - 24);
-    for (size_t i = 0; i < width; ++i)
-        head.argument = (head.argument << 8) | byte(head.next + i);
+    head.argument = read_big_endian(m_data, head.next, width);
     head.next += width;
     return head;
 }
@@ -161,9 +160,7 @@ inline Int128 ItemView::as_integer() const {
 }
 
 inline double ItemView::as_float() const {
-    uint64_t bits = 0;
-    for (size_t i = 1; i <= 8; ++i)
-        bits = (bits << 8) | byte(m_offset + i);
+    uint64_t bits = read_big_endian(m_data, m_offset + 1, 8);
     double number;
     std::memcpy(&number, &bits, sizeof number);
     return number;
