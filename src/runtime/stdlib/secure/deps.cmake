@@ -6,3 +6,5 @@ if(TEVO_STATIC_LIBS)
 else()
     target_link_libraries(${TEVO_MODULE_TARGET} PUBLIC PkgConfig::ARGON2)
 endif()
+# GMP writes an OID arc too large for 64 bits; linked as std/bignum links it.
+include(${CMAKE_CURRENT_LIST_DIR}/../bignum/deps.cmake)
