@@ -52,6 +52,19 @@ Unit limit_in(std::chrono::duration<Rep, Period> limit) {
     return units < Unit(1) ? Unit(1) : units;
 }
 
+// The moment `limit` after `start` on the steady clock; none when that
+// lies past the clock's end. Compared in the limit's own units, so that a
+// huge limit never overflows on its way to the clock's.
+template <typename Rep, typename Period>
+std::optional<std::chrono::steady_clock::time_point>
+deadline_after(std::chrono::steady_clock::time_point start, std::chrono::duration<Rep, Period> limit) {
+    using Clock = std::chrono::steady_clock;
+    using Limit = std::chrono::duration<Rep, Period>;
+    if (limit >= std::chrono::duration_cast<Limit>(Clock::time_point::max() - start))
+        return std::nullopt;
+    return start + std::chrono::duration_cast<Clock::duration>(limit);
+}
+
 // A wait for poll(): milliseconds, rounded up, at most `cap`.
 template <typename Rep, typename Period>
 int poll_milliseconds(std::chrono::duration<Rep, Period> wait,

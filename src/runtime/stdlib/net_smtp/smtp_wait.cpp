@@ -9,11 +9,7 @@ namespace tevo::stdlib::net_smtp {
 
 std::chrono::steady_clock::time_point deadline_after(std::chrono::microseconds limit) {
     using Clock = std::chrono::steady_clock;
-    Clock::time_point now = Clock::now();
-    auto room = std::chrono::duration_cast<std::chrono::microseconds>(Clock::time_point::max() - now);
-    if (limit >= room)
-        return Clock::time_point::max();
-    return now + std::chrono::duration_cast<Clock::duration>(limit);
+    return system_wait::deadline_after(Clock::now(), limit).value_or(Clock::time_point::max());
 }
 
 bool ready_now(int fd, short events) {

@@ -6,6 +6,7 @@
 // their own (time-out, cancellation, a failure) are killed and reaped when
 // the operation lets go of them.
 
+#include "common/system_wait.h"
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/launch.h"
 #include "runtime/stdlib/proc/results.h"
@@ -27,9 +28,9 @@ constexpr std::string_view kCancelled = "process task cancelled";
 
 std::optional<Clock::time_point> deadline_after(Clock::time_point start,
                                                 const ProcOptions& options) {
-    if (!options.timeout || *options.timeout >= Clock::time_point::max() - start)
+    if (!options.timeout)
         return std::nullopt;
-    return start + std::chrono::duration_cast<Clock::duration>(*options.timeout);
+    return system_wait::deadline_after(start, *options.timeout);
 }
 
 Step settled_with(Value value) {
