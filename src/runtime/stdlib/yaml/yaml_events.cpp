@@ -12,7 +12,7 @@ namespace tevo::stdlib::yaml {
 namespace {
 
 TevoCoreError decode_error_at(std::string_view what, int line, int column) {
-    return TevoCoreError::thrown(fmt::format("decode failed: {} at line {} column {}", what, line, column));
+    return decode_error(fmt::format("{} at line {} column {}", what, line, column));
 }
 
 std::string_view token_text(fy_token* token) {
@@ -63,7 +63,11 @@ void keep_diagnostic_output(fy_diag*, void* user, const char* text, size_t lengt
 
 } // namespace
 
-TevoCoreError nesting_too_deep() { return TevoCoreError::thrown("decode failed: recursion limit exceeded"); }
+TevoCoreError decode_error(std::string_view what) {
+    return TevoCoreError::thrown(fmt::format("decode failed: {}", what));
+}
+
+TevoCoreError nesting_too_deep() { return decode_error("recursion limit exceeded"); }
 
 YamlEventParser::YamlEventParser(std::string_view text)
     : m_text(text), m_own_characters(scan_characters(text)), m_characters(m_own_characters),

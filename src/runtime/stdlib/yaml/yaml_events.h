@@ -23,6 +23,9 @@ struct fy_token;
 
 namespace tevo::stdlib::yaml {
 
+// The thrown refusal of a text: "decode failed: " and what is wrong.
+TevoCoreError decode_error(std::string_view what);
+
 // The thrown text for nesting deeper than kMaxYamlDepth.
 TevoCoreError nesting_too_deep();
 

@@ -24,10 +24,6 @@ constexpr size_t kMaxAliasNodes = 1'000'000;
 // Mappings with more keys than this look repeated keys up by hash.
 constexpr size_t kLinearKeyLimit = 8;
 
-TevoCoreError decode_error(std::string_view what) {
-    return TevoCoreError::thrown(fmt::format("decode failed: {}", what));
-}
-
 struct NodeSize {
     size_t count = 0;
     int height = 0;
