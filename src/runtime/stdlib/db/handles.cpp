@@ -28,8 +28,7 @@ std::optional<std::string> carried_id(const Value& state) {
 }
 
 TevoCoreError unsupported(const NativeCall& call) {
-    return TevoCoreError::thrown(
-        fmt::format("unsupported method '{}' for {}", call.name, call.class_name));
+    return unsupported_method(Unlisted::Thrown, call.name, call.class_name);
 }
 
 // A handle that carries no id answers no method.

@@ -32,9 +32,9 @@ const EntryRoute* described_method(const MethodRoutes& routes, MethodName method
 NativeAnswer refuse_unlisted(Unlisted unlisted, const ClassRows& rows, std::string_view method) {
     if (unlisted == Unlisted::PassedOn)
         return std::nullopt;
-    std::string text = rows.unlisted_text.empty()
-                           ? fmt::format(fmt::runtime(kUnsupportedMethod), method, rows.name)
-                           : fmt::format(fmt::runtime(rows.unlisted_text), method);
+    if (rows.unlisted_text.empty())
+        return unsupported_method(unlisted, method, rows.name);
+    std::string text = fmt::format(fmt::runtime(rows.unlisted_text), method);
     if (unlisted == Unlisted::Thrown)
         return TevoCoreError::thrown(std::move(text));
     return TevoCoreError::runtime(std::move(text));

@@ -79,6 +79,10 @@ enum class Unlisted : uint8_t { PassedOn, Thrown, RuntimeError };
 // The text refusing an unlisted name, '{}' standing for the name.
 inline constexpr std::string_view kUnsupportedMethod = "unsupported method '{}' for {}";
 
+// The refusal of `method`, which `class_name` does not have, in the
+// default text: thrown or as a runtime error, as `how` says.
+TevoCoreError unsupported_method(Unlisted how, std::string_view method, std::string_view class_name);
+
 // A native class. Its objects answer `methods` and the class value its
 // `static_methods`; a name neither lists is dealt with as `unlisted_methods`
 // and `unlisted_static_methods` say, by default "unsupported method '{}'

@@ -92,7 +92,7 @@ Result<Value> fingerprint_method(NativeCall& call, const CertificateState& state
 }
 
 Result<Value> unsupported(NativeCall& call, const CertificateState&) {
-    return TevoCoreError::runtime(fmt::format("unsupported method '{}' for Certificate", call.name));
+    return unsupported_method(Unlisted::RuntimeError, call.name, "Certificate");
 }
 
 constexpr MethodRow kMethods[] = {
