@@ -471,7 +471,7 @@ Result<Placeholders> create_object_placeholders(Runtime& runtime, ObjectTable& t
 
 // The entries' shapes were checked with the placeholders.
 Result<void> fill_object_placeholders(Runtime& runtime, ObjectTable& table, const Placeholders& placeholders) {
-    Filling filling{placeholders, table};
+    Filling filling{placeholders, table, {}};
     for (size_t id = 0; id < table.size(); ++id) {
         ObjectKind kind = table.kinds[id];
         ItemView payload = table.payload(id);
