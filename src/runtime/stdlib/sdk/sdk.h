@@ -48,5 +48,6 @@
 #include "runtime/stdlib/sdk/module.h"
 #include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/stdlib/sdk/path_values.h"
+#include "runtime/stdlib/sdk/services.h"
 #include "runtime/stdlib/sdk/values.h"
 #include "runtime/value/records.h"
