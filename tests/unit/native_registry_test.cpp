@@ -7,9 +7,11 @@
 #include "runtime/stdlib/registry/library.h"
 #include "runtime/stdlib/registry/module_index.h"
 #include "runtime/stdlib/registry/registry.h"
+#include "runtime/stdlib/sdk/services.h"
 #include "runtime/value/records.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace tevo {
 namespace {
@@ -139,6 +141,29 @@ TEST(ModuleIndex, NamesAMethodAClassDescribesTwice) {
     const ClassRows kObject{.name = "Twice", .methods = kTwice};
     EXPECT_EQ(ClassRoutes(kStatic).clash(), "the static method Twice.m is described twice");
     EXPECT_EQ(ClassRoutes(kObject).clash(), "the method Twice.m is described twice");
+}
+
+// Each service has one provider among the built-in modules, a second
+// provider of one is a clash that installs nothing, and a consumer whose
+// provider is missing fails as an import of the provider's module does.
+TEST(Services, EachHasOneProviderAndAMissingOneFailsAsItsImport) {
+    using namespace stdlib;
+    ModuleIndex::get();
+    const Services installed = services();
+    EXPECT_TRUE(installed.time && installed.json && installed.certificates && installed.value_transfer &&
+                installed.database);
+
+    static constexpr TimeService kOtherTime{};
+    static constexpr Services kOther{.time = &kOtherTime};
+    const ImportPath second[] = {{.path = "x/time", .provides = &kOther}};
+    std::vector<std::span<const ImportPath>> modules(described_modules().begin(), described_modules().end());
+    modules.push_back(second);
+    EXPECT_EQ(install_services(modules), "x/time provides a service another module provides");
+    EXPECT_EQ(services().time, installed.time);
+
+    Result<const TimeService*> missing = require_service<TimeService>(nullptr);
+    ASSERT_TRUE(missing.is_error());
+    EXPECT_EQ(missing.error().display(), "runtime error: module 'std/time' not found");
 }
 
 std::string error_text(Result<Value> result) {

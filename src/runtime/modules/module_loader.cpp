@@ -16,10 +16,6 @@ namespace tevo {
 
 namespace {
 
-TevoCoreError not_found(std::string_view path) {
-    return TevoCoreError::runtime(fmt::format("module '{}' not found", path));
-}
-
 bool has_parent_segment(std::string_view path) {
     size_t start = 0;
     while (true) {
@@ -62,7 +58,7 @@ Result<ExportTable> ModuleRuntime::load_module_exports(std::string_view path) {
     ModuleState& state = module_state();
     if (native_library().hides_module(
             path, [&](std::string_view capability) { return state.module_hooks.is_denied(capability); }))
-        return not_found(path);
+        return module_not_found(path);
     ModuleCache& modules = state.modules;
     std::string key(path);
     if (state.policy.denied_modules.count(key))
@@ -87,7 +83,7 @@ Result<ExportTable> ModuleRuntime::load_module_file(std::string_view path) {
     ModuleState& state = module_state();
     std::optional<std::filesystem::path> file = find_module_file(state.module_roots, path);
     if (!file)
-        return not_found(path);
+        return module_not_found(path);
     if (stack_lacks_room(kCompileStackBytes))
         return TevoCoreError::stack_exhausted();
     std::string source = TRY(read_text_file(*file));
@@ -118,6 +114,10 @@ Result<ExportTable> ModuleRuntime::load_module_file(std::string_view path) {
     ExportTable exports = scope->export_public_aliases(program);
     state.modules.records.emplace(std::string(path), ModuleRecord{exports});
     return exports;
+}
+
+TevoCoreError module_not_found(std::string_view path) {
+    return TevoCoreError::runtime(fmt::format("module '{}' not found", path));
 }
 
 } // namespace tevo

@@ -70,4 +70,7 @@ protected:
     explicit ModuleRuntime(std::shared_ptr<ModuleState> state) : TaskRuntime(std::move(state)) {}
 };
 
+// "module '{path}' not found", the error of an import no module answers.
+TevoCoreError module_not_found(std::string_view path);
+
 } // namespace tevo

@@ -4,11 +4,12 @@
 // parameters; table and column names are quoted as identifiers in the
 // style of the database behind the handle.
 
+#include "common/sql_identifiers.h"
 #include "runtime/collection/common.h"
 #include "runtime/stdlib/csv/csv_encode.h"
 #include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
-#include "runtime/stdlib/db/identifiers.h"
+#include "runtime/stdlib/sdk/services.h"
 #include "runtime/value/records.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ Value option(const Value* options, std::string_view key) {
     return found == entries.end() ? Value() : found->second;
 }
 
-std::string create_table_sql(const db::IdentifierQuote& quote, const std::string& table,
+std::string create_table_sql(const SqlIdentifierQuote& quote, const std::string& table,
                              const std::vector<Value>& rows, const Value* options) {
     absl::flat_hash_map<std::string, std::string> types = text_map(options, "column_types");
     if (types.empty())
@@ -87,7 +88,7 @@ std::string create_table_sql(const db::IdentifierQuote& quote, const std::string
     return fmt::format("create table {} ({})", quote.table(table), fmt::join(definitions, ", "));
 }
 
-std::string insert_sql(const db::IdentifierQuote& quote, const std::string& table,
+std::string insert_sql(const SqlIdentifierQuote& quote, const std::string& table,
                        const std::vector<std::string>& columns) {
     std::string names;
     std::string marks;
@@ -131,7 +132,7 @@ bool values_in_column_order(const DictBuffer& row, const std::vector<std::string
     return true;
 }
 
-Result<bool> row_exists(Runtime& runtime, const Value& db, const db::IdentifierQuote& quote,
+Result<bool> row_exists(Runtime& runtime, const Value& db, const SqlIdentifierQuote& quote,
                         const std::string& table, const Value& row) {
     const auto& entries = dict_buffer(row).entries;
     auto id = entries.find("id");
@@ -140,6 +141,13 @@ Result<bool> row_exists(Runtime& runtime, const Value& db, const db::IdentifierQ
     std::string sql = fmt::format("select {} from {} where {} = ?", quote.column("id"),
                                   quote.table(table), quote.column("id"));
     return !TRY(db_query_all_dict(runtime, db, std::move(sql), {id->second})).empty();
+}
+
+// The quoting of the database behind `db`; without std/db no object is a
+// database handle, and every one takes the standard quoting.
+SqlIdentifierQuote identifier_quote(Runtime& runtime, const Value& db) {
+    const DatabaseService* database = services().database;
+    return database ? database->identifier_quote(runtime, db) : SqlIdentifierQuote{};
 }
 
 Result<Value> dump_rows(NativeCall& call, const std::string& path, const CsvConfig& config,
@@ -162,7 +170,7 @@ Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
     const Value options_value = argument(arguments, 3);
     const Value* options = options_dict(options_value);
     Runtime& runtime = call.runtime;
-    db::IdentifierQuote quote = db::identifier_quote(runtime, db);
+    SqlIdentifierQuote quote = identifier_quote(runtime, db);
 
     std::string text = TRY(read_utf8_file(path, "load", runtime.policy().largest_text));
     CsvConfig config = object_config;
@@ -209,7 +217,7 @@ Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
 
 Result<Value> dump_table(NativeCall& call, const CsvConfig& config) {
     std::string path = TRY(expect_path(call.positional(), "CSV.dump_table"));
-    db::IdentifierQuote quote = db::identifier_quote(call.runtime, argument(call.positional(), 1));
+    SqlIdentifierQuote quote = identifier_quote(call.runtime, argument(call.positional(), 1));
     std::string table = table_argument(call.positional(), 2);
     return dump_rows(call, path, config, fmt::format("select * from {}", quote.table(table)), {});
 }

@@ -4,7 +4,6 @@
 #include "runtime/collection/common.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/db/db_state.h"
-#include "runtime/stdlib/db/identifiers.h"
 #include "runtime/stdlib/db/value_mapping.h"
 #include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/stdlib/sdk/capabilities.h"
@@ -304,31 +303,7 @@ Result<void> begin_transaction(Runtime& runtime, DbHandle& handle) {
     return run(runtime, handle, "begin");
 }
 
-std::string IdentifierQuote::column(std::string_view name) const {
-    std::string quoted(1, mark);
-    for (char c : name) {
-        quoted += c;
-        if (c == mark)
-            quoted += c;
-    }
-    quoted += mark;
-    return quoted;
-}
-
-std::string IdentifierQuote::table(std::string_view name) const {
-    std::string quoted;
-    for (size_t start = 0;;) {
-        size_t dot = name.find('.', start);
-        quoted += column(name.substr(start, dot == std::string_view::npos ? std::string_view::npos
-                                                                          : dot - start));
-        if (dot == std::string_view::npos)
-            return quoted;
-        quoted += '.';
-        start = dot + 1;
-    }
-}
-
-IdentifierQuote identifier_quote(Runtime& runtime, const Value& db) {
+SqlIdentifierQuote identifier_quote(Runtime& runtime, const Value& db) {
     static const Symbol kDatabaseHandle = Symbol::intern("DatabaseHandle");
     if (!db.is(Kind::Object))
         return {};
@@ -338,7 +313,7 @@ IdentifierQuote identifier_quote(Runtime& runtime, const Value& db) {
     std::optional<std::string> id = carried_id(object->base);
     DbHandleEntry* entry = id ? db_state(runtime).handle(*id) : nullptr;
     if (entry && entry->handle.connection->driver() == DbDriver::MySQL)
-        return IdentifierQuote{'`'};
+        return SqlIdentifierQuote{'`'};
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "runtime/stdlib/db/connect.h"
 #include "runtime/stdlib/db/db_library.h"
 #include "runtime/stdlib/db/handles.h"
+#include "runtime/stdlib/sdk/services.h"
 
 namespace tevo::stdlib::db {
 
@@ -35,7 +36,11 @@ const ClassRows kClasses[] = {
      .exported = false},
 };
 
-const ImportPath kPaths[] = {{.path = "std/db", .classes = kClasses, .capability = "db"}};
+constexpr DatabaseService kDatabaseService{.identifier_quote = identifier_quote};
+constexpr Services kProvided{.database = &kDatabaseService};
+
+const ImportPath kPaths[] = {
+    {.path = "std/db", .classes = kClasses, .capability = "db", .provides = &kProvided}};
 
 } // namespace
 

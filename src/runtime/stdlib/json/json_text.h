@@ -2,8 +2,8 @@
 
 // JSON text in and out: the reader that turns one complete JSON text into
 // a value and the writer that turns any value into JSON text. Both are
-// plain functions: the JSON class uses them, and so do other modules that
-// meet JSON (the HTTP client reads response bodies here).
+// plain functions: the JSON class uses them, and other modules reach the
+// reader as the SDK's JsonService (the HTTP client's response bodies).
 
 #include "common/result.h"
 #include "runtime/value/value.h"

@@ -1,5 +1,5 @@
 // The rows of std/marshal: its three functions and its two exception
-// classes.
+// classes; dump and load serve the worker module too, as a service.
 
 #include "runtime/stdlib/marshal/marshal.h"
 #include "runtime/stdlib/marshal/marshal_library.h"
@@ -57,8 +57,11 @@ constexpr ValueRow kValues[] = {
     {kUnmarshalling, runtime_class<kUnmarshalling>},
 };
 
+constexpr ValueTransferService kValueTransfer{.dump = dump_value, .load = load_value};
+constexpr Services kProvided{.value_transfer = &kValueTransfer};
+
 constexpr ImportPath kPaths[] = {
-    {.path = "std/marshal", .functions = kFunctions, .values = kValues}};
+    {.path = "std/marshal", .functions = kFunctions, .values = kValues, .provides = &kProvided}};
 
 } // namespace
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// std/marshal's two entries, for scripts and for the worker module: one
-// value graph (functions, classes and traits included) to one deterministic
-// marshal byte string, and back. Plain functions over bytes: a byte string
-// dumped in one runtime loads in any other.
+// std/marshal's two entries, for scripts and (as the SDK's
+// ValueTransferService) for the worker module: one value graph (functions,
+// classes and traits included) to one deterministic marshal byte string,
+// and back. Plain functions over bytes: a byte string dumped in one
+// runtime loads in any other.
 
 #include "common/error.h"
 #include "common/result.h"

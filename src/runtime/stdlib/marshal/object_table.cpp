@@ -3,7 +3,7 @@
 #include "runtime/collection/distinct_list.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/sdk/path_values.h"
-#include "runtime/stdlib/time/time_library.h"
+#include "runtime/stdlib/sdk/services.h"
 #include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -461,7 +461,7 @@ Result<Placeholders> create_object_placeholders(Runtime& runtime, ObjectTable& t
             placeholders.push_back(TRY(decode_code_payload(id, table.payload(id), code_values, "Trait", Kind::Trait)));
             break;
         case ObjectKind::Time:
-            placeholders.push_back(TRY(time::construct_time(runtime, {Value::number(0)}, {})));
+            placeholders.push_back(TRY(require_service(services().time))->utc_time(0));
             break;
         case ObjectKind::Path: placeholders.push_back(path_object(".")); break;
         }

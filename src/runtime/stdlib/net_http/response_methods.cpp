@@ -2,9 +2,9 @@
 // fallback when it is missing.
 
 #include "common/ascii.h"
-#include "runtime/stdlib/json/json_text.h"
 #include "runtime/stdlib/net_http/http_methods.h"
 #include "runtime/stdlib/net_http/http_objects.h"
+#include "runtime/stdlib/sdk/services.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -56,7 +56,8 @@ Result<Value> response_expect_success(NativeCall& call) {
 
 Result<Value> response_json(NativeCall& call) {
     const Value* content = state_field(*call.receiver, "content");
-    return json::parse_json_text(content ? render_string(*content) : std::string(), false);
+    const JsonService* json = TRY(require_service(services().json));
+    return json->decode(content ? render_string(*content) : std::string());
 }
 
 Result<Value> response_to_dict(NativeCall& call) {

@@ -4,7 +4,6 @@
 #include "runtime/platform/openssl_library.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/net_http/http_objects.h"
-#include "runtime/stdlib/secure/state_tables.h"
 #include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>
@@ -100,13 +99,11 @@ Result<std::string> tls_ca_pem(const Value& value, std::string_view option) {
         return joined;
     }
     if (std::optional<const Value*> base = object_base(value, "Certificate")) {
-        const Value* state = *base ? as_dict(**base) : nullptr;
-        if (state) {
-            const auto& entries = dict_buffer(*state).entries;
-            auto der = entries.find("der");
-            if (der != entries.end() && der->second.is(Kind::BinaryString))
-                return secure::certificate_der_to_pem(der->second.text());
-        }
+        // Without std/secure no Certificate has a state it would read.
+        const CertificateService* certificates = services().certificates;
+        if (*base && certificates)
+            if (std::optional<std::string> pem = certificates->pem_of_state(**base))
+                return std::move(*pem);
         return TevoCoreError::runtime("Certificate internal state missing");
     }
     return TevoCoreError::thrown_exception(

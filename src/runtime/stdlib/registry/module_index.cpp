@@ -1,6 +1,7 @@
 #include "runtime/stdlib/registry/module_index.h"
 
 #include "runtime/stdlib/registry/registry.h"
+#include "runtime/stdlib/sdk/services.h"
 #include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_set.h>
@@ -54,6 +55,13 @@ const ModuleIndex& ModuleIndex::get() {
     static const std::unique_ptr<ModuleIndex> index = [] {
         std::string clash;
         std::unique_ptr<ModuleIndex> built = build(described_modules(), clash);
+        // Every entry is found through the index, so the services are in
+        // place before any entry runs.
+        if (built)
+            if (std::optional<std::string> twice = install_services(described_modules())) {
+                clash = std::move(*twice);
+                built = nullptr;
+            }
         if (!built) {
             std::fprintf(stderr, "native modules: %s\n", clash.c_str());
             std::abort();

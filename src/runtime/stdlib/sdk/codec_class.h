@@ -62,8 +62,8 @@ template <typename Codec>
 class CodecClass {
 public:
     // The class at the import path `path`.
-    static constexpr ImportPath import_path(std::string_view path) {
-        return {.path = path, .classes = kClasses};
+    static constexpr ImportPath import_path(std::string_view path, const Services* provides = nullptr) {
+        return {.path = path, .classes = kClasses, .provides = provides};
     }
 
 private:

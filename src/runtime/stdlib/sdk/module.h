@@ -112,9 +112,13 @@ struct ValueRow {
     Value (*make)();
 };
 
+struct Services;
+
 // An import path and what it binds. When `capability` is denied the path
 // is hidden, as if it did not exist; `hides_below`, when given, widens
 // that to every import path that begins with it, a module file's too.
+// `provides` names the services (services.h) the module serves other
+// modules, on one of its paths.
 struct ImportPath {
     std::string_view path;
     std::span<const FunctionRow> functions = {};
@@ -122,6 +126,7 @@ struct ImportPath {
     std::span<const ValueRow> values = {};
     std::string_view capability = {};
     std::string_view hides_below = {};
+    const Services* provides = nullptr;
 };
 
 // An import path no module serves that a denied capability hides all the

@@ -2,7 +2,7 @@
 
 // Everything a native module needs from the runtime: its description by
 // rows, argument checks, reading values, making native objects and Path
-// values.
+// values, and what other modules do for it (services.h).
 //
 // Adding a module, say std/greet with one function:
 //
@@ -32,21 +32,24 @@
 //    unlisted method name is refused as `unlisted_methods` says); a path a
 //    capability guards names it in `capability`; a family of rows served
 //    by one entry tells its members apart by `datum`, never by the name.
-// 2. One line in src/CMakeLists.txt, `tevo_native_module(greet)` (with
-//    `USES other` for a module whose header it needs), and a deps.cmake
-//    in the folder if it links a library of its own.
-// 3. One line in src/runtime/stdlib/registry/registry.cpp listing
+//    The folder is the module's build target (src/CMakeLists.txt makes one
+//    per folder); a deps.cmake in it links a library of its own.
+// 2. One line in src/runtime/stdlib/registry/registry.cpp listing
 //    `greet::import_paths()`.
-// 4. Its tests under tests/scripts/greet/ and a probe in tests/layers.
+// 3. Its tests under tests/scripts/greet/ (tests/layers probes every
+//    module folder by itself).
 //
 // The module sees this SDK, the core's public headers,
 // src/runtime/platform (files, paths, processes, standard input, address
-// texts) and src/common; another module's header fails to compile.
+// texts) and src/common; another module's header fails to compile. What
+// it needs of another module is a service of services.h, which that
+// module provides on its row; one it offers others is a service too.
 
 #include "runtime/stdlib/sdk/arguments.h"
 #include "runtime/stdlib/sdk/class_values.h"
 #include "runtime/stdlib/sdk/module.h"
 #include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/stdlib/sdk/path_values.h"
+#include "runtime/stdlib/sdk/services.h"
 #include "runtime/stdlib/sdk/values.h"
 #include "runtime/value/records.h"

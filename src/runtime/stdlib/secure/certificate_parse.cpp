@@ -153,4 +153,15 @@ Result<std::vector<std::string>> certificate_pem_blocks(std::string_view text, s
 
 std::string certificate_der_to_pem(std::string_view der) { return pem_encode("CERTIFICATE", der); }
 
+std::optional<std::string> certificate_pem_of_state(const Value& state) {
+    const Value& table = through_cells(state);
+    if (!table.is(Kind::Dict))
+        return std::nullopt;
+    const auto& entries = dict_buffer(table).entries;
+    auto der = entries.find("der");
+    if (der == entries.end() || !der->second.is(Kind::BinaryString))
+        return std::nullopt;
+    return certificate_der_to_pem(der->second.text());
+}
+
 } // namespace tevo::stdlib::secure

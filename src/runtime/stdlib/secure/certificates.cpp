@@ -8,7 +8,6 @@
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/stdlib/secure/signing.h"
 #include "runtime/stdlib/secure/state_tables.h"
-#include "runtime/stdlib/time/time_library.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -63,11 +62,16 @@ Result<Value> state_view(NativeCall& call, const CertificateState& state) {
     return View(state);
 }
 
+// A validity date as a UTC Time, which std/time makes.
+template <int64_t CertificateState::*Date>
+Result<Value> date_view(NativeCall& call, const CertificateState& state) {
+    TRY(expect_count(call, 0));
+    return TRY(require_service(services().time))->utc_time(static_cast<double>(state.*Date));
+}
+
 Value subject_of(const CertificateState& state) { return Value::string(state.subject); }
 Value issuer_of(const CertificateState& state) { return Value::string(state.issuer); }
 Value serial_of(const CertificateState& state) { return Value::string(state.serial); }
-Value not_before_of(const CertificateState& state) { return time::time_object(static_cast<double>(state.not_before)); }
-Value not_after_of(const CertificateState& state) { return time::time_object(static_cast<double>(state.not_after)); }
 Value der_of(const CertificateState& state) { return Value::binary(state.der); }
 Value pem_of(const CertificateState& state) { return Value::string(certificate_der_to_pem(state.der)); }
 
@@ -99,8 +103,8 @@ constexpr MethodRow kMethods[] = {
     {"subject", checked_method<state_view<subject_of>>, kPassed},
     {"issuer", checked_method<state_view<issuer_of>>, kPassed},
     {"serial_number", checked_method<state_view<serial_of>>, kPassed},
-    {"not_before", checked_method<state_view<not_before_of>>, kPassed},
-    {"not_after", checked_method<state_view<not_after_of>>, kPassed},
+    {"not_before", checked_method<date_view<&CertificateState::not_before>>, kPassed},
+    {"not_after", checked_method<date_view<&CertificateState::not_after>>, kPassed},
     {"public_key", checked_method<public_key_method>, kPassed},
     {"fingerprint", checked_method<fingerprint_method>, kPassed},
     {"to_der", checked_method<state_view<der_of>>, kPassed},

@@ -7,6 +7,8 @@
 #include "runtime/platform/openssl_library.h"
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/stdlib/secure/objects.h"
+#include "runtime/stdlib/secure/state_tables.h"
+#include "runtime/stdlib/sdk/services.h"
 
 #include <array>
 #include <utility>
@@ -159,7 +161,10 @@ const ClassRows kClasses[] = {
      .unlisted_static_methods = Unlisted::RuntimeError},
 };
 
-const ImportPath kPaths[] = {{.path = "std/secure", .classes = kClasses}};
+constexpr CertificateService kCertificateService{.pem_of_state = certificate_pem_of_state};
+constexpr Services kProvided{.certificates = &kCertificateService};
+
+const ImportPath kPaths[] = {{.path = "std/secure", .classes = kClasses, .provides = &kProvided}};
 
 } // namespace
 

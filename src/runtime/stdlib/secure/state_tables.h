@@ -1,7 +1,8 @@
 #pragma once
 
-// The state tables of Certificate and TlsIdentity objects, which the
-// networking modules read too (extra trust roots, client identities).
+// The state tables of Certificate and TlsIdentity objects. The HTTP
+// client reads a TlsIdentity's table too, and a Certificate's PEM through
+// the SDK's CertificateService.
 // A table is the object's base value, a Dict; find it with object_state.
 //
 // Certificate: der (BinaryString, as given), subject, issuer, serial
@@ -20,6 +21,7 @@
 #include "runtime/value/value.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,9 @@ Result<std::string> certificate_der_arg(const Value& value, std::string_view lab
 // expects PEM certificate text" when there is none or one is damaged.
 Result<std::vector<std::string>> certificate_pem_blocks(std::string_view text, std::string_view label);
 std::string certificate_der_to_pem(std::string_view der);
+// The PEM of the DER a Certificate state table holds; nothing when it
+// holds none (what the HTTP client's trust roots take, as a service).
+std::optional<std::string> certificate_pem_of_state(const Value& state);
 
 // cert_pem, key_pem and password are checked; chain_pem is taken when it
 // is a String (the TLS clients present it) and left empty otherwise.

@@ -78,7 +78,10 @@ constexpr ClassRows kClasses[] = {
      .other_methods = time_parser_method},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/time", .classes = kClasses}};
+constexpr TimeService kTimeService{.utc_time = time_object};
+constexpr Services kProvided{.time = &kTimeService};
+
+constexpr ImportPath kPaths[] = {{.path = "std/time", .classes = kClasses, .provides = &kProvided}};
 
 } // namespace
 

@@ -1,9 +1,8 @@
 #pragma once
 
 // std/time: Time, TimeZone, Duration, TimeFormat and TimeParser. Beside
-// the module's rows, the two ways other code makes Time objects:
-// marshal rebuilds them with the constructor, the certificate code makes
-// UTC times of validity dates.
+// the module's rows, the two ways its own code makes Time objects; other
+// modules make them through the SDK's TimeService.
 
 #include "runtime/stdlib/sdk/sdk.h"
 

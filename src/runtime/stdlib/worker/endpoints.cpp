@@ -2,7 +2,6 @@
 // worker's WorkerInbox, each naming an entry of its runtime's endpoint
 // registry by id.
 
-#include "runtime/stdlib/marshal/marshal.h"
 #include "runtime/stdlib/worker/worker.h"
 #include "runtime/host/library_states.h"
 #include "runtime/tasks/native_operation.h"
@@ -109,7 +108,7 @@ Result<std::optional<Value>> worker_endpoint_recv_once(Runtime& runtime, std::st
     }
     // The registry is not held while the value loads: its code may use
     // endpoints too.
-    return std::optional<Value>(TRY(marshal::load_value(runtime, frame.content)));
+    return std::optional<Value>(TRY(unmarshalled(runtime, frame.content)));
 }
 
 // A pending receive, which keeps its endpoint's entry (through the lease of
@@ -164,7 +163,7 @@ Result<Value> worker_endpoint_send(NativeCall& call) {
         }
     }
     const Value& value = call.positional()[0];
-    Result<std::string> bytes = marshal::dump_value(runtime, value);
+    Result<std::string> bytes = marshalled(runtime, value);
     if (bytes.is_error())
         return runtime.task_rejected(error_text(bytes.error()));
     WorkerEndpointState* endpoint = registry(runtime).find(id);

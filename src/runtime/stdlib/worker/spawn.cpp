@@ -2,7 +2,6 @@
 // checks, the payload, the thread, and the future that waits for the
 // worker's reply.
 
-#include "runtime/stdlib/marshal/marshal.h"
 #include "runtime/stdlib/worker/worker.h"
 #include "runtime/platform/worker_threads.h"
 #include "runtime/host/capabilities.h"
@@ -38,7 +37,7 @@ public:
         if (!reply.succeeded)
             return std::optional<TaskOutcome>(
                 TaskOutcome::rejected(std::move(reply.content), reply.exception_class));
-        Value value = TRY(marshal::load_value(Runtime::of(task_runtime), reply.content));
+        Value value = TRY(unmarshalled(Runtime::of(task_runtime), reply.content));
         return std::optional<TaskOutcome>(TaskOutcome::fulfilled(std::move(value)));
     }
 
@@ -73,7 +72,7 @@ Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
     launch.roots = runtime.module_roots();
     launch.library = &runtime.native_library();
     Value payload = make_array(Kind::Array, {positional[0], make_array(Kind::Array, std::move(arguments))});
-    launch.payload = TRY(marshal::dump_value(runtime, payload));
+    launch.payload = TRY(marshalled(runtime, payload));
     launch.cancel_flag = std::make_shared<std::atomic<bool>>(false);
     return launch;
 }

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,14 @@ namespace tevo::stdlib::worker {
 // The text a failure carries to the other side: a thrown error's own text,
 // any other error's display text.
 std::string error_text(const TevoCoreError& error);
+
+// A value crosses to another runtime as std/marshal's bytes.
+inline Result<std::string> marshalled(Runtime& runtime, const Value& value) {
+    return TRY(require_service(services().value_transfer))->dump(runtime, value);
+}
+inline Result<Value> unmarshalled(Runtime& runtime, std::string_view bytes) {
+    return TRY(require_service(services().value_transfer))->load(runtime, bytes);
+}
 
 // Everything a worker thread takes with it; nothing in it is a Value.
 struct WorkerLaunch {

@@ -4,7 +4,6 @@
 #include "common/allocation_failure.h"
 #include "runtime/executor/task_state.h"
 #include "runtime/host/library_states.h"
-#include "runtime/stdlib/marshal/marshal.h"
 #include "runtime/stdlib/worker/worker.h"
 #include "runtime/value/records.h"
 
@@ -24,7 +23,7 @@ Result<void> check_cancelled(const WorkerLaunch& launch) {
 // handle's worker), waits for a Task it returns and marshals the result.
 Result<std::string> run_worker_inner(Runtime& child, WorkerLaunch& launch) {
     TRY(check_cancelled(launch));
-    Value loaded = TRY(marshal::load_value(child, launch.payload));
+    Value loaded = TRY(unmarshalled(child, launch.payload));
     Value decoded = through_cells(loaded);
     if (!decoded.is(Kind::Array))
         return TevoCoreError::runtime(fmt::format("{} payload did not decode as Array", launch.method));
@@ -68,7 +67,7 @@ Result<std::string> run_worker_inner(Runtime& child, WorkerLaunch& launch) {
     if (inbox_id)
         if (WorkerEndpointState* inbox = child.library_states().get<WorkerEndpoints>().find(*inbox_id))
             inbox->sender.send(WorkerFrame{WorkerFrame::Kind::Close, {}});
-    return marshal::dump_value(child, result);
+    return marshalled(child, result);
 }
 
 // The run in the child runtime; the error (which may hold a value of the
