@@ -382,10 +382,20 @@ inline bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
     return false;
 }
 
+// The number arithmetic, a bitwise operator or a shift gives when its
+// operands give theirs running nothing (operators.cpp).
+bool number_made_running_nothing(const Expr& operand, Frame& frame, double& number);
+
 // The number an operand gives when evaluating it runs nothing and takes
 // nothing as a number: a number at hand, or arithmetic, a bitwise operator
-// or a shift on such numbers (operators.cpp).
-bool number_running_nothing(const Expr& operand, Frame& frame, double& number);
+// or a shift on such numbers.
+[[gnu::always_inline]] inline bool number_running_nothing(const Expr& operand, Frame& frame,
+                                                          double& number) {
+    if (number_at_hand(&operand, frame, number))
+        return true;
+    return (operand.run == operations::arithmetic || operand.number_at == Expr::NumberAt::Bits) &&
+           number_made_running_nothing(operand, frame, number);
+}
 
 // A lowered node's two operands, as the operand orders (operands.h) take
 // them: each evaluated as a node.
