@@ -187,6 +187,14 @@ Result<Value> update_element_given(const Expr& node, EvalRuntime& runtime, Frame
 
 } // namespace
 
+bool element_number_running_nothing(const Expr& element, Frame& frame, double& number) {
+    const Value* held = element_held_at_hand(element, frame);
+    if (!held || !held->is_number())
+        return false;
+    number = held->as_number();
+    return true;
+}
+
 namespace operations {
 
 // `object[index]`. A container in a slot at an index that runs nothing is

@@ -149,12 +149,15 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
 }
 
 // The number of an operand whose coercion would do nothing (a literal, a
-// slot holding a number, arithmetic), evaluated; nullopt, with nothing
-// evaluated, for any other operand.
+// slot holding a number, arithmetic, a number an Array at hand holds),
+// evaluated; nullopt, with nothing evaluated, for any other operand.
 Result<std::optional<double>> plain_number(const Expr* operand, EvalRuntime& runtime,
                                            Frame& frame) {
     double number;
     if (number_at_hand(operand, frame, number))
+        return std::optional<double>(number);
+    if (operand->number_at == Expr::NumberAt::Element &&
+        element_number_running_nothing(*operand, frame, number))
         return std::optional<double>(number);
     if (operand->run == operations::arithmetic)
         return std::optional<double>(TRY(number_of(operand, runtime, frame)));

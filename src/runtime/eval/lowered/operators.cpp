@@ -73,6 +73,8 @@ Result<BitsOperand> bits_of(const Expr& node, EvalRuntime& runtime, Frame& frame
 } // namespace
 
 bool number_made_running_nothing(const Expr& node, Frame& frame, double& number) {
+    if (node.number_at == Expr::NumberAt::Element)
+        return element_number_running_nothing(node, frame, number);
     bool arithmetic = node.run == operations::arithmetic;
     double left;
     double right;
