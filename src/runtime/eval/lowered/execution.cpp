@@ -102,6 +102,19 @@ struct FrameOperands : NodeOperands {
     }
 };
 
+// The operands of a comparison and of the operators elsewhere
+// (operators.cpp), where an element an Array at hand holds gives its
+// number in place too. Arithmetic's own stay lean.
+struct ElementOperands : FrameOperands {
+    [[gnu::always_inline]] Result<double> number(const Expr* operand) const {
+        double number;
+        if (operand->number_at == Expr::NumberAt::Element &&
+            element_number_running_nothing(*operand, frame, number))
+            return number;
+        return FrameOperands::number(operand);
+    }
+};
+
 // Calls' operands, each taken as a number straight from the call.
 struct CalledOperands : NodeOperands {
     Result<double> number(const Expr* call) const { return number_called(*call, runtime, frame); }
@@ -167,7 +180,7 @@ Result<std::optional<double>> plain_number(const Expr* operand, EvalRuntime& run
 // The numbers a numeric comparison compares, in one copy for the operation
 // and for conditions.
 Result<runtime::NumberPair> compared_numbers(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    return runtime::numbers_after_both(FrameOperands{runtime, frame}, node);
+    return runtime::numbers_after_both(ElementOperands{runtime, frame}, node);
 }
 
 // Whether an equality holds, in one copy for the operation and for
@@ -1023,7 +1036,7 @@ Result<Value> assign_free_given(const Expr& node, EvalRuntime& runtime, Frame& f
 }
 
 Result<double> number_at(const Expr* operand, EvalRuntime& runtime, Frame& frame) {
-    return FrameOperands{runtime, frame}.number(operand);
+    return ElementOperands{runtime, frame}.number(operand);
 }
 
 Result<std::optional<double>> plain_number_at(const Expr* operand, EvalRuntime& runtime,
