@@ -113,11 +113,15 @@ const Value* element_held_at_hand(const Expr& element, Frame& frame);
     return content.is(Kind::Array) ? &content : nullptr;
 }
 
-[[gnu::noinline]] const Value* element_held_at_hand(const Expr& element, Frame& frame) {
+[[gnu::always_inline]] inline const Value* element_held(const Expr& element, Frame& frame) {
     const Value* outer = array_at_hand(*element.first, frame);
     std::optional<size_t> at =
         outer ? position_at_hand(*element.second, *outer, frame) : std::nullopt;
     return at ? &array_items(*outer)[*at] : nullptr;
+}
+
+[[gnu::noinline]] const Value* element_held_at_hand(const Expr& element, Frame& frame) {
+    return element_held(element, frame);
 }
 
 // The items of an Array to change where they are: those of a buffer no
@@ -188,7 +192,7 @@ Result<Value> update_element_given(const Expr& node, EvalRuntime& runtime, Frame
 } // namespace
 
 bool element_number_running_nothing(const Expr& element, Frame& frame, double& number) {
-    const Value* held = element_held_at_hand(element, frame);
+    const Value* held = element_held(element, frame);
     if (!held || !held->is_number())
         return false;
     number = held->as_number();

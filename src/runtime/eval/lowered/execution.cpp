@@ -198,8 +198,16 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
         auto [left, right] = TRY(compared_numbers(*test, runtime, frame));
         return runtime::numeric_order_holds(test->op, left, right);
     }
-    if (test->run == operations::equality)
+    if (test->run == operations::equality) {
+        // Two numbers that run nothing compare at once, as equality_holds
+        // compares two plain numbers.
+        double left;
+        double right;
+        if (number_running_nothing(*test->first, frame, left) &&
+            number_running_nothing(*test->second, frame, right))
+            return runtime::number_equality_holds(as<ast::Binary>(test->source)->op, left, right);
         return equality_holds(*test, runtime, frame);
+    }
     if (test->run == operations::text_order)
         return text_comparison_holds(*test, runtime, frame);
     if (test->run == operations::logical && runtime::is_boolean_logical(test->op))
