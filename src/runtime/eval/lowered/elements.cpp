@@ -19,21 +19,27 @@ using assignment::Target;
 
 namespace {
 
-// A value written back to a name as the tree walker writes it: into the
-// slot where that is all the write does.
+// The place of a local in its slot or of a captured name in its cell;
+// none for a name elsewhere.
+std::optional<Place> place_at_hand(const Expr& name, Frame& frame) {
+    if (name.run == operations::local && frame.slots)
+        return slot_place(name, frame);
+    if (name.run == operations::cell)
+        if (Binding* binding = cell_binding_of(name, frame))
+            return Place::of(*binding);
+    return std::nullopt;
+}
+
+// A value written back to a name as the tree walker writes it: into its
+// place at hand where that is all the write does.
 Result<void> write_name(const Expr& name, Value value, bool weak, EvalRuntime& runtime,
                         Frame& frame) {
-    if (name.run == operations::local && frame.slots && !weak)
-        if (Place slot = slot_place(name, frame); slot.takes_store()) [[likely]] {
-            slot.store(std::move(value));
+    if (!weak)
+        if (std::optional<Place> place = place_at_hand(name, frame); place && place->takes_store())
+            [[likely]] {
+            place->store(std::move(value));
             return {};
         }
-    if (name.run == operations::cell && !weak)
-        if (Binding* binding = cell_binding_of(name, frame))
-            if (Place place = Place::of(*binding); place.takes_store()) {
-                place.store(std::move(value));
-                return {};
-            }
     BackToSlots back(frame);
     return assignment::write_name(runtime, ast::as<ast::Identifier>(name.source), std::move(value),
                                   weak, frame.environment());
