@@ -30,14 +30,17 @@ Binding* cell_binding_of(const Expr& node, Frame& frame) {
 }
 
 void pin_frames_with_cells_in(LoweredBodies& bodies, const Environment& scope) {
-    // Pinning a frame lists no frame and lets none go.
-    std::vector<Frame*> frames = bodies.frames_with_cells;
+    // Pinning a frame lists no frame and lets none go; the list is read by
+    // position all the same, which stays safe were it to change.
+    const std::vector<Frame*>& frames = bodies.frames_with_cells;
     for (const Environment* at = &scope; at; at = at->parent())
-        for (Frame* frame : frames)
+        for (size_t listed = 0; listed < frames.size(); ++listed) {
+            Frame* frame = frames[listed];
             for (uint32_t level = 0; level < frame->depth && frame->levels[level].shape->with_cells;
                  ++level)
                 if (frame->cells[level] == at)
                     frame->pin();
+        }
 }
 
 namespace operations {

@@ -19,21 +19,27 @@ using assignment::Target;
 
 namespace {
 
-// A value written back to a name as the tree walker writes it: into the
-// slot where that is all the write does.
+// The place of a local in its slot or of a captured name in its cell;
+// none for a name elsewhere.
+std::optional<Place> place_at_hand(const Expr& name, Frame& frame) {
+    if (name.run == operations::local && frame.slots)
+        return slot_place(name, frame);
+    if (name.run == operations::cell)
+        if (Binding* binding = cell_binding_of(name, frame))
+            return Place::of(*binding);
+    return std::nullopt;
+}
+
+// A value written back to a name as the tree walker writes it: into its
+// place at hand where that is all the write does.
 Result<void> write_name(const Expr& name, Value value, bool weak, EvalRuntime& runtime,
                         Frame& frame) {
-    if (name.run == operations::local && frame.slots && !weak)
-        if (Place slot = slot_place(name, frame); slot.takes_store()) [[likely]] {
-            slot.store(std::move(value));
+    if (!weak)
+        if (std::optional<Place> place = place_at_hand(name, frame); place && place->takes_store())
+            [[likely]] {
+            place->store(std::move(value));
             return {};
         }
-    if (name.run == operations::cell && !weak)
-        if (Binding* binding = cell_binding_of(name, frame))
-            if (Place place = Place::of(*binding); place.takes_store()) {
-                place.store(std::move(value));
-                return {};
-            }
     BackToSlots back(frame);
     return assignment::write_name(runtime, ast::as<ast::Identifier>(name.source), std::move(value),
                                   weak, frame.environment());
@@ -83,7 +89,8 @@ Result<Value> with_place(const Expr& target, EvalRuntime& runtime, Frame& frame,
 
 // The position such an index gives inside an Array; none for any other
 // index, or one outside the Array.
-std::optional<size_t> position_at_hand(const Expr& index, const Value& array, Frame& frame) {
+[[gnu::always_inline]] inline std::optional<size_t>
+position_at_hand(const Expr& index, const Value& array, Frame& frame) {
     double number;
     if (!number_running_nothing(index, frame, number))
         return std::nullopt;
@@ -93,53 +100,110 @@ std::optional<size_t> position_at_hand(const Expr& index, const Value& array, Fr
     return static_cast<size_t>(position);
 }
 
+// The value an Array at hand holds at an index that runs nothing (below).
+const Value* element_held_at_hand(const Expr& element, Frame& frame);
+
 // The Array a target's container designates when finding it runs nothing
 // (a local in its slot, or an element of such an Array at a number at
 // hand) and it lives in a shared cell, where a store changes it in place
 // and writes nothing back (as a variable and an element hold an Array).
 // Null for anything else, which the general way takes.
-Value* array_at_hand(const Expr& container, Frame& frame) {
-    const Value* held;
-    if (container.run == operations::local && frame.slots) {
-        held = &frame.slots[container.slot];
-    } else if (container.run == operations::index) {
-        const Value* outer = array_at_hand(*container.first, frame);
-        std::optional<size_t> at =
-            outer ? position_at_hand(*container.second, *outer, frame) : std::nullopt;
-        if (!at)
-            return nullptr;
-        held = &array_items(*outer)[*at];
-    } else {
-        return nullptr;
-    }
-    if (!held->is(Kind::Cell))
+[[gnu::always_inline]] inline Value* array_at_hand(const Expr& container, Frame& frame) {
+    const Value* held =
+        container.run == operations::local && frame.slots ? &frame.slots[container.slot]
+        : container.run == operations::index              ? element_held_at_hand(container, frame)
+                                                          : nullptr;
+    if (!held || !held->is(Kind::Cell))
         return nullptr;
     Value& content = cell_content(*held);
     return content.is(Kind::Array) ? &content : nullptr;
+}
+
+[[gnu::always_inline]] inline const Value* element_held(const Expr& element, Frame& frame) {
+    const Value* outer = array_at_hand(*element.first, frame);
+    std::optional<size_t> at =
+        outer ? position_at_hand(*element.second, *outer, frame) : std::nullopt;
+    return at ? &array_items(*outer)[*at] : nullptr;
+}
+
+[[gnu::noinline]] const Value* element_held_at_hand(const Expr& element, Frame& frame) {
+    return element_held(element, frame);
+}
+
+// The items of an Array to change where they are: those of a buffer no
+// other value shares and no Set index follows are changed as they stand,
+// any other through the general write (which copies or drops the index).
+std::vector<Value>& items_to_change(Value& array) {
+    ArrayBuffer* buffer = array.as<ArrayBuffer>();
+    if (buffer->strong_count() == 1 && !buffer->index) [[likely]]
+        return buffer->items;
+    return mutable_array_items(array);
+}
+
+// An element such a target designates in an Array at hand (array_at_hand)
+// at a number that runs nothing.
+struct ElementAtHand {
+    Value& array;
+    size_t at;
+
+    const Value& held() const { return array_items(array)[at]; }
+    Value& to_change() const { return items_to_change(array)[at]; }
+};
+
+[[gnu::always_inline]] inline std::optional<ElementAtHand> element_at_hand(const Expr& element,
+                                                                           Frame& frame) {
+    Value* array = array_at_hand(*element.first, frame);
+    if (!array)
+        return std::nullopt;
+    std::optional<size_t> at = position_at_hand(*element.second, *array, frame);
+    if (!at)
+        return std::nullopt;
+    return ElementAtHand{*array, *at};
+}
+
+// `target[index] op= number` with an arithmetic `op` (the node's) on a
+// number an Array at hand holds: updated where it is held, which is all
+// the general update does there. Null where it is not.
+[[gnu::always_inline]] inline Value* updated_at_hand(const Expr& node, Frame& frame, double right) {
+    std::optional<ElementAtHand> element = element_at_hand(*node.first, frame);
+    if (!element || !element->held().is_number())
+        return nullptr;
+    Value& held = element->to_change();
+    // A number replaced by a number has nothing to release.
+    new (&held) Value(Value::number(runtime::arithmetic_number(node.op, held.as_number(), right)));
+    return &held;
 }
 
 // `target[index] op= value`, `_=` and `?:=`, the value evaluated: the place.
 Result<Value> update_element_given(const Expr& node, EvalRuntime& runtime, Frame& frame,
                                    Value right) {
     AssignOp op = ast::as<ast::Assignment>(node.source)->op;
-    // A number updated where it is held: all the general update does there.
-    std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(op);
-    const Expr& element = *node.first;
-    if (arithmetic && right.is_number())
-        if (Value* array = array_at_hand(*element.first, frame))
-            if (std::optional<size_t> at = position_at_hand(*element.second, *array, frame))
-                if (array_items(*array)[*at].is_number()) {
-                    Value& held = mutable_array_items(*array)[*at];
-                    held = Value::number(runtime::arithmetic_number(*arithmetic, held.as_number(),
-                                                                    right.as_number()));
-                    return held;
-                }
+    if (runtime::compound_arithmetic(op) && right.is_number())
+        if (Value* held = updated_at_hand(node, frame, right.as_number()))
+            return *held;
     return with_place(*node.first, runtime, frame, [&](const Target& place) {
         return assignment::update_place(runtime, op, place, right);
     });
 }
 
+// `target[index] op= value` with an arithmetic `op`: where the value and
+// the place run nothing, the number updated in place; null elsewhere.
+[[gnu::always_inline]] inline Value* updated_running_nothing(const Expr& node, Frame& frame) {
+    double right;
+    if (!number_running_nothing(*node.second, frame, right))
+        return nullptr;
+    return updated_at_hand(node, frame, right);
+}
+
 } // namespace
+
+bool element_number_running_nothing(const Expr& element, Frame& frame, double& number) {
+    const Value* held = element_held(element, frame);
+    if (!held || !held->is_number())
+        return false;
+    number = held->as_number();
+    return true;
+}
 
 namespace operations {
 
@@ -172,16 +236,21 @@ Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 }
 
 // `target[index] := value`: the value, the index, then the target's parts.
+// A number that runs nothing is stored where an Array at hand holds the
+// element without a Value made before.
 Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    Value right = TRY(run(node.second, runtime, frame));
     const Expr& element = *node.first;
     bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
+    double number;
+    if (!weak && number_running_nothing(*node.second, frame, number))
+        if (std::optional<ElementAtHand> at_hand = element_at_hand(element, frame))
+            return at_hand->to_change() = Value::number(number);
+    Value right = TRY(run(node.second, runtime, frame));
     if (!weak)
-        if (Value* array = array_at_hand(*element.first, frame))
-            if (std::optional<size_t> at = position_at_hand(*element.second, *array, frame)) {
-                mutable_array_items(*array)[*at] = stored(right);
-                return right;
-            }
+        if (std::optional<ElementAtHand> at_hand = element_at_hand(element, frame)) {
+            at_hand->to_change() = stored(right);
+            return right;
+        }
     Value position = TRY(run(element.second, runtime, frame));
     Value result = right;
     TRY(with_place(*element.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
@@ -218,30 +287,22 @@ Result<Value> update_element(const Expr& node, EvalRuntime& runtime, Frame& fram
 }
 
 Result<Value> update_element_arithmetic(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    if (Value* held = updated_running_nothing(node, frame)) [[likely]]
+        return *held;
     return update_element(node, runtime, frame);
 }
 
-// A number as plain evaluating gives it, put into a number where an Array
-// holds it (finding it runs nothing): all the update does there.
+// The same as a statement, which makes no Value where the number is
+// updated in place: one whose value runs nothing, or a plain number.
 Flow update_element_statement(const Stmt& statement, EvalRuntime& runtime, Frame& frame) {
     const Expr& node = *statement.expression;
-    std::optional<double> right = TRY_STEP(frame, plain_number_at(node.second, runtime, frame));
-    if (!right) {
-        TRY_STEP(frame, update_element(node, runtime, frame));
+    if (updated_running_nothing(node, frame)) [[likely]]
         return Flow::Normal;
-    }
-    const Expr& element = *node.first;
-    if (Value* array = array_at_hand(*element.first, frame))
-        if (std::optional<size_t> at = position_at_hand(*element.second, *array, frame))
-            if (array_items(*array)[*at].is_number()) {
-                Value& held = mutable_array_items(*array)[*at];
-                double left = held.as_number();
-                held = Value::number(node.op == BinaryOp::Add
-                                         ? left + *right
-                                         : runtime::arithmetic_number(node.op, left, *right));
-                return Flow::Normal;
-            }
-    TRY_STEP(frame, update_element_given(node, runtime, frame, Value::number(*right)));
+    std::optional<double> right = TRY_STEP(frame, plain_number_at(node.second, runtime, frame));
+    if (right && updated_at_hand(node, frame, *right))
+        return Flow::Normal;
+    Value value = right ? Value::number(*right) : TRY_STEP(frame, run(node.second, runtime, frame));
+    TRY_STEP(frame, update_element_given(node, runtime, frame, std::move(value)));
     return Flow::Normal;
 }
 

@@ -102,6 +102,19 @@ struct FrameOperands : NodeOperands {
     }
 };
 
+// The operands of a comparison and of the operators elsewhere
+// (operators.cpp), where an element an Array at hand holds gives its
+// number in place too. Arithmetic's own stay lean.
+struct ElementOperands : FrameOperands {
+    [[gnu::always_inline]] Result<double> number(const Expr* operand) const {
+        double number;
+        if (operand->number_at == Expr::NumberAt::Element &&
+            element_number_running_nothing(*operand, frame, number))
+            return number;
+        return FrameOperands::number(operand);
+    }
+};
+
 // Calls' operands, each taken as a number straight from the call.
 struct CalledOperands : NodeOperands {
     Result<double> number(const Expr* call) const { return number_called(*call, runtime, frame); }
@@ -149,12 +162,15 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
 }
 
 // The number of an operand whose coercion would do nothing (a literal, a
-// slot holding a number, arithmetic), evaluated; nullopt, with nothing
-// evaluated, for any other operand.
+// slot holding a number, arithmetic, a number an Array at hand holds),
+// evaluated; nullopt, with nothing evaluated, for any other operand.
 Result<std::optional<double>> plain_number(const Expr* operand, EvalRuntime& runtime,
                                            Frame& frame) {
     double number;
     if (number_at_hand(operand, frame, number))
+        return std::optional<double>(number);
+    if (operand->number_at == Expr::NumberAt::Element &&
+        element_number_running_nothing(*operand, frame, number))
         return std::optional<double>(number);
     if (operand->run == operations::arithmetic)
         return std::optional<double>(TRY(number_of(operand, runtime, frame)));
@@ -164,7 +180,7 @@ Result<std::optional<double>> plain_number(const Expr* operand, EvalRuntime& run
 // The numbers a numeric comparison compares, in one copy for the operation
 // and for conditions.
 Result<runtime::NumberPair> compared_numbers(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    return runtime::numbers_after_both(FrameOperands{runtime, frame}, node);
+    return runtime::numbers_after_both(ElementOperands{runtime, frame}, node);
 }
 
 // Whether an equality holds, in one copy for the operation and for
@@ -182,8 +198,16 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
         auto [left, right] = TRY(compared_numbers(*test, runtime, frame));
         return runtime::numeric_order_holds(test->op, left, right);
     }
-    if (test->run == operations::equality)
+    if (test->run == operations::equality) {
+        // Two numbers that run nothing compare at once, as equality_holds
+        // compares two plain numbers.
+        double left;
+        double right;
+        if (number_running_nothing(*test->first, frame, left) &&
+            number_running_nothing(*test->second, frame, right))
+            return runtime::number_equality_holds(as<ast::Binary>(test->source)->op, left, right);
         return equality_holds(*test, runtime, frame);
+    }
     if (test->run == operations::text_order)
         return text_comparison_holds(*test, runtime, frame);
     if (test->run == operations::logical && runtime::is_boolean_logical(test->op))
@@ -1020,7 +1044,7 @@ Result<Value> assign_free_given(const Expr& node, EvalRuntime& runtime, Frame& f
 }
 
 Result<double> number_at(const Expr* operand, EvalRuntime& runtime, Frame& frame) {
-    return FrameOperands{runtime, frame}.number(operand);
+    return ElementOperands{runtime, frame}.number(operand);
 }
 
 Result<std::optional<double>> plain_number_at(const Expr* operand, EvalRuntime& runtime,

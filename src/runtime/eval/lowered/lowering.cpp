@@ -314,7 +314,12 @@ public:
         }
         case ExprKind::Index: {
             auto* index = as<Index>(source);
-            return with_operands(operations::index, source, index->object, index->index);
+            Expr* node = with_operands(operations::index, source, index->object, index->index);
+            // An element of an Array a local holds, read where it is held.
+            if (node && (node->first->run == operations::local ||
+                         node->first->number_at == Expr::NumberAt::Element))
+                node->number_at = Expr::NumberAt::Element;
+            return node;
         }
         case ExprKind::Assignment: return assignment(as<Assignment>(source));
         case ExprKind::Call: return call(as<Call>(source));

@@ -84,8 +84,9 @@ struct Expr {
     // Where the number of a literal or a local is read without evaluating
     // it (a local's slot when it holds a number), known from the operation;
     // Bits for a bitwise operator or a shift, which makes its number from
-    // such numbers without a Value (number_running_nothing).
-    enum class NumberAt : uint8_t { Nowhere, Literal, Slot, Bits };
+    // such numbers without a Value, and Element for an element of an Array
+    // a local holds, read where it is held (number_running_nothing).
+    enum class NumberAt : uint8_t { Nowhere, Literal, Slot, Bits, Element };
     NumberAt number_at = NumberAt::Nowhere;
     // A method call on a variable whose arguments are number literals and
     // locals, which may read the variable once (see read_once_place).
@@ -382,10 +383,29 @@ inline bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
     return false;
 }
 
+// Whether an operand may give its number running nothing beyond a number
+// at hand: arithmetic, a bitwise operator or a shift, an element read.
+[[gnu::always_inline]] inline bool made_running_nothing(const Expr& operand) {
+    return operand.run == operations::arithmetic || operand.number_at == Expr::NumberAt::Bits ||
+           operand.number_at == Expr::NumberAt::Element;
+}
+
+// The number such an operand gives when its parts give theirs running
+// nothing (operators.cpp); the number an Array at hand holds at such a
+// number (elements.cpp).
+bool number_made_running_nothing(const Expr& operand, Frame& frame, double& number);
+bool element_number_running_nothing(const Expr& element, Frame& frame, double& number);
+
 // The number an operand gives when evaluating it runs nothing and takes
-// nothing as a number: a number at hand, or arithmetic, a bitwise operator
-// or a shift on such numbers (operators.cpp).
-bool number_running_nothing(const Expr& operand, Frame& frame, double& number);
+// nothing as a number: a number at hand, arithmetic, a bitwise operator or
+// a shift on such numbers, or a number an Array a local holds at such a
+// number.
+[[gnu::always_inline]] inline bool number_running_nothing(const Expr& operand, Frame& frame,
+                                                          double& number) {
+    if (number_at_hand(&operand, frame, number))
+        return true;
+    return made_running_nothing(operand) && number_made_running_nothing(operand, frame, number);
+}
 
 // A lowered node's two operands, as the operand orders (operands.h) take
 // them: each evaluated as a node.

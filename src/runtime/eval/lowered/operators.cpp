@@ -72,14 +72,13 @@ Result<BitsOperand> bits_of(const Expr& node, EvalRuntime& runtime, Frame& frame
 
 } // namespace
 
-bool number_running_nothing(const Expr& node, Frame& frame, double& number) {
-    if (number_at_hand(&node, frame, number))
-        return true;
+bool number_made_running_nothing(const Expr& node, Frame& frame, double& number) {
+    if (node.number_at == Expr::NumberAt::Element)
+        return element_number_running_nothing(node, frame, number);
     bool arithmetic = node.run == operations::arithmetic;
     double left;
     double right;
-    if ((!arithmetic && node.number_at != Expr::NumberAt::Bits) ||
-        !number_running_nothing(*node.first, frame, left) ||
+    if (!number_running_nothing(*node.first, frame, left) ||
         !number_running_nothing(*node.second, frame, right))
         return false;
     if (arithmetic) {
