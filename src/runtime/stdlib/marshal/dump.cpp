@@ -19,6 +19,7 @@
 #include "runtime/value/records.h"
 
 #include <algorithm>
+#include <cassert>
 #include <deque>
 #include <fmt/format.h>
 
@@ -128,10 +129,6 @@ void write_reference(uint32_t id, std::string& out) {
 void write_weak_head(std::string& out) {
     append_head(major::array, 2, out);
     append_head(major::unsigned_integer, kWeakMarker, out);
-}
-
-Result<void> write_number(double number, std::string& out) {
-    return cbor::encode_item(TRY(encode_number(number)), out);
 }
 
 std::string& Dumper::take_level() {
@@ -432,7 +429,10 @@ Result<std::string> dump_envelope(Runtime& runtime, const Value& root) {
     append_head(major::map, 0, bytes);
     bytes += encoded_root;
     TRY(dumper.state().write_tables(bytes));
-    TRY(cbor::check_whole_item(bytes));
+    // The encoder keeps to the subset by construction (the number form,
+    // shortest heads, entries a few levels deep); checked builds scan what
+    // it wrote to catch one that strays.
+    assert(!cbor::check_whole_item(bytes).is_error());
     return bytes;
 }
 

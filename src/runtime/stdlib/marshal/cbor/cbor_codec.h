@@ -44,6 +44,10 @@ inline void append_head(uint8_t major_type, uint64_t argument, std::string& out)
     }
     append_wide_head(major_type, argument, out);
 }
+// Appends an integer (major type 0 or 1) or a binary64 float, both known
+// to lie within the subset.
+void append_integer(int64_t number, std::string& out);
+void append_float(double number, std::string& out);
 // Appends a text or byte string (major type 3 or 2): head and payload.
 void append_string(uint8_t major_type, std::string_view payload, std::string& out);
 

@@ -10,9 +10,12 @@ namespace tevo::stdlib::marshal::cbor {
 
 namespace {
 
+// Appended at once: a byte at a time costs a capacity check each.
 void append_big_endian(std::string& out, uint64_t value, int bytes) {
-    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
-        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    char written[8];
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        written[i] = static_cast<char>(value & 0xFF);
+    out.append(written, static_cast<size_t>(bytes));
 }
 
 } // namespace
@@ -39,6 +42,23 @@ void append_wide_head(uint8_t major_type, uint64_t argument, std::string& out) {
     append_big_endian(out, argument, 1 << width_code);
 }
 
+void append_integer(int64_t number, std::string& out) {
+    if (number >= 0)
+        append_head(major::unsigned_integer, static_cast<uint64_t>(number), out);
+    else
+        append_head(major::negative_integer, ~static_cast<uint64_t>(number), out);
+}
+
+void append_float(double number, std::string& out) {
+    uint64_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    char written[9];
+    written[0] = kFloat64;
+    for (int i = 8; i >= 1; --i, bits >>= 8)
+        written[i] = static_cast<char>(bits & 0xFF);
+    out.append(written, sizeof written);
+}
+
 void append_string(uint8_t major_type, std::string_view payload, std::string& out) {
     append_head(major_type, payload.size(), out);
     out += payload;
@@ -60,10 +80,7 @@ Result<void> encode_item(const CborValue& item, std::string& out) {
             return cbor_error("NaN is invalid");
         if (std::isinf(x))
             return cbor_error("infinite float is invalid");
-        uint64_t bits;
-        std::memcpy(&bits, &x, sizeof bits);
-        out.push_back(kFloat64);
-        append_big_endian(out, bits, 8);
+        append_float(x, out);
         return {};
     }
     case CborValue::Type::Text: append_string(major::text, item.as_text(), out); return {};

@@ -119,7 +119,8 @@ private:
 // order, as decoding the item whole.
 Result<ItemView> checked_whole_item(std::string_view data);
 
-inline ItemView::Head ItemView::head() const {
+// Read for nearly every item a load looks at: always written in place.
+[[gnu::always_inline]] inline ItemView::Head ItemView::head() const {
     uint8_t initial = byte(m_offset);
     Head head{static_cast<uint8_t>(initial >> 5), static_cast<uint8_t>(initial & 0x1F), 0, m_offset + 1};
     if (head.info < 24 || head.major == major::simple) {
