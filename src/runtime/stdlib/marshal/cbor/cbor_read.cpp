@@ -65,8 +65,17 @@ Result<size_t> Scanner::simple_or_float(size_t offset, uint8_t info) const {
     return offset + 9;
 }
 
+// Most texts a load reads are short keys and names in ASCII: settled here
+// without a call.
+bool plain_ascii(std::string_view payload) {
+    unsigned char any = 0;
+    for (char c : payload)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 void Scanner::read_text(size_t offset, std::string_view payload) {
-    if (!m_reads_text || m_text_fault)
+    if (!m_reads_text || m_text_fault || plain_ascii(payload))
         return;
     if (std::optional<utf8::Fault> fault = utf8::find_fault(payload))
         m_text_fault = cbor_error(fmt::format("decode failed: text string at offset {} is not UTF-8: {}", offset,
