@@ -120,9 +120,11 @@ Value class_value(ObjectValue& object) {
 
 // The reference [0, id].
 void write_reference(uint32_t id, std::string& out) {
-    append_head(major::array, 2, out);
-    append_head(major::unsigned_integer, kReferenceMarker, out);
-    append_head(major::unsigned_integer, id, out);
+    char bytes[3 * cbor::kMaxHeadBytes];
+    size_t length = cbor::write_head(bytes, major::array, 2);
+    length += cbor::write_head(bytes + length, major::unsigned_integer, kReferenceMarker);
+    length += cbor::write_head(bytes + length, major::unsigned_integer, id);
+    out.append(bytes, length);
 }
 
 // The head of the weak record [1, value]; the value follows.

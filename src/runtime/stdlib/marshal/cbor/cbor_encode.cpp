@@ -8,18 +8,6 @@
 
 namespace tevo::stdlib::marshal::cbor {
 
-namespace {
-
-// Appended at once: a byte at a time costs a capacity check each.
-void append_big_endian(std::string& out, uint64_t value, int bytes) {
-    char written[8];
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        written[i] = static_cast<char>(value & 0xFF);
-    out.append(written, static_cast<size_t>(bytes));
-}
-
-} // namespace
-
 TevoCoreError cbor_error(std::string_view reason) {
     std::string text = "Invalid Tevo Marshal CBOR: ";
     text += reason;
@@ -31,15 +19,6 @@ Result<void> encode_unsigned(uint8_t major_type, UInt128 argument, std::string& 
         return cbor_error("integer is outside supported range");
     append_head(major_type, static_cast<uint64_t>(argument), out);
     return {};
-}
-
-// An argument of 24 or more: additional information 24 to 27, then 1, 2, 4
-// or 8 bytes.
-void append_wide_head(uint8_t major_type, uint64_t argument, std::string& out) {
-    char initial = static_cast<char>(major_type << 5);
-    int width_code = argument < 0x100 ? 0 : argument < 0x10000 ? 1 : argument < 0x100000000 ? 2 : 3;
-    out.push_back(static_cast<char>(initial | (24 + width_code)));
-    append_big_endian(out, argument, 1 << width_code);
 }
 
 void append_integer(int64_t number, std::string& out) {
@@ -59,8 +38,16 @@ void append_float(double number, std::string& out) {
     out.append(written, sizeof written);
 }
 
+// A short payload goes out with its head in one append.
 void append_string(uint8_t major_type, std::string_view payload, std::string& out) {
-    append_head(major_type, payload.size(), out);
+    char bytes[kMaxHeadBytes + 32];
+    size_t head = write_head(bytes, major_type, payload.size());
+    if (payload.size() <= 32) {
+        std::memcpy(bytes + head, payload.data(), payload.size());
+        out.append(bytes, head + payload.size());
+        return;
+    }
+    out.append(bytes, head);
     out += payload;
 }
 
