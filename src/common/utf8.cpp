@@ -1,5 +1,6 @@
 #include "common/utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
@@ -88,17 +89,27 @@ bool is_valid(std::string_view text) { return !find_fault(text); }
 std::optional<Fault> find_fault(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
-        // Runs of ASCII go eight bytes at a time.
+        // Runs of ASCII go eight bytes at a time, up to the first byte that
+        // is not ASCII.
         uint64_t word;
         if (i + sizeof word <= text.size()) {
             std::memcpy(&word, text.data() + i, sizeof word);
-            if ((word & 0x8080808080808080u) == 0) {
+            uint64_t high_bits = word & 0x8080808080808080u;
+            if (high_bits == 0) {
                 i += sizeof word;
                 continue;
             }
-        }
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            i += static_cast<size_t>(std::countr_zero(high_bits)) / 8;
+        } else if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
+            continue;
+        }
+        // A two-byte sequence (accented Latin letters and the like) needs
+        // no decoding to be known well formed.
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < text.size() &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
             continue;
         }
         size_t start = i;

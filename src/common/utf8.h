@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,11 +70,21 @@ inline bool starts_scalar(char byte) {
 }
 
 // The number of scalar values in well-formed UTF-8 text.
+// Every byte but a continuation byte (10xxxxxx) starts one; eight bytes
+// are looked at a time.
 inline size_t count_scalars(std::string_view text) {
-    size_t count = 0;
-    for (char byte : text)
-        count += starts_scalar(byte);
-    return count;
+    size_t continuations = 0;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        // 0x80 in each byte whose top bits are 10, then those bytes summed.
+        uint64_t marks = word & ~(word << 1) & 0x8080808080808080u;
+        continuations += static_cast<size_t>(((marks >> 7) * 0x0101010101010101u) >> 56);
+    }
+    for (; i < text.size(); ++i)
+        continuations += !starts_scalar(text[i]);
+    return text.size() - continuations;
 }
 
 } // namespace tevo::utf8

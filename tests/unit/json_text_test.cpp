@@ -208,6 +208,11 @@ TEST(Utf8Faults, MaximalInvalidSubpartOrIncompleteEnd) {
         {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
         {"\xC3\xA9\x80", "invalid utf-8 sequence of 1 bytes from index 2"},
         {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+        // Faults behind ASCII and two-byte letters within one eight-byte word.
+        {"abcde\xC3\xA9gh\xC3(", "invalid utf-8 sequence of 1 bytes from index 9"},
+        {"abcdefg\xC3", "incomplete utf-8 byte sequence from index 7"},
+        {"a\xC3\xA9\xC1\x80xyzw", "invalid utf-8 sequence of 1 bytes from index 3"},
+        {"d\xC3\xA9lta th\xC3\xA9ta\xC3\xA9\xA9", "invalid utf-8 sequence of 1 bytes from index 15"},
     };
     for (auto [text, want] : cases) {
         std::optional<utf8::Fault> fault = utf8::find_fault(text);
@@ -215,6 +220,21 @@ TEST(Utf8Faults, MaximalInvalidSubpartOrIncompleteEnd) {
         EXPECT_EQ(utf8::describe(*fault), want);
     }
     EXPECT_FALSE(utf8::find_fault("plain ASCII text, longer than eight bytes \xC3\xA9\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(utf8::find_fault("d\xC3\xA9lta th\xC3\xA9ta \xC2\x80\xDF\xBF z\xC3\xA9ta"));
+}
+
+TEST(Utf8Counts, ScalarsAcrossEightByteWords) {
+    const std::pair<std::string_view, size_t> cases[] = {
+        {"", 0},
+        {"seven b", 7},
+        {"exactly8", 8},
+        {"d\xC3\xA9lta th\xC3\xA9ta", 11},
+        {"1234567\xC3\xA9" "89", 10},                     // a letter across a word's end
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xE2\x82\xAC!", 4}, // four- and three-byte letters
+        {"\xDF\xBF\xDF\xBF\xDF\xBF\xDF\xBF\xDF\xBF", 5},
+    };
+    for (auto [text, want] : cases)
+        EXPECT_EQ(utf8::count_scalars(text), want) << text;
 }
 
 } // namespace

@@ -191,13 +191,36 @@ bool takes_topic_only(const FunctionValue& function) {
 
 } // namespace
 
-Result<CborValue> encode_number(double number) {
-    if (!std::isfinite(number))
-        return TevoCoreError::runtime("Number value is not finite");
+namespace {
+
+TevoCoreError not_finite() { return TevoCoreError::runtime("Number value is not finite"); }
+
+// The integer a finite Number is written as, when it is one.
+std::optional<int64_t> safe_integer(double number) {
     if (std::trunc(number) == number && !(number == 0 && std::signbit(number)) &&
         std::fabs(number) <= static_cast<double>(cbor::kMaxSafeInteger))
-        return CborValue::integer(static_cast<int64_t>(number));
+        return static_cast<int64_t>(number);
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<CborValue> encode_number(double number) {
+    if (!std::isfinite(number))
+        return not_finite();
+    if (std::optional<int64_t> integer = safe_integer(number))
+        return CborValue::integer(*integer);
     return CborValue::number(number);
+}
+
+Result<void> write_number(double number, std::string& out) {
+    if (!std::isfinite(number))
+        return not_finite();
+    if (std::optional<int64_t> integer = safe_integer(number))
+        cbor::append_integer(*integer, out);
+    else
+        cbor::append_float(number, out);
+    return {};
 }
 
 std::string render_parameter(const ast::Parameter& parameter) {

@@ -37,5 +37,7 @@ std::string render_parameter(const ast::Parameter& parameter);
 // (and not -0.0) within ±(2^53 - 1), else a binary64 float; NaN and the
 // infinities fail with "Number value is not finite".
 Result<CborValue> encode_number(double number);
+// The same, encoded straight onto `out`.
+Result<void> write_number(double number, std::string& out);
 
 } // namespace tevo::stdlib::marshal

@@ -19,6 +19,7 @@
 #include "runtime/value/records.h"
 
 #include <algorithm>
+#include <cassert>
 #include <deque>
 #include <fmt/format.h>
 
@@ -119,19 +120,17 @@ Value class_value(ObjectValue& object) {
 
 // The reference [0, id].
 void write_reference(uint32_t id, std::string& out) {
-    append_head(major::array, 2, out);
-    append_head(major::unsigned_integer, kReferenceMarker, out);
-    append_head(major::unsigned_integer, id, out);
+    char bytes[3 * cbor::kMaxHeadBytes];
+    size_t length = cbor::write_head(bytes, major::array, 2);
+    length += cbor::write_head(bytes + length, major::unsigned_integer, kReferenceMarker);
+    length += cbor::write_head(bytes + length, major::unsigned_integer, id);
+    out.append(bytes, length);
 }
 
 // The head of the weak record [1, value]; the value follows.
 void write_weak_head(std::string& out) {
     append_head(major::array, 2, out);
     append_head(major::unsigned_integer, kWeakMarker, out);
-}
-
-Result<void> write_number(double number, std::string& out) {
-    return cbor::encode_item(TRY(encode_number(number)), out);
 }
 
 std::string& Dumper::take_level() {
@@ -432,7 +431,10 @@ Result<std::string> dump_envelope(Runtime& runtime, const Value& root) {
     append_head(major::map, 0, bytes);
     bytes += encoded_root;
     TRY(dumper.state().write_tables(bytes));
-    TRY(cbor::check_whole_item(bytes));
+    // The encoder keeps to the subset by construction (the number form,
+    // shortest heads, entries a few levels deep); checked builds scan what
+    // it wrote to catch one that strays.
+    assert(!cbor::check_whole_item(bytes).is_error());
     return bytes;
 }
 

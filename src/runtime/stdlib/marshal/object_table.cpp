@@ -73,6 +73,10 @@ Value empty_shared(ObjectKind kind) {
     }
 }
 
+// decode_value, noting in `reference` the id of a reference [0, id].
+Result<Value> decode_item(const ItemView& item, const Placeholders& placeholders, bool weak_allowed,
+                          const Context& context, std::optional<size_t>* reference);
+
 // The id a value position refers to strongly: [0, id], never a weak record.
 std::optional<size_t> strong_ref_id(const ItemView& position) {
     if (!position.is(CborValue::Type::Array) || position.as_array().size() != 2)
@@ -105,8 +109,9 @@ struct Filling {
 
     // A value position of entry `id`'s payload.
     Result<Value> position(size_t id, const ItemView& item, bool weak_allowed, const Context& context) {
-        Value value = TRY(decode_value(item, placeholders, weak_allowed, context));
-        if (std::optional<size_t> target = strong_ref_id(item))
+        std::optional<size_t> target;
+        Value value = TRY(decode_item(item, placeholders, weak_allowed, context, &target));
+        if (target)
             table.references.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(*target)});
         return value;
     }
@@ -342,8 +347,10 @@ std::string Context::text() const {
     return text;
 }
 
-Result<Value> decode_value(const ItemView& item, const Placeholders& placeholders, bool weak_allowed,
-                           const Context& context) {
+namespace {
+
+Result<Value> decode_item(const ItemView& item, const Placeholders& placeholders, bool weak_allowed,
+                          const Context& context, std::optional<size_t>* reference) {
     switch (item.type()) {
     case CborValue::Type::Null: return Value();
     case CborValue::Type::Bool: return Value::boolean(item.as_bool());
@@ -369,6 +376,8 @@ Result<Value> decode_value(const ItemView& item, const Placeholders& placeholder
         cbor::Int128 id = second.as_integer();
         if (id < 0 || id >= static_cast<cbor::Int128>(placeholders.size()))
             return failure(fmt::format("Reference id {} is outside the object table", static_cast<int64_t>(id)));
+        if (reference)
+            *reference = static_cast<size_t>(id);
         return placeholders[static_cast<size_t>(id)];
     }
     TRY(validate_weak_storage_record(item, placeholders, context));
@@ -376,6 +385,13 @@ Result<Value> decode_value(const ItemView& item, const Placeholders& placeholder
         return failure(fmt::format("{} weak storage record is not allowed here", context.text()));
     Value target = TRY(decode_value(second, placeholders, false, context.weak_value()));
     return Value::stored_with_weak_policy(std::move(target), true);
+}
+
+} // namespace
+
+Result<Value> decode_value(const ItemView& item, const Placeholders& placeholders, bool weak_allowed,
+                           const Context& context) {
+    return decode_item(item, placeholders, weak_allowed, context, nullptr);
 }
 
 // The references noted while filling, grouped by the entry that holds

@@ -9,6 +9,7 @@
 #include "runtime/value/records.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tevo::stdlib::string {
 
@@ -34,14 +35,29 @@ Pieces split_at_matches(std::string_view text, const CompiledRegex& regex, uint6
     return pieces;
 }
 
-Pieces split_at_text(std::string_view text, std::string_view separator, uint64_t limit) {
+// A one-byte separator, the common case: counted first (a fast pass), so
+// the list is made once, then found with memchr.
+Pieces split_at_byte(std::string_view text, char separator, uint64_t limit) {
+    size_t count = static_cast<size_t>(std::count(text.begin(), text.end(), separator)) + 1;
     Pieces pieces;
-    // A one-byte separator is counted first (a fast pass), so the list is
-    // made once.
-    if (separator.size() == 1) {
-        size_t count = static_cast<size_t>(std::count(text.begin(), text.end(), separator[0])) + 1;
-        pieces.reserve(limit == 0 ? count : static_cast<size_t>(std::min<uint64_t>(count, limit)));
+    pieces.reserve(limit == 0 ? count : static_cast<size_t>(std::min<uint64_t>(count, limit)));
+    const char* start = text.data();
+    const char* end = start + text.size();
+    while (room_for_more(pieces, limit)) {
+        auto* found = static_cast<const char*>(std::memchr(start, separator, static_cast<size_t>(end - start)));
+        if (!found)
+            break;
+        pieces.push_back(Value::string(std::string_view(start, static_cast<size_t>(found - start))));
+        start = found + 1;
     }
+    pieces.push_back(Value::string(std::string_view(start, static_cast<size_t>(end - start))));
+    return pieces;
+}
+
+Pieces split_at_text(std::string_view text, std::string_view separator, uint64_t limit) {
+    if (separator.size() == 1)
+        return split_at_byte(text, separator[0], limit);
+    Pieces pieces;
     size_t start = 0;
     while (room_for_more(pieces, limit)) {
         size_t found = text.find(separator, start);
@@ -76,13 +92,25 @@ Pieces split_characters(const Value& text, uint64_t limit) {
     return pieces;
 }
 
+// A String argument where it lies (split reads it only while the call
+// lasts); any other value rendered into `rendered`.
+Result<const Value*> text_in_place(Runtime& runtime, const Value& argument, Value& rendered) {
+    if (argument.is_string())
+        return &argument;
+    rendered = TRY(text_argument(runtime, argument));
+    return &rendered;
+}
+
 } // namespace
 
 Result<Value> split(Runtime& runtime, Positional& arguments) {
-    Value text = TRY(text_argument(runtime, arguments[0]));
+    Value rendered_text;
+    const Value& text = *TRY(text_in_place(runtime, arguments[0], rendered_text));
     const Value& separator = arguments[1];
     bool at_matches = separator.is(Kind::Regexp);
-    Value separator_text = at_matches ? Value() : TRY(text_argument(runtime, separator));
+    Value rendered_separator;
+    std::string_view separator_text =
+        at_matches ? std::string_view() : TRY(text_in_place(runtime, separator, rendered_separator))->text();
     uint64_t limit = arguments.size() > 2 ? TRY(count_argument(runtime, arguments[2])) : 0;
 
     Pieces pieces;
@@ -91,10 +119,10 @@ Result<Value> split(Runtime& runtime, Positional& arguments) {
         std::shared_ptr<const CompiledRegex> regex =
             TRY(runtime.compile_regex(pattern.pattern, pattern.flags));
         pieces = split_at_matches(text.text(), *regex, limit);
-    } else if (separator_text.text().empty()) {
+    } else if (separator_text.empty()) {
         pieces = split_characters(text, limit);
     } else {
-        pieces = split_at_text(text.text(), separator_text.text(), limit);
+        pieces = split_at_text(text.text(), separator_text, limit);
     }
     return make_array(Kind::Array, std::move(pieces));
 }

@@ -34,16 +34,34 @@ inline constexpr char kFalse = '\xF4', kTrue = '\xF5', kNull = '\xF6', kFloat64 
 
 TevoCoreError cbor_error(std::string_view reason);
 
-// Appends one head: the major type and the argument in its shortest form.
-Result<void> encode_unsigned(uint8_t major_type, UInt128 argument, std::string& out);
-void append_wide_head(uint8_t major_type, uint64_t argument, std::string& out);
-inline void append_head(uint8_t major_type, uint64_t argument, std::string& out) {
+// The most bytes one head takes.
+inline constexpr size_t kMaxHeadBytes = 9;
+// Writes one head at `at`: the major type and the argument in its shortest
+// form; gives its length. Writers gather a few heads this way and append
+// them at once, each append onto a string being a call.
+inline size_t write_head(char* at, uint8_t major_type, uint64_t argument) {
+    char initial = static_cast<char>(major_type << 5);
     if (argument < 24) {
-        out.push_back(static_cast<char>((major_type << 5) | argument));
-        return;
+        at[0] = static_cast<char>(initial | argument);
+        return 1;
     }
-    append_wide_head(major_type, argument, out);
+    int width_code = argument < 0x100 ? 0 : argument < 0x10000 ? 1 : argument < 0x100000000 ? 2 : 3;
+    size_t width = size_t{1} << width_code;
+    at[0] = static_cast<char>(initial | (24 + width_code));
+    for (size_t i = width; i >= 1; --i, argument >>= 8)
+        at[i] = static_cast<char>(argument & 0xFF);
+    return 1 + width;
 }
+// Appends one head.
+inline void append_head(uint8_t major_type, uint64_t argument, std::string& out) {
+    char head[kMaxHeadBytes];
+    out.append(head, write_head(head, major_type, argument));
+}
+Result<void> encode_unsigned(uint8_t major_type, UInt128 argument, std::string& out);
+// Appends an integer (major type 0 or 1) or a binary64 float, both known
+// to lie within the subset.
+void append_integer(int64_t number, std::string& out);
+void append_float(double number, std::string& out);
 // Appends a text or byte string (major type 3 or 2): head and payload.
 void append_string(uint8_t major_type, std::string_view payload, std::string& out);
 

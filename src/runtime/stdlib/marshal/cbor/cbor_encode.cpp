@@ -8,15 +8,6 @@
 
 namespace tevo::stdlib::marshal::cbor {
 
-namespace {
-
-void append_big_endian(std::string& out, uint64_t value, int bytes) {
-    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
-        out.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
-
-} // namespace
-
 TevoCoreError cbor_error(std::string_view reason) {
     std::string text = "Invalid Tevo Marshal CBOR: ";
     text += reason;
@@ -30,17 +21,33 @@ Result<void> encode_unsigned(uint8_t major_type, UInt128 argument, std::string& 
     return {};
 }
 
-// An argument of 24 or more: additional information 24 to 27, then 1, 2, 4
-// or 8 bytes.
-void append_wide_head(uint8_t major_type, uint64_t argument, std::string& out) {
-    char initial = static_cast<char>(major_type << 5);
-    int width_code = argument < 0x100 ? 0 : argument < 0x10000 ? 1 : argument < 0x100000000 ? 2 : 3;
-    out.push_back(static_cast<char>(initial | (24 + width_code)));
-    append_big_endian(out, argument, 1 << width_code);
+void append_integer(int64_t number, std::string& out) {
+    if (number >= 0)
+        append_head(major::unsigned_integer, static_cast<uint64_t>(number), out);
+    else
+        append_head(major::negative_integer, ~static_cast<uint64_t>(number), out);
 }
 
+void append_float(double number, std::string& out) {
+    uint64_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    char written[9];
+    written[0] = kFloat64;
+    for (int i = 8; i >= 1; --i, bits >>= 8)
+        written[i] = static_cast<char>(bits & 0xFF);
+    out.append(written, sizeof written);
+}
+
+// A short payload goes out with its head in one append.
 void append_string(uint8_t major_type, std::string_view payload, std::string& out) {
-    append_head(major_type, payload.size(), out);
+    char bytes[kMaxHeadBytes + 32];
+    size_t head = write_head(bytes, major_type, payload.size());
+    if (payload.size() <= 32) {
+        std::memcpy(bytes + head, payload.data(), payload.size());
+        out.append(bytes, head + payload.size());
+        return;
+    }
+    out.append(bytes, head);
     out += payload;
 }
 
@@ -60,10 +67,7 @@ Result<void> encode_item(const CborValue& item, std::string& out) {
             return cbor_error("NaN is invalid");
         if (std::isinf(x))
             return cbor_error("infinite float is invalid");
-        uint64_t bits;
-        std::memcpy(&bits, &x, sizeof bits);
-        out.push_back(kFloat64);
-        append_big_endian(out, bits, 8);
+        append_float(x, out);
         return {};
     }
     case CborValue::Type::Text: append_string(major::text, item.as_text(), out); return {};

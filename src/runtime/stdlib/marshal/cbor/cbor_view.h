@@ -119,7 +119,9 @@ private:
 // order, as decoding the item whole.
 Result<ItemView> checked_whole_item(std::string_view data);
 
-inline ItemView::Head ItemView::head() const {
+// Read for nearly every item a load looks at: this and the readers over it
+// are always written in place.
+[[gnu::always_inline]] inline ItemView::Head ItemView::head() const {
     uint8_t initial = byte(m_offset);
     Head head{static_cast<uint8_t>(initial >> 5), static_cast<uint8_t>(initial & 0x1F), 0, m_offset + 1};
     if (head.info < 24 || head.major == major::simple) {
@@ -152,7 +154,7 @@ inline ItemView::Type ItemView::type() const {
     }
 }
 
-inline Int128 ItemView::as_integer() const {
+[[gnu::always_inline]] inline Int128 ItemView::as_integer() const {
     Head head = this->head();
     if (head.major == major::unsigned_integer)
         return static_cast<Int128>(head.argument);
@@ -166,12 +168,12 @@ inline double ItemView::as_float() const {
     return number;
 }
 
-inline std::string_view ItemView::as_text() const {
+[[gnu::always_inline]] inline std::string_view ItemView::as_text() const {
     Head head = this->head();
     return std::string_view(m_data.data() + head.next, head.argument);
 }
 
-inline ArrayView ItemView::as_array() const {
+[[gnu::always_inline]] inline ArrayView ItemView::as_array() const {
     Head head = this->head();
     return ArrayView(m_data, head.next, head.major == major::map ? 2 * head.argument : head.argument);
 }
