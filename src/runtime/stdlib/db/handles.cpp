@@ -1,7 +1,7 @@
 #include "runtime/stdlib/db/handles.h"
 
 #include "common/white_space.h"
-#include "runtime/collection/common.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/db/db_state.h"
 #include "runtime/stdlib/db/identifiers.h"
@@ -50,7 +50,7 @@ Value empty_dict() {
     return make_dict(Kind::Dict, new DictBuffer());
 }
 
-Result<void> run(Runtime& runtime, DbHandle& handle, std::string_view sql) {
+Result<void> run(ModuleRuntime& runtime, DbHandle& handle, std::string_view sql) {
     TRY(handle.connection->execute(runtime, sql, {}));
     return {};
 }
@@ -111,7 +111,7 @@ Result<Value> prepare(NativeCall& call) {
 }
 
 // Runs the SQL once per parameter row; the first failure ends it.
-Result<void> run_batch(Runtime& runtime, DbHandle& handle, std::string_view sql,
+Result<void> run_batch(ModuleRuntime& runtime, DbHandle& handle, std::string_view sql,
                        const Value& rows) {
     for (const Value& row : array_values(rows))
         TRY(handle.connection->execute(runtime, sql, array_values(row)));
@@ -239,7 +239,7 @@ Result<Value> fetch_all(NativeCall& call) {
 
 Result<Value> to_iterator(NativeCall& call) {
     std::string id = TRY(id_of(call));
-    return collection::common::make_iterator(
+    return make_iterator(
         remaining_rows(db_state(call.runtime).statement(id), Form::Dict, true));
 }
 
@@ -297,7 +297,7 @@ constexpr MethodRow kStatementMethods[] = {
 constinit const std::span<const MethodRow> kDatabaseHandleMethods = kDatabaseMethods;
 constinit const std::span<const MethodRow> kStatementHandleMethods = kStatementMethods;
 
-Result<void> begin_transaction(Runtime& runtime, DbHandle& handle) {
+Result<void> begin_transaction(ModuleRuntime& runtime, DbHandle& handle) {
     if (handle.connection->driver() == DbDriver::SQLite && handle.settings.isolation_level)
         return run(runtime, handle,
                    fmt::format("begin {} transaction", *handle.settings.isolation_level));
@@ -328,7 +328,7 @@ std::string IdentifierQuote::table(std::string_view name) const {
     }
 }
 
-IdentifierQuote identifier_quote(Runtime& runtime, const Value& db) {
+IdentifierQuote identifier_quote(ModuleRuntime& runtime, const Value& db) {
     static const Symbol kDatabaseHandle = Symbol::intern("DatabaseHandle");
     if (!db.is(Kind::Object))
         return {};

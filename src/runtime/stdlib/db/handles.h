@@ -11,7 +11,7 @@
 namespace tevo::stdlib::db {
 
 // "begin", or SQLite's "begin {level} transaction".
-Result<void> begin_transaction(Runtime& runtime, DbHandle& handle);
+Result<void> begin_transaction(ModuleRuntime& runtime, DbHandle& handle);
 
 // The methods of each class; every other name called on a handle fails
 // with "unsupported method '{}' for {class}".

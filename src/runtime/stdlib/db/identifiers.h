@@ -5,7 +5,7 @@
 // other object), backticks for MySQL and MariaDB; a quote inside a name is
 // doubled, so a name is only ever a name.
 
-#include "runtime/runtime.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 
 #include <string>
 #include <string_view>
@@ -21,6 +21,6 @@ struct IdentifierQuote {
     std::string table(std::string_view name) const;
 };
 
-IdentifierQuote identifier_quote(Runtime& runtime, const Value& db);
+IdentifierQuote identifier_quote(ModuleRuntime& runtime, const Value& db);
 
 } // namespace tevo::stdlib::db

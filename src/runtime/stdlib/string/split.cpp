@@ -3,7 +3,7 @@
 // most k pieces.
 
 #include "common/utf8.h"
-#include "runtime/regex/regex.h"
+#include "runtime/stdlib/sdk/regexes.h"
 #include "runtime/stdlib/string/arguments.h"
 #include "runtime/stdlib/string/functions.h"
 #include "runtime/value/records.h"
@@ -78,7 +78,7 @@ Pieces split_characters(const Value& text, uint64_t limit) {
 
 } // namespace
 
-Result<Value> split(Runtime& runtime, Positional& arguments) {
+Result<Value> split(ModuleRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     const Value& separator = arguments[1];
     bool at_matches = separator.is(Kind::Regexp);
