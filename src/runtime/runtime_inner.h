@@ -48,8 +48,8 @@ struct RuntimeInner : ModuleState {
     RuntimeCollectionCalls collection_calls{*this};
     RuntimeModuleHooks module_hooks{*this};
 
-    // The native library modules' own state.
-    LibraryStates library_states;
+    // The native library modules' own state, made at their first use.
+    std::unique_ptr<LibraryStateTable> library_states;
 
     // The handle the tasks layer lends to task bodies.
     Runtime whole_runtime_handle = Runtime::unowned(*this);

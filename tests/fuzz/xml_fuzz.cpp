@@ -24,12 +24,12 @@ constexpr std::string_view kExpressions[] = {
     "//*", "//@*", "count(//node())", "string(.)", "//text()[last()]", "name(//*[last()])", "..", "/",
 };
 
-void exercise(Runtime& runtime, std::string_view text) {
+void exercise(stdlib::ModuleRuntime& runtime, std::string_view text) {
     Result<Value> parsed = parse_xml_document(runtime, text);
     if (parsed.is_error())
         return;
     const Value& document = parsed.value();
-    const size_t deepest = runtime.policy().deepest_xml;
+    const size_t deepest = runtime.deepest_xml();
     std::string written = serialize_value(document, deepest);
     Result<Value> again = parse_xml_document(runtime, written);
     if (again.is_error() || serialize_value(again.value(), deepest) != written)
@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!utf8::is_valid(text)) // scripts hand the parser text, which is UTF-8
         return 0;
     Runtime runtime = Runtime::with_policy({}, {});
-    exercise(runtime, text);
+    stdlib::ModuleRuntime module_runtime(runtime);
+    exercise(module_runtime, text);
     return 0;
 }

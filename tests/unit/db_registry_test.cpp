@@ -4,8 +4,9 @@
 // handed out twice. Seen from outside a script, where the registry can be
 // counted while a long run of statements goes on.
 
-#include "runtime/host/library_states.h"
+#include "runtime/stdlib/sdk/library_states.h"
 #include "runtime/object/object.h"
+#include "runtime/runtime.h"
 #include "runtime/stdlib/db/connect.h"
 #include "runtime/stdlib/db/db_state.h"
 #include "runtime/stdlib/registry/module_index.h"
@@ -36,7 +37,8 @@ protected:
 
     DbState& state() { return *runtime.library_states().find<DbState>(); }
 
-    Runtime runtime = Runtime::with_policy({}, RuntimePolicy{});
+    Runtime core = Runtime::with_policy({}, RuntimePolicy{});
+    stdlib::ModuleRuntime runtime{core};
 };
 
 TEST_F(DbRegistry, AStatementPreparedPerRowLeavesNothingBehind) {

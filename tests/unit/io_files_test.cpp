@@ -136,7 +136,8 @@ TEST(IoFiles, TreeRemovalNeverFollowsALink) {
     EXPECT_EQ(testing::read_file(outside + "/keep"), "keep");
 
     // A temporary directory holding links is removed the same way.
-    Runtime runtime = Runtime::with_policy({}, RuntimePolicy{});
+    Runtime core = Runtime::with_policy({}, RuntimePolicy{});
+    stdlib::ModuleRuntime runtime(core);
     Result<Value> temporary = stdlib::io::make_temporary(runtime, stdlib::io::TemporaryKind::dir);
     ASSERT_FALSE(temporary.is_error());
     std::string made = stdlib::path_buf_from_value(temporary.value());

@@ -1,10 +1,10 @@
-#include "runtime/host/library_states.h"
+#include "runtime/stdlib/sdk/library_states.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tevo {
+namespace tevo::stdlib {
 namespace {
 
 std::string dropped;
@@ -58,4 +58,4 @@ TEST(LibraryStates, ASharedHolderKeepsItsStateBeyondTheTable) {
 }
 
 } // namespace
-} // namespace tevo
+} // namespace tevo::stdlib

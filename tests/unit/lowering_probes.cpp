@@ -19,17 +19,17 @@ Result<Value> is_lowered(NativeCall& call) {
     const Value& value = call.positional()[0];
     if (!value.is(Kind::Function) && !value.is(Kind::Method) && !value.is(Kind::NativeFunction))
         return TevoCoreError::thrown("is_lowered expects a function or method");
-    return Value::boolean(call.runtime.runs_lowered(value));
+    return Value::boolean(call.runtime.core().runs_lowered(value));
 }
 
 Result<Value> fast_path_on(NativeCall& call) {
     TRY(collection::common::require_arity(call.name, call.positional(), 0));
-    return Value::boolean(call.runtime.fast_path());
+    return Value::boolean(call.runtime.core().fast_path());
 }
 
 Result<Value> top_level_lowered(NativeCall& call) {
     TRY(collection::common::require_arity(call.name, call.positional(), 0));
-    return Value::boolean(call.runtime.top_level_statement_lowered());
+    return Value::boolean(call.runtime.core().top_level_statement_lowered());
 }
 
 constexpr stdlib::FunctionRow kFunctions[] = {

@@ -39,7 +39,8 @@ private:
 };
 
 Value temporary(Runtime& runtime, const TempFile& file) {
-    return stdlib::io::path_object_with_cleanup(runtime, file.path().string(), "file");
+    stdlib::ModuleRuntime module_runtime(runtime);
+    return stdlib::io::path_object_with_cleanup(module_runtime, file.path().string(), "file");
 }
 
 Runtime quiet_runtime() {

@@ -4,7 +4,7 @@
 
 #include "runtime/stdlib/clib/clib_library.h"
 
-#include "runtime/host/library_states.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 #include "runtime/stdlib/clib/clib_state.h"
 #include "runtime/stdlib/clib/conversion.h"
 #include "runtime/platform/paths.h"
@@ -23,7 +23,7 @@ constexpr uint8_t kClibHandle = 1;
 const NativeClassShape kLibraryShape("CLibrary");
 const NativeClassShape kFunctionShape("CFunction");
 
-ClibState& state_of(Runtime& runtime) {
+ClibState& state_of(ModuleRuntime& runtime) {
     return runtime.library_states().get<ClibState>();
 }
 
@@ -164,7 +164,7 @@ Result<Value> function_call(NativeCall& call) {
                                             function->parameter_codes.data(), cells.data(), count, &result))
         return shim_failure(function->name, failure);
 
-    Value value = TRY(convert_result(function->result, result, arguments, call.runtime.policy().largest_text));
+    Value value = TRY(convert_result(function->result, result, arguments, call.runtime.largest_text()));
     if (function->release && result.code == TEVO_FFI_POINTER && result.value.pointer) {
         const uint32_t pointer_code = TEVO_FFI_POINTER;
         FfiCell memory{};

@@ -2,7 +2,7 @@
 
 #include "common/number_text.h"
 #include "common/utf8.h"
-#include "runtime/collection/common.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -97,7 +97,7 @@ std::vector<std::string> detect_columns(const CsvConfig& config, const std::vect
         return config.columns;
     for (const Value& row : rows)
         if (const Value* dict = dict_of(row)) {
-            auto keys = collection::common::sorted_keys(dict_buffer(*dict));
+            auto keys = sorted_keys(dict_buffer(*dict));
             return *keys;
         }
     return {};

@@ -29,7 +29,7 @@ Result<std::string> read_file_argument(NativeCall& call, std::string_view label,
                                        std::string_view word) {
     TRY(require_files(call.runtime, label));
     std::string path = TRY(expect_path(call.positional(), label));
-    return read_utf8_file(path, word, call.runtime.policy().largest_text);
+    return read_utf8_file(path, word, call.runtime.largest_text());
 }
 
 Result<std::string> string_argument(const NativeCall& call, std::string_view label) {

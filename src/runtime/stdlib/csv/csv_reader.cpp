@@ -2,10 +2,10 @@
 // or all at once, as Arrays or as Dicts keyed by the active columns.
 
 #include "common/utf8.h"
-#include "runtime/collection/common.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/stdlib/sdk/sdk.h"
 
 #include <cmath>
@@ -118,7 +118,7 @@ Result<Value> all_array(NativeCall& call) {
 }
 
 Result<Value> to_iterator(NativeCall& call) {
-    return collection::common::make_iterator(remaining_rows(receiver_object(call), true));
+    return make_iterator(remaining_rows(receiver_object(call), true));
 }
 
 Result<Value> copied_field(NativeCall& call, Symbol name, Value fallback) {

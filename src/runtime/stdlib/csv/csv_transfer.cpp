@@ -5,10 +5,10 @@
 // style of the database behind the handle.
 
 #include "common/sql_identifiers.h"
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/csv/csv_encode.h"
 #include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/stdlib/sdk/services.h"
 #include "runtime/value/records.h"
 
@@ -20,18 +20,19 @@ namespace tevo::stdlib::csv {
 
 namespace {
 
-Result<Value> db_call(Runtime& runtime, const Value& receiver, std::string_view method,
+Result<Value> db_call(ModuleRuntime& runtime, const Value& receiver, std::string_view method,
                       Positional arguments) {
     return runtime.call_method_named(receiver, method, CallArguments{std::move(arguments), {}});
 }
 
-Result<Value> db_exec(Runtime& runtime, const Value& db, std::string sql, Positional parameters) {
+Result<Value> db_exec(ModuleRuntime& runtime, const Value& db, std::string sql,
+                      Positional parameters) {
     Value statement = TRY(db_call(runtime, db, "prepare", {Value::string(std::move(sql))}));
     return db_call(runtime, statement, "execute", std::move(parameters));
 }
 
-Result<std::vector<Value>> db_query_all_dict(Runtime& runtime, const Value& db, std::string sql,
-                                             Positional parameters) {
+Result<std::vector<Value>> db_query_all_dict(ModuleRuntime& runtime, const Value& db,
+                                             std::string sql, Positional parameters) {
     Value statement = TRY(db_call(runtime, db, "prepare", {Value::string(std::move(sql))}));
     TRY(db_call(runtime, statement, "execute", std::move(parameters)));
     Value rows = TRY(db_call(runtime, statement, "all_dict", {}));
@@ -107,7 +108,7 @@ std::string insert_sql(const SqlIdentifierQuote& quote, const std::string& table
 Value renamed_row(const Value& row,
                   const absl::flat_hash_map<std::string, std::string>& column_map) {
     auto* table = new DictBuffer();
-    for (const std::string& key : *collection::common::sorted_keys(dict_buffer(row))) {
+    for (const std::string& key : *sorted_keys(dict_buffer(row))) {
         auto renamed = column_map.find(key);
         const std::string& name = renamed == column_map.end() ? key : renamed->second;
         table->entries.insert_or_assign(name, dict_buffer(row).entries.at(key));
@@ -132,7 +133,7 @@ bool values_in_column_order(const DictBuffer& row, const std::vector<std::string
     return true;
 }
 
-Result<bool> row_exists(Runtime& runtime, const Value& db, const SqlIdentifierQuote& quote,
+Result<bool> row_exists(ModuleRuntime& runtime, const Value& db, const SqlIdentifierQuote& quote,
                         const std::string& table, const Value& row) {
     const auto& entries = dict_buffer(row).entries;
     auto id = entries.find("id");
@@ -145,7 +146,7 @@ Result<bool> row_exists(Runtime& runtime, const Value& db, const SqlIdentifierQu
 
 // The quoting of the database behind `db`; without std/db no object is a
 // database handle, and every one takes the standard quoting.
-SqlIdentifierQuote identifier_quote(Runtime& runtime, const Value& db) {
+SqlIdentifierQuote identifier_quote(ModuleRuntime& runtime, const Value& db) {
     const DatabaseService* database = services().database;
     return database ? database->identifier_quote(runtime, db) : SqlIdentifierQuote{};
 }
@@ -169,10 +170,10 @@ Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
     std::string table = table_argument(arguments, 2);
     const Value options_value = argument(arguments, 3);
     const Value* options = options_dict(options_value);
-    Runtime& runtime = call.runtime;
+    ModuleRuntime& runtime = call.runtime;
     SqlIdentifierQuote quote = identifier_quote(runtime, db);
 
-    std::string text = TRY(read_utf8_file(path, "load", runtime.policy().largest_text));
+    std::string text = TRY(read_utf8_file(path, "load", runtime.largest_text()));
     CsvConfig config = object_config;
     if (options)
         config.apply_dict(dict_buffer(*options));
@@ -203,7 +204,7 @@ Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
         // only when they change.
         Positional parameters;
         if (!values_in_column_order(dict_buffer(row), last_columns, parameters)) {
-            last_columns = *collection::common::sorted_keys(dict_buffer(row));
+            last_columns = *sorted_keys(dict_buffer(row));
             last_sql = insert_sql(quote, table, last_columns);
             values_in_column_order(dict_buffer(row), last_columns, parameters);
         }

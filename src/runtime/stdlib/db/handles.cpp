@@ -1,7 +1,7 @@
 #include "runtime/stdlib/db/handles.h"
 
 #include "common/white_space.h"
-#include "runtime/collection/common.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/db/db_state.h"
 #include "runtime/stdlib/db/value_mapping.h"
@@ -49,7 +49,7 @@ Value empty_dict() {
     return make_dict(Kind::Dict, new DictBuffer());
 }
 
-Result<void> run(Runtime& runtime, DbHandle& handle, std::string_view sql) {
+Result<void> run(ModuleRuntime& runtime, DbHandle& handle, std::string_view sql) {
     TRY(handle.connection->execute(runtime, sql, {}));
     return {};
 }
@@ -110,7 +110,7 @@ Result<Value> prepare(NativeCall& call) {
 }
 
 // Runs the SQL once per parameter row; the first failure ends it.
-Result<void> run_batch(Runtime& runtime, DbHandle& handle, std::string_view sql,
+Result<void> run_batch(ModuleRuntime& runtime, DbHandle& handle, std::string_view sql,
                        const Value& rows) {
     for (const Value& row : array_values(rows))
         TRY(handle.connection->execute(runtime, sql, array_values(row)));
@@ -238,7 +238,7 @@ Result<Value> fetch_all(NativeCall& call) {
 
 Result<Value> to_iterator(NativeCall& call) {
     std::string id = TRY(id_of(call));
-    return collection::common::make_iterator(
+    return make_iterator(
         remaining_rows(db_state(call.runtime).statement(id), Form::Dict, true));
 }
 
@@ -296,14 +296,14 @@ constexpr MethodRow kStatementMethods[] = {
 constinit const std::span<const MethodRow> kDatabaseHandleMethods = kDatabaseMethods;
 constinit const std::span<const MethodRow> kStatementHandleMethods = kStatementMethods;
 
-Result<void> begin_transaction(Runtime& runtime, DbHandle& handle) {
+Result<void> begin_transaction(ModuleRuntime& runtime, DbHandle& handle) {
     if (handle.connection->driver() == DbDriver::SQLite && handle.settings.isolation_level)
         return run(runtime, handle,
                    fmt::format("begin {} transaction", *handle.settings.isolation_level));
     return run(runtime, handle, "begin");
 }
 
-SqlIdentifierQuote identifier_quote(Runtime& runtime, const Value& db) {
+SqlIdentifierQuote identifier_quote(ModuleRuntime& runtime, const Value& db) {
     static const Symbol kDatabaseHandle = Symbol::intern("DatabaseHandle");
     if (!db.is(Kind::Object))
         return {};

@@ -4,9 +4,7 @@
 #include "runtime/stdlib/eval/eval.h"
 
 #include "common/stack.h"
-#include "passes/pipeline.h"
-#include "runtime/eval/current_program.h"
-#include "runtime/runtime.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -33,17 +31,8 @@ const char* error_code(TevoCoreError::Kind kind) {
     }
 }
 
-CompileOptions eval_options(const Runtime& runtime) {
-    CompileOptions options;
-    options.optimization = OptimizationOptions::for_level(1);
-    options.validate = false;
-    options.infer = true;
-    options.largest_text = runtime.policy().largest_text;
-    return options;
-}
-
 // A compile failure as a thrown Exception that a catch clause binds.
-TevoCoreError compile_failure(Runtime& runtime, const TevoCoreError& error, const char* code) {
+TevoCoreError compile_failure(ModuleRuntime& runtime, const TevoCoreError& error, const char* code) {
     static const Symbol source_name = Symbol::intern(kSourceName);
     Value exception = runtime.make_exception_object_with_code(
         error.message(), source_name, static_cast<uint32_t>(error.line()), Value::string(code));
@@ -53,7 +42,7 @@ TevoCoreError compile_failure(Runtime& runtime, const TevoCoreError& error, cons
     return runtime.thrown_value_error(text.release_value(), std::move(exception));
 }
 
-Result<Value> run_statements(Runtime& runtime, const ast::Program& program, const EnvRef& scope) {
+Result<Value> run_statements(ModuleRuntime& runtime, const ast::Program& program, const EnvRef& scope) {
     const auto& statements = program.statements;
     ControlFlow outcome = ControlFlow::normal();
     Value result;
@@ -77,7 +66,7 @@ Result<Value> run_statements(Runtime& runtime, const ast::Program& program, cons
 }
 
 Result<Value> eval(NativeCall& call) {
-    Runtime& runtime = call.runtime;
+    ModuleRuntime& runtime = call.runtime;
     Positional& positional = call.positional();
     if (positional.empty() || !positional[0].is_string())
         return TevoCoreError::runtime(
@@ -99,8 +88,7 @@ Result<Value> eval(NativeCall& call) {
     if (stack_lacks_room(kCompileStackBytes))
         return TevoCoreError::stack_exhausted();
 
-    Result<ProgramRef> compiled = parse_program_with_compile_options_and_source_file(
-        positional[0].text(), eval_options(runtime), kSourceName);
+    Result<ProgramRef> compiled = runtime.compile_script(positional[0].text(), kSourceName);
     if (compiled.is_error()) {
         const char* code = error_code(compiled.error().kind());
         if (!code)
@@ -118,10 +106,8 @@ Result<Value> eval(NativeCall& call) {
         for (std::string_view name : denials)
             runtime.set_special_prop(name, Value::boolean(true));
     }
-    Result<Value> result = [&] {
-        CurrentProgramScope running(runtime, program);
-        return run_statements(runtime, *program, scope);
-    }();
+    Result<Value> result =
+        runtime.with_current_program(program, [&] { return run_statements(runtime, *program, scope); });
     if (!denials.empty()) {
         // The `__demolish__` of what dies with the text's scope is the
         // text's own code: the scope is left as a block is, while the

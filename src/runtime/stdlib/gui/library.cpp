@@ -1,7 +1,6 @@
 // The module's rows: the native functions, the meta Dict and the 27
 // classes, with the routing of method calls on GUI objects.
 
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/gui/backend.h"
 #include "runtime/stdlib/gui/classes.h"
 #include "runtime/stdlib/gui/events.h"
@@ -9,6 +8,7 @@
 #include "runtime/stdlib/gui/properties.h"
 #include "runtime/stdlib/gui/widget_methods.h"
 #include "runtime/stdlib/gui/windows.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/stdlib/sdk/sdk.h"
 
 #include <array>
@@ -85,7 +85,7 @@ Result<Value> event_method(NativeCall& call) {
 // ListenerToken go on to the object model.
 template <NativeEntry entry>
 Result<Value> unlisted_method(NativeCall& call) {
-    TRY(collection::common::refuse_named(call.name, call.named()));
+    TRY(refuse_named(call.name, call.named()));
     return entry(call);
 }
 

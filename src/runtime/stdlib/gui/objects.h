@@ -8,8 +8,8 @@
 // backend's `sync_property`. Fields hold values in their stored form, so
 // `field` reads composites through their shared cells.
 
-#include "runtime/runtime.h"
 #include "runtime/stdlib/gui/classes.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 #include "runtime/stdlib/sdk/sdk.h"
 
 #include <string_view>

@@ -4,7 +4,7 @@
 #include "runtime/stdlib/gui/names.h"
 #include "runtime/stdlib/gui/objects.h"
 
-#include "runtime/collection/element_index.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/stdlib/gui/backend.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/sdk/parent_chain.h"

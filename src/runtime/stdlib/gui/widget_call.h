@@ -3,15 +3,15 @@
 // One method call on a widget, as every widget method handler receives it,
 // with the field its row of the method table names (absent when none).
 
-#include "runtime/runtime.h"
 #include "runtime/stdlib/gui/classes.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 
 #include <string_view>
 
 namespace tevo::stdlib::gui {
 
 struct WidgetCall {
-    Runtime& runtime;
+    ModuleRuntime& runtime;
     const Value& self;
     GuiClass klass;
     std::string_view method;

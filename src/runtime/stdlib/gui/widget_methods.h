@@ -3,15 +3,15 @@
 // The methods of the 25 widget classes: those every widget answers, the
 // event aliases, and those of particular classes.
 
-#include "runtime/runtime.h"
 #include "runtime/stdlib/gui/classes.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 
 #include <string_view>
 #include <vector>
 
 namespace tevo::stdlib::gui {
 
-Result<Value> call_widget_method(Runtime& runtime, const Value& widget, GuiClass klass,
+Result<Value> call_widget_method(ModuleRuntime& runtime, const Value& widget, GuiClass klass,
                                  std::string_view method, const Positional& arguments);
 
 // The names a widget of the class answers to `can`: the widget method

@@ -14,25 +14,25 @@ namespace tevo::stdlib::internals {
 std::span<const ImportPath> import_paths();
 
 // The functions, each given arguments of a count its row allows.
-Result<Value> class_name(Runtime& runtime, Positional& arguments);
-Result<Value> classof(Runtime& runtime, Positional& arguments);
-Result<Value> object_slots(Runtime& runtime, Positional& arguments);
-Result<Value> ref_id(Runtime& runtime, Positional& arguments);
-Result<Value> make_instance(Runtime& runtime, Positional& arguments);
-Result<Value> load_module(Runtime& runtime, Positional& arguments);
+Result<Value> class_name(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> classof(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> object_slots(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> ref_id(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> make_instance(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> load_module(ModuleRuntime& runtime, Positional& arguments);
 
-Result<Value> ansi_esc(Runtime& runtime, Positional& arguments);
-Result<Value> getprop(Runtime& runtime, Positional& arguments);
-Result<Value> setprop(Runtime& runtime, Positional& arguments);
-Result<Value> getupperprop(Runtime& runtime, Positional& arguments);
-Result<Value> setupperprop(Runtime& runtime, Positional& arguments);
+Result<Value> ansi_esc(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> getprop(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> setprop(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> getupperprop(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> setupperprop(ModuleRuntime& runtime, Positional& arguments);
 
-Result<Value> to_binary(Runtime& runtime, Positional& arguments);
-Result<Value> to_string(Runtime& runtime, Positional& arguments);
-Result<Value> to_String(Runtime& runtime, Positional& arguments);
-Result<Value> to_Number(Runtime& runtime, Positional& arguments);
-Result<Value> to_Boolean(Runtime& runtime, Positional& arguments);
-Result<Value> to_Regexp(Runtime& runtime, Positional& arguments);
-Result<Value> to_Regexp_with_flags(Runtime& runtime, Positional& arguments);
+Result<Value> to_binary(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> to_string(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> to_String(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> to_Number(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> to_Boolean(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> to_Regexp(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> to_Regexp_with_flags(ModuleRuntime& runtime, Positional& arguments);
 
 } // namespace tevo::stdlib::internals

@@ -1,22 +1,21 @@
 // The rows of std/internals and the check every one of its functions
 // makes before it runs: a count of positional arguments its row allows.
 
-#include "runtime/collection/common.h"
+#include "runtime/stdlib/sdk/arguments.h"
 #include "runtime/stdlib/internals/internals.h"
 
 namespace tevo::stdlib::internals {
 
 namespace {
 
-using Function = Result<Value> (*)(Runtime&, Positional&);
+using Function = Result<Value> (*)(ModuleRuntime&, Positional&);
 
 template <Function F, size_t Minimum, size_t Maximum = Minimum>
 Result<Value> checked(NativeCall& call) {
     if constexpr (Minimum == Maximum)
-        TRY(collection::common::require_arity(call.name, call.positional(), Minimum));
+        TRY(expect_count(call.name, call.positional().size(), Minimum));
     else
-        TRY(collection::common::require_arity_range(call.name, call.positional(), Minimum,
-                                                    Maximum));
+        TRY(expect_count_between(call.name, call.positional().size(), Minimum, Maximum));
     return F(call.runtime, call.positional());
 }
 

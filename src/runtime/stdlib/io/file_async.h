@@ -2,15 +2,16 @@
 
 // Tasks of file reads and writes on resolved paths.
 
-#include "runtime/runtime.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 
 #include <string>
 
 namespace tevo::stdlib::io {
 
-Value async_read_bytes_task(Runtime& runtime, std::string path);
-Value async_read_utf8_task(Runtime& runtime, std::string path);
-Value async_lines_task(Runtime& runtime, std::string path, bool raw);
-Value async_write_bytes_task(Runtime& runtime, std::string path, std::string bytes, bool append);
+Value async_read_bytes_task(ModuleRuntime& runtime, std::string path);
+Value async_read_utf8_task(ModuleRuntime& runtime, std::string path);
+Value async_lines_task(ModuleRuntime& runtime, std::string path, bool raw);
+Value async_write_bytes_task(ModuleRuntime& runtime, std::string path, std::string bytes,
+                             bool append);
 
 } // namespace tevo::stdlib::io

@@ -4,10 +4,10 @@
 #include "runtime/stdlib/io/file_reads.h"
 
 #include "common/utf8.h"
-#include "runtime/eval/positional_calls.h"
 #include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/file_async.h"
 #include "runtime/stdlib/io/path_call.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 #include "runtime/value/records.h"
 
 #include <cerrno>

@@ -7,11 +7,11 @@
 // version then; a later call starts there only while the file is provably
 // the same, and walks from the start whenever it may not be.
 
-#include "runtime/host/library_states.h"
 #include "runtime/platform/file_io.h"
 #include "runtime/platform/file_version.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/path_call.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <cerrno>

@@ -34,7 +34,7 @@ const SocketFieldNames& socket_field_names() {
     return names;
 }
 
-Value socket_object(Runtime& runtime, SocketClass klass, std::string id, Ref<HeapObject> lease,
+Value socket_object(ModuleRuntime& runtime, SocketClass klass, std::string id, Ref<HeapObject> lease,
                     NativeFieldTable fields) {
     fields.insert(fields.begin(), {socket_field_names().id, Value::string(id)});
     auto* state = new DictBuffer();
@@ -43,7 +43,7 @@ Value socket_object(Runtime& runtime, SocketClass klass, std::string id, Ref<Hea
     auto& record = *object.as<ObjectValue>();
     if (lease) {
         record.native_resource = std::move(lease);
-        object_model::track_new_handle(runtime, record);
+        runtime.track_new_handle(record);
     }
     return object;
 }

@@ -31,8 +31,8 @@ const SocketFieldNames& socket_field_names();
 // dies inside collections, or (soon after) inside a cycle through objects'
 // fields: reference counting alone would keep it, and its socket, open
 // until the run ends.
-Value socket_object(Runtime& runtime, SocketClass klass, std::string id, Ref<HeapObject> lease,
-                    NativeFieldTable fields = {});
+Value socket_object(ModuleRuntime& runtime, SocketClass klass, std::string id,
+                    Ref<HeapObject> lease, NativeFieldTable fields = {});
 
 // The text of a state Dict's `id` entry; empty text (no socket's id) for
 // anything else.

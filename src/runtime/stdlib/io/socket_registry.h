@@ -19,9 +19,12 @@
 #include <sys/types.h>
 
 namespace tevo {
-class Runtime;
 struct ObjectValue;
 } // namespace tevo
+
+namespace tevo::stdlib {
+class ModuleRuntime;
+}
 
 namespace tevo::stdlib::io {
 
@@ -106,8 +109,8 @@ private:
 };
 
 // The runtime's registry, made at first use.
-SocketRegistry& socket_registry(Runtime& runtime);
+SocketRegistry& socket_registry(ModuleRuntime& runtime);
 // The runtime's registry, or nullptr while this run has opened nothing.
-SocketRegistry* existing_socket_registry(Runtime& runtime);
+SocketRegistry* existing_socket_registry(ModuleRuntime& runtime);
 
 } // namespace tevo::stdlib::io

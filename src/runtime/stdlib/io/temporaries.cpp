@@ -1,7 +1,6 @@
 #include "runtime/stdlib/io/temporaries.h"
 
 #include "common/process_environment.h"
-#include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/object/object.h"
 #include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/file_tree.h"
@@ -56,9 +55,8 @@ void remove_temporary(TemporaryKind kind, const std::string& path) {
 // when the process ends at once.
 class TemporaryHold final : public HeapObject {
 public:
-    TemporaryHold(TemporaryKind kind, std::string path, Ref<DeferredCleanup> runtime_queue)
-        : m_path(std::move(path)), m_runtime_queue(std::move(runtime_queue)) {
-        m_removal = m_runtime_queue->hold_release_work([kind, path = m_path](Runtime& runtime) {
+    TemporaryHold(ModuleRuntime& runtime, TemporaryKind kind, std::string path) : m_path(std::move(path)) {
+        m_removal = runtime.hold_release_work([kind, path = m_path](ModuleRuntime& runtime) {
             if (!runtime.is_denied("fs"))
                 remove_temporary(kind, path);
         });
@@ -66,32 +64,25 @@ public:
 
     const std::string& path() const { return m_path; }
     // Demolishing removed the temporary: nothing is left to do.
-    void disarm() {
-        if (Ref<DeferredCleanup> queue = std::move(m_runtime_queue))
-            queue->forget_held_work(m_removal);
-    }
+    void disarm() { m_removal.forget(); }
 
 protected:
-    void drop_payload() override {
-        if (Ref<DeferredCleanup> queue = std::move(m_runtime_queue))
-            queue->release_held_work(m_removal);
-    }
+    void drop_payload() override { m_removal.release(); }
 
 private:
     std::string m_path;
-    Ref<DeferredCleanup> m_runtime_queue;
-    uint64_t m_removal = 0;
+    HeldReleaseWork m_removal;
 };
 
 } // namespace
 
-void mark_temporary(Runtime& runtime, ObjectValue& object, TemporaryKind kind, std::string path) {
+void mark_temporary(ModuleRuntime& runtime, ObjectValue& object, TemporaryKind kind, std::string path) {
     object.native_mark = static_cast<uint8_t>(kind);
     object.native_resource =
-        Ref<TemporaryHold>::make(kind, std::move(path), runtime.deferred_cleanup());
+        Ref<TemporaryHold>::make(runtime, kind, std::move(path));
 }
 
-Value path_object_with_cleanup(Runtime& runtime, std::string path,
+Value path_object_with_cleanup(ModuleRuntime& runtime, std::string path,
                                std::optional<std::string_view> cleanup) {
     std::optional<TemporaryKind> temporary;
     if (cleanup == "file" || cleanup == "dir")
@@ -102,7 +93,7 @@ Value path_object_with_cleanup(Runtime& runtime, std::string path,
     if (temporary) {
         auto& record = *object.as<ObjectValue>();
         mark_temporary(runtime, record, *temporary, std::move(temporary_path));
-        object_model::track_new_object(runtime, record);
+        runtime.track_new_object(record);
     }
     return object;
 }
@@ -113,7 +104,7 @@ std::string temp_path(std::string_view suffix, uint32_t attempt) {
         fmt::format("tevo-core-{}-{}-{}{}", getpid(), nanoseconds_since_epoch(), attempt, suffix));
 }
 
-Result<Value> make_temporary(Runtime& runtime, TemporaryKind kind) {
+Result<Value> make_temporary(ModuleRuntime& runtime, TemporaryKind kind) {
     bool dir = kind == TemporaryKind::dir;
     for (uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
         std::string path = temp_path(dir ? ".d" : ".tmp", attempt);
@@ -127,7 +118,7 @@ Result<Value> make_temporary(Runtime& runtime, TemporaryKind kind) {
                                       : "IOError: could not create temporary file");
 }
 
-void remove_marked_temporary(Runtime& runtime, const Value& object) {
+void remove_marked_temporary(ModuleRuntime& runtime, const Value& object) {
     auto& record = *object.as<ObjectValue>();
     auto* hold = dynamic_cast<TemporaryHold*>(record.native_resource.get());
     if (record.native_mark == 0 || !hold || runtime.is_denied("fs"))

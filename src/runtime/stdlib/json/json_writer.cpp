@@ -5,8 +5,8 @@
 
 #include "common/number_text.h"
 #include "common/utf8.h"
-#include "runtime/collection/common.h"
 #include "runtime/stdlib/json/json_text.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/value/records.h"
 
 #include <algorithm>
@@ -216,7 +216,7 @@ private:
                     return {};
                 },
                 indent, depth);
-        auto keys = collection::common::sorted_keys(dict);
+        auto keys = sorted_keys(dict);
         return write_object(
             keys->size(),
             [&](auto&& member) -> Result<void> {

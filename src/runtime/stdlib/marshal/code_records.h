@@ -8,8 +8,8 @@
 // depending code refers to the value.
 
 #include "common/result.h"
-#include "runtime/runtime.h"
 #include "runtime/stdlib/marshal/dump_state.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 
 #include <optional>
 #include <string>
@@ -21,11 +21,12 @@ struct FunctionValue;
 
 namespace tevo::stdlib::marshal {
 
-Result<uint32_t> encode_function_code(Runtime& runtime, const Value& function, DumpState& state,
+Result<uint32_t> encode_function_code(ModuleRuntime& runtime, const Value& function,
+                                      DumpState& state,
                                       std::optional<std::string_view> preferred = std::nullopt);
-Result<uint32_t> encode_class_code(Runtime& runtime, const Value& klass, DumpState& state,
+Result<uint32_t> encode_class_code(ModuleRuntime& runtime, const Value& klass, DumpState& state,
                                    std::optional<std::string_view> preferred = std::nullopt);
-Result<uint32_t> encode_trait_code(Runtime& runtime, const Value& trait, DumpState& state,
+Result<uint32_t> encode_trait_code(ModuleRuntime& runtime, const Value& trait, DumpState& state,
                                    std::optional<std::string_view> preferred = std::nullopt);
 
 // An anonymous function expression that evaluates to a function like this

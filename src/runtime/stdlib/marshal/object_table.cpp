@@ -1,6 +1,6 @@
 #include "runtime/stdlib/marshal/object_table.h"
 
-#include "runtime/collection/distinct_list.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/sdk/services.h"
@@ -239,7 +239,7 @@ Result<void> fill_pair_list(size_t id, const ItemView& payload, Filling& filling
     return replace_shared(filling.placeholders[id], make_pair_list(std::move(pairs)));
 }
 
-Result<void> fill_object(Runtime& runtime, size_t id, const ItemView& payload, Filling& filling) {
+Result<void> fill_object(ModuleRuntime& runtime, size_t id, const ItemView& payload, Filling& filling) {
     constexpr std::string_view kHead = "Object payload";
     ArrayView items = TRY(require_array(payload, Context(kHead, id)));
     if (items.size() != 2)
@@ -253,7 +253,7 @@ Result<void> fill_object(Runtime& runtime, size_t id, const ItemView& payload, F
         return failure("Object placeholder is not an object");
     auto* record = object.as<ObjectValue>();
     record->klass = klass.ref<UserClassValue>();
-    object_model::track_new_object(runtime, *record);
+    runtime.track_new_object(*record);
 
     absl::flat_hash_set<std::string_view> seen;
     for (ItemView slot : slots) {
@@ -271,7 +271,7 @@ Result<void> fill_object(Runtime& runtime, size_t id, const ItemView& payload, F
     return {};
 }
 
-Result<void> fill_time(Runtime& runtime, size_t id, const ItemView& payload, const Placeholders& placeholders) {
+Result<void> fill_time(ModuleRuntime& runtime, size_t id, const ItemView& payload, const Placeholders& placeholders) {
     ArrayView items = TRY(require_array(payload, Context("Time object payload", id)));
     if (items.empty() || items.size() > 2)
         return failure(fmt::format("Time object payload {} must contain epoch and optional timezone", id));
@@ -300,7 +300,7 @@ Result<void> fill_time(Runtime& runtime, size_t id, const ItemView& payload, con
 
 // A loaded Path never carries a temporary's mark: bytes from outside must
 // not make the runtime remove files.
-Result<void> fill_path(Runtime& runtime, size_t id, const ItemView& payload, const Placeholders& placeholders) {
+Result<void> fill_path(ModuleRuntime& runtime, size_t id, const ItemView& payload, const Placeholders& placeholders) {
     ArrayView items = TRY(require_array(payload, Context("Path object payload", id)));
     if (items.size() != 1)
         return failure(fmt::format("Path object payload {} must be a one-item array", id));
@@ -316,7 +316,7 @@ Result<void> fill_path(Runtime& runtime, size_t id, const ItemView& payload, con
     return {};
 }
 
-Result<void> fill_bound_method(Runtime& runtime, size_t id, const ItemView& payload, Filling& filling) {
+Result<void> fill_bound_method(ModuleRuntime& runtime, size_t id, const ItemView& payload, Filling& filling) {
     constexpr std::string_view kHead = "Bound method object payload";
     ArrayView items = TRY(require_array(payload, Context(kHead, id)));
     if (items.size() != 2)
@@ -442,7 +442,7 @@ Result<ObjectKind> entry_kind(const ItemView& entry, size_t id) {
 
 } // namespace
 
-Result<Placeholders> create_object_placeholders(Runtime& runtime, ObjectTable& table,
+Result<Placeholders> create_object_placeholders(ModuleRuntime& runtime, ObjectTable& table,
                                                 const std::vector<Value>& code_values) {
     Placeholders placeholders;
     placeholders.reserve(table.size());
@@ -486,7 +486,7 @@ Result<Placeholders> create_object_placeholders(Runtime& runtime, ObjectTable& t
 }
 
 // The entries' shapes were checked with the placeholders.
-Result<void> fill_object_placeholders(Runtime& runtime, ObjectTable& table, const Placeholders& placeholders) {
+Result<void> fill_object_placeholders(ModuleRuntime& runtime, ObjectTable& table, const Placeholders& placeholders) {
     Filling filling{placeholders, table, {}};
     for (size_t id = 0; id < table.size(); ++id) {
         ObjectKind kind = table.kinds[id];

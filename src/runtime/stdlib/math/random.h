@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-namespace tevo {
-class Runtime;
+namespace tevo::stdlib {
+class ModuleRuntime;
 }
 
 namespace tevo::stdlib::math {
@@ -28,6 +28,6 @@ private:
 };
 
 // The interpreter's generator, seeded at first use.
-Result<RandomGenerator*> random_generator(Runtime& runtime);
+Result<RandomGenerator*> random_generator(ModuleRuntime& runtime);
 
 } // namespace tevo::stdlib::math

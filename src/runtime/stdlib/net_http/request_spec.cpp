@@ -3,7 +3,7 @@
 #include "common/ascii.h"
 #include "common/error.h"
 #include "common/system_wait.h"
-#include "runtime/collection/common.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/platform/file_io.h"
 #include "runtime/platform/paths.h"
 #include "runtime/stdlib/sdk/path_values.h"
@@ -73,7 +73,7 @@ void add_headers(std::map<std::string, std::string>& headers, const Value* table
 std::string query_text(const Value& dict) {
     std::string text;
     const DictBuffer& buffer = dict_buffer(dict);
-    for (const std::string& key : *collection::common::sorted_keys(buffer)) {
+    for (const std::string& key : *sorted_keys(buffer)) {
         if (!text.empty())
             text += '&';
         text += percent_encode(key);
@@ -83,7 +83,7 @@ std::string query_text(const Value& dict) {
     return text;
 }
 
-std::string runtime_version(Runtime& runtime) {
+std::string runtime_version(ModuleRuntime& runtime) {
     Value system = runtime.current_system_value();
     const auto& entries = dict_buffer(system).entries;
     auto version = entries.find("runtime_version");
@@ -91,7 +91,7 @@ std::string runtime_version(Runtime& runtime) {
 }
 
 // A file the request reads or writes, where "fs" is not denied.
-Result<std::string> file_option(Runtime& runtime, const Value& value, std::string_view option) {
+Result<std::string> file_option(ModuleRuntime& runtime, const Value& value, std::string_view option) {
     if (runtime.is_denied("fs"))
         return TevoCoreError::runtime(fmt::format("HTTP request {} is denied by runtime policy", option));
     return path_buf_from_value(value);
@@ -99,7 +99,7 @@ Result<std::string> file_option(Runtime& runtime, const Value& value, std::strin
 
 class SpecReader {
 public:
-    SpecReader(Runtime& runtime, const Value& agent, const Value& request)
+    SpecReader(ModuleRuntime& runtime, const Value& agent, const Value& request)
         : m_runtime(runtime), m_agent(agent), m_request(request) {}
 
     Result<HttpRequestSpec> read() {
@@ -212,7 +212,7 @@ private:
         return {};
     }
 
-    Runtime& m_runtime;
+    ModuleRuntime& m_runtime;
     const Value& m_agent;
     const Value& m_request;
     HttpRequestSpec m_spec;
@@ -227,7 +227,7 @@ std::string percent_encode(std::string_view bytes) {
     return out;
 }
 
-Result<HttpRequestSpec> http_request_spec(Runtime& runtime, const Value& agent, const Value& request) {
+Result<HttpRequestSpec> http_request_spec(ModuleRuntime& runtime, const Value& agent, const Value& request) {
     return SpecReader(runtime, agent, request).read();
 }
 

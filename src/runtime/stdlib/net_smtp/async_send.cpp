@@ -7,9 +7,8 @@
 
 #include "runtime/stdlib/net_smtp/async_send.h"
 
-#include "runtime/executor/fiber.h"
+#include "runtime/stdlib/sdk/native_operations.h"
 #include "runtime/stdlib/net_smtp/mail_objects.h"
-#include "runtime/tasks/native_operation.h"
 
 #include <fmt/format.h>
 
@@ -38,7 +37,7 @@ public:
     explicit AsyncSend(MailSendSpec spec) : m_spec(std::move(spec)) {}
     ~AsyncSend() override { abandon(); }
 
-    Result<std::optional<TaskOutcome>> poll(TaskRuntime&, PollWaits& waits,
+    Result<std::optional<TaskOutcome>> poll(ModuleRuntime&, PollWaits& waits,
                                             const std::atomic<bool>& cancel) override {
         if (cancel.load()) {
             abandon();
@@ -123,7 +122,7 @@ private:
 
 } // namespace
 
-Value task_send_async(Runtime& runtime, MailSendSpec spec) {
+Value task_send_async(ModuleRuntime& runtime, MailSendSpec spec) {
     return task_native_polled(runtime, std::make_unique<AsyncSend>(std::move(spec)), nullptr);
 }
 

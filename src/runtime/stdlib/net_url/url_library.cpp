@@ -1,6 +1,6 @@
 #include "runtime/stdlib/net_url/url_library.h"
 
-#include "runtime/collection/common.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "common/percent_coding.h"
 #include "runtime/stdlib/net_url/uri_template.h"
 #include "runtime/stdlib/net_url/url_parse.h"
@@ -49,7 +49,7 @@ Result<Value> unescape(NativeCall& call) {
 
 using TextPairs = std::vector<std::pair<std::string, std::string>>;
 
-Result<TextPairs> rendered_pairs(Runtime& runtime,
+Result<TextPairs> rendered_pairs(ModuleRuntime& runtime,
                                  const std::vector<std::pair<std::string, Value>>& pairs) {
     TextPairs texts;
     texts.reserve(pairs.size());
@@ -59,7 +59,7 @@ Result<TextPairs> rendered_pairs(Runtime& runtime,
 }
 
 // A script value as a template variable; nothing for an undefined one.
-Result<std::optional<TemplateValue>> template_value(Runtime& runtime, const Value& value) {
+Result<std::optional<TemplateValue>> template_value(ModuleRuntime& runtime, const Value& value) {
     Value plain = TRY(runtime.deref_value(value));
     TemplateValue result;
     switch (plain.kind()) {
@@ -75,7 +75,7 @@ Result<std::optional<TemplateValue>> template_value(Runtime& runtime, const Valu
         result.shape = TemplateValue::Shape::Pairs;
         const DictBuffer& dict = dict_buffer(plain);
         std::vector<std::pair<std::string, Value>> sorted;
-        for (const std::string& key : *collection::common::sorted_keys(dict))
+        for (const std::string& key : *sorted_keys(dict))
             sorted.emplace_back(key, dict.entries.at(key));
         result.pairs = TRY(rendered_pairs(runtime, sorted));
         return std::optional(std::move(result));
@@ -92,7 +92,7 @@ Result<std::optional<TemplateValue>> template_value(Runtime& runtime, const Valu
 
 // Dict entries and PairList pairs become variables (a later pair
 // replacing an earlier one); any other value gives none.
-Result<TemplateVariables> template_variables(Runtime& runtime, const Value& source) {
+Result<TemplateVariables> template_variables(ModuleRuntime& runtime, const Value& source) {
     std::vector<std::pair<std::string, Value>> entries;
     if (source.is(Kind::Dict) || source.is(Kind::ReadOnlyDict)) {
         for (const auto& [key, value] : dict_buffer(source).entries)

@@ -1,7 +1,6 @@
 // This interpreter process: its id, its end, and sleeping.
 
 #include "common/system_wait.h"
-#include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/launch.h"
 #include "runtime/stdlib/proc/run_spec.h"
@@ -71,7 +70,7 @@ Result<Value> proc_pid(NativeCall&) {
 // left behind.
 Result<Value> proc_exit(NativeCall& call) {
     int status = TRY(exit_status(call.positional()));
-    call.runtime.deferred_cleanup()->run_all_release_work(call.runtime);
+    call.runtime.run_all_release_work();
     kill_all_children();
     _exit(status);
 }

@@ -51,8 +51,8 @@ public:
         if (!route)
             return TevoCoreError::runtime(
                 fmt::format("unsupported native function '{}'", name.view()));
-        NativeCall call{
-            Runtime::of(runtime), name.view(), {}, nullptr, nullptr, arguments, route->datum};
+        ModuleRuntime module_runtime(Runtime::of(runtime));
+        NativeCall call{module_runtime, name.view(), {}, nullptr, nullptr, arguments, route->datum};
         return route->entry(call);
     }
 
@@ -63,7 +63,8 @@ public:
         const ClassRoutes* described = index.class_routes(Symbol::find(class_name));
         if (!described || !described->constructor())
             return std::nullopt;
-        NativeCall call{Runtime::of(runtime), {}, class_name, nullptr, nullptr, arguments};
+        ModuleRuntime module_runtime(Runtime::of(runtime));
+        NativeCall call{module_runtime, {}, class_name, nullptr, nullptr, arguments};
         return described->constructor()(call);
     }
 
@@ -73,8 +74,8 @@ public:
         const ClassRoutes* described = described_class(class_name);
         if (!described)
             return std::nullopt;
-        NativeCall call{
-            Runtime::of(runtime), method.text, class_name.view(), &object, &state, arguments};
+        ModuleRuntime module_runtime(Runtime::of(runtime));
+        NativeCall call{module_runtime, method.text, class_name.view(), &object, &state, arguments};
         if (const EntryRoute* route = described_method(described->methods(), method)) {
             if (route->named == NamedArguments::Refused)
                 if (Result<void> refused =
@@ -113,8 +114,8 @@ public:
             return described ? refuse_unlisted(described->rows().unlisted_static_methods,
                                                described->rows(), method.text)
                              : std::nullopt;
-        NativeCall call{Runtime::of(runtime), method.text, class_name.view(), nullptr,
-                        nullptr,              arguments,   route->datum};
+        ModuleRuntime module_runtime(Runtime::of(runtime));
+        NativeCall call{module_runtime, method.text, class_name.view(), nullptr, nullptr, arguments, route->datum};
         return route->entry(call);
     }
 

@@ -4,11 +4,12 @@
 
 namespace tevo::stdlib {
 
-Result<void> expect_count(std::string_view name, size_t count, size_t expected) {
+// The core's collection methods word the same refusals.
+Result<void> refuse_count(std::string_view name, size_t count, size_t expected) {
     return collection::common::require_arity(name, count, expected);
 }
 
-Result<void> expect_count_between(std::string_view name, size_t count, size_t minimum,
+Result<void> refuse_count_between(std::string_view name, size_t count, size_t minimum,
                                   size_t maximum) {
     return collection::common::require_arity_range(name, count, minimum, maximum);
 }

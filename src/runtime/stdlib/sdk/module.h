@@ -12,7 +12,8 @@
 //   constexpr ClassRows kClasses[] = {{.name = "JSON", .constructor = construct, .methods =
 //   kMethods}}; constexpr ImportPath kPaths[] = {{.path = "std/data/json", .classes = kClasses}};
 
-#include "runtime/runtime.h"
+#include "runtime/value/call_arguments.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 
 #include <cstdint>
 #include <span>
@@ -26,7 +27,7 @@ namespace tevo::stdlib {
 // object method also gets the native object and its state (the object's
 // base value).
 struct NativeCall {
-    Runtime& runtime;
+    ModuleRuntime& runtime;
     std::string_view name;
     std::string_view class_name;
     const Value* receiver = nullptr;

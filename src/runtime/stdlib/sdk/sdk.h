@@ -2,7 +2,20 @@
 
 // Everything a native module needs from the runtime: its description by
 // rows, argument checks, reading values, making native objects and Path
-// values, and what other modules do for it (services.h).
+// values, what other modules do for it (services.h), and the runtime
+// that calls it, narrowed to what a module may ask
+// (ModuleRuntime, module_runtime.h). A few services have headers of their
+// own: native_operations.h (Tasks of async and polled work), regexes.h,
+// collections.h, child_runtimes.h (a runtime on a thread of its own),
+// code_services.h (rendering and walking code) and library_states.h (what
+// a module keeps per runtime, through ModuleRuntime::library_states).
+//
+// The values a module handles are the SDK's value surface: Value and its
+// records (runtime/value/records.h, included here), objects
+// (runtime/object/object.h) and what those headers include. A module sees
+// that surface, this SDK, src/runtime/platform and src/common; the core's
+// runtime (runtime.h, host/, tasks/, eval/, modules/, the pipeline) fails
+// to compile in it.
 //
 // Adding a module, say std/greet with one function:
 //
@@ -39,15 +52,19 @@
 // 3. Its tests under tests/scripts/greet/ (tests/layers probes every
 //    module folder by itself).
 //
-// The module sees this SDK, the core's public headers,
-// src/runtime/platform (files, paths, processes, standard input, address
-// texts) and src/common; another module's header fails to compile. What
-// it needs of another module is a service of services.h, which that
-// module provides on its row; one it offers others is a service too.
+// The module sees this SDK, the value surface, src/runtime/platform
+// (files, paths, processes, standard input, address texts) and src/common;
+// the core's runtime and another module's header fail to compile. What it
+// needs of another module is a service of services.h, which that module
+// provides on its row; one it offers others is a service too. A core
+// header a module needs goes through the SDK: a forwarding method on
+// ModuleRuntime, or a header added to the surface (TEVO_MODULE_SURFACE in
+// src/CMakeLists.txt) when it holds value types.
 
 #include "runtime/stdlib/sdk/arguments.h"
 #include "runtime/stdlib/sdk/class_values.h"
 #include "runtime/stdlib/sdk/module.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 #include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/sdk/services.h"

@@ -1,5 +1,6 @@
 #include "runtime/stdlib/sdk/services.h"
 
+#include "runtime/modules/module_runtime.h"
 #include "runtime/stdlib/sdk/module.h"
 
 #include <fmt/format.h>
@@ -30,6 +31,8 @@ bool take_all(Services& into, const Services& offered) {
 } // namespace
 
 const Services& services() { return installed; }
+
+TevoCoreError service_missing(std::string_view module) { return module_not_found(module); }
 
 std::optional<std::string> install_services(std::span<const std::span<const ImportPath>> modules) {
     Services gathered;

@@ -3,7 +3,7 @@
 // cache.
 
 #include "common/text_limits.h"
-#include "runtime/regex/regex.h"
+#include "runtime/stdlib/sdk/regexes.h"
 #include "runtime/stdlib/string/arguments.h"
 #include "runtime/stdlib/string/functions.h"
 #include "runtime/stdlib/string/replacement_template.h"
@@ -22,7 +22,7 @@ struct PatternArgument {
     std::string flags;
 };
 
-Result<PatternArgument> pattern_argument(Runtime& runtime, const Value& argument) {
+Result<PatternArgument> pattern_argument(ModuleRuntime& runtime, const Value& argument) {
     if (argument.is(Kind::Regexp))
         return PatternArgument{argument.regexp().pattern, argument.regexp().flags};
     return PatternArgument{TRY(runtime.render_value(argument)), std::string()};
@@ -35,7 +35,7 @@ struct Compiled {
     bool global = false;
 };
 
-Result<Compiled> compile_with_flags(Runtime& runtime, const Positional& arguments,
+Result<Compiled> compile_with_flags(ModuleRuntime& runtime, const Positional& arguments,
                                     size_t flags_at) {
     PatternArgument pattern = TRY(pattern_argument(runtime, arguments[1]));
     if (arguments.size() > flags_at)
@@ -82,7 +82,7 @@ Result<void> check_replaced_size(const CompiledRegex& regex, std::string_view su
 
 } // namespace
 
-Result<Value> search(Runtime& runtime, Positional& arguments) {
+Result<Value> search(ModuleRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     Compiled compiled = TRY(compile_with_flags(runtime, arguments, 2));
     RegexCaptures captures;
@@ -91,14 +91,14 @@ Result<Value> search(Runtime& runtime, Positional& arguments) {
     return Value::string(captures[0].text(text.text()));
 }
 
-Result<Value> matches(Runtime& runtime, Positional& arguments) {
+Result<Value> matches(ModuleRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     Compiled compiled = TRY(compile_with_flags(runtime, arguments, 2));
     return Value::boolean(compiled.regex->matches(text.text()));
 }
 
 // The replacement is converted before the pattern.
-Result<Value> replace(Runtime& runtime, Positional& arguments) {
+Result<Value> replace(ModuleRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     Value replacement = TRY(text_argument(runtime, arguments[2]));
     Compiled compiled = TRY(compile_with_flags(runtime, arguments, 3));
@@ -110,7 +110,7 @@ Result<Value> replace(Runtime& runtime, Positional& arguments) {
     // each group the whole text) is measured before it is built.
     uint64_t matches_at_most = compiled.global ? uint64_t{subject.size()} + 1 : 1;
     uint64_t largest = expansion.largest_size(subject.size());
-    const size_t limit = runtime.policy().largest_text;
+    const size_t limit = runtime.largest_text();
     if (subject.size() > limit || (largest > 0 && matches_at_most > (limit - subject.size()) / largest))
         TRY(check_replaced_size(regex, subject, compiled.global, expansion, limit));
 
@@ -132,7 +132,7 @@ Result<Value> replace(Runtime& runtime, Positional& arguments) {
     return Value::string(std::move(result));
 }
 
-Result<Value> pattern_to_regexp(Runtime& runtime, Positional& arguments) {
+Result<Value> pattern_to_regexp(ModuleRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     bool ignore_case = arguments.size() > 1 && arguments[1].is(Kind::Boolean) && arguments[1].as_boolean();
     return Value::regexp(text.text(), ignore_case ? "i" : "");

@@ -7,7 +7,7 @@
 // that does not exist or took no part in the match gives nothing; a "$"
 // that starts no reference is an ordinary character.
 
-#include "runtime/regex/regex.h"
+#include "runtime/stdlib/sdk/regexes.h"
 
 #include <cstdint>
 #include <string>

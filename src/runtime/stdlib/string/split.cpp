@@ -3,7 +3,7 @@
 // most k pieces.
 
 #include "common/utf8.h"
-#include "runtime/regex/regex.h"
+#include "runtime/stdlib/sdk/regexes.h"
 #include "runtime/stdlib/string/arguments.h"
 #include "runtime/stdlib/string/functions.h"
 #include "runtime/value/records.h"
@@ -94,7 +94,7 @@ Pieces split_characters(const Value& text, uint64_t limit) {
 
 // A String argument where it lies (split reads it only while the call
 // lasts); any other value rendered into `rendered`.
-Result<const Value*> text_in_place(Runtime& runtime, const Value& argument, Value& rendered) {
+Result<const Value*> text_in_place(ModuleRuntime& runtime, const Value& argument, Value& rendered) {
     if (argument.is_string())
         return &argument;
     rendered = TRY(text_argument(runtime, argument));
@@ -103,7 +103,7 @@ Result<const Value*> text_in_place(Runtime& runtime, const Value& argument, Valu
 
 } // namespace
 
-Result<Value> split(Runtime& runtime, Positional& arguments) {
+Result<Value> split(ModuleRuntime& runtime, Positional& arguments) {
     Value rendered_text;
     const Value& text = *TRY(text_in_place(runtime, arguments[0], rendered_text));
     const Value& separator = arguments[1];

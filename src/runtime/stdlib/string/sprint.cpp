@@ -159,7 +159,7 @@ Result<void> format_number(const Directive& directive, double number, std::strin
 }
 
 // The text a directive puts in place of the value, into `piece`.
-Result<void> format_value(Runtime& runtime, const Directive& directive, const Value& value,
+Result<void> format_value(ModuleRuntime& runtime, const Directive& directive, const Value& value,
                           std::string& piece, size_t limit) {
     if (directive.conversion == 's') {
         piece += TRY(text_argument(runtime, value)).text();
@@ -177,12 +177,12 @@ Result<void> splice(std::string& text, size_t start, size_t length, std::string_
 
 } // namespace
 
-Result<Value> sprint(Runtime& runtime, Positional& arguments) {
+Result<Value> sprint(ModuleRuntime& runtime, Positional& arguments) {
     Value format = TRY(text_argument(runtime, arguments[0]));
     std::string text;
     text.reserve(format.text().size() + 16 * (arguments.size() - 1));
     text += format.text();
-    const size_t limit = runtime.policy().largest_text;
+    const size_t limit = runtime.largest_text();
     std::string piece;
     size_t resume = 0; // where the next search for a directive starts
     for (size_t k = 1; k < arguments.size(); ++k) {

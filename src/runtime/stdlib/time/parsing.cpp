@@ -2,7 +2,7 @@
 // the ordinal dates of TimeParser.
 
 #include "common/ascii.h"
-#include "runtime/regex/regex.h"
+#include "runtime/stdlib/sdk/regexes.h"
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/time/time_objects.h"
 

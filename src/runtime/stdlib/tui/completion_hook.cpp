@@ -38,7 +38,7 @@ Completion CallbackReadlineHelper::complete(std::string_view line, size_t cursor
 // in the shared cell of the variable that held it; any other result is one
 // candidate. Text forms never call script methods.
 std::vector<std::string> CallbackReadlineHelper::candidates(std::string_view prefix) {
-    Result<Value> result = m_runtime.call_value(m_completer, CallArguments{{Value::string(prefix)}, {}});
+    Result<Value> result = m_runtime.runtime().call_value(m_completer, CallArguments{{Value::string(prefix)}, {}});
     std::vector<std::string> texts;
     if (result.is_error())
         return texts;

@@ -3,7 +3,7 @@
 // The bridge from the line editor to a script's completion function, for
 // one `readline` call.
 
-#include "runtime/runtime.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 #include "runtime/stdlib/tui/line_editor.h"
 
 #include <optional>
@@ -13,7 +13,7 @@ namespace tevo::stdlib::tui {
 
 class CallbackReadlineHelper final : public CompletionSource {
 public:
-    CallbackReadlineHelper(std::string prompt, Value completer, Runtime runtime)
+    CallbackReadlineHelper(std::string prompt, Value completer, KeptRuntime runtime)
         : m_prompt(std::move(prompt)), m_completer(std::move(completer)), m_runtime(std::move(runtime)) {}
 
     // Asks the function for the candidates of the text before the cursor,
@@ -28,7 +28,7 @@ private:
 
     std::string m_prompt;
     Value m_completer;
-    Runtime m_runtime;
+    KeptRuntime m_runtime;
     // The key of the last listing printed: cursor, line and count.
     std::optional<std::string> m_last_listing;
 };

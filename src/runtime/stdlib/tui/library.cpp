@@ -8,7 +8,7 @@ namespace tevo::stdlib::tui {
 
 namespace {
 
-using Function = Result<Value> (*)(Runtime&, Positional&);
+using Function = Result<Value> (*)(ModuleRuntime&, Positional&);
 
 // The dispatcher refuses named arguments before the entry runs.
 template <Function F, size_t Count>

@@ -1,7 +1,7 @@
 #include "runtime/stdlib/tui/terminal.h"
 
 #include "common/utf8.h"
-#include "runtime/host/write_all.h"
+#include "runtime/platform/file_io.h"
 #include "runtime/platform/standard_input.h"
 #include "runtime/stdlib/tui/display_width.h"
 
@@ -159,7 +159,9 @@ Result<Key> read_key() {
 }
 
 Result<void> write_terminal(std::string_view text) {
-    return write_all(STDOUT_FILENO, text);
+    if (int error = platform::write_all(STDOUT_FILENO, text); error != 0)
+        return TevoCoreError::io(error);
+    return {};
 }
 
 size_t terminal_columns() {

@@ -7,7 +7,7 @@
 // found nothing leaves its executor's bell, rung by the next send or by the
 // last sender leaving.
 
-#include "runtime/executor/wake_bell.h"
+#include "runtime/stdlib/sdk/native_operations.h"
 
 #include <deque>
 #include <memory>

@@ -4,9 +4,7 @@
 
 #include "runtime/stdlib/worker/worker.h"
 #include "runtime/platform/worker_threads.h"
-#include "runtime/host/capabilities.h"
-#include "runtime/host/child_policy.h"
-#include "runtime/tasks/native_operation.h"
+#include "runtime/stdlib/sdk/native_operations.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -22,7 +20,7 @@ public:
     ReplyOperation(Receiver<WorkerReply> reply, CancelRequest cancel_flag)
         : m_reply(std::move(reply)), m_cancel_flag(std::move(cancel_flag)) {}
 
-    Result<std::optional<TaskOutcome>> poll(TaskRuntime& task_runtime, PollWaits& waits,
+    Result<std::optional<TaskOutcome>> poll(ModuleRuntime& task_runtime, PollWaits& waits,
                                             const std::atomic<bool>& cancel) override {
         if (cancel.load()) {
             m_cancel_flag->store(true);
@@ -37,7 +35,7 @@ public:
         if (!reply.succeeded)
             return std::optional<TaskOutcome>(
                 TaskOutcome::rejected(std::move(reply.content), reply.exception_class));
-        Value value = TRY(unmarshalled(Runtime::of(task_runtime), reply.content));
+        Value value = TRY(unmarshalled(task_runtime, reply.content));
         return std::optional<TaskOutcome>(TaskOutcome::fulfilled(std::move(value)));
     }
 
@@ -48,7 +46,7 @@ private:
 
 // Steps 1 to 6 of both spawns: nothing has started when one fails.
 Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
-    Runtime& runtime = call.runtime;
+    ModuleRuntime& runtime = call.runtime;
     if (runtime.is_denied("worker"))
         return TevoCoreError::runtime(fmt::format("{} is denied by runtime policy", method));
     Positional& positional = call.positional();
@@ -68,9 +66,7 @@ Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
 
     WorkerLaunch launch;
     launch.method = std::string(method);
-    launch.policy = child_runtime_policy(runtime, denials);
-    launch.roots = runtime.module_roots();
-    launch.library = &runtime.native_library();
+    launch.child = child_launch(runtime, denials);
     Value payload = make_array(Kind::Array, {positional[0], make_array(Kind::Array, std::move(arguments))});
     launch.payload = TRY(marshalled(runtime, payload));
     launch.cancel_flag = std::make_shared<std::atomic<bool>>(false);
@@ -79,7 +75,7 @@ Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
 
 // Starts the thread, once its runtime is there; the Task that settles with
 // its reply.
-Result<Value> launch_worker(Runtime& runtime, WorkerLaunch launch) {
+Result<Value> launch_worker(ModuleRuntime& runtime, WorkerLaunch launch) {
     auto [reply_sender, reply_receiver] = make_channel<WorkerReply>();
     CancelRequest cancel_flag = launch.cancel_flag;
     std::string method = launch.method;
@@ -97,7 +93,7 @@ Result<DenialList> parse_denial_args(std::string_view method, const Named& named
         std::string_view name = argument.name;
         std::string_view capability = name.starts_with("deny_") ? name.substr(5) : std::string_view();
         bool known = false;
-        for (std::string_view listed : kCapabilityNames)
+        for (std::string_view listed : capability_names())
             known = known || (!capability.empty() && capability == listed);
         if (!known)
             return TevoCoreError::runtime(fmt::format("Unknown named argument '{}' for {}", name, method));
@@ -116,7 +112,7 @@ Result<Value> spawn(NativeCall& call) {
 }
 
 Result<Value> spawn_handle(NativeCall& call) {
-    Runtime& runtime = call.runtime;
+    ModuleRuntime& runtime = call.runtime;
     WorkerLaunch launch = TRY(prepare_launch(call, "Worker.spawn_handle"));
     auto [down_sender, down_receiver] = make_channel<WorkerFrame>();
     auto [up_sender, up_receiver] = make_channel<WorkerFrame>();

@@ -4,6 +4,7 @@
 // worker thread's run (worker_run.cpp) and the endpoint methods
 // (endpoints.cpp).
 
+#include "runtime/stdlib/sdk/child_runtimes.h"
 #include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/stdlib/worker/endpoint_state.h"
 
@@ -20,23 +21,19 @@ namespace tevo::stdlib::worker {
 std::string error_text(const TevoCoreError& error);
 
 // A value crosses to another runtime as std/marshal's bytes.
-inline Result<std::string> marshalled(Runtime& runtime, const Value& value) {
+inline Result<std::string> marshalled(ModuleRuntime& runtime, const Value& value) {
     return TRY(require_service(services().value_transfer))->dump(runtime, value);
 }
-inline Result<Value> unmarshalled(Runtime& runtime, std::string_view bytes) {
+inline Result<Value> unmarshalled(ModuleRuntime& runtime, std::string_view bytes) {
     return TRY(require_service(services().value_transfer))->load(runtime, bytes);
 }
 
 // Everything a worker thread takes with it; nothing in it is a Value.
 struct WorkerLaunch {
     std::string method; // "Worker.spawn" or "Worker.spawn_handle"
-    std::vector<std::filesystem::path> roots;
-    RuntimePolicy policy;
+    ChildLaunch child;
     std::string payload;
     CancelRequest cancel_flag;
-    // The spawning runtime's native library, which the worker's runtime
-    // serves too.
-    const NativeLibrary* library = nullptr;
     // Present for a handle's worker: its inbox's channel ends.
     struct InboxEnds {
         Sender<WorkerFrame> upward;
@@ -60,7 +57,7 @@ public:
 private:
     WorkerLaunch m_launch;
     Sender<WorkerReply> m_reply;
-    std::optional<Runtime> m_child;
+    std::optional<ChildRuntime> m_child;
 };
 
 // `Worker.spawn` and `Worker.spawn_handle`.
@@ -72,7 +69,7 @@ Result<DenialList> parse_denial_args(std::string_view method, const Named& named
 
 // Stores the endpoint in the runtime's registry under the next id (from 1,
 // never reused); the entry stays while its lease is held (WorkerEndpoints).
-Ref<EndpointLease> register_worker_endpoint(Runtime& runtime, WorkerEndpointState state);
+Ref<EndpointLease> register_worker_endpoint(ModuleRuntime& runtime, WorkerEndpointState state);
 
 // An endpoint object of class "WorkerHandle" (with its result Task) or
 // "WorkerInbox", holding its entry's lease.

@@ -2,8 +2,8 @@
 // byte strings go back.
 
 #include "common/allocation_failure.h"
-#include "runtime/executor/task_state.h"
-#include "runtime/host/library_states.h"
+#include "runtime/stdlib/sdk/native_operations.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 #include "runtime/stdlib/worker/worker.h"
 #include "runtime/value/records.h"
 
@@ -21,7 +21,8 @@ Result<void> check_cancelled(const WorkerLaunch& launch) {
 
 // Decodes the payload, calls the callable (with the inbox first for a
 // handle's worker), waits for a Task it returns and marshals the result.
-Result<std::string> run_worker_inner(Runtime& child, WorkerLaunch& launch) {
+Result<std::string> run_worker_inner(ChildRuntime& child_runtime, WorkerLaunch& launch) {
+    ModuleRuntime& child = child_runtime.runtime();
     TRY(check_cancelled(launch));
     Value loaded = TRY(unmarshalled(child, launch.payload));
     Value decoded = through_cells(loaded);
@@ -63,7 +64,7 @@ Result<std::string> run_worker_inner(Runtime& child, WorkerLaunch& launch) {
         }
         result = awaited.release_value();
     }
-    TRY(child.check_worker_cancelled());
+    TRY(child_runtime.check_cancelled());
     if (inbox_id)
         if (WorkerEndpointState* inbox = child.library_states().get<WorkerEndpoints>().find(*inbox_id))
             inbox->sender.send(WorkerFrame{WorkerFrame::Kind::Close, {}});
@@ -72,12 +73,11 @@ Result<std::string> run_worker_inner(Runtime& child, WorkerLaunch& launch) {
 
 // The run in the child runtime; the error (which may hold a value of the
 // child) becomes text before the runtime goes.
-WorkerReply run_in_child(Runtime& child, WorkerLaunch& launch) {
+WorkerReply run_in_child(ChildRuntime& child, WorkerLaunch& launch) {
     WorkerReply reply;
     Result<std::string> result = allocation_failure_as_error([&] { return run_worker_inner(child, launch); });
     // Clean-up that still waits runs before the runtime goes.
-    Result<void> cleaned = child.finish_deferred_cleanup();
-    child.unwind_abandoned_task_bodies();
+    Result<void> cleaned = child.finish();
     if (!result.is_error() && cleaned.is_error())
         result = cleaned.release_error();
     reply.succeeded = !result.is_error();
@@ -90,13 +90,8 @@ WorkerReply run_in_child(Runtime& child, WorkerLaunch& launch) {
 } // namespace
 
 Result<void> WorkerThread::start() {
-    Runtime child = TRY(allocation_failure_as_error([&] {
-        return Runtime::try_with_library(*m_launch.library, std::move(m_launch.roots), std::move(m_launch.policy),
-                                         m_launch.cancel_flag);
-    }));
-    // What a worker prints reaches the process streams as it happens; a copy
-    // kept in the child would grow with a long, chatty worker.
-    child.set_keep_output(false);
+    ChildRuntime child = TRY(allocation_failure_as_error(
+        [&] { return ChildRuntime::start(std::move(m_launch.child), m_launch.cancel_flag); }));
     m_child.emplace(std::move(child));
     return {};
 }

@@ -26,7 +26,7 @@ Result<std::string> path_argument(const Positional& arguments, std::string_view 
 }
 
 // Files are reached only while "fs" is allowed, before anything else.
-Result<void> require_files(Runtime& runtime, std::string_view method) {
+Result<void> require_files(ModuleRuntime& runtime, std::string_view method) {
     if (runtime.is_denied("fs"))
         return TevoCoreError::thrown(fmt::format("XML.{} is denied by runtime policy", method));
     return {};
@@ -62,7 +62,7 @@ Result<Value> dump(NativeCall& call) {
     std::string path = TRY(path_argument(arguments, "dump"));
     // A node whose tree cannot be written fails and leaves the file alone;
     // a value that is no node at all writes the empty text.
-    const size_t deepest = call.runtime.policy().deepest_xml;
+    const size_t deepest = call.runtime.deepest_xml();
     SerializedXml serialized = serialize_with_fault(arguments[1], deepest);
     if (serialized.fault != ProjectionFault::none &&
         serialized.fault != ProjectionFault::not_a_node)

@@ -35,7 +35,7 @@ Value array_of(std::vector<Value> items) {
 
 // The deepest tree the runtime's policy lets a call project.
 size_t deepest(const NativeCall& call) {
-    return call.runtime.policy().deepest_xml;
+    return call.runtime.deepest_xml();
 }
 
 Value self_field(NativeCall& call, Symbol name) {

@@ -1,7 +1,6 @@
 #include "runtime/stdlib/xml/tree_lifetime.h"
 
-#include "runtime/cleanup/deferred_cleanup.h"
-#include "runtime/host/library_states.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 #include "runtime/stdlib/xml/nodes.h"
 #include "runtime/value/records.h"
 #include "runtime/value/weak_holds.h"
@@ -311,21 +310,21 @@ private:
     size_t m_last_graph_size = 0;
 };
 
-NodeTrees& trees_of(Runtime& runtime) {
+NodeTrees& trees_of(ModuleRuntime& runtime) {
     return runtime.library_states().get<NodeTrees>();
 }
 
 } // namespace
 
-Value empty_array(Runtime& runtime) {
+Value empty_array(ModuleRuntime& runtime) {
     return trees_of(runtime).empty_array;
 }
 
-Value empty_pair_list(Runtime& runtime) {
+Value empty_pair_list(ModuleRuntime& runtime) {
     return trees_of(runtime).empty_pair_list;
 }
 
-void watch_tree(Runtime& runtime, const Value& node, size_t made) {
+void watch_tree(ModuleRuntime& runtime, const Value& node, size_t made) {
     ObjectValue* object = object_of(node);
     if (!object)
         return;
@@ -337,7 +336,7 @@ void watch_tree(Runtime& runtime, const Value& node, size_t made) {
         std::vector<Value> orphans;
         trees.collect_unreachable(orphans);
         if (!orphans.empty())
-            runtime.deferred_cleanup()->adopt_orphans(std::move(orphans));
+            runtime.adopt_orphans(std::move(orphans));
     }
     trees.watch(object);
 }

@@ -3,7 +3,7 @@
 #include "runtime/stdlib/yaml/yaml_text.h"
 
 #include "common/utf8.h"
-#include "runtime/collection/common.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_set.h>
@@ -107,7 +107,7 @@ private:
 
     Result<YamlNode> mapping_of_dict(const DictBuffer& dict, int depth) {
         YamlNode node = YamlNode::mapping();
-        auto keys = collection::common::sorted_keys(dict);
+        auto keys = sorted_keys(dict);
         node.children.reserve(keys->size() * 2);
         for (const std::string& key : *keys) {
             node.children.push_back(YamlNode::of_string(key));

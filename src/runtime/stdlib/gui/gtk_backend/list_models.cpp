@@ -118,7 +118,7 @@ Object* model_row(const GtkApi& api, Object* model, unsigned position) {
 
 struct FactoryData {
     Value widget;
-    Runtime runtime;
+    KeptRuntime runtime;
 };
 using SharedFactoryData = std::shared_ptr<FactoryData>;
 
@@ -141,7 +141,8 @@ void tree_row_expanded_signal(Object* row, void*, RowExpansion* expansion) {
         return;
     bool expanded = api.value()->gtk_tree_list_row_get_expanded(row) != 0;
     std::string key = path_key_values(array_elements(*path));
-    Runtime runtime = expansion->handler.runtime;
+    KeptRuntime kept = expansion->handler.runtime;
+    ModuleRuntime& runtime = kept.runtime();
     Value widget = expansion->handler.widget;
     Value keys = field(widget, names().expanded_path_keys);
     if (!keys.is(Kind::Dict))
@@ -206,7 +207,8 @@ void listview_activate_signal(Widget*, unsigned position, SignalHandler* handler
     if (api.is_error())
         return;
     const GtkApi& gtk = *api.value();
-    Runtime runtime = handler->runtime;
+    KeptRuntime kept = handler->runtime;
+    ModuleRuntime& runtime = kept.runtime();
     Value widget = handler->widget;
     std::string event = handler->event;
     auto* model = backend_state().tree_models.find_as<Object>(object_key(widget));
@@ -233,7 +235,7 @@ void rebuild_list_view(const GtkApi& api, Widget* list_box, const Value& widget)
     }
 }
 
-Widget* build_tree_view(const GtkApi& api, Runtime& runtime, const Value& widget) {
+Widget* build_tree_view(const GtkApi& api, ModuleRuntime& runtime, const Value& widget) {
     BackendState& state = backend_state();
     Object* model = create_tree_list_model(api, widget);
     Object* selection = api.gtk_single_selection_new(model);

@@ -7,8 +7,8 @@
 // they end with cannot travel through the toolkit, so it is written to
 // standard error and the application goes on.
 
-#include "runtime/runtime.h"
 #include "runtime/stdlib/gui/gtk_backend/gtk_api.h"
+#include "runtime/stdlib/sdk/module_runtime.h"
 
 #include <string>
 #include <string_view>
@@ -35,30 +35,31 @@ struct SignalHandler {
     Value widget;
     // Does not keep the runtime alive: the runtime destroys the windows it
     // showed, and with them every connection, when it goes.
-    Runtime runtime;
+    KeptRuntime runtime;
     SignalKind kind;
 };
 
 // A handle to `runtime` for toolkit callbacks.
-Runtime callback_runtime(Runtime& runtime);
+KeptRuntime callback_runtime(ModuleRuntime& runtime);
 
 // Connects a two-argument signal ("clicked", "toggled", "changed", ...).
-void connect_widget_event(const GtkApi& api, void* instance, const char* signal, Runtime& runtime,
-                          const Value& widget, std::string_view event, SignalKind kind);
+void connect_widget_event(const GtkApi& api, void* instance, const char* signal,
+                          ModuleRuntime& runtime, const Value& widget, std::string_view event,
+                          SignalKind kind);
 // Connects "row-selected" or "row-activated" of a list box.
 void connect_listbox_event(const GtkApi& api, Widget* list_box, const char* signal,
-                           Runtime& runtime, const Value& widget, std::string_view event);
+                           ModuleRuntime& runtime, const Value& widget, std::string_view event);
 // Connects "notify::selected".
-void connect_widget_notify(const GtkApi& api, void* instance, Runtime& runtime, const Value& widget,
-                           std::string_view event, SignalKind kind);
+void connect_widget_notify(const GtkApi& api, void* instance, ModuleRuntime& runtime,
+                           const Value& widget, std::string_view event, SignalKind kind);
 // A click gesture on the widget; a CalendarDoubleClick answers only
 // double clicks.
-void connect_click_controller_with_kind(const GtkApi& api, Widget* target, Runtime& runtime,
+void connect_click_controller_with_kind(const GtkApi& api, Widget* target, ModuleRuntime& runtime,
                                         const Value& widget, std::string_view event,
                                         SignalKind kind);
 
 // Dispatches the event from inside a toolkit callback: with the echo flag
 // off, any failure written to standard error.
-void dispatch_from_toolkit(Runtime& runtime, const Value& widget, std::string_view event);
+void dispatch_from_toolkit(ModuleRuntime& runtime, const Value& widget, std::string_view event);
 
 } // namespace tevo::stdlib::gui::gtk_backend

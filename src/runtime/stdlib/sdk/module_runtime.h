@@ -1,0 +1,241 @@
+#pragma once
+
+// What a native module may ask of the runtime that called it. Every entry
+// gets one through its NativeCall; it stands for the runtime for the length
+// of the call (a callback kept past it keeps a KeptRuntime). The methods
+// forward, out of line, to the interpreter, which modules do not see.
+
+#include "common/function_ref.h"
+#include "common/result.h"
+#include "front/ast.h"
+#include "runtime/stdlib/sdk/library_states.h"
+#include "runtime/value/call_arguments.h"
+#include "runtime/value/control_flow.h"
+#include "runtime/value/environment.h"
+#include "runtime/value/value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tevo {
+class Runtime;
+struct TaskState;
+struct ObjectValue;
+struct UserClassValue;
+struct FieldSpec;
+class CompiledRegex;
+} // namespace tevo
+
+namespace tevo::stdlib {
+
+class KeptRuntime;
+class HeldReleaseWork;
+
+class ModuleRuntime {
+public:
+    explicit ModuleRuntime(Runtime& runtime) : m_runtime(runtime) {}
+    ModuleRuntime(const ModuleRuntime&) = delete;
+    ModuleRuntime& operator=(const ModuleRuntime&) = delete;
+
+    // ---- Rendering and converting values ----
+    // The text a value shows as (its `to_string` for an object).
+    Result<std::string> render_value(const Value& value);
+    // The text the string operators take of a value.
+    Result<std::string> value_to_operator_string(const Value& value);
+    // Plain scalars answer inline; the rest may run an object's method.
+    Result<double> value_to_number(const Value& value) {
+        if (value.is_number()) [[likely]]
+            return value.as_number();
+        return value_to_number_general(value);
+    }
+    Result<bool> value_is_truthy(const Value& value) {
+        if (is_scalar_kind(value.kind())) [[likely]]
+            return value.is_truthy();
+        return value_is_truthy_general(value);
+    }
+    // A reference or cell read through to what it holds.
+    Result<Value> deref_value(Value value);
+    Result<Value> normalize_value(Value value);
+    std::string typeof_name(const Value& value);
+
+    // ---- Capabilities and policy ----
+    bool is_denied(std::string_view capability);
+    // Refuses with `message` when the capability is denied.
+    Result<void> assert_capability(std::string_view capability, std::string_view message);
+    // The warning a blocking operation gives inside a task at debug levels.
+    Result<void> warn_blocking_operation(std::string_view operation);
+    uint32_t debug_level() const;
+    // The largest text one operation builds.
+    size_t largest_text() const;
+    // The deepest XML tree std/xml serialises or searches.
+    size_t deepest_xml() const;
+
+    // ---- What modules keep per runtime ----
+    LibraryStates& library_states();
+    // Clean-up that waits for the next statement boundary.
+    void adopt_orphans(std::vector<Value> orphans);
+    // Runs the clean-up that waits now, held release work too (the process
+    // ends at once).
+    void run_all_release_work();
+    // What a native resource leaves to do once its last holder is gone and
+    // the runtime can look at its policy again (a temporary file to remove
+    // unless files are denied then), held from the moment the resource is
+    // made. It runs no script code; it is dropped once the runtime is gone.
+    HeldReleaseWork hold_release_work(std::function<void(ModuleRuntime&)> work);
+    // Every object is announced when it is made, so that scope clean-up can
+    // tell at once whether any live object answers `__demolish__`.
+    void track_new_object(ObjectValue& object);
+    // A native handle whose resource goes back when its last object does:
+    // clean-up demolishes it only when it dies inside collections.
+    void track_new_handle(ObjectValue& object);
+
+    // ---- Tasks ----
+    Value task_resolved(Value value);
+    Value task_rejected(std::string text);
+    Value task_rejected(ExceptionClass klass, std::string_view message);
+    Value task_sleep(double seconds);
+    Value task_yield();
+    Value task_timeout(Value inner, double seconds);
+    Value task_all(std::vector<Value> members);
+    Value task_race(std::vector<Value> members);
+    // One step of a task that is not the running one; true once it is done.
+    Result<bool> poll_task(TaskState& task);
+    Result<Value> await_value(Value value);
+    void cancel_task(TaskState& task, const Value& reason);
+
+    // ---- Calling back into script code ----
+    Result<Value> call_value(Value callee, CallArguments arguments);
+    Result<Value> call_object_method(const Value& object, std::string_view name,
+                                     CallArguments arguments);
+    Result<Value> call_method_named(Value receiver, std::string_view name, CallArguments arguments);
+    bool object_has_method(const ObjectValue& object, std::string_view name);
+    // The scope of the innermost running script code, or null outside any.
+    EnvRef innermost_caller_scope() const;
+    // A handle on this runtime for callbacks it outlives; it does not keep
+    // the runtime alive.
+    KeptRuntime kept() const;
+
+    // ---- Regular expressions (sdk/regexes.h) ----
+    Result<std::shared_ptr<const CompiledRegex>> compile_regex(std::string_view pattern,
+                                                               std::string_view flags);
+
+    // ---- Errors ----
+    // An error that throws the value itself.
+    TevoCoreError thrown_value_error(std::string text, Value value);
+    Value make_exception_object_with_code(std::string_view message, Symbol source_file,
+                                          uint32_t line, Value code);
+
+    // ---- Dynamic-scope properties ----
+    void push_special_props_scope();
+    void pop_special_props_scope();
+    Value get_special_prop(std::string_view name) const;
+    Value set_special_prop(std::string_view name, Value value);
+    Value get_special_prop_at_level(size_t level, std::string_view name) const;
+    Value set_special_prop_at_level(size_t level, std::string_view name, Value value);
+
+    // ---- Output ----
+    Result<void> emit_stdout(std::string_view text);
+    Result<void> emit_stderr(std::string_view text);
+    // The value `SYSTEM` names.
+    Value current_system_value();
+
+    // ---- Objects, for the modules that rebuild them (marshal) ----
+    Result<void> object_store_slot(const Value& object, Symbol name, Value value, bool weak);
+    const std::vector<const FieldSpec*>& collect_field_specs(const UserClassValue& klass);
+    Result<Value> make_user_instance_without_build(const Value& klass, Named fields);
+    Result<Value> marshal_bind_method(const Value& receiver, std::string_view name);
+    Result<void> marshal_call_object_hook(const Value& object, std::string_view name);
+    Result<void> marshal_set_object_field(const Value& object, std::string_view name, Value value,
+                                          bool weak);
+
+    // ---- Scopes and module exports, for the modules that rebuild code ----
+    EnvRef marshal_current_or_builtin_env();
+    EnvRef marshal_child_env(const EnvRef& scope);
+    void marshal_define_env(const EnvRef& scope, std::string_view name, Value value,
+                            bool is_mutable);
+    // What the scope chain binds the name to: the value, and whether the
+    // binding is immutable.
+    struct Binding {
+        Value value;
+        bool is_immutable;
+    };
+    std::optional<Binding> marshal_binding(const EnvRef& scope, std::string_view name);
+    Result<Value> marshal_load_module_export(std::string_view module, std::string_view export_name);
+    Result<ExportTable> load_module_exports(std::string_view path);
+    void release_left_scope(const EnvRef& scope);
+    Result<Value> leave_scope(const EnvRef& scope, Result<Value> outcome);
+
+    // ---- Compiling and running code (eval, marshal) ----
+    // A text compiled as code made at run time is: optimised at level 1,
+    // not validated, types inferred, within the runtime's text limit.
+    Result<ProgramRef> compile_script(std::string_view source, std::string_view source_name);
+    // Runs `run` with `program` as the current tree (what closures made
+    // there keep alive).
+    Result<Value> with_current_program(const ProgramRef& program, FunctionRef<Result<Value>()> run);
+    Result<ControlFlow> eval_statement(const ast::Stmt* statement, const EnvRef& scope);
+    Result<Value> eval_expression(const ast::Expr* expression, const EnvRef& scope);
+    // Compiles a code record's source (wrapped as `let __tevo_marshal_value
+    // := {source}; __tevo_marshal_value;` when `wrap` is set), lets `shape`
+    // refuse the tree or give the name it declares, runs it in `scope` and
+    // gives that name's value.
+    Result<Value>
+    eval_marshal_code_value_in_env(std::string_view source, const EnvRef& scope, bool wrap,
+                                   FunctionRef<Result<Symbol>(const ast::Program&)> shape);
+
+    // The interpreter this stands for, for the SDK's own implementation.
+    Runtime& core() const { return m_runtime; }
+
+private:
+    Result<double> value_to_number_general(const Value& value);
+    Result<bool> value_is_truthy_general(const Value& value);
+
+    Runtime& m_runtime;
+};
+
+// Calls a value with positional arguments only, moved from: a plain
+// function takes them straight into its slots (a callback called once per
+// line builds no argument list).
+Result<Value> call_positional(ModuleRuntime& runtime, const Value& callee,
+                              std::span<Value> arguments);
+inline Result<Value> call_positional(ModuleRuntime& runtime, const Value& callee, Value argument) {
+    return call_positional(runtime, callee, std::span<Value>(&argument, 1));
+}
+
+// Release work held for a resource (ModuleRuntime::hold_release_work).
+class HeldReleaseWork {
+public:
+    HeldReleaseWork() = default;
+    // The resource is released: the work is due at the next clean-up.
+    void release();
+    // The resource did the work itself: it is dropped.
+    void forget();
+
+private:
+    friend class ModuleRuntime;
+    HeldReleaseWork(Ref<OrphanSink> queue, uint64_t key) : m_queue(std::move(queue)), m_key(key) {}
+    Ref<OrphanSink> m_queue; // the runtime's clean-up queue
+    uint64_t m_key = 0;
+};
+
+// A handle on a runtime that a callback keeps past the call that made it
+// (a toolkit's signal, a line editor's completion); it does not keep the
+// runtime alive, so its holder must go first.
+class KeptRuntime {
+public:
+    ModuleRuntime& runtime() const;
+
+private:
+    friend class ModuleRuntime;
+    struct Held;
+    explicit KeptRuntime(std::shared_ptr<Held> held) : m_held(std::move(held)) {}
+    std::shared_ptr<Held> m_held;
+};
+
+} // namespace tevo::stdlib
