@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     policy.denied_capabilities = {"fs", "net", "proc", "db", "clib", "gui", "worker"};
     Runtime runtime = Runtime::with_policy({}, policy);
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    stdlib::ModuleRuntime module_runtime(runtime);
-    Result<Value> loaded = stdlib::marshal::load_value(module_runtime, bytes);
+    stdlib::NativeRuntime native_runtime(runtime);
+    Result<Value> loaded = stdlib::marshal::load_value(native_runtime, bytes);
     if (loaded.is_error()) {
         if (!loaded.error().must_propagate() &&
             !loaded.error().message().starts_with("UnmarshallingException: std/marshal.load failed: "))

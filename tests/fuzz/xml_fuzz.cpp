@@ -24,7 +24,7 @@ constexpr std::string_view kExpressions[] = {
     "//*", "//@*", "count(//node())", "string(.)", "//text()[last()]", "name(//*[last()])", "..", "/",
 };
 
-void exercise(stdlib::ModuleRuntime& runtime, std::string_view text) {
+void exercise(stdlib::NativeRuntime& runtime, std::string_view text) {
     Result<Value> parsed = parse_xml_document(runtime, text);
     if (parsed.is_error())
         return;
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!utf8::is_valid(text)) // scripts hand the parser text, which is UTF-8
         return 0;
     Runtime runtime = Runtime::with_policy({}, {});
-    stdlib::ModuleRuntime module_runtime(runtime);
-    exercise(module_runtime, text);
+    stdlib::NativeRuntime native_runtime(runtime);
+    exercise(native_runtime, text);
     return 0;
 }

@@ -38,7 +38,7 @@ protected:
     DbState& state() { return *runtime.library_states().find<DbState>(); }
 
     Runtime core = Runtime::with_policy({}, RuntimePolicy{});
-    stdlib::ModuleRuntime runtime{core};
+    stdlib::NativeRuntime runtime{core};
 };
 
 TEST_F(DbRegistry, AStatementPreparedPerRowLeavesNothingBehind) {

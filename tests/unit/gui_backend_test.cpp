@@ -34,13 +34,13 @@ public:
         if (log_syncs)
             calls.push_back("sync " + class_of(object) + "." + name.str());
     }
-    Result<void> show_window(stdlib::ModuleRuntime&, const Value& window) override {
+    Result<void> show_window(stdlib::NativeRuntime&, const Value& window) override {
         calls.push_back("show " + class_of(window));
         if (fail_show)
             return gui_error(kBackendError, "GTK4 could not create a window");
         return {};
     }
-    Result<void> run_window(stdlib::ModuleRuntime&, const Value& window) override {
+    Result<void> run_window(stdlib::NativeRuntime&, const Value& window) override {
         calls.push_back("run " + class_of(window));
         if (fail_run)
             return gui_error(kBackendError,
@@ -50,13 +50,13 @@ public:
     void destroy_window(const Value& window) override {
         calls.push_back("destroy " + class_of(window));
     }
-    Result<Value> file_dialog(stdlib::ModuleRuntime& runtime, std::string_view function,
+    Result<Value> file_dialog(stdlib::NativeRuntime& runtime, std::string_view function,
                               const Value& options) override {
         std::string title = TRY(dialog_string_prop(runtime, options, "title", "?"));
         calls.push_back(std::string(function) + " " + title);
         return Value::string("/tmp/chosen");
     }
-    Result<Value> colour_dialog(stdlib::ModuleRuntime& runtime, const Value& options) override {
+    Result<Value> colour_dialog(stdlib::NativeRuntime& runtime, const Value& options) override {
         std::string value = TRY(dialog_string_prop(runtime, options, "value", "#000000"));
         calls.push_back("colour " + value);
         return Value::string("#ff8000");
@@ -148,7 +148,7 @@ TEST_F(GuiBackend, DialogsGoToTheBackendWithTheirOptions) {
 
 TEST(GuiModel, DialogOptionsReadDictsAndPairLists) {
     Runtime core = testing::runtime_at_level(0);
-    stdlib::ModuleRuntime runtime(core);
+    stdlib::NativeRuntime runtime(core);
     auto* entries = new DictBuffer();
     entries->entries.emplace("title", Value());
     entries->entries.emplace("multiple", Value::string("yes"));

@@ -137,7 +137,7 @@ TEST(IoFiles, TreeRemovalNeverFollowsALink) {
 
     // A temporary directory holding links is removed the same way.
     Runtime core = Runtime::with_policy({}, RuntimePolicy{});
-    stdlib::ModuleRuntime runtime(core);
+    stdlib::NativeRuntime runtime(core);
     Result<Value> temporary = stdlib::io::make_temporary(runtime, stdlib::io::TemporaryKind::dir);
     ASSERT_FALSE(temporary.is_error());
     std::string made = stdlib::path_buf_from_value(temporary.value());

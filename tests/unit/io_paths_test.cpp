@@ -70,7 +70,7 @@ TEST(NativeObject, StateTableBecomesFieldsAndBase) {
 
 TEST(PathObject, ShapeAndTemporaryMark) {
     Runtime core = Runtime::with_policy({}, RuntimePolicy{});
-    stdlib::ModuleRuntime runtime(core);
+    stdlib::NativeRuntime runtime(core);
     Value path = path_object_with_cleanup(runtime, "/tmp/x", "file");
     const ObjectValue& object = object_of(path);
     EXPECT_EQ(object.klass->name.view(), "Path");
@@ -87,7 +87,7 @@ TEST(PathObject, ShapeAndTemporaryMark) {
 
 TEST(PathObject, KeepsExactBytesOfNamesThatAreNotUtf8) {
     Runtime core = Runtime::with_policy({}, RuntimePolicy{});
-    stdlib::ModuleRuntime runtime(core);
+    stdlib::NativeRuntime runtime(core);
     std::string bytes = "/tmp/a\xff" "b";
     Value path = path_object_with_cleanup(runtime, bytes, std::nullopt);
     EXPECT_EQ(field(path, "path").text(), "/tmp/a\xEF\xBF\xBD" "b");
@@ -100,7 +100,7 @@ TEST(PathObject, KeepsExactBytesOfNamesThatAreNotUtf8) {
 
 TEST(PathHelpers, PathFromValue) {
     Runtime core = Runtime::with_policy({}, RuntimePolicy{});
-    stdlib::ModuleRuntime runtime(core);
+    stdlib::NativeRuntime runtime(core);
     EXPECT_EQ(path_buf_from_value(Value::string("rel/x")), "rel/x");
     EXPECT_EQ(path_buf_from_value(path_object_with_cleanup(runtime, "/a/b", std::nullopt)), "/a/b");
     EXPECT_EQ(path_buf_from_value(Value()), "");

@@ -24,7 +24,7 @@ std::string hex(std::string_view data) {
 // tag 55799, an array of six, the magic, version 1 and the empty options.
 const std::string kHead = "d9d9f7866c" + hex("TEVO-MARSHAL") + "01a0";
 
-std::string dumped(stdlib::ModuleRuntime& runtime, const Value& value) {
+std::string dumped(stdlib::NativeRuntime& runtime, const Value& value) {
     Result<std::string> bytes = dump_value(runtime, value);
     return bytes.is_error() ? "!" + bytes.error().message() : hex(bytes.value());
 }
@@ -38,7 +38,7 @@ Value dict(std::vector<std::pair<std::string, Value>> entries) {
 
 TEST(MarshalEnvelope, DumpWritesTheDocumentedBytes) {
     Runtime core = testing::runtime_at_level(0);
-    stdlib::ModuleRuntime runtime(core);
+    stdlib::NativeRuntime runtime(core);
     Value shared = make_cell(dict({{"k", Value::number(1)}}));
     Value plain = dict({});
     const std::pair<Value, std::string> cases[] = {
@@ -80,7 +80,7 @@ TEST(MarshalEnvelope, DumpWritesTheDocumentedBytes) {
 
 TEST(MarshalEnvelope, TimeAndPathObjectsAreWrittenFromTheirState) {
     Runtime core = testing::runtime_at_level(0);
-    stdlib::ModuleRuntime runtime(core);
+    stdlib::NativeRuntime runtime(core);
     Value path = io::path_object_with_cleanup(runtime, "/tmp/x", std::nullopt);
     // [0, 0]; the table [[13, ["/tmp/x"]]].
     EXPECT_EQ(dumped(runtime, path), kHead + "820000" "81" "820d81" "66" + hex("/tmp/x") + "80");
@@ -97,7 +97,7 @@ TEST(MarshalEnvelope, TimeAndPathObjectsAreWrittenFromTheirState) {
 
 TEST(MarshalEnvelope, OneGraphDumpsToTheSameBytesTwice) {
     Runtime core = testing::runtime_at_level(0);
-    stdlib::ModuleRuntime runtime(core);
+    stdlib::NativeRuntime runtime(core);
     Value inner = make_cell(make_array(Kind::Set, {Value::string("x"), Value::number(2.5)}));
     Value graph = dict({{"z", inner},
                         {"a", make_pair_list({{"k", inner}, {"k", Value::binary("\x01")}})},
@@ -107,7 +107,7 @@ TEST(MarshalEnvelope, OneGraphDumpsToTheSameBytesTwice) {
     EXPECT_EQ(dumped(runtime, graph), first);
 }
 
-std::string loaded(stdlib::ModuleRuntime& runtime, std::string_view hex_bytes) {
+std::string loaded(stdlib::NativeRuntime& runtime, std::string_view hex_bytes) {
     std::string data;
     for (size_t i = 0; i + 1 < hex_bytes.size(); i += 2)
         data.push_back(static_cast<char>(std::stoi(std::string(hex_bytes.substr(i, 2)), nullptr, 16)));
@@ -120,7 +120,7 @@ std::string loaded(stdlib::ModuleRuntime& runtime, std::string_view hex_bytes) {
 
 TEST(MarshalEnvelope, LoadChecksTheEnvelopeInOrder) {
     Runtime core = testing::runtime_at_level(0);
-    stdlib::ModuleRuntime runtime(core);
+    stdlib::NativeRuntime runtime(core);
     const std::string fail = "!UnmarshallingException: std/marshal.load failed: ";
     const std::string magic = "6c" + hex("TEVO-MARSHAL");
     const std::pair<std::string, std::string> cases[] = {

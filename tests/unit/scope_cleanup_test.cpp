@@ -39,8 +39,8 @@ private:
 };
 
 Value temporary(Runtime& runtime, const TempFile& file) {
-    stdlib::ModuleRuntime module_runtime(runtime);
-    return stdlib::io::path_object_with_cleanup(module_runtime, file.path().string(), "file");
+    stdlib::NativeRuntime native_runtime(runtime);
+    return stdlib::io::path_object_with_cleanup(native_runtime, file.path().string(), "file");
 }
 
 Runtime quiet_runtime() {

@@ -34,7 +34,7 @@ say total;
                                                                                               {}, "handles.tvx");
     ASSERT_FALSE(run.is_error()) << run.error().display();
     EXPECT_EQ(run.value().stdout_text, "401\n");
-    auto* endpoints = ModuleRuntime(runtime).library_states().find<WorkerEndpoints>();
+    auto* endpoints = NativeRuntime(runtime).library_states().find<WorkerEndpoints>();
     ASSERT_NE(endpoints, nullptr);
     // At most the last handle, which the run's top level may still hold.
     EXPECT_LE(endpoints->size(), 1u);

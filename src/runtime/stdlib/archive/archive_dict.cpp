@@ -26,7 +26,7 @@ TevoCoreError type_error(std::string message) {
 }
 
 // One element of `entries`, at `index`.
-Result<ArchiveEntry> read_entry(ModuleRuntime& runtime, const Value& element, size_t index, std::string_view operation) {
+Result<ArchiveEntry> read_entry(NativeRuntime& runtime, const Value& element, size_t index, std::string_view operation) {
     const Value& entry = through_cells(element);
     if (!entry.is(Kind::Dict))
         return type_error(fmt::format("{} expects archive.entries[{}] to be a Dict", operation, index));
@@ -88,7 +88,7 @@ Result<std::string> expect_path(const Value& value, std::string_view operation) 
     return platform::resolve_fs_path(path_buf_from_value(value));
 }
 
-Result<void> require_file_access(ModuleRuntime& runtime, std::string_view operation) {
+Result<void> require_file_access(NativeRuntime& runtime, std::string_view operation) {
     if (runtime.is_denied("fs"))
         return TevoCoreError::thrown(fmt::format("{} is denied by runtime policy", operation));
     return {};
@@ -101,7 +101,7 @@ Result<std::string> read_file(const std::string& path, std::string_view what) {
     return bytes;
 }
 
-Result<ArchiveContents> archive_entries(ModuleRuntime& runtime, const Value& archive, std::string_view operation) {
+Result<ArchiveContents> archive_entries(NativeRuntime& runtime, const Value& archive, std::string_view operation) {
     const Value& dict = through_cells(archive);
     if (!dict.is(Kind::Dict))
         return type_error(fmt::format("{} expects Dict archive, got {}", operation, dict.type_name()));

@@ -4,7 +4,7 @@
 // {format: "zip", entries: [{path: "a.txt", data: '...'}, ...]}; and the
 // argument checks the Archive methods share.
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/archive/codec.h"
 
 #include <optional>
@@ -28,7 +28,7 @@ Result<ArchiveFormat> format_of(const Value* value);
 Result<std::string> expect_path(const Value& value, std::string_view operation);
 
 // With "fs" denied: "{operation} is denied by runtime policy".
-Result<void> require_file_access(ModuleRuntime& runtime, std::string_view operation);
+Result<void> require_file_access(NativeRuntime& runtime, std::string_view operation);
 
 // A whole file, or "{what} failed: {the system's error text}".
 Result<std::string> read_file(const std::string& path, std::string_view what);
@@ -40,7 +40,7 @@ struct ArchiveContents {
 
 // The format and entries of an archive Dict given to `operation`
 // ("Archive.dump" or "Archive.encode"); every `data_from` file is read.
-Result<ArchiveContents> archive_entries(ModuleRuntime& runtime, const Value& archive, std::string_view operation);
+Result<ArchiveContents> archive_entries(NativeRuntime& runtime, const Value& archive, std::string_view operation);
 
 // A new archive Dict of the entries, which it takes.
 Value archive_to_value(ArchiveFormat format, std::vector<ArchiveEntry> entries);

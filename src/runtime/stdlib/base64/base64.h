@@ -3,7 +3,7 @@
 // The script functions of std/string/base64; the codec is common/base64.h.
 
 #include "common/base64.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 namespace tevo::stdlib::base64 {
 

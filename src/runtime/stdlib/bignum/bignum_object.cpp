@@ -103,7 +103,7 @@ Result<Value> state_text(const BigNumState& state) {
     }
 }
 
-Result<SharedDecimal> coerce_other(ModuleRuntime& runtime, const Value& other) {
+Result<SharedDecimal> coerce_other(NativeRuntime& runtime, const Value& other) {
     Value plain = TRY(runtime.normalize_value(other));
     if (plain.is(Kind::Object)) {
         auto* object = plain.as<ObjectValue>();
@@ -117,7 +117,7 @@ Result<SharedDecimal> coerce_other(ModuleRuntime& runtime, const Value& other) {
     return std::make_shared<const Decimal>(std::move(*exact));
 }
 
-Result<SharedDecimal> first_operand(ModuleRuntime& runtime, const Positional& arguments) {
+Result<SharedDecimal> first_operand(NativeRuntime& runtime, const Positional& arguments) {
     if (arguments.empty())
         return zero();
     return coerce_other(runtime, arguments[0]);

@@ -9,7 +9,7 @@
 // value, which is all the methods read.
 
 #include "runtime/stdlib/bignum/canonical_string.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <string_view>
 
@@ -39,9 +39,9 @@ Result<Value> state_text(const BigNumState& state);
 // The other operand: a BigNum object's `value` field, or any other value
 // as a Number taken exactly ("cannot represent Number as BigNum" for NaN
 // and the infinities).
-Result<SharedDecimal> coerce_other(ModuleRuntime& runtime, const Value& other);
+Result<SharedDecimal> coerce_other(NativeRuntime& runtime, const Value& other);
 // The operand of a method: its first argument coerced, zero without one.
-Result<SharedDecimal> first_operand(ModuleRuntime& runtime, const Positional& arguments);
+Result<SharedDecimal> first_operand(NativeRuntime& runtime, const Positional& arguments);
 
 // The text trimmed; with a ".", its trailing "0"s and then "."s removed
 // ("2.500" gives "2.5", "3.000" gives "3", "100" stays).

@@ -12,7 +12,7 @@ namespace tevo::stdlib::bignum {
 
 namespace {
 
-using Method = Result<Value> (*)(ModuleRuntime& runtime, const BigNumState& state, Positional& arguments);
+using Method = Result<Value> (*)(NativeRuntime& runtime, const BigNumState& state, Positional& arguments);
 
 template <Method M>
 Result<Value> with_state(NativeCall& call) {
@@ -25,7 +25,7 @@ Result<Value> with_state(NativeCall& call) {
 enum class Relation { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
 
 template <Relation R>
-Result<Value> relation(ModuleRuntime& runtime, const BigNumState& state, Positional& arguments) {
+Result<Value> relation(NativeRuntime& runtime, const BigNumState& state, Positional& arguments) {
     SharedDecimal other = TRY(first_operand(runtime, arguments));
     int order = compare(*state.value, *other);
     switch (R) {
@@ -39,7 +39,7 @@ Result<Value> relation(ModuleRuntime& runtime, const BigNumState& state, Positio
     return Value();
 }
 
-Result<Value> bcmp(ModuleRuntime& runtime, const BigNumState& state, Positional& arguments) {
+Result<Value> bcmp(NativeRuntime& runtime, const BigNumState& state, Positional& arguments) {
     SharedDecimal other = TRY(first_operand(runtime, arguments));
     return Value::number(compare(*state.value, *other));
 }
@@ -62,16 +62,16 @@ Result<Decimal> checked_remainder(const Decimal& dividend, const Decimal& diviso
 
 // Every exact result says by itself whether it is an integer.
 template <Operation Op>
-Result<Value> exact(ModuleRuntime& runtime, const BigNumState& state, Positional& arguments) {
+Result<Value> exact(NativeRuntime& runtime, const BigNumState& state, Positional& arguments) {
     SharedDecimal other = TRY(first_operand(runtime, arguments));
     return make_bignum_auto(TRY(Op(*state.value, *other)));
 }
 
-Result<Value> babs(ModuleRuntime&, const BigNumState& state, Positional&) {
+Result<Value> babs(NativeRuntime&, const BigNumState& state, Positional&) {
     return make_bignum(state.value->magnitude(), state.is_int);
 }
 
-Result<Value> bneg(ModuleRuntime&, const BigNumState& state, Positional&) {
+Result<Value> bneg(NativeRuntime&, const BigNumState& state, Positional&) {
     return make_bignum(state.value->negated(), state.is_int);
 }
 
@@ -95,7 +95,7 @@ double floored(double x) { return std::floor(x); }
 double ceiled(double x) { return std::ceil(x); }
 
 template <double (*F)(double)>
-Result<Value> through_float(ModuleRuntime&, const BigNumState& state, Positional&) {
+Result<Value> through_float(NativeRuntime&, const BigNumState& state, Positional&) {
     return float_result(F(nearest_double(*state.value)));
 }
 
@@ -120,7 +120,7 @@ Result<std::optional<Decimal>> integer_of_text(const BigNumState& state) {
 
 // Exact for an object flagged as an integer, raised to a whole exponent
 // of 64 bits, whose text is an integer's; through floats otherwise.
-Result<Value> bpow(ModuleRuntime& runtime, const BigNumState& state, Positional& arguments) {
+Result<Value> bpow(NativeRuntime& runtime, const BigNumState& state, Positional& arguments) {
     SharedDecimal exponent = TRY(first_operand(runtime, arguments));
     if (state.is_int && exponent->is_integer() && exponent->sign() >= 0 &&
         mpz_fits_ulong_p(exponent->coefficient())) {
@@ -134,15 +134,15 @@ Result<Value> bpow(ModuleRuntime& runtime, const BigNumState& state, Positional&
 
 // ---- Conversions ----
 
-Result<Value> is_int(ModuleRuntime&, const BigNumState& state, Positional&) {
+Result<Value> is_int(NativeRuntime&, const BigNumState& state, Positional&) {
     return Value::boolean(state.is_int);
 }
 
-Result<Value> to_hex(ModuleRuntime&, const BigNumState& state, Positional&) {
+Result<Value> to_hex(NativeRuntime&, const BigNumState& state, Positional&) {
     return Value::string(integer_part_hex(*state.value));
 }
 
-Result<Value> to_dec(ModuleRuntime&, const BigNumState& state, Positional&) {
+Result<Value> to_dec(NativeRuntime&, const BigNumState& state, Positional&) {
     Value text = TRY(state_text(state));
     std::string_view trimmed = trim_decimal(text.text());
     if (trimmed.size() == text.text().size())
@@ -150,7 +150,7 @@ Result<Value> to_dec(ModuleRuntime&, const BigNumState& state, Positional&) {
     return Value::string(trimmed);
 }
 
-Result<Value> to_number(ModuleRuntime&, const BigNumState& state, Positional&) {
+Result<Value> to_number(NativeRuntime&, const BigNumState& state, Positional&) {
     return Value::number(nearest_double(*state.value));
 }
 

@@ -4,7 +4,7 @@
 
 #include "runtime/stdlib/clib/clib_library.h"
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/clib/clib_state.h"
 #include "runtime/stdlib/clib/conversion.h"
 #include "runtime/platform/paths.h"
@@ -23,7 +23,7 @@ constexpr uint8_t kClibHandle = 1;
 const NativeClassShape kLibraryShape("CLibrary");
 const NativeClassShape kFunctionShape("CFunction");
 
-ClibState& state_of(ModuleRuntime& runtime) {
+ClibState& state_of(NativeRuntime& runtime) {
     return runtime.library_states().get<ClibState>();
 }
 

@@ -11,7 +11,7 @@
 
 namespace tevo::stdlib::csv {
 
-Result<void> require_files(ModuleRuntime& runtime, std::string_view label) {
+Result<void> require_files(NativeRuntime& runtime, std::string_view label) {
     if (runtime.is_denied("fs"))
         return TevoCoreError::thrown(fmt::format("{} is denied by runtime policy", label));
     return {};

@@ -5,7 +5,7 @@
 // module's error texts.
 
 #include "common/result.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/path_values.h"
 
 #include <string>
@@ -14,7 +14,7 @@
 namespace tevo::stdlib::csv {
 
 // "{label} is denied by runtime policy" (thrown) while "fs" is denied.
-Result<void> require_files(ModuleRuntime& runtime, std::string_view label);
+Result<void> require_files(NativeRuntime& runtime, std::string_view label);
 
 // The absolute path named by a Path object (a String is refused): "TypeException:
 // {label} expects Path as first argument".

@@ -20,18 +20,18 @@ namespace tevo::stdlib::csv {
 
 namespace {
 
-Result<Value> db_call(ModuleRuntime& runtime, const Value& receiver, std::string_view method,
+Result<Value> db_call(NativeRuntime& runtime, const Value& receiver, std::string_view method,
                       Positional arguments) {
     return runtime.call_method_named(receiver, method, CallArguments{std::move(arguments), {}});
 }
 
-Result<Value> db_exec(ModuleRuntime& runtime, const Value& db, std::string sql,
+Result<Value> db_exec(NativeRuntime& runtime, const Value& db, std::string sql,
                       Positional parameters) {
     Value statement = TRY(db_call(runtime, db, "prepare", {Value::string(std::move(sql))}));
     return db_call(runtime, statement, "execute", std::move(parameters));
 }
 
-Result<std::vector<Value>> db_query_all_dict(ModuleRuntime& runtime, const Value& db,
+Result<std::vector<Value>> db_query_all_dict(NativeRuntime& runtime, const Value& db,
                                              std::string sql, Positional parameters) {
     Value statement = TRY(db_call(runtime, db, "prepare", {Value::string(std::move(sql))}));
     TRY(db_call(runtime, statement, "execute", std::move(parameters)));
@@ -133,7 +133,7 @@ bool values_in_column_order(const DictBuffer& row, const std::vector<std::string
     return true;
 }
 
-Result<bool> row_exists(ModuleRuntime& runtime, const Value& db, const SqlIdentifierQuote& quote,
+Result<bool> row_exists(NativeRuntime& runtime, const Value& db, const SqlIdentifierQuote& quote,
                         const std::string& table, const Value& row) {
     const auto& entries = dict_buffer(row).entries;
     auto id = entries.find("id");
@@ -146,7 +146,7 @@ Result<bool> row_exists(ModuleRuntime& runtime, const Value& db, const SqlIdenti
 
 // The quoting of the database behind `db`; without std/db no object is a
 // database handle, and every one takes the standard quoting.
-SqlIdentifierQuote identifier_quote(ModuleRuntime& runtime, const Value& db) {
+SqlIdentifierQuote identifier_quote(NativeRuntime& runtime, const Value& db) {
     const DatabaseService* database = services().database;
     return database ? database->identifier_quote(runtime, db) : SqlIdentifierQuote{};
 }
@@ -170,7 +170,7 @@ Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
     std::string table = table_argument(arguments, 2);
     const Value options_value = argument(arguments, 3);
     const Value* options = options_dict(options_value);
-    ModuleRuntime& runtime = call.runtime;
+    NativeRuntime& runtime = call.runtime;
     SqlIdentifierQuote quote = identifier_quote(runtime, db);
 
     std::string text = TRY(read_utf8_file(path, "load", runtime.largest_text()));

@@ -36,12 +36,12 @@ TevoCoreError unsupported_dsn(std::string_view dsn) {
                     masked_dsn(dsn)));
 }
 
-Result<void> require_db(ModuleRuntime& runtime, std::string_view label) {
+Result<void> require_db(NativeRuntime& runtime, std::string_view label) {
     return runtime.assert_capability("db", fmt::format("{} is denied by runtime policy", label));
 }
 
 // Opens the handle's implicit transaction when asked, then registers it.
-Result<Value> register_handle(ModuleRuntime& runtime, std::unique_ptr<Connection> connection,
+Result<Value> register_handle(NativeRuntime& runtime, std::unique_ptr<Connection> connection,
                               ConnectSettings settings) {
     DbHandle handle{std::move(connection), std::move(settings)};
     if (!handle.settings.auto_commit)
@@ -119,7 +119,7 @@ ConnectSettings parse_connect_settings(const Value* settings) {
     return parsed;
 }
 
-Result<Value> db_connect(ModuleRuntime& runtime, const Positional& arguments) {
+Result<Value> db_connect(NativeRuntime& runtime, const Positional& arguments) {
     TRY(require_db(runtime, "DB.connect"));
     std::string dsn = arguments.empty() ? std::string() : render_string(arguments[0]);
     std::optional<DbTarget> target = parse_dsn(dsn);
@@ -146,7 +146,7 @@ Result<Value> db_connect(ModuleRuntime& runtime, const Positional& arguments) {
     return register_handle(runtime, std::move(connection), std::move(settings));
 }
 
-Result<Value> db_open(ModuleRuntime& runtime, const Positional& arguments) {
+Result<Value> db_open(NativeRuntime& runtime, const Positional& arguments) {
     TRY(require_db(runtime, "DB.open"));
     TRY(runtime.assert_capability("fs", "DB.open is denied by runtime policy"));
     std::string path = platform::resolve_fs_path(
@@ -162,7 +162,7 @@ Result<Value> db_open(ModuleRuntime& runtime, const Positional& arguments) {
     return register_handle(runtime, connection.release_value(), std::move(settings));
 }
 
-Result<Value> db_temp(ModuleRuntime& runtime, const Positional& arguments) {
+Result<Value> db_temp(NativeRuntime& runtime, const Positional& arguments) {
     TRY(require_db(runtime, "DB.temp"));
     ConnectSettings settings = parse_connect_settings(argument_at(arguments, 0));
     return register_handle(runtime, TRY(open_sqlite_for_connect(":memory:")), std::move(settings));

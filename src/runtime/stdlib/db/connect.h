@@ -24,15 +24,15 @@ std::optional<DbTarget> parse_dsn(std::string_view dsn);
 
 ConnectSettings parse_connect_settings(const Value* settings);
 
-Result<Value> db_connect(ModuleRuntime& runtime, const Positional& arguments);
-Result<Value> db_open(ModuleRuntime& runtime, const Positional& arguments);
-Result<Value> db_temp(ModuleRuntime& runtime, const Positional& arguments);
+Result<Value> db_connect(NativeRuntime& runtime, const Positional& arguments);
+Result<Value> db_open(NativeRuntime& runtime, const Positional& arguments);
+Result<Value> db_temp(NativeRuntime& runtime, const Positional& arguments);
 
 // The driver connections beyond SQLite; failures are thrown "connect
 // failed for DSN '{}': {}" texts with the password masked. A PostgreSQL
 // URL that names a file for the client fails "DB.connect {keyword} is
 // denied by runtime policy" while "fs" is denied.
-Result<std::unique_ptr<Connection>> open_postgres(ModuleRuntime& runtime, const DbTarget& target);
+Result<std::unique_ptr<Connection>> open_postgres(NativeRuntime& runtime, const DbTarget& target);
 Result<std::unique_ptr<Connection>> open_mysql(const DbTarget& target);
 
 } // namespace tevo::stdlib::db

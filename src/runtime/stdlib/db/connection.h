@@ -7,7 +7,7 @@
 // "fetch row failed: ...". The connection stays usable after one.
 
 #include "common/result.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <memory>
 #include <optional>
@@ -36,11 +36,11 @@ public:
     virtual ~Connection() = default;
     virtual DbDriver driver() const = 0;
 
-    virtual Result<QueryResult> execute(ModuleRuntime& runtime, std::string_view sql,
+    virtual Result<QueryResult> execute(NativeRuntime& runtime, std::string_view sql,
                                         const std::vector<Value>& parameters) = 0;
     // Prepares the SQL to check it where the driver can at once (SQLite);
     // the others report their errors at execution.
-    virtual Result<void> check(ModuleRuntime& runtime, std::string_view sql) {
+    virtual Result<void> check(NativeRuntime& runtime, std::string_view sql) {
         (void)runtime;
         (void)sql;
         return {};

@@ -1,7 +1,7 @@
 #include "runtime/stdlib/db/db_state.h"
 
 #include "runtime/object/object.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/value/records.h"
 
@@ -39,7 +39,7 @@ private:
 
 } // namespace
 
-DbState& db_state(ModuleRuntime& runtime) {
+DbState& db_state(NativeRuntime& runtime) {
     return runtime.library_states().get<DbState>();
 }
 

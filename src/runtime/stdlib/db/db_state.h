@@ -76,6 +76,6 @@ private:
 };
 
 // The runtime's registry, made at first use.
-DbState& db_state(ModuleRuntime& runtime);
+DbState& db_state(NativeRuntime& runtime);
 
 } // namespace tevo::stdlib::db

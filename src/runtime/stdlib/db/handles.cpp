@@ -49,7 +49,7 @@ Value empty_dict() {
     return make_dict(Kind::Dict, new DictBuffer());
 }
 
-Result<void> run(ModuleRuntime& runtime, DbHandle& handle, std::string_view sql) {
+Result<void> run(NativeRuntime& runtime, DbHandle& handle, std::string_view sql) {
     TRY(handle.connection->execute(runtime, sql, {}));
     return {};
 }
@@ -110,7 +110,7 @@ Result<Value> prepare(NativeCall& call) {
 }
 
 // Runs the SQL once per parameter row; the first failure ends it.
-Result<void> run_batch(ModuleRuntime& runtime, DbHandle& handle, std::string_view sql,
+Result<void> run_batch(NativeRuntime& runtime, DbHandle& handle, std::string_view sql,
                        const Value& rows) {
     for (const Value& row : array_values(rows))
         TRY(handle.connection->execute(runtime, sql, array_values(row)));
@@ -296,14 +296,14 @@ constexpr MethodRow kStatementMethods[] = {
 constinit const std::span<const MethodRow> kDatabaseHandleMethods = kDatabaseMethods;
 constinit const std::span<const MethodRow> kStatementHandleMethods = kStatementMethods;
 
-Result<void> begin_transaction(ModuleRuntime& runtime, DbHandle& handle) {
+Result<void> begin_transaction(NativeRuntime& runtime, DbHandle& handle) {
     if (handle.connection->driver() == DbDriver::SQLite && handle.settings.isolation_level)
         return run(runtime, handle,
                    fmt::format("begin {} transaction", *handle.settings.isolation_level));
     return run(runtime, handle, "begin");
 }
 
-SqlIdentifierQuote identifier_quote(ModuleRuntime& runtime, const Value& db) {
+SqlIdentifierQuote identifier_quote(NativeRuntime& runtime, const Value& db) {
     static const Symbol kDatabaseHandle = Symbol::intern("DatabaseHandle");
     if (!db.is(Kind::Object))
         return {};

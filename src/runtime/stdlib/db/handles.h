@@ -12,12 +12,12 @@
 namespace tevo::stdlib::db {
 
 // "begin", or SQLite's "begin {level} transaction".
-Result<void> begin_transaction(ModuleRuntime& runtime, DbHandle& handle);
+Result<void> begin_transaction(NativeRuntime& runtime, DbHandle& handle);
 
 // How SQL built from names quotes them for the database behind `db`:
 // backticks for a MySQL or MariaDB handle, the standard double quotes for
 // any other handle or object.
-SqlIdentifierQuote identifier_quote(ModuleRuntime& runtime, const Value& db);
+SqlIdentifierQuote identifier_quote(NativeRuntime& runtime, const Value& db);
 
 // The methods of each class; every other name called on a handle fails
 // with "unsupported method '{}' for {class}".

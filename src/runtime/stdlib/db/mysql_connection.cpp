@@ -164,7 +164,7 @@ public:
         return fmt::format("'{}'", escaped);
     }
 
-    Result<QueryResult> execute(ModuleRuntime& runtime, std::string_view sql,
+    Result<QueryResult> execute(NativeRuntime& runtime, std::string_view sql,
                                 const std::vector<Value>& parameters) override {
         allow_local_files(!runtime.is_denied("fs"));
         MYSQL_STMT* statement = TRY(prepared(sql));

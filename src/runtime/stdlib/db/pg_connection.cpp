@@ -161,7 +161,7 @@ public:
         return fmt::format("'{}'", escaped);
     }
 
-    Result<QueryResult> execute(ModuleRuntime&, std::string_view sql,
+    Result<QueryResult> execute(NativeRuntime&, std::string_view sql,
                                 const std::vector<Value>& parameters) override {
         drop_forgotten_statements();
         bool idle = m_pq.PQtransactionStatus(m_connection) == PQTRANS_IDLE;
@@ -359,7 +359,7 @@ constexpr std::string_view kFileKeywords[] = {"passfile", "service",   "servicef
                                               "sslcert",  "sslkey",    "sslrootcert",
                                               "sslcrl",   "sslcrldir", "sslkeylogfile"};
 
-Result<void> refuse_named_files(ModuleRuntime& runtime, const PqApi& pq, const std::string& url) {
+Result<void> refuse_named_files(NativeRuntime& runtime, const PqApi& pq, const std::string& url) {
     if (!runtime.is_denied("fs"))
         return {};
     char* error = nullptr;
@@ -383,7 +383,7 @@ Result<void> refuse_named_files(ModuleRuntime& runtime, const PqApi& pq, const s
 
 } // namespace
 
-Result<std::unique_ptr<Connection>> open_postgres(ModuleRuntime& runtime, const DbTarget& target) {
+Result<std::unique_ptr<Connection>> open_postgres(NativeRuntime& runtime, const DbTarget& target) {
     std::string shown_dsn = masked_dsn(fmt::format("dbi:Pg:{}", target.rest));
     auto failed = [&](std::string_view why) {
         return TevoCoreError::thrown(

@@ -114,12 +114,12 @@ public:
         return standard_quote(text);
     }
 
-    Result<void> check(ModuleRuntime& runtime, std::string_view sql) override {
+    Result<void> check(NativeRuntime& runtime, std::string_view sql) override {
         TRY(prepared(runtime, sql));
         return {};
     }
 
-    Result<QueryResult> execute(ModuleRuntime& runtime, std::string_view sql,
+    Result<QueryResult> execute(NativeRuntime& runtime, std::string_view sql,
                                 const std::vector<Value>& parameters) override {
         sqlite3_stmt* statement = TRY(prepared(runtime, sql));
         QueryResult result;
@@ -182,7 +182,7 @@ private:
 
     // The statement for the SQL, from the cache or newly prepared; null
     // for a text of blanks and comments. More than one statement fails.
-    Result<sqlite3_stmt*> prepared(ModuleRuntime& runtime, std::string_view sql) {
+    Result<sqlite3_stmt*> prepared(NativeRuntime& runtime, std::string_view sql) {
         // Read at every use: a kept VACUUM INTO asks again when it runs.
         m_files_denied = runtime.is_denied("fs");
         if (StatementRef* cached = m_cache.find(sql))

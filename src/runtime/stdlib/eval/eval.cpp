@@ -4,7 +4,7 @@
 #include "runtime/stdlib/eval/eval.h"
 
 #include "common/stack.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -32,7 +32,7 @@ const char* error_code(TevoCoreError::Kind kind) {
 }
 
 // A compile failure as a thrown Exception that a catch clause binds.
-TevoCoreError compile_failure(ModuleRuntime& runtime, const TevoCoreError& error, const char* code) {
+TevoCoreError compile_failure(NativeRuntime& runtime, const TevoCoreError& error, const char* code) {
     static const Symbol source_name = Symbol::intern(kSourceName);
     Value exception = runtime.make_exception_object_with_code(
         error.message(), source_name, static_cast<uint32_t>(error.line()), Value::string(code));
@@ -42,7 +42,7 @@ TevoCoreError compile_failure(ModuleRuntime& runtime, const TevoCoreError& error
     return runtime.thrown_value_error(text.release_value(), std::move(exception));
 }
 
-Result<Value> run_statements(ModuleRuntime& runtime, const ast::Program& program, const EnvRef& scope) {
+Result<Value> run_statements(NativeRuntime& runtime, const ast::Program& program, const EnvRef& scope) {
     const auto& statements = program.statements;
     ControlFlow outcome = ControlFlow::normal();
     Value result;
@@ -66,7 +66,7 @@ Result<Value> run_statements(ModuleRuntime& runtime, const ast::Program& program
 }
 
 Result<Value> eval(NativeCall& call) {
-    ModuleRuntime& runtime = call.runtime;
+    NativeRuntime& runtime = call.runtime;
     Positional& positional = call.positional();
     if (positional.empty() || !positional[0].is_string())
         return TevoCoreError::runtime(

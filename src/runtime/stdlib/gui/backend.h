@@ -8,7 +8,7 @@
 // The model checks the "gui" capability before it asks to show, run or
 // open a dialog, so a backend need not.
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <memory>
 #include <string_view>
@@ -26,20 +26,20 @@ public:
     virtual void sync_property(const Value& object, Symbol name) = 0;
 
     // Builds and presents the native window of a Window object.
-    virtual Result<void> show_window(ModuleRuntime& runtime, const Value& window) = 0;
+    virtual Result<void> show_window(NativeRuntime& runtime, const Value& window) = 0;
     // Runs the toolkit's loop until the window's native window has closed
     // or been destroyed; shows it first when it has none.
-    virtual Result<void> run_window(ModuleRuntime& runtime, const Value& window) = 0;
+    virtual Result<void> run_window(NativeRuntime& runtime, const Value& window) = 0;
     // Destroys the window's native window, if it has one; ends any
     // run_window waiting for it.
     virtual void destroy_window(const Value& window) = 0;
 
     // native_file_open, native_file_save, native_directory_open and
     // native_directory_save: a path String, an Array of them, or Null.
-    virtual Result<Value> file_dialog(ModuleRuntime& runtime, std::string_view function,
+    virtual Result<Value> file_dialog(NativeRuntime& runtime, std::string_view function,
                                       const Value& options) = 0;
     // native_colour_picker: a "#rrggbb" String.
-    virtual Result<Value> colour_dialog(ModuleRuntime& runtime, const Value& options) = 0;
+    virtual Result<Value> colour_dialog(NativeRuntime& runtime, const Value& options) = 0;
 };
 
 // The backend of this thread: the installed one, else the one

@@ -39,14 +39,14 @@ Value default_of(const Property& row) {
 }
 
 // The value behind references when it is of `kind`, else an empty one.
-Result<Value> collection_or_empty(ModuleRuntime& runtime, const Value& given, Kind kind) {
+Result<Value> collection_or_empty(NativeRuntime& runtime, const Value& given, Kind kind) {
     Value plain = TRY(runtime.deref_value(given));
     if (plain.is(kind))
         return plain;
     return kind == Kind::Array ? new_array({}) : new_dict();
 }
 
-Result<Value> read_property(ModuleRuntime& runtime, const Named& named, const Property& row) {
+Result<Value> read_property(NativeRuntime& runtime, const Named& named, const Property& row) {
     const Value* given = named_argument(named, row.key);
     bool absent = !given;
     bool null = given && given->is_null();
@@ -106,7 +106,7 @@ const Value* find(const NativeFieldTable& table, Symbol name) {
 }
 
 // The per-class rows, read in order after the common ones.
-Result<void> apply_widget_specific_fields(ModuleRuntime& runtime, GuiClass klass,
+Result<void> apply_widget_specific_fields(NativeRuntime& runtime, GuiClass klass,
                                           NativeFieldTable& table, const Named& named) {
     for (const Property& row : class_properties(klass)) {
         if (row.kind == K::ExpandedPaths) {
@@ -120,7 +120,7 @@ Result<void> apply_widget_specific_fields(ModuleRuntime& runtime, GuiClass klass
     return {};
 }
 
-Result<NativeFieldTable> widget_properties(ModuleRuntime& runtime, GuiClass klass,
+Result<NativeFieldTable> widget_properties(NativeRuntime& runtime, GuiClass klass,
                                            const Named& named) {
     const FieldNames& f = names();
     NativeFieldTable table;
@@ -142,7 +142,7 @@ Result<NativeFieldTable> widget_properties(ModuleRuntime& runtime, GuiClass klas
 }
 
 // The positional values, then the elements of the named `children`.
-Result<std::vector<Value>> collected_children(ModuleRuntime& runtime, CallArguments& arguments) {
+Result<std::vector<Value>> collected_children(NativeRuntime& runtime, CallArguments& arguments) {
     std::vector<Value> children = std::move(arguments.positional);
     if (const Value* named = named_argument(arguments.named, "children")) {
         Value list = TRY(runtime.deref_value(*named));
@@ -163,7 +163,7 @@ Result<Value> given_content(const Named& named) {
     return *given;
 }
 
-Result<Value> construct_widget(ModuleRuntime& runtime, GuiClass klass, CallArguments arguments) {
+Result<Value> construct_widget(NativeRuntime& runtime, GuiClass klass, CallArguments arguments) {
     NativeFieldTable table = TRY(widget_properties(runtime, klass, arguments.named));
     std::vector<Value> children = TRY(collected_children(runtime, arguments));
     Value content = klass == GuiClass::Window ? TRY(given_content(arguments.named)) : Value();
@@ -188,7 +188,7 @@ Result<Value> construct_widget(ModuleRuntime& runtime, GuiClass klass, CallArgum
     return widget;
 }
 
-Result<Value> construct_event(ModuleRuntime& runtime, const CallArguments& arguments) {
+Result<Value> construct_event(NativeRuntime& runtime, const CallArguments& arguments) {
     const Positional& positional = arguments.positional;
     const Value* name = named_argument(arguments.named, "name");
     if (!name && !positional.empty())
@@ -203,7 +203,7 @@ Result<Value> construct_event(ModuleRuntime& runtime, const CallArguments& argum
 
 } // namespace
 
-Result<Value> construct_object(ModuleRuntime& runtime, GuiClass klass, CallArguments arguments) {
+Result<Value> construct_object(NativeRuntime& runtime, GuiClass klass, CallArguments arguments) {
     switch (klass) {
     case GuiClass::Event: return construct_event(runtime, arguments);
     case GuiClass::ListenerToken: return native_object(GuiClass::ListenerToken, {});
@@ -226,7 +226,7 @@ std::optional<Value> dialog_prop(const Value& options, std::string_view key) {
     return std::nullopt;
 }
 
-Result<bool> dialog_bool_prop(ModuleRuntime& runtime, const Value& options, std::string_view key,
+Result<bool> dialog_bool_prop(NativeRuntime& runtime, const Value& options, std::string_view key,
                               bool fallback) {
     std::optional<Value> value = dialog_prop(options, key);
     if (!value)
@@ -234,7 +234,7 @@ Result<bool> dialog_bool_prop(ModuleRuntime& runtime, const Value& options, std:
     return runtime.value_is_truthy(*value);
 }
 
-Result<std::string> dialog_string_prop(ModuleRuntime& runtime, const Value& options,
+Result<std::string> dialog_string_prop(NativeRuntime& runtime, const Value& options,
                                        std::string_view key, std::string_view fallback) {
     std::optional<Value> value = dialog_prop(options, key);
     if (!value || value->is_null())
@@ -242,7 +242,7 @@ Result<std::string> dialog_string_prop(ModuleRuntime& runtime, const Value& opti
     return runtime.render_value(*value);
 }
 
-Result<Value> set_string(ModuleRuntime& runtime, const Value& widget, std::string_view method,
+Result<Value> set_string(NativeRuntime& runtime, const Value& widget, std::string_view method,
                          const Positional& arguments, Symbol name) {
     TRY(expect_count(method, arguments.size(), 1));
     std::string text =
@@ -251,7 +251,7 @@ Result<Value> set_string(ModuleRuntime& runtime, const Value& widget, std::strin
     return widget;
 }
 
-Result<Value> set_bool(ModuleRuntime& runtime, const Value& widget, std::string_view method,
+Result<Value> set_bool(NativeRuntime& runtime, const Value& widget, std::string_view method,
                        const Positional& arguments, Symbol name) {
     TRY(expect_count(method, arguments.size(), 1));
     bool flag = TRY(runtime.value_is_truthy(arguments[0]));

@@ -119,7 +119,7 @@ bool take_listener(const Value& node, std::string_view name, double id) {
     return true;
 }
 
-Result<void> run_record(ModuleRuntime& runtime, const Value& record, const Value& event) {
+Result<void> run_record(NativeRuntime& runtime, const Value& record, const Value& event) {
     Value handler = record_entry(record, names().handler);
     if (!handler.is(Kind::Function))
         return gui_error(kEventHandlerError, "listener is not a Function handler");
@@ -133,7 +133,7 @@ Result<void> run_record(ModuleRuntime& runtime, const Value& record, const Value
 // Runs one node's listeners for `name` in one phase. Only records marked
 // for capture run in the capture phase; the run stops after the listener
 // that stops propagation.
-Result<void> dispatch_at(ModuleRuntime& runtime, const Value& node, const Value& event,
+Result<void> dispatch_at(NativeRuntime& runtime, const Value& node, const Value& event,
                          std::string_view name, std::string_view phase) {
     const FieldNames& f = names();
     Value registry = field(node, f.listeners);
@@ -166,7 +166,7 @@ Result<void> dispatch_at(ModuleRuntime& runtime, const Value& node, const Value&
 
 } // namespace
 
-Result<Value> add_listener(ModuleRuntime& runtime, const Value& widget, std::string_view method,
+Result<Value> add_listener(NativeRuntime& runtime, const Value& widget, std::string_view method,
                            const Positional& arguments, bool once) {
     const FieldNames& f = names();
     bool named_form = method == "on" || method == "once";
@@ -237,7 +237,7 @@ Value make_event(std::string_view name, const Value& target, Value data) {
     return event;
 }
 
-Result<Value> dispatch_event(ModuleRuntime& runtime, const Value& target, const Value& event) {
+Result<Value> dispatch_event(NativeRuntime& runtime, const Value& target, const Value& event) {
     const FieldNames& f = names();
     Value own_name = field(event, f.name);
     std::string name =
@@ -257,7 +257,7 @@ Result<Value> dispatch_event(ModuleRuntime& runtime, const Value& target, const 
     return event;
 }
 
-Result<Value> dispatch_named_event(ModuleRuntime& runtime, const Value& target, std::string_view name,
+Result<Value> dispatch_named_event(NativeRuntime& runtime, const Value& target, std::string_view name,
                                    Value data) {
     return dispatch_event(runtime, target, make_event(name, target, std::move(data)));
 }
@@ -274,7 +274,7 @@ std::span<const std::string_view> event_methods() {
     return kEventMethods;
 }
 
-Result<Value> call_event_method(ModuleRuntime&, const Value& event, std::string_view method,
+Result<Value> call_event_method(NativeRuntime&, const Value& event, std::string_view method,
                                 const Positional& arguments) {
     const FieldNames& f = names();
     TRY(expect_count(method, arguments.size(), 0));

@@ -6,7 +6,7 @@
 // down; its key joins them with "/" ([0, 2] gives "0/2") and names a
 // branch in a TreeView's `expanded_path_keys`.
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <cstdint>
 #include <optional>

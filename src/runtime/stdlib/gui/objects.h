@@ -9,7 +9,7 @@
 // `field` reads composites through their shared cells.
 
 #include "runtime/stdlib/gui/classes.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/sdk.h"
 
 #include <string_view>

@@ -5,7 +5,7 @@
 // flags of its Radio children. Each sync makes the children's flags agree
 // with the container.
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 namespace tevo::stdlib::gui {
 

@@ -4,7 +4,7 @@
 // weakly in `parent`, both sides kept in step by adoption and removal;
 // searches of a subtree by id and of the window that owns a widget.
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <string_view>
 #include <vector>

@@ -4,14 +4,14 @@
 // with the field its row of the method table names (absent when none).
 
 #include "runtime/stdlib/gui/classes.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <string_view>
 
 namespace tevo::stdlib::gui {
 
 struct WidgetCall {
-    ModuleRuntime& runtime;
+    NativeRuntime& runtime;
     const Value& self;
     GuiClass klass;
     std::string_view method;

@@ -148,7 +148,7 @@ Result<Value> off(const WidgetCall& call, Symbol) {
 
 // An Event given as data is dispatched itself, under its own name and
 // target when it has them.
-Result<Value> emit_event(ModuleRuntime& runtime, const Value& widget, std::string_view name,
+Result<Value> emit_event(NativeRuntime& runtime, const Value& widget, std::string_view name,
                          Value data) {
     const FieldNames& f = names();
     Value event =
@@ -386,7 +386,7 @@ constexpr std::string_view kListed[] = {
 
 } // namespace
 
-Result<Value> call_widget_method(ModuleRuntime& runtime, const Value& widget, GuiClass klass,
+Result<Value> call_widget_method(NativeRuntime& runtime, const Value& widget, GuiClass klass,
                                  std::string_view method, const Positional& arguments) {
     WidgetCall call{runtime, widget, klass, method, arguments};
     const auto& table = method_table();

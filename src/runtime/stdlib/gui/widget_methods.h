@@ -4,14 +4,14 @@
 // event aliases, and those of particular classes.
 
 #include "runtime/stdlib/gui/classes.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <string_view>
 #include <vector>
 
 namespace tevo::stdlib::gui {
 
-Result<Value> call_widget_method(ModuleRuntime& runtime, const Value& widget, GuiClass klass,
+Result<Value> call_widget_method(NativeRuntime& runtime, const Value& widget, GuiClass klass,
                                  std::string_view method, const Positional& arguments);
 
 // The names a widget of the class answers to `can`: the widget method

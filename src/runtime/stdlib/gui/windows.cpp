@@ -19,13 +19,13 @@ bool is_closed(const Value& window) {
 
 } // namespace
 
-Result<void> require_gui_capability(ModuleRuntime& runtime) {
+Result<void> require_gui_capability(NativeRuntime& runtime) {
     if (runtime.is_denied("gui"))
         return TevoCoreError::thrown("std/gui/objects is denied by runtime policy");
     return {};
 }
 
-Result<Value> show_window(ModuleRuntime& runtime, const Value& window, std::string_view method,
+Result<Value> show_window(NativeRuntime& runtime, const Value& window, std::string_view method,
                           size_t count) {
     TRY(expect_count(method, count, 0));
     TRY(require_gui_capability(runtime));
@@ -35,7 +35,7 @@ Result<Value> show_window(ModuleRuntime& runtime, const Value& window, std::stri
     return window;
 }
 
-Result<Value> close_window(ModuleRuntime& runtime, const Value& window, std::string_view method,
+Result<Value> close_window(NativeRuntime& runtime, const Value& window, std::string_view method,
                            const Positional& arguments) {
     const FieldNames& f = names();
     TRY(expect_count_worded(arguments.size(), 0, 1, [&] {
@@ -54,7 +54,7 @@ Result<Value> close_window(ModuleRuntime& runtime, const Value& window, std::str
     return window;
 }
 
-Result<Value> call_window(ModuleRuntime& runtime, const Value& window, std::string_view method,
+Result<Value> call_window(NativeRuntime& runtime, const Value& window, std::string_view method,
                           size_t count) {
     const FieldNames& f = names();
     TRY(expect_count(method, count, 0));

@@ -14,25 +14,25 @@ namespace tevo::stdlib::internals {
 std::span<const ImportPath> import_paths();
 
 // The functions, each given arguments of a count its row allows.
-Result<Value> class_name(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> classof(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> object_slots(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> ref_id(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> make_instance(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> load_module(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> class_name(NativeRuntime& runtime, Positional& arguments);
+Result<Value> classof(NativeRuntime& runtime, Positional& arguments);
+Result<Value> object_slots(NativeRuntime& runtime, Positional& arguments);
+Result<Value> ref_id(NativeRuntime& runtime, Positional& arguments);
+Result<Value> make_instance(NativeRuntime& runtime, Positional& arguments);
+Result<Value> load_module(NativeRuntime& runtime, Positional& arguments);
 
-Result<Value> ansi_esc(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> getprop(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> setprop(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> getupperprop(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> setupperprop(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> ansi_esc(NativeRuntime& runtime, Positional& arguments);
+Result<Value> getprop(NativeRuntime& runtime, Positional& arguments);
+Result<Value> setprop(NativeRuntime& runtime, Positional& arguments);
+Result<Value> getupperprop(NativeRuntime& runtime, Positional& arguments);
+Result<Value> setupperprop(NativeRuntime& runtime, Positional& arguments);
 
-Result<Value> to_binary(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> to_string(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> to_String(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> to_Number(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> to_Boolean(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> to_Regexp(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> to_Regexp_with_flags(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> to_binary(NativeRuntime& runtime, Positional& arguments);
+Result<Value> to_string(NativeRuntime& runtime, Positional& arguments);
+Result<Value> to_String(NativeRuntime& runtime, Positional& arguments);
+Result<Value> to_Number(NativeRuntime& runtime, Positional& arguments);
+Result<Value> to_Boolean(NativeRuntime& runtime, Positional& arguments);
+Result<Value> to_Regexp(NativeRuntime& runtime, Positional& arguments);
+Result<Value> to_Regexp_with_flags(NativeRuntime& runtime, Positional& arguments);
 
 } // namespace tevo::stdlib::internals

@@ -8,7 +8,7 @@ namespace tevo::stdlib::internals {
 
 namespace {
 
-using Function = Result<Value> (*)(ModuleRuntime&, Positional&);
+using Function = Result<Value> (*)(NativeRuntime&, Positional&);
 
 template <Function F, size_t Minimum, size_t Maximum = Minimum>
 Result<Value> checked(NativeCall& call) {

@@ -36,7 +36,7 @@ public:
             m_state = cancel.load() ? State::cancelled : State::done;
     }
 
-    Result<TaskOutcome> finish(ModuleRuntime&) override {
+    Result<TaskOutcome> finish(NativeRuntime&) override {
         switch (m_state) {
         case State::not_run: return TevoCoreError::runtime("IOError: background task failed");
         case State::cancelled: return TevoCoreError::runtime("filesystem task cancelled");
@@ -65,27 +65,27 @@ private:
     int m_error = 0;
 };
 
-Value start(ModuleRuntime& runtime, std::unique_ptr<NativeOperation> operation) {
+Value start(NativeRuntime& runtime, std::unique_ptr<NativeOperation> operation) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     return task_native_async(runtime, std::move(operation), std::move(cancel));
 }
 
 } // namespace
 
-Value async_read_bytes_task(ModuleRuntime& runtime, std::string path) {
+Value async_read_bytes_task(NativeRuntime& runtime, std::string path) {
     return start(runtime, std::make_unique<FileOperation>(FileWork::read_bytes, std::move(path)));
 }
 
-Value async_read_utf8_task(ModuleRuntime& runtime, std::string path) {
+Value async_read_utf8_task(NativeRuntime& runtime, std::string path) {
     return start(runtime, std::make_unique<FileOperation>(FileWork::read_text, std::move(path)));
 }
 
-Value async_lines_task(ModuleRuntime& runtime, std::string path, bool raw) {
+Value async_lines_task(NativeRuntime& runtime, std::string path, bool raw) {
     FileWork work = raw ? FileWork::read_raw_lines : FileWork::read_lines;
     return start(runtime, std::make_unique<FileOperation>(work, std::move(path)));
 }
 
-Value async_write_bytes_task(ModuleRuntime& runtime, std::string path, std::string bytes,
+Value async_write_bytes_task(NativeRuntime& runtime, std::string path, std::string bytes,
                              bool append) {
     return start(runtime,
                  std::make_unique<FileOperation>(std::move(path), std::move(bytes), append));

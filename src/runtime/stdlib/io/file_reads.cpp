@@ -7,7 +7,7 @@
 #include "runtime/platform/file_io.h"
 #include "runtime/stdlib/io/file_async.h"
 #include "runtime/stdlib/io/path_call.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/value/records.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "runtime/stdlib/io/paths.h"
 
 #include "common/utf8.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/value/records.h"
 
 #include <cerrno>
@@ -19,7 +19,7 @@ TevoCoreError io_path_error(std::string_view path, std::string_view description)
         fmt::format("IOError: {}: {}", platform::display_path(path), description));
 }
 
-Result<void> warn_blocking_path_operation(ModuleRuntime& runtime, std::string_view method) {
+Result<void> warn_blocking_path_operation(NativeRuntime& runtime, std::string_view method) {
     if (runtime.debug_level() == 0)
         return {};
     return runtime.warn_blocking_operation(fmt::format("std/io Path.{}", method));

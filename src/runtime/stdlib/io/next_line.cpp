@@ -11,7 +11,7 @@
 #include "runtime/platform/file_version.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/path_call.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <cerrno>

@@ -17,7 +17,7 @@ public:
     explicit PathCall(NativeCall& call)
         : m_call(call), m_stored(stored_path(*call.receiver, *call.state)) {}
 
-    ModuleRuntime& runtime() { return m_call.runtime; }
+    NativeRuntime& runtime() { return m_call.runtime; }
     std::string_view method() const { return m_call.name; }
     uint32_t datum() const { return m_call.datum; }
     Positional& arguments() { return m_call.positional(); }
@@ -44,7 +44,7 @@ private:
 using PathMethod = Result<Value> (*)(PathCall& call);
 
 // A new Path object of a path, without clean-up.
-inline Value path_value(ModuleRuntime& runtime, std::string path) {
+inline Value path_value(NativeRuntime& runtime, std::string path) {
     return path_object_with_cleanup(runtime, std::move(path), std::nullopt);
 }
 

@@ -7,7 +7,7 @@
 #include "common/error.h"
 #include "common/result.h"
 #include "runtime/platform/paths.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/path_values.h"
 
 #include <optional>
@@ -20,7 +20,7 @@ namespace tevo::stdlib::io {
 // A new Path object (sdk/path_values.h); `cleanup` ("file" or "dir")
 // marks a temporary that demolishing removes. Only a temporary counts
 // among the objects scope clean-up looks for.
-Value path_object_with_cleanup(ModuleRuntime& runtime, std::string path,
+Value path_object_with_cleanup(NativeRuntime& runtime, std::string path,
                                std::optional<std::string_view> cleanup);
 
 // "IOError: {path}: {error}" of the Runtime kind; the error is an
@@ -29,7 +29,7 @@ TevoCoreError io_path_error(std::string_view path, int os_error_number);
 TevoCoreError io_path_error(std::string_view path, std::string_view description);
 
 // The blocking-operation warning for the Path method `method`.
-Result<void> warn_blocking_path_operation(ModuleRuntime& runtime, std::string_view method);
+Result<void> warn_blocking_path_operation(NativeRuntime& runtime, std::string_view method);
 
 // A Dict of the 13 numbers of a status record.
 Value stat_dict(const struct stat& status);

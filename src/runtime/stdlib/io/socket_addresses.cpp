@@ -13,7 +13,7 @@ namespace tevo::stdlib::io {
 
 namespace {
 
-Result<uint16_t> port_number(ModuleRuntime& runtime, const Value& value) {
+Result<uint16_t> port_number(NativeRuntime& runtime, const Value& value) {
     Result<double> number = runtime.value_to_number(value);
     if (number.is_error()) {
         if (number.error().must_propagate())
@@ -50,7 +50,7 @@ std::optional<AddressText> queried_address(int fd, int (*query)(int, sockaddr*, 
 
 } // namespace
 
-Result<HostPort> host_port_arguments(ModuleRuntime& runtime, const Positional& arguments) {
+Result<HostPort> host_port_arguments(NativeRuntime& runtime, const Positional& arguments) {
     HostPort where{"127.0.0.1", 0};
     if (!arguments.empty() && !arguments[0].is_null())
         where.host = TRY(runtime.render_value(arguments[0]));

@@ -6,7 +6,7 @@
 
 #include "common/function_ref.h"
 #include "runtime/platform/file_io.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,7 +24,7 @@ struct HostPort {
 // argument ("127.0.0.1" when it is absent or Null; an error of its text
 // form is returned), and the second argument as a number clamped to
 // 0..65535 and truncated (0 when it is absent or no number).
-Result<HostPort> host_port_arguments(ModuleRuntime& runtime, const Positional& arguments);
+Result<HostPort> host_port_arguments(NativeRuntime& runtime, const Positional& arguments);
 
 // Calls `attempt` with each address `where` stands for (an address literal
 // as it is, any other host through the system resolver, in its order)

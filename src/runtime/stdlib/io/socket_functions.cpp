@@ -28,7 +28,7 @@ void set_no_delay(int fd) {
 
 // The object of a socket that knows its own address: `id`, `host` and
 // `port`.
-Value addressed_object(ModuleRuntime& runtime, SocketClass klass, platform::FileDescriptor fd) {
+Value addressed_object(NativeRuntime& runtime, SocketClass klass, platform::FileDescriptor fd) {
     std::optional<AddressText> local = local_address(fd.get());
     if (!local)
         return Value();
@@ -40,7 +40,7 @@ Value addressed_object(ModuleRuntime& runtime, SocketClass klass, platform::File
                           {names.port, Value::number(local->port)}});
 }
 
-Value stream_object(ModuleRuntime& runtime, SocketClass klass, platform::FileDescriptor fd) {
+Value stream_object(NativeRuntime& runtime, SocketClass klass, platform::FileDescriptor fd) {
     Ref<SocketLease> lease = socket_registry(runtime).add(klass, std::move(fd));
     std::string id = lease->id();
     return socket_object(runtime, klass, std::move(id), std::move(lease));
@@ -185,7 +185,7 @@ Result<Value> connect_unix(NativeCall& call) {
 
 } // namespace
 
-Result<void> check_socket_capabilities(ModuleRuntime& runtime, std::string_view what) {
+Result<void> check_socket_capabilities(NativeRuntime& runtime, std::string_view what) {
     std::string message = fmt::format("{} is denied by runtime policy", what);
     TRY(runtime.assert_capability("fs", message));
     return runtime.assert_capability("net", message);

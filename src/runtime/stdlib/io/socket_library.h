@@ -12,6 +12,6 @@ std::span<const ClassRows> socket_classes();
 
 // Sockets need both "fs" and "net": refused with "{what} is denied by
 // runtime policy" while either is denied.
-Result<void> check_socket_capabilities(ModuleRuntime& runtime, std::string_view what);
+Result<void> check_socket_capabilities(NativeRuntime& runtime, std::string_view what);
 
 } // namespace tevo::stdlib::io

@@ -3,7 +3,7 @@
 // is no error: every method then gives its own "closed" result. Data read
 // is text, with invalid UTF-8 replaced.
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/socket_addresses.h"
@@ -76,7 +76,7 @@ Result<size_t> count_argument(NativeCall& call, size_t fallback, size_t limit) {
 }
 
 // The bytes a value sends: a BinaryString's own, any other value's text.
-Result<void> append_payload(ModuleRuntime& runtime, std::string& payload, const Value& value) {
+Result<void> append_payload(NativeRuntime& runtime, std::string& payload, const Value& value) {
     const Value& held = through_cells(value);
     if (held.is(Kind::BinaryString))
         payload += held.text();

@@ -34,7 +34,7 @@ const SocketFieldNames& socket_field_names() {
     return names;
 }
 
-Value socket_object(ModuleRuntime& runtime, SocketClass klass, std::string id, Ref<HeapObject> lease,
+Value socket_object(NativeRuntime& runtime, SocketClass klass, std::string id, Ref<HeapObject> lease,
                     NativeFieldTable fields) {
     fields.insert(fields.begin(), {socket_field_names().id, Value::string(id)});
     auto* state = new DictBuffer();

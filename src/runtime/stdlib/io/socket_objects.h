@@ -31,7 +31,7 @@ const SocketFieldNames& socket_field_names();
 // dies inside collections, or (soon after) inside a cycle through objects'
 // fields: reference counting alone would keep it, and its socket, open
 // until the run ends.
-Value socket_object(ModuleRuntime& runtime, SocketClass klass, std::string id,
+Value socket_object(NativeRuntime& runtime, SocketClass klass, std::string id,
                     Ref<HeapObject> lease, NativeFieldTable fields = {});
 
 // The text of a state Dict's `id` entry; empty text (no socket's id) for

@@ -1,7 +1,7 @@
 #include "runtime/stdlib/io/socket_registry.h"
 
 #include "runtime/object/object.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <fmt/format.h>
 #include <sys/socket.h>
@@ -98,11 +98,11 @@ void SocketLease::drop_payload() {
         registry->release(*this);
 }
 
-SocketRegistry& socket_registry(ModuleRuntime& runtime) {
+SocketRegistry& socket_registry(NativeRuntime& runtime) {
     return runtime.library_states().get<SocketRegistry>();
 }
 
-SocketRegistry* existing_socket_registry(ModuleRuntime& runtime) {
+SocketRegistry* existing_socket_registry(NativeRuntime& runtime) {
     return runtime.library_states().find<SocketRegistry>();
 }
 

@@ -23,7 +23,7 @@ struct ObjectValue;
 } // namespace tevo
 
 namespace tevo::stdlib {
-class ModuleRuntime;
+class NativeRuntime;
 }
 
 namespace tevo::stdlib::io {
@@ -109,8 +109,8 @@ private:
 };
 
 // The runtime's registry, made at first use.
-SocketRegistry& socket_registry(ModuleRuntime& runtime);
+SocketRegistry& socket_registry(NativeRuntime& runtime);
 // The runtime's registry, or nullptr while this run has opened nothing.
-SocketRegistry* existing_socket_registry(ModuleRuntime& runtime);
+SocketRegistry* existing_socket_registry(NativeRuntime& runtime);
 
 } // namespace tevo::stdlib::io

@@ -5,7 +5,7 @@
 // exactly like the language's own output statements.
 
 #include "common/utf8.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/io_library.h"
 #include "runtime/platform/standard_input.h"

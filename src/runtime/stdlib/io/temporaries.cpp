@@ -55,8 +55,8 @@ void remove_temporary(TemporaryKind kind, const std::string& path) {
 // when the process ends at once.
 class TemporaryHold final : public HeapObject {
 public:
-    TemporaryHold(ModuleRuntime& runtime, TemporaryKind kind, std::string path) : m_path(std::move(path)) {
-        m_removal = runtime.hold_release_work([kind, path = m_path](ModuleRuntime& runtime) {
+    TemporaryHold(NativeRuntime& runtime, TemporaryKind kind, std::string path) : m_path(std::move(path)) {
+        m_removal = runtime.hold_release_work([kind, path = m_path](NativeRuntime& runtime) {
             if (!runtime.is_denied("fs"))
                 remove_temporary(kind, path);
         });
@@ -76,13 +76,13 @@ private:
 
 } // namespace
 
-void mark_temporary(ModuleRuntime& runtime, ObjectValue& object, TemporaryKind kind, std::string path) {
+void mark_temporary(NativeRuntime& runtime, ObjectValue& object, TemporaryKind kind, std::string path) {
     object.native_mark = static_cast<uint8_t>(kind);
     object.native_resource =
         Ref<TemporaryHold>::make(runtime, kind, std::move(path));
 }
 
-Value path_object_with_cleanup(ModuleRuntime& runtime, std::string path,
+Value path_object_with_cleanup(NativeRuntime& runtime, std::string path,
                                std::optional<std::string_view> cleanup) {
     std::optional<TemporaryKind> temporary;
     if (cleanup == "file" || cleanup == "dir")
@@ -104,7 +104,7 @@ std::string temp_path(std::string_view suffix, uint32_t attempt) {
         fmt::format("tevo-core-{}-{}-{}{}", getpid(), nanoseconds_since_epoch(), attempt, suffix));
 }
 
-Result<Value> make_temporary(ModuleRuntime& runtime, TemporaryKind kind) {
+Result<Value> make_temporary(NativeRuntime& runtime, TemporaryKind kind) {
     bool dir = kind == TemporaryKind::dir;
     for (uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
         std::string path = temp_path(dir ? ".d" : ".tmp", attempt);
@@ -118,7 +118,7 @@ Result<Value> make_temporary(ModuleRuntime& runtime, TemporaryKind kind) {
                                       : "IOError: could not create temporary file");
 }
 
-void remove_marked_temporary(ModuleRuntime& runtime, const Value& object) {
+void remove_marked_temporary(NativeRuntime& runtime, const Value& object) {
     auto& record = *object.as<ObjectValue>();
     auto* hold = dynamic_cast<TemporaryHold*>(record.native_resource.get());
     if (record.native_mark == 0 || !hold || runtime.is_denied("fs"))

@@ -35,7 +35,7 @@ namespace major = cbor::major;
 
 class Dumper {
 public:
-    explicit Dumper(ModuleRuntime& runtime) : m_runtime(runtime) {}
+    explicit Dumper(NativeRuntime& runtime) : m_runtime(runtime) {}
 
     // Appends the encoded value position of `value` to `out`.
     Result<void> value(const Value& value, std::string& out);
@@ -78,7 +78,7 @@ private:
     // The id a shared thing already has, for a weak slot that refers to it.
     std::optional<uint32_t> known_id(const Value& value) const;
 
-    ModuleRuntime& m_runtime;
+    NativeRuntime& m_runtime;
     DumpState m_state;
     // One buffer per nesting level of entries, kept for the next entry at
     // that level; a deque, so that a deeper level never moves a shallower
@@ -419,7 +419,7 @@ Result<void> Dumper::object(const Value& object, std::string& out) {
     return {};
 }
 
-Result<std::string> dump_envelope(ModuleRuntime& runtime, const Value& root) {
+Result<std::string> dump_envelope(NativeRuntime& runtime, const Value& root) {
     Dumper dumper(runtime);
     std::string encoded_root;
     TRY(dumper.value(root, encoded_root));
@@ -448,7 +448,7 @@ std::string exception_text(const TevoCoreError& error) {
     return text;
 }
 
-Result<std::string> dump_value(ModuleRuntime& runtime, const Value& value) {
+Result<std::string> dump_value(NativeRuntime& runtime, const Value& value) {
     Result<std::string> bytes = dump_envelope(runtime, value);
     if (!bytes.is_error() || bytes.error().must_propagate())
         return bytes;

@@ -8,7 +8,7 @@
 
 #include "common/error.h"
 #include "common/result.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <string>
 #include <string_view>
@@ -18,13 +18,13 @@ namespace tevo::stdlib::marshal {
 // The bytes of the value and of everything it reaches, or the Thrown error
 // "MarshallingException: std/marshal.dump failed: {}". Objects' `__on_dump__`
 // hooks run.
-Result<std::string> dump_value(ModuleRuntime& runtime, const Value& value);
+Result<std::string> dump_value(NativeRuntime& runtime, const Value& value);
 
 // The value graph of the bytes, loaded into the scope of the plain call
 // being evaluated (a fresh scope of built-ins when none is), or the Thrown
 // error "UnmarshallingException: std/marshal.load failed: {}". The bytes
 // carry code, which runs: load only what you would run.
-Result<Value> load_value(ModuleRuntime& runtime, std::string_view bytes);
+Result<Value> load_value(NativeRuntime& runtime, std::string_view bytes);
 
 // An error's display text without a leading "runtime error: ".
 std::string exception_text(const TevoCoreError& error);

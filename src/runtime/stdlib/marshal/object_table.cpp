@@ -239,7 +239,7 @@ Result<void> fill_pair_list(size_t id, const ItemView& payload, Filling& filling
     return replace_shared(filling.placeholders[id], make_pair_list(std::move(pairs)));
 }
 
-Result<void> fill_object(ModuleRuntime& runtime, size_t id, const ItemView& payload, Filling& filling) {
+Result<void> fill_object(NativeRuntime& runtime, size_t id, const ItemView& payload, Filling& filling) {
     constexpr std::string_view kHead = "Object payload";
     ArrayView items = TRY(require_array(payload, Context(kHead, id)));
     if (items.size() != 2)
@@ -271,7 +271,7 @@ Result<void> fill_object(ModuleRuntime& runtime, size_t id, const ItemView& payl
     return {};
 }
 
-Result<void> fill_time(ModuleRuntime& runtime, size_t id, const ItemView& payload, const Placeholders& placeholders) {
+Result<void> fill_time(NativeRuntime& runtime, size_t id, const ItemView& payload, const Placeholders& placeholders) {
     ArrayView items = TRY(require_array(payload, Context("Time object payload", id)));
     if (items.empty() || items.size() > 2)
         return failure(fmt::format("Time object payload {} must contain epoch and optional timezone", id));
@@ -300,7 +300,7 @@ Result<void> fill_time(ModuleRuntime& runtime, size_t id, const ItemView& payloa
 
 // A loaded Path never carries a temporary's mark: bytes from outside must
 // not make the runtime remove files.
-Result<void> fill_path(ModuleRuntime& runtime, size_t id, const ItemView& payload, const Placeholders& placeholders) {
+Result<void> fill_path(NativeRuntime& runtime, size_t id, const ItemView& payload, const Placeholders& placeholders) {
     ArrayView items = TRY(require_array(payload, Context("Path object payload", id)));
     if (items.size() != 1)
         return failure(fmt::format("Path object payload {} must be a one-item array", id));
@@ -316,7 +316,7 @@ Result<void> fill_path(ModuleRuntime& runtime, size_t id, const ItemView& payloa
     return {};
 }
 
-Result<void> fill_bound_method(ModuleRuntime& runtime, size_t id, const ItemView& payload, Filling& filling) {
+Result<void> fill_bound_method(NativeRuntime& runtime, size_t id, const ItemView& payload, Filling& filling) {
     constexpr std::string_view kHead = "Bound method object payload";
     ArrayView items = TRY(require_array(payload, Context(kHead, id)));
     if (items.size() != 2)
@@ -442,7 +442,7 @@ Result<ObjectKind> entry_kind(const ItemView& entry, size_t id) {
 
 } // namespace
 
-Result<Placeholders> create_object_placeholders(ModuleRuntime& runtime, ObjectTable& table,
+Result<Placeholders> create_object_placeholders(NativeRuntime& runtime, ObjectTable& table,
                                                 const std::vector<Value>& code_values) {
     Placeholders placeholders;
     placeholders.reserve(table.size());
@@ -486,7 +486,7 @@ Result<Placeholders> create_object_placeholders(ModuleRuntime& runtime, ObjectTa
 }
 
 // The entries' shapes were checked with the placeholders.
-Result<void> fill_object_placeholders(ModuleRuntime& runtime, ObjectTable& table, const Placeholders& placeholders) {
+Result<void> fill_object_placeholders(NativeRuntime& runtime, ObjectTable& table, const Placeholders& placeholders) {
     Filling filling{placeholders, table, {}};
     for (size_t id = 0; id < table.size(); ++id) {
         ObjectKind kind = table.kinds[id];

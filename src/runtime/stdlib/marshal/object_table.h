@@ -8,7 +8,7 @@
 // classes and traits are the code table's values.
 
 #include "common/result.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/marshal/envelope.h"
 
 #include <optional>
@@ -71,10 +71,10 @@ struct ObjectTable {
 
 // Checks every entry's shape and kind, noting the kinds, and makes the
 // placeholders.
-Result<Placeholders> create_object_placeholders(ModuleRuntime& runtime, ObjectTable& table,
+Result<Placeholders> create_object_placeholders(NativeRuntime& runtime, ObjectTable& table,
                                                 const std::vector<Value>& code_values);
 // Fills the placeholders, noting the references.
-Result<void> fill_object_placeholders(ModuleRuntime& runtime, ObjectTable& table, const Placeholders& placeholders);
+Result<void> fill_object_placeholders(NativeRuntime& runtime, ObjectTable& table, const Placeholders& placeholders);
 
 // Which entries the root reaches through references other than weak
 // records, by id, for a table whose entries have been filled.

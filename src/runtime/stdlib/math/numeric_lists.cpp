@@ -32,7 +32,7 @@ std::vector<Value> values_to_collect(const Positional& arguments) {
     return arguments;
 }
 
-Result<std::vector<double>> math_numeric_arguments(ModuleRuntime& runtime, const Positional& arguments) {
+Result<std::vector<double>> math_numeric_arguments(NativeRuntime& runtime, const Positional& arguments) {
     std::vector<Value> values = values_to_collect(arguments);
     std::vector<double> numbers;
     numbers.reserve(values.size());

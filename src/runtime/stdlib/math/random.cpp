@@ -1,7 +1,7 @@
 #include "runtime/stdlib/math/random.h"
 
 #include "common/os_error.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/math/math_library.h"
 
 #include <bit>
@@ -54,7 +54,7 @@ struct RandomState {
 
 } // namespace
 
-Result<RandomGenerator*> random_generator(ModuleRuntime& runtime) {
+Result<RandomGenerator*> random_generator(NativeRuntime& runtime) {
     auto& state = runtime.library_states().get<RandomState>();
     if (!state.generator)
         state.generator = TRY(RandomGenerator::seeded());

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 namespace tevo::stdlib {
-class ModuleRuntime;
+class NativeRuntime;
 }
 
 namespace tevo::stdlib::math {
@@ -28,6 +28,6 @@ private:
 };
 
 // The interpreter's generator, seeded at first use.
-Result<RandomGenerator*> random_generator(ModuleRuntime& runtime);
+Result<RandomGenerator*> random_generator(NativeRuntime& runtime);
 
 } // namespace tevo::stdlib::math

@@ -21,7 +21,7 @@ Result<void> expect_arity(std::string_view label, size_t count, size_t maximum) 
 
 // "net" is checked on every call that would reach the network, not only
 // at import: a denial can come into force after the module was imported.
-Result<void> require_network(ModuleRuntime& runtime, std::string_view operation) {
+Result<void> require_network(NativeRuntime& runtime, std::string_view operation) {
     if (runtime.is_denied("net"))
         return dns_error(fmt::format("std/net/dns {} is denied by runtime policy", operation));
     return {};
@@ -33,7 +33,7 @@ ResolverConfig resolver() {
     return read_resolver_config();
 }
 
-Result<Value> lookup(ModuleRuntime& runtime, const Positional& arguments) {
+Result<Value> lookup(NativeRuntime& runtime, const Positional& arguments) {
     TRY(expect_arity("lookup()", arguments.size(), 2));
     std::string name = TRY(runtime.render_value(arguments[0]));
     RecordType type = RecordType::A;
@@ -49,7 +49,7 @@ Result<Value> lookup(ModuleRuntime& runtime, const Positional& arguments) {
     return lookup_records(resolver(), name, type);
 }
 
-Result<Value> addresses(ModuleRuntime& runtime, const Positional& arguments) {
+Result<Value> addresses(NativeRuntime& runtime, const Positional& arguments) {
     TRY(expect_arity("addresses()", arguments.size(), 2));
     std::string host = TRY(runtime.render_value(arguments[0]));
     AddressFamily family = AddressFamily::any;
@@ -67,14 +67,14 @@ Result<Value> addresses(ModuleRuntime& runtime, const Positional& arguments) {
     return resolve_addresses(host, family);
 }
 
-Result<Value> reverse(ModuleRuntime& runtime, const Positional& arguments) {
+Result<Value> reverse(NativeRuntime& runtime, const Positional& arguments) {
     TRY(expect_arity("reverse()", arguments.size(), 1));
     std::string address = TRY(runtime.render_value(arguments[0]));
     TRY(require_network(runtime, "reverse"));
     return reverse_names(resolver(), address);
 }
 
-using Operation = Result<Value> (*)(ModuleRuntime&, const Positional&);
+using Operation = Result<Value> (*)(NativeRuntime&, const Positional&);
 
 template <Operation operation, const char* announcement>
 Result<Value> blocking(NativeCall& call) {

@@ -36,7 +36,7 @@ Result<void> check_method_and_url(const CurlApi& curl, const TransferRequest& re
 }
 
 // Everything that can fail before a byte is sent.
-Result<Prepared> prepare(ModuleRuntime& runtime, const Value& agent, const Value& request) {
+Result<Prepared> prepare(NativeRuntime& runtime, const Value& agent, const Value& request) {
     Prepared prepared{TRY(http_request_spec(runtime, agent, request))};
     std::string error;
     prepared.curl = curl_api(error);
@@ -101,7 +101,7 @@ class HttpOperation final : public PolledOperation {
 public:
     explicit HttpOperation(Result<Prepared> prepared) : m_prepared(std::move(prepared)) {}
 
-    Result<std::optional<TaskOutcome>> poll(ModuleRuntime&, PollWaits& waits,
+    Result<std::optional<TaskOutcome>> poll(NativeRuntime&, PollWaits& waits,
                                             const std::atomic<bool>& cancel) override {
         if (m_prepared.is_error())
             return m_prepared.release_error();
@@ -164,7 +164,7 @@ private:
 
 } // namespace
 
-Result<Value> execute_http_task(ModuleRuntime& runtime, const Value& agent, const Value& request) {
+Result<Value> execute_http_task(NativeRuntime& runtime, const Value& agent, const Value& request) {
     TRY(runtime.warn_blocking_operation("std/net/http request"));
     Prepared prepared = TRY(prepare(runtime, agent, request));
     TransferRequest& transfer = prepared.spec.transfer;
@@ -183,7 +183,7 @@ Result<Value> execute_http_task(ModuleRuntime& runtime, const Value& agent, cons
     return response_value(response, response.body);
 }
 
-Value task_http_request_async(ModuleRuntime& runtime, const Value& agent, const Value& request) {
+Value task_http_request_async(NativeRuntime& runtime, const Value& agent, const Value& request) {
     return task_native_polled(runtime, std::make_unique<HttpOperation>(prepare(runtime, agent, request)), nullptr);
 }
 

@@ -6,13 +6,13 @@
 // or as a Task, and its answer becomes a Response.
 
 #include "common/result.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 namespace tevo::stdlib::net_http {
 
-Result<Value> execute_http_task(ModuleRuntime& runtime, const Value& agent, const Value& request);
+Result<Value> execute_http_task(NativeRuntime& runtime, const Value& agent, const Value& request);
 
 // A pending Task that settles with the Response; preparation errors reject it.
-Value task_http_request_async(ModuleRuntime& runtime, const Value& agent, const Value& request);
+Value task_http_request_async(NativeRuntime& runtime, const Value& agent, const Value& request);
 
 } // namespace tevo::stdlib::net_http

@@ -7,7 +7,7 @@
 // at creation, which nothing reads.
 
 #include "common/result.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/value/value.h"
 
 #include <absl/container/flat_hash_map.h>

@@ -83,7 +83,7 @@ std::string query_text(const Value& dict) {
     return text;
 }
 
-std::string runtime_version(ModuleRuntime& runtime) {
+std::string runtime_version(NativeRuntime& runtime) {
     Value system = runtime.current_system_value();
     const auto& entries = dict_buffer(system).entries;
     auto version = entries.find("runtime_version");
@@ -91,7 +91,7 @@ std::string runtime_version(ModuleRuntime& runtime) {
 }
 
 // A file the request reads or writes, where "fs" is not denied.
-Result<std::string> file_option(ModuleRuntime& runtime, const Value& value, std::string_view option) {
+Result<std::string> file_option(NativeRuntime& runtime, const Value& value, std::string_view option) {
     if (runtime.is_denied("fs"))
         return TevoCoreError::runtime(fmt::format("HTTP request {} is denied by runtime policy", option));
     return path_buf_from_value(value);
@@ -99,7 +99,7 @@ Result<std::string> file_option(ModuleRuntime& runtime, const Value& value, std:
 
 class SpecReader {
 public:
-    SpecReader(ModuleRuntime& runtime, const Value& agent, const Value& request)
+    SpecReader(NativeRuntime& runtime, const Value& agent, const Value& request)
         : m_runtime(runtime), m_agent(agent), m_request(request) {}
 
     Result<HttpRequestSpec> read() {
@@ -212,7 +212,7 @@ private:
         return {};
     }
 
-    ModuleRuntime& m_runtime;
+    NativeRuntime& m_runtime;
     const Value& m_agent;
     const Value& m_request;
     HttpRequestSpec m_spec;
@@ -227,7 +227,7 @@ std::string percent_encode(std::string_view bytes) {
     return out;
 }
 
-Result<HttpRequestSpec> http_request_spec(ModuleRuntime& runtime, const Value& agent, const Value& request) {
+Result<HttpRequestSpec> http_request_spec(NativeRuntime& runtime, const Value& agent, const Value& request) {
     return SpecReader(runtime, agent, request).read();
 }
 

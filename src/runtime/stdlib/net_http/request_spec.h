@@ -4,7 +4,7 @@
 // query, headers, cookie, body, limits and TLS material.
 
 #include "common/result.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/net_http/transfer.h"
 
 #include <string>
@@ -19,7 +19,7 @@ struct HttpRequestSpec {
 
 // Reads the options of both objects (the request's first where both may
 // hold one) and checks everything that can be checked before sending.
-Result<HttpRequestSpec> http_request_spec(ModuleRuntime& runtime, const Value& agent, const Value& request);
+Result<HttpRequestSpec> http_request_spec(NativeRuntime& runtime, const Value& agent, const Value& request);
 
 // Every byte but ASCII letters, digits and "-._~" as "%" and two
 // upper-case hexadecimal digits.

@@ -37,7 +37,7 @@ public:
     explicit AsyncSend(MailSendSpec spec) : m_spec(std::move(spec)) {}
     ~AsyncSend() override { abandon(); }
 
-    Result<std::optional<TaskOutcome>> poll(ModuleRuntime&, PollWaits& waits,
+    Result<std::optional<TaskOutcome>> poll(NativeRuntime&, PollWaits& waits,
                                             const std::atomic<bool>& cancel) override {
         if (cancel.load()) {
             abandon();
@@ -122,7 +122,7 @@ private:
 
 } // namespace
 
-Value task_send_async(ModuleRuntime& runtime, MailSendSpec spec) {
+Value task_send_async(NativeRuntime& runtime, MailSendSpec spec) {
     return task_native_polled(runtime, std::make_unique<AsyncSend>(std::move(spec)), nullptr);
 }
 

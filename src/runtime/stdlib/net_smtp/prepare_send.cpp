@@ -67,7 +67,7 @@ Result<std::vector<std::string>> envelope_recipients(const Value& given) {
 
 // Policy can change after the import (a `deny_` property), so every send
 // asks again for what its transport reaches.
-Result<void> require_transport_allowed(ModuleRuntime& runtime, const MailerConfig& config) {
+Result<void> require_transport_allowed(NativeRuntime& runtime, const MailerConfig& config) {
     bool through_sendmail = config.transport == "sendmail";
     if (runtime.is_denied(through_sendmail ? "proc" : "net"))
         return mail_error(mail_kind::unsupported,
@@ -124,7 +124,7 @@ Result<SerializedMessage> serialize_message(const Value& given_headers, const Va
     return message;
 }
 
-Result<MailSendSpec> prepare_send(ModuleRuntime& runtime, const Value& mailer, const Positional& arguments) {
+Result<MailSendSpec> prepare_send(NativeRuntime& runtime, const Value& mailer, const Positional& arguments) {
     if (arguments.size() < 4)
         return mail_error(mail_kind::invalid_address,
                           "Mailer.send expects envelope_from, envelope_to, headers, and body");

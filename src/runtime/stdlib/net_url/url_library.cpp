@@ -49,7 +49,7 @@ Result<Value> unescape(NativeCall& call) {
 
 using TextPairs = std::vector<std::pair<std::string, std::string>>;
 
-Result<TextPairs> rendered_pairs(ModuleRuntime& runtime,
+Result<TextPairs> rendered_pairs(NativeRuntime& runtime,
                                  const std::vector<std::pair<std::string, Value>>& pairs) {
     TextPairs texts;
     texts.reserve(pairs.size());
@@ -59,7 +59,7 @@ Result<TextPairs> rendered_pairs(ModuleRuntime& runtime,
 }
 
 // A script value as a template variable; nothing for an undefined one.
-Result<std::optional<TemplateValue>> template_value(ModuleRuntime& runtime, const Value& value) {
+Result<std::optional<TemplateValue>> template_value(NativeRuntime& runtime, const Value& value) {
     Value plain = TRY(runtime.deref_value(value));
     TemplateValue result;
     switch (plain.kind()) {
@@ -92,7 +92,7 @@ Result<std::optional<TemplateValue>> template_value(ModuleRuntime& runtime, cons
 
 // Dict entries and PairList pairs become variables (a later pair
 // replacing an earlier one); any other value gives none.
-Result<TemplateVariables> template_variables(ModuleRuntime& runtime, const Value& source) {
+Result<TemplateVariables> template_variables(NativeRuntime& runtime, const Value& source) {
     std::vector<std::pair<std::string, Value>> entries;
     if (source.is(Kind::Dict) || source.is(Kind::ReadOnlyDict)) {
         for (const auto& [key, value] : dict_buffer(source).entries)

@@ -68,7 +68,7 @@ class RunOperation final : public TrafficOperation {
 public:
     explicit RunOperation(ProcRunSpec spec) : m_spec(std::move(spec)) {}
 
-    Step poll(ModuleRuntime&, PollWaits& waits, const std::atomic<bool>& cancel) override {
+    Step poll(NativeRuntime&, PollWaits& waits, const std::atomic<bool>& cancel) override {
         if (cancel.load())
             return TevoCoreError::runtime(std::string(kCancelled));
         const ProcOptions& options = m_spec.options;
@@ -126,7 +126,7 @@ class PipelineOperation final : public TrafficOperation {
 public:
     explicit PipelineOperation(std::vector<ProcRunSpec> stages) : m_stages(std::move(stages)) {}
 
-    Step poll(ModuleRuntime&, PollWaits& waits, const std::atomic<bool>& cancel) override {
+    Step poll(NativeRuntime&, PollWaits& waits, const std::atomic<bool>& cancel) override {
         if (cancel.load())
             return TevoCoreError::runtime(std::string(kCancelled));
         if (m_stages.empty())

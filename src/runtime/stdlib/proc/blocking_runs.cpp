@@ -69,7 +69,7 @@ Result<Value> proc_run(NativeCall& call) {
 // shell pipeline may.
 Result<Value> proc_pipeline(NativeCall& call) {
     TRY(require_proc_capability(call));
-    ModuleRuntime& runtime = call.runtime;
+    NativeRuntime& runtime = call.runtime;
     TRY(runtime.warn_blocking_operation("std/proc Proc.pipeline"));
     Positional& arguments = call.positional();
     if (arguments.empty() || !arguments[0].is(Kind::Array))

@@ -5,7 +5,7 @@
 // parsed command. Everything past this point is plain C++ data, so a run
 // can go on off the interpreter thread.
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <chrono>
 #include <optional>

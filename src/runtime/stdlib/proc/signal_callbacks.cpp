@@ -2,7 +2,7 @@
 // the interpreter. Only a kill aimed at another process sends a signal.
 
 #include "common/white_space.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/proc/entries.h"
 #include "runtime/stdlib/proc/run_spec.h"
 #include "runtime/value/integer_view.h"

@@ -51,8 +51,8 @@ public:
         if (!route)
             return TevoCoreError::runtime(
                 fmt::format("unsupported native function '{}'", name.view()));
-        ModuleRuntime module_runtime(Runtime::of(runtime));
-        NativeCall call{module_runtime, name.view(), {}, nullptr, nullptr, arguments, route->datum};
+        NativeRuntime native_runtime(Runtime::of(runtime));
+        NativeCall call{native_runtime, name.view(), {}, nullptr, nullptr, arguments, route->datum};
         return route->entry(call);
     }
 
@@ -63,8 +63,8 @@ public:
         const ClassRoutes* described = index.class_routes(Symbol::find(class_name));
         if (!described || !described->constructor())
             return std::nullopt;
-        ModuleRuntime module_runtime(Runtime::of(runtime));
-        NativeCall call{module_runtime, {}, class_name, nullptr, nullptr, arguments};
+        NativeRuntime native_runtime(Runtime::of(runtime));
+        NativeCall call{native_runtime, {}, class_name, nullptr, nullptr, arguments};
         return described->constructor()(call);
     }
 
@@ -74,8 +74,8 @@ public:
         const ClassRoutes* described = described_class(class_name);
         if (!described)
             return std::nullopt;
-        ModuleRuntime module_runtime(Runtime::of(runtime));
-        NativeCall call{module_runtime, method.text, class_name.view(), &object, &state, arguments};
+        NativeRuntime native_runtime(Runtime::of(runtime));
+        NativeCall call{native_runtime, method.text, class_name.view(), &object, &state, arguments};
         if (const EntryRoute* route = described_method(described->methods(), method)) {
             if (route->named == NamedArguments::Refused)
                 if (Result<void> refused =
@@ -114,8 +114,8 @@ public:
             return described ? refuse_unlisted(described->rows().unlisted_static_methods,
                                                described->rows(), method.text)
                              : std::nullopt;
-        ModuleRuntime module_runtime(Runtime::of(runtime));
-        NativeCall call{module_runtime, method.text, class_name.view(), nullptr, nullptr, arguments, route->datum};
+        NativeRuntime native_runtime(Runtime::of(runtime));
+        NativeCall call{native_runtime, method.text, class_name.view(), nullptr, nullptr, arguments, route->datum};
         return route->entry(call);
     }
 

@@ -21,7 +21,7 @@ ChildLaunch::ChildLaunch(ChildLaunch&&) noexcept = default;
 ChildLaunch& ChildLaunch::operator=(ChildLaunch&&) noexcept = default;
 ChildLaunch::~ChildLaunch() = default;
 
-ChildLaunch child_launch(ModuleRuntime& parent,
+ChildLaunch child_launch(NativeRuntime& parent,
                          const std::vector<std::pair<std::string, bool>>& extra_denials) {
     ChildLaunch launch;
     launch.m_parts = std::make_unique<ChildLaunch::Parts>();
@@ -34,7 +34,7 @@ ChildLaunch child_launch(ModuleRuntime& parent,
 struct ChildRuntime::Held {
     explicit Held(Runtime child) : child(std::move(child)), view(this->child) {}
     Runtime child;
-    ModuleRuntime view;
+    NativeRuntime view;
 };
 
 ChildRuntime::ChildRuntime(std::unique_ptr<Held> held) : m_held(std::move(held)) {}
@@ -51,7 +51,7 @@ Result<ChildRuntime> ChildRuntime::start(ChildLaunch launch, CancelRequest cance
     return ChildRuntime(std::make_unique<Held>(std::move(child)));
 }
 
-ModuleRuntime& ChildRuntime::runtime() {
+NativeRuntime& ChildRuntime::runtime() {
     return m_held->view;
 }
 

@@ -6,7 +6,7 @@
 
 #include "common/result.h"
 #include "runtime/executor/task_clock.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <memory>
 #include <span>
@@ -31,7 +31,7 @@ public:
 
 private:
     friend class ChildRuntime;
-    friend ChildLaunch child_launch(ModuleRuntime& parent,
+    friend ChildLaunch child_launch(NativeRuntime& parent,
                                     const std::vector<std::pair<std::string, bool>>& extra_denials);
     struct Parts;
     std::unique_ptr<Parts> m_parts;
@@ -40,7 +40,7 @@ private:
 // A child of `parent`: its policy, with "js" and "perl" and every
 // capability the parent denies denied, and each of `extra_denials` that is
 // true.
-ChildLaunch child_launch(ModuleRuntime& parent,
+ChildLaunch child_launch(NativeRuntime& parent,
                          const std::vector<std::pair<std::string, bool>>& extra_denials);
 
 // A child runtime, owned by the thread that started it; cancelled through
@@ -55,7 +55,7 @@ public:
     ChildRuntime& operator=(ChildRuntime&&) noexcept;
     ~ChildRuntime();
 
-    ModuleRuntime& runtime();
+    NativeRuntime& runtime();
     // The cancellation, once it has come, as the error of a cancelled task.
     Result<void> check_cancelled();
     // Before the runtime goes: the clean-up that still waits runs, and the

@@ -41,7 +41,7 @@ bool option(const Value& table, std::string_view name) {
     return found != entries.end() && found->second.is_truthy();
 }
 
-Result<void> require_file_access(ModuleRuntime& runtime, std::string_view class_name, std::string_view method) {
+Result<void> require_file_access(NativeRuntime& runtime, std::string_view class_name, std::string_view method) {
     if (runtime.is_denied("fs"))
         return TevoCoreError::thrown(fmt::format("{}.{} is denied by runtime policy", class_name, method));
     return {};

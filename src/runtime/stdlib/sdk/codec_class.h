@@ -17,7 +17,7 @@
 //   };
 
 #include "common/result.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/stdlib/sdk/module.h"
 #include "runtime/value/value.h"
@@ -37,7 +37,7 @@ bool option(const Value& table, std::string_view name);
 // `load` and `dump` reach files: with "fs" denied they fail with the
 // thrown "{class}.{method} is denied by runtime policy" before anything
 // else.
-Result<void> require_file_access(ModuleRuntime& runtime, std::string_view class_name, std::string_view method);
+Result<void> require_file_access(NativeRuntime& runtime, std::string_view class_name, std::string_view method);
 
 // The absolute path named by a Path object; anything else (a String too)
 // fails with "TypeException: {class}.{method} expects Path as first

@@ -13,7 +13,7 @@
 //   kMethods}}; constexpr ImportPath kPaths[] = {{.path = "std/data/json", .classes = kClasses}};
 
 #include "runtime/value/call_arguments.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <cstdint>
 #include <span>
@@ -27,7 +27,7 @@ namespace tevo::stdlib {
 // object method also gets the native object and its state (the object's
 // base value).
 struct NativeCall {
-    ModuleRuntime& runtime;
+    NativeRuntime& runtime;
     std::string_view name;
     std::string_view class_name;
     const Value* receiver = nullptr;

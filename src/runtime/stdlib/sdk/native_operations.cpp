@@ -17,8 +17,8 @@ public:
         m_operation->run_blocking(cancel);
     }
     Result<TaskOutcome> finish(TaskRuntime& runtime) override {
-        ModuleRuntime module_runtime(Runtime::of(runtime));
-        return m_operation->finish(module_runtime);
+        NativeRuntime native_runtime(Runtime::of(runtime));
+        return m_operation->finish(native_runtime);
     }
 
 private:
@@ -31,9 +31,9 @@ public:
         : m_operation(std::move(operation)) {}
     Result<std::optional<TaskOutcome>> poll(TaskRuntime& runtime, tevo::PollWaits& waits,
                                             const std::atomic<bool>& cancel) override {
-        ModuleRuntime module_runtime(Runtime::of(runtime));
+        NativeRuntime native_runtime(Runtime::of(runtime));
         stdlib::PollWaits module_waits(waits);
-        return m_operation->poll(module_runtime, module_waits, cancel);
+        return m_operation->poll(native_runtime, module_waits, cancel);
     }
     void let_go() override { m_operation->let_go(); }
 
@@ -56,13 +56,13 @@ void PollWaits::run_blocking(std::function<void()> work) {
     m_waits.run_blocking(std::move(work));
 }
 
-Value task_native_async(ModuleRuntime& runtime, std::unique_ptr<NativeOperation> operation,
+Value task_native_async(NativeRuntime& runtime, std::unique_ptr<NativeOperation> operation,
                         CancelRequest cancel) {
     return runtime.core().task_native_async(
         std::make_unique<ModuleNativeOperation>(std::move(operation)), std::move(cancel));
 }
 
-Value task_native_polled(ModuleRuntime& runtime, std::unique_ptr<PolledOperation> operation,
+Value task_native_polled(NativeRuntime& runtime, std::unique_ptr<PolledOperation> operation,
                          CancelRequest cancel) {
     return tevo::task_native_polled(runtime.core(),
                                     std::make_unique<ModulePolledOperation>(std::move(operation)),

@@ -15,7 +15,7 @@
 #include "runtime/executor/task_clock.h"
 #include "runtime/executor/task_state.h"
 #include "runtime/executor/wake_bell.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <atomic>
 #include <functional>
@@ -36,7 +36,7 @@ public:
     virtual void run_blocking(const std::atomic<bool>& cancel) = 0;
     // On the interpreter thread, after run_blocking has returned: the
     // task's outcome, or an error that rejects it.
-    virtual Result<TaskOutcome> finish(ModuleRuntime& runtime) = 0;
+    virtual Result<TaskOutcome> finish(NativeRuntime& runtime) = 0;
 };
 
 // What a pending poll of a polled operation waits for: the next poll comes
@@ -80,7 +80,7 @@ public:
     // task's operation is polled once more, `cancel` set, so that it can
     // pass the cancellation on or let go of what it holds; what that poll
     // gives is dropped.
-    virtual Result<std::optional<TaskOutcome>> poll(ModuleRuntime& runtime, PollWaits& waits,
+    virtual Result<std::optional<TaskOutcome>> poll(NativeRuntime& runtime, PollWaits& waits,
                                                     const std::atomic<bool>& cancel) = 0;
     // At once when the task is cancelled, before that last poll: lets go of
     // what must not outlive the cancellation (a child is killed, a
@@ -91,11 +91,11 @@ public:
 // The Task of a native operation: it starts when the executor next runs and
 // settles when the operation ends. Cancelling the task sets `cancel` (when
 // given), which the operation watches.
-Value task_native_async(ModuleRuntime& runtime, std::unique_ptr<NativeOperation> operation,
+Value task_native_async(NativeRuntime& runtime, std::unique_ptr<NativeOperation> operation,
                         CancelRequest cancel);
 // The Task of a polled operation: pending, then running from its first
 // poll. Cancelling the task sets `cancel` (a fresh flag when none is given).
-Value task_native_polled(ModuleRuntime& runtime, std::unique_ptr<PolledOperation> operation,
+Value task_native_polled(NativeRuntime& runtime, std::unique_ptr<PolledOperation> operation,
                          CancelRequest cancel);
 
 } // namespace tevo::stdlib

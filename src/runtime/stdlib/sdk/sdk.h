@@ -4,11 +4,11 @@
 // rows, argument checks, reading values, making native objects and Path
 // values, what other modules do for it (services.h), and the runtime
 // that calls it, narrowed to what a module may ask
-// (ModuleRuntime, module_runtime.h). A few services have headers of their
+// (NativeRuntime, native_runtime.h). A few services have headers of their
 // own: native_operations.h (Tasks of async and polled work), regexes.h,
 // collections.h, child_runtimes.h (a runtime on a thread of its own),
 // code_services.h (rendering and walking code) and library_states.h (what
-// a module keeps per runtime, through ModuleRuntime::library_states).
+// a module keeps per runtime, through NativeRuntime::library_states).
 //
 // The values a module handles are the SDK's value surface: Value and its
 // records (runtime/value/records.h, included here), objects
@@ -58,13 +58,13 @@
 // needs of another module is a service of services.h, which that module
 // provides on its row; one it offers others is a service too. A core
 // header a module needs goes through the SDK: a forwarding method on
-// ModuleRuntime, or a header added to the surface (TEVO_MODULE_SURFACE in
+// NativeRuntime, or a header added to the surface (TEVO_MODULE_SURFACE in
 // src/CMakeLists.txt) when it holds value types.
 
 #include "runtime/stdlib/sdk/arguments.h"
 #include "runtime/stdlib/sdk/class_values.h"
 #include "runtime/stdlib/sdk/module.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/sdk/services.h"

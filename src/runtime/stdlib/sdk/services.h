@@ -13,7 +13,7 @@
 // providing module's row naming a `Services` that fills that member.
 
 #include "common/sql_identifiers.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <optional>
 #include <span>
@@ -52,10 +52,10 @@ struct ValueTransferService {
     static constexpr std::string_view kModule = "std/marshal";
     // The bytes of the value and of everything it reaches, or the thrown
     // "MarshallingException: std/marshal.dump failed: {}".
-    Result<std::string> (*dump)(ModuleRuntime& runtime, const Value& value);
+    Result<std::string> (*dump)(NativeRuntime& runtime, const Value& value);
     // The value graph of the bytes, or the thrown "UnmarshallingException:
     // std/marshal.load failed: {}". The bytes carry code, which runs.
-    Result<Value> (*load)(ModuleRuntime& runtime, std::string_view bytes);
+    Result<Value> (*load)(NativeRuntime& runtime, std::string_view bytes);
 };
 
 // Databases, from std/db.
@@ -63,7 +63,7 @@ struct DatabaseService {
     static constexpr std::string_view kModule = "std/db";
     // How SQL built from names quotes them for the database behind `db`
     // (the standard quoting for any object that is no database handle).
-    SqlIdentifierQuote (*identifier_quote)(ModuleRuntime& runtime, const Value& db);
+    SqlIdentifierQuote (*identifier_quote)(NativeRuntime& runtime, const Value& db);
 };
 
 // Every service, each missing until a module provides it.

@@ -6,7 +6,7 @@
 // value counts as Null.
 
 #include "common/result.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/value/value.h"
 

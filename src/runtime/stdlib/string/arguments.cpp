@@ -15,13 +15,13 @@ std::string_view count_word(size_t count) {
 
 } // namespace
 
-Result<Value> text_argument(ModuleRuntime& runtime, const Value& argument) {
+Result<Value> text_argument(NativeRuntime& runtime, const Value& argument) {
     if (argument.is_string())
         return argument;
     return Value::string(TRY(runtime.render_value(argument)));
 }
 
-Result<uint64_t> count_argument(ModuleRuntime& runtime, const Value& argument) {
+Result<uint64_t> count_argument(NativeRuntime& runtime, const Value& argument) {
     double number = TRY(runtime.value_to_number(argument));
     if (!(number > 0))
         return 0;
@@ -30,7 +30,7 @@ Result<uint64_t> count_argument(ModuleRuntime& runtime, const Value& argument) {
     return static_cast<uint64_t>(number);
 }
 
-Result<int64_t> integer_argument(ModuleRuntime& runtime, const Value& argument,
+Result<int64_t> integer_argument(NativeRuntime& runtime, const Value& argument,
                                  std::string_view function) {
     double number = TRY(runtime.value_to_number(argument));
     if (!std::isfinite(number) || number != std::trunc(number))

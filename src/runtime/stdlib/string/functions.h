@@ -4,41 +4,41 @@
 // that its row in the library's table allows and converts them itself, from
 // left to right.
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 namespace tevo::stdlib::string {
 
-using Function = Result<Value> (*)(ModuleRuntime& runtime, Positional& arguments);
+using Function = Result<Value> (*)(NativeRuntime& runtime, Positional& arguments);
 
 // Plain text functions.
-Result<Value> join(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> substr(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> trim(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> chomp(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> pad(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> contains(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> starts_with(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> ends_with(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> chr(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> ord(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> quotemeta(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> join(NativeRuntime& runtime, Positional& arguments);
+Result<Value> substr(NativeRuntime& runtime, Positional& arguments);
+Result<Value> trim(NativeRuntime& runtime, Positional& arguments);
+Result<Value> chomp(NativeRuntime& runtime, Positional& arguments);
+Result<Value> pad(NativeRuntime& runtime, Positional& arguments);
+Result<Value> contains(NativeRuntime& runtime, Positional& arguments);
+Result<Value> starts_with(NativeRuntime& runtime, Positional& arguments);
+Result<Value> ends_with(NativeRuntime& runtime, Positional& arguments);
+Result<Value> chr(NativeRuntime& runtime, Positional& arguments);
+Result<Value> ord(NativeRuntime& runtime, Positional& arguments);
+Result<Value> quotemeta(NativeRuntime& runtime, Positional& arguments);
 
 // Formatting.
-Result<Value> sprint(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> sprint(NativeRuntime& runtime, Positional& arguments);
 
 // Searching, splitting and replacing.
-Result<Value> index(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> rindex(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> search(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> matches(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> replace(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> split(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> pattern_to_regexp(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> index(NativeRuntime& runtime, Positional& arguments);
+Result<Value> rindex(NativeRuntime& runtime, Positional& arguments);
+Result<Value> search(NativeRuntime& runtime, Positional& arguments);
+Result<Value> matches(NativeRuntime& runtime, Positional& arguments);
+Result<Value> replace(NativeRuntime& runtime, Positional& arguments);
+Result<Value> split(NativeRuntime& runtime, Positional& arguments);
+Result<Value> pattern_to_regexp(NativeRuntime& runtime, Positional& arguments);
 
 // Naming styles.
-Result<Value> title(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> snake(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> kebab(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> camel(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> title(NativeRuntime& runtime, Positional& arguments);
+Result<Value> snake(NativeRuntime& runtime, Positional& arguments);
+Result<Value> kebab(NativeRuntime& runtime, Positional& arguments);
+Result<Value> camel(NativeRuntime& runtime, Positional& arguments);
 
 } // namespace tevo::stdlib::string

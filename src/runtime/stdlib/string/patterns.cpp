@@ -22,7 +22,7 @@ struct PatternArgument {
     std::string flags;
 };
 
-Result<PatternArgument> pattern_argument(ModuleRuntime& runtime, const Value& argument) {
+Result<PatternArgument> pattern_argument(NativeRuntime& runtime, const Value& argument) {
     if (argument.is(Kind::Regexp))
         return PatternArgument{argument.regexp().pattern, argument.regexp().flags};
     return PatternArgument{TRY(runtime.render_value(argument)), std::string()};
@@ -35,7 +35,7 @@ struct Compiled {
     bool global = false;
 };
 
-Result<Compiled> compile_with_flags(ModuleRuntime& runtime, const Positional& arguments,
+Result<Compiled> compile_with_flags(NativeRuntime& runtime, const Positional& arguments,
                                     size_t flags_at) {
     PatternArgument pattern = TRY(pattern_argument(runtime, arguments[1]));
     if (arguments.size() > flags_at)
@@ -82,7 +82,7 @@ Result<void> check_replaced_size(const CompiledRegex& regex, std::string_view su
 
 } // namespace
 
-Result<Value> search(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> search(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     Compiled compiled = TRY(compile_with_flags(runtime, arguments, 2));
     RegexCaptures captures;
@@ -91,14 +91,14 @@ Result<Value> search(ModuleRuntime& runtime, Positional& arguments) {
     return Value::string(captures[0].text(text.text()));
 }
 
-Result<Value> matches(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> matches(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     Compiled compiled = TRY(compile_with_flags(runtime, arguments, 2));
     return Value::boolean(compiled.regex->matches(text.text()));
 }
 
 // The replacement is converted before the pattern.
-Result<Value> replace(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> replace(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     Value replacement = TRY(text_argument(runtime, arguments[2]));
     Compiled compiled = TRY(compile_with_flags(runtime, arguments, 3));
@@ -132,7 +132,7 @@ Result<Value> replace(ModuleRuntime& runtime, Positional& arguments) {
     return Value::string(std::move(result));
 }
 
-Result<Value> pattern_to_regexp(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> pattern_to_regexp(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     bool ignore_case = arguments.size() > 1 && arguments[1].is(Kind::Boolean) && arguments[1].as_boolean();
     return Value::regexp(text.text(), ignore_case ? "i" : "");

@@ -40,7 +40,7 @@ struct TextPair {
     Value part;
 };
 
-Result<TextPair> two_texts(ModuleRuntime& runtime, const Positional& arguments) {
+Result<TextPair> two_texts(NativeRuntime& runtime, const Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     Value part = TRY(text_argument(runtime, arguments[1]));
     return TextPair{std::move(text), std::move(part)};
@@ -53,7 +53,7 @@ bool is_pattern_character(char c) {
 
 } // namespace
 
-Result<Value> join(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> join(NativeRuntime& runtime, Positional& arguments) {
     Value separator = TRY(text_argument(runtime, arguments[0]));
     if (!arguments[1].is(Kind::Array))
         return TevoCoreError::runtime("join() expects an Array as its second argument");
@@ -95,7 +95,7 @@ Result<Value> join(ModuleRuntime& runtime, Positional& arguments) {
     return Value::string(std::move(joined));
 }
 
-Result<Value> substr(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> substr(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     uint64_t start = TRY(count_argument(runtime, arguments[1]));
     uint64_t count = text.character_count();
@@ -107,7 +107,7 @@ Result<Value> substr(ModuleRuntime& runtime, Positional& arguments) {
     return characters(text, start, end);
 }
 
-Result<Value> trim(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> trim(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     std::string_view trimmed = trim_white_space(text.text());
     if (trimmed.size() == text.text().size())
@@ -115,7 +115,7 @@ Result<Value> trim(ModuleRuntime& runtime, Positional& arguments) {
     return Value::string(trimmed);
 }
 
-Result<Value> chomp(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> chomp(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     std::string_view view = text.text();
     if (view.ends_with("\r\n"))
@@ -128,7 +128,7 @@ Result<Value> chomp(ModuleRuntime& runtime, Positional& arguments) {
 // Whole copies of the fill up to the width; a character of the fill that
 // would cross the width is left out, so the result may fall short of it
 // by the bytes of that character.
-Result<Value> pad(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> pad(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     uint64_t width = TRY(count_argument(runtime, arguments[1]));
     Value fill = arguments.size() > 2 ? TRY(text_argument(runtime, arguments[2])) : Value::string(" ");
@@ -159,22 +159,22 @@ Result<Value> pad(ModuleRuntime& runtime, Positional& arguments) {
     return Value::string(std::move(padded));
 }
 
-Result<Value> contains(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> contains(NativeRuntime& runtime, Positional& arguments) {
     TextPair texts = TRY(two_texts(runtime, arguments));
     return Value::boolean(texts.text.text().find(texts.part.text()) != std::string_view::npos);
 }
 
-Result<Value> starts_with(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> starts_with(NativeRuntime& runtime, Positional& arguments) {
     TextPair texts = TRY(two_texts(runtime, arguments));
     return Value::boolean(texts.text.text().starts_with(texts.part.text()));
 }
 
-Result<Value> ends_with(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> ends_with(NativeRuntime& runtime, Positional& arguments) {
     TextPair texts = TRY(two_texts(runtime, arguments));
     return Value::boolean(texts.text.text().ends_with(texts.part.text()));
 }
 
-Result<Value> chr(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> chr(NativeRuntime& runtime, Positional& arguments) {
     int64_t code = TRY(integer_argument(runtime, arguments[0], "chr()"));
     if (code < 0 || code > 0x10FFFF)
         return TevoCoreError::runtime("chr() expects a Unicode code point in 0..0x10FFFF");
@@ -183,7 +183,7 @@ Result<Value> chr(ModuleRuntime& runtime, Positional& arguments) {
     return Value::string(utf8::encode(static_cast<char32_t>(code)));
 }
 
-Result<Value> ord(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> ord(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     int64_t position = arguments.size() > 1 ? TRY(integer_argument(runtime, arguments[1], "ord()")) : 0;
     if (position < 0 || static_cast<uint64_t>(position) >= text.character_count())
@@ -196,7 +196,7 @@ Result<Value> ord(ModuleRuntime& runtime, Positional& arguments) {
     return Value::number(code_point_at(view, offset));
 }
 
-Result<Value> quotemeta(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> quotemeta(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     std::string_view view = text.text();
     if (std::none_of(view.begin(), view.end(), is_pattern_character))

@@ -32,7 +32,7 @@ Value position_value(size_t position) {
 
 } // namespace
 
-Result<Value> index(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> index(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     Value needle = TRY(text_argument(runtime, arguments[1]));
     uint64_t start = arguments.size() > 2 ? TRY(count_argument(runtime, arguments[2])) : 0;
@@ -46,7 +46,7 @@ Result<Value> index(ModuleRuntime& runtime, Positional& arguments) {
     return position_value(position_of(text, found, start, from));
 }
 
-Result<Value> rindex(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> rindex(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     Value needle = TRY(text_argument(runtime, arguments[1]));
     size_t count = text.character_count();

@@ -94,7 +94,7 @@ Pieces split_characters(const Value& text, uint64_t limit) {
 
 // A String argument where it lies (split reads it only while the call
 // lasts); any other value rendered into `rendered`.
-Result<const Value*> text_in_place(ModuleRuntime& runtime, const Value& argument, Value& rendered) {
+Result<const Value*> text_in_place(NativeRuntime& runtime, const Value& argument, Value& rendered) {
     if (argument.is_string())
         return &argument;
     rendered = TRY(text_argument(runtime, argument));
@@ -103,7 +103,7 @@ Result<const Value*> text_in_place(ModuleRuntime& runtime, const Value& argument
 
 } // namespace
 
-Result<Value> split(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> split(NativeRuntime& runtime, Positional& arguments) {
     Value rendered_text;
     const Value& text = *TRY(text_in_place(runtime, arguments[0], rendered_text));
     const Value& separator = arguments[1];

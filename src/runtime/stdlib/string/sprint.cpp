@@ -159,7 +159,7 @@ Result<void> format_number(const Directive& directive, double number, std::strin
 }
 
 // The text a directive puts in place of the value, into `piece`.
-Result<void> format_value(ModuleRuntime& runtime, const Directive& directive, const Value& value,
+Result<void> format_value(NativeRuntime& runtime, const Directive& directive, const Value& value,
                           std::string& piece, size_t limit) {
     if (directive.conversion == 's') {
         piece += TRY(text_argument(runtime, value)).text();
@@ -177,7 +177,7 @@ Result<void> splice(std::string& text, size_t start, size_t length, std::string_
 
 } // namespace
 
-Result<Value> sprint(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> sprint(NativeRuntime& runtime, Positional& arguments) {
     Value format = TRY(text_argument(runtime, arguments[0]));
     std::string text;
     text.reserve(format.text().size() + 16 * (arguments.size() - 1));

@@ -97,7 +97,7 @@ void append_lowered(std::string& out, std::string_view word) {
 
 // The words lowered, each joined to the one before it by `joint`; with
 // `capitalise`, every word from `first_capitalised` on through title_word.
-Result<Value> restyle(ModuleRuntime& runtime, const Value& argument, std::string_view joint,
+Result<Value> restyle(NativeRuntime& runtime, const Value& argument, std::string_view joint,
                       bool capitalise, size_t first_capitalised) {
     Value text = TRY(text_argument(runtime, argument));
     std::string out;
@@ -147,19 +147,19 @@ void append_title_word(std::string& out, std::string_view word) {
     out += word.substr(rest);
 }
 
-Result<Value> title(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> title(NativeRuntime& runtime, Positional& arguments) {
     return restyle(runtime, arguments[0], " ", true, 0);
 }
 
-Result<Value> snake(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> snake(NativeRuntime& runtime, Positional& arguments) {
     return restyle(runtime, arguments[0], "_", false, 0);
 }
 
-Result<Value> kebab(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> kebab(NativeRuntime& runtime, Positional& arguments) {
     return restyle(runtime, arguments[0], "-", false, 0);
 }
 
-Result<Value> camel(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> camel(NativeRuntime& runtime, Positional& arguments) {
     return restyle(runtime, arguments[0], "", true, 1);
 }
 

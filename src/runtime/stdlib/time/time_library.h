@@ -15,7 +15,7 @@ std::span<const ImportPath> import_paths();
 // The constructor of the class Time: the clock's time in UTC unless a
 // first positional argument or the named `epoch` and `timezone` say
 // otherwise.
-Result<Value> construct_time(ModuleRuntime& runtime, Positional positional, Named named);
+Result<Value> construct_time(NativeRuntime& runtime, Positional positional, Named named);
 
 // A Time at `epoch` in UTC (stored as '+00:00').
 Value time_object(double epoch);

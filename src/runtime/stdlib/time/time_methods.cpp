@@ -22,7 +22,7 @@ struct TimeCall {
     const Zone::Reading& reading;
 
     const WallParts& parts() const { return reading.parts; }
-    ModuleRuntime& runtime() const { return call.runtime; }
+    NativeRuntime& runtime() const { return call.runtime; }
     Positional& arguments() const { return call.positional(); }
 };
 
@@ -78,7 +78,7 @@ Result<Value> time_text(TimeCall& t) {
 
 // The separator of hms, ymd, mdy and dmy: the default, or the one
 // argument rendered.
-Result<std::string> optional_text_arg(ModuleRuntime& runtime, std::string_view method,
+Result<std::string> optional_text_arg(NativeRuntime& runtime, std::string_view method,
                                       const Positional& arguments, char default_character) {
     TRY(expect_count_worded(arguments.size(), 0, 1,
                             [&] { return fmt::format("{}() expects 0 or 1 argument", method); }));

@@ -45,7 +45,7 @@ Result<Value> time_object_with_zone(std::string_view zone_name, double epoch);
 
 // The canonical zone name a zone argument stands for: a TimeZone object's
 // name as it is, anything else rendered and parsed.
-Result<std::string> zone_arg(ModuleRuntime& runtime, const Value& value);
+Result<std::string> zone_arg(NativeRuntime& runtime, const Value& value);
 
 // ---- TimeZone ----
 

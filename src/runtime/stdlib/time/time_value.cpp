@@ -101,7 +101,7 @@ Value time_object(double epoch) {
     return native_object(time_shape(), {Value::number(epoch), Value::string("+00:00")});
 }
 
-Result<std::string> zone_arg(ModuleRuntime& runtime, const Value& value) {
+Result<std::string> zone_arg(NativeRuntime& runtime, const Value& value) {
     Value strong = value.resolve_weak_value();
     if (strong.is(Kind::Object)) {
         const ObjectValue& object = *strong.as<ObjectValue>();
@@ -112,7 +112,7 @@ Result<std::string> zone_arg(ModuleRuntime& runtime, const Value& value) {
     return std::string(TRY(Zone::parse(text)).name());
 }
 
-Result<Value> construct_time(ModuleRuntime& runtime, Positional positional, Named named) {
+Result<Value> construct_time(NativeRuntime& runtime, Positional positional, Named named) {
     double epoch = positional.empty() ? clock_epoch() : TRY(runtime.value_to_number(positional[0]));
     std::string zone_name = "UTC";
     for (const NamedArgument& argument : named) {

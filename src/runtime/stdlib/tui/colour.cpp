@@ -38,7 +38,7 @@ bool ansi_supported() {
     return standard_output_is_terminal() && term_takes_control_sequences();
 }
 
-Result<std::string> coloured(ModuleRuntime& runtime, const Value& text_value,
+Result<std::string> coloured(NativeRuntime& runtime, const Value& text_value,
                              const Value& colour_value) {
     std::string text = TRY(text_or_empty(runtime, text_value));
     if (colour_value.is_null())
@@ -53,20 +53,20 @@ Result<std::string> coloured(ModuleRuntime& runtime, const Value& text_value,
 
 } // namespace
 
-Result<Value> supports_ansi(ModuleRuntime&, Positional&) {
+Result<Value> supports_ansi(NativeRuntime&, Positional&) {
     return Value::boolean(ansi_supported());
 }
 
-Result<Value> colour_text(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> colour_text(NativeRuntime& runtime, Positional& arguments) {
     return Value::string(TRY(coloured(runtime, arguments[0], arguments[1])));
 }
 
-Result<Value> write(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> write(NativeRuntime& runtime, Positional& arguments) {
     TRY(runtime.emit_stdout(TRY(coloured(runtime, arguments[0], arguments[1]))));
     return Value();
 }
 
-Result<Value> write_line(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> write_line(NativeRuntime& runtime, Positional& arguments) {
     std::string line = TRY(coloured(runtime, arguments[0], arguments[1]));
     line += '\n';
     TRY(runtime.emit_stdout(line));

@@ -3,7 +3,7 @@
 // The bridge from the line editor to a script's completion function, for
 // one `readline` call.
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/tui/line_editor.h"
 
 #include <optional>

@@ -8,7 +8,7 @@ namespace tevo::stdlib::tui {
 
 namespace {
 
-using Function = Result<Value> (*)(ModuleRuntime&, Positional&);
+using Function = Result<Value> (*)(NativeRuntime&, Positional&);
 
 // The dispatcher refuses named arguments before the entry runs.
 template <Function F, size_t Count>

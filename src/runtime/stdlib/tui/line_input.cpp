@@ -34,7 +34,7 @@ TevoCoreError editor_error(const TevoCoreError& error) {
     return TevoCoreError::runtime(error.message());
 }
 
-Result<std::string> read_edited_line(ModuleRuntime& runtime, std::string_view prompt, std::string fallback,
+Result<std::string> read_edited_line(NativeRuntime& runtime, std::string_view prompt, std::string fallback,
                                      const std::optional<Value>& completer) {
     // A terminal that takes no control sequences gets no editing.
     if (!term_takes_control_sequences() || !standard_output_is_terminal()) {
@@ -55,7 +55,7 @@ Result<std::string> read_edited_line(ModuleRuntime& runtime, std::string_view pr
     return std::move(line.text);
 }
 
-Result<std::string> read_line(ModuleRuntime& runtime, std::string_view prompt, std::string fallback,
+Result<std::string> read_line(NativeRuntime& runtime, std::string_view prompt, std::string fallback,
                               const std::optional<Value>& completer) {
     if (standard_input_is_terminal())
         return read_edited_line(runtime, prompt, std::move(fallback), completer);
@@ -64,7 +64,7 @@ Result<std::string> read_line(ModuleRuntime& runtime, std::string_view prompt, s
 
 } // namespace
 
-Result<Value> readline(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> readline(NativeRuntime& runtime, Positional& arguments) {
     std::string prompt = TRY(text_or_empty(runtime, arguments[0]));
     std::string fallback = TRY(text_or_empty(runtime, arguments[1]));
     const Value& completion = arguments[2];
@@ -80,7 +80,7 @@ Result<Value> readline(ModuleRuntime& runtime, Positional& arguments) {
     return Value::string(TRY(read_line(runtime, "", std::move(fallback), completer)));
 }
 
-Result<Value> readline_supports_completion(ModuleRuntime&, Positional&) {
+Result<Value> readline_supports_completion(NativeRuntime&, Positional&) {
     return Value::boolean(standard_input_is_terminal());
 }
 

@@ -87,7 +87,7 @@ std::vector<std::string> path_completions(std::string_view prefix, bool director
     return candidates;
 }
 
-Result<Value> completions(ModuleRuntime& runtime, const Value& prefix, bool directories_only) {
+Result<Value> completions(NativeRuntime& runtime, const Value& prefix, bool directories_only) {
     if (runtime.is_denied("fs"))
         return make_array(Kind::Array, {});
     std::string text = TRY(text_or_empty(runtime, prefix));
@@ -99,11 +99,11 @@ Result<Value> completions(ModuleRuntime& runtime, const Value& prefix, bool dire
 
 } // namespace
 
-Result<Value> filename_completions(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> filename_completions(NativeRuntime& runtime, Positional& arguments) {
     return completions(runtime, arguments[0], false);
 }
 
-Result<Value> directory_completions(ModuleRuntime& runtime, Positional& arguments) {
+Result<Value> directory_completions(NativeRuntime& runtime, Positional& arguments) {
     return completions(runtime, arguments[0], true);
 }
 

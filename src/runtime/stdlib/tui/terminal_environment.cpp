@@ -44,7 +44,7 @@ uint64_t listing_width() {
     return width;
 }
 
-Result<std::string> text_or_empty(ModuleRuntime& runtime, const Value& value) {
+Result<std::string> text_or_empty(NativeRuntime& runtime, const Value& value) {
     if (value.is_null())
         return std::string();
     return runtime.render_value(value);

@@ -4,7 +4,7 @@
 // Everything is read afresh on each call: a script may change it between
 // calls.
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +28,6 @@ bool standard_output_is_terminal();
 uint64_t listing_width();
 
 // The text form of a script argument, the empty text for Null.
-Result<std::string> text_or_empty(ModuleRuntime& runtime, const Value& value);
+Result<std::string> text_or_empty(NativeRuntime& runtime, const Value& value);
 
 } // namespace tevo::stdlib::tui

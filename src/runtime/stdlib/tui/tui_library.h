@@ -13,13 +13,13 @@ namespace tevo::stdlib::tui {
 std::span<const ImportPath> import_paths();
 
 // The functions, each given exactly the count of arguments of its row.
-Result<Value> supports_ansi(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> colour_text(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> write(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> write_line(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> readline(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> readline_supports_completion(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> filename_completions(ModuleRuntime& runtime, Positional& arguments);
-Result<Value> directory_completions(ModuleRuntime& runtime, Positional& arguments);
+Result<Value> supports_ansi(NativeRuntime& runtime, Positional& arguments);
+Result<Value> colour_text(NativeRuntime& runtime, Positional& arguments);
+Result<Value> write(NativeRuntime& runtime, Positional& arguments);
+Result<Value> write_line(NativeRuntime& runtime, Positional& arguments);
+Result<Value> readline(NativeRuntime& runtime, Positional& arguments);
+Result<Value> readline_supports_completion(NativeRuntime& runtime, Positional& arguments);
+Result<Value> filename_completions(NativeRuntime& runtime, Positional& arguments);
+Result<Value> directory_completions(NativeRuntime& runtime, Positional& arguments);
 
 } // namespace tevo::stdlib::tui

@@ -3,7 +3,7 @@
 // What a runtime keeps of each worker endpoint it holds (the parent's
 // handle or the worker's inbox), and the frames its channels carry.
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/worker/channel.h"
 #include "runtime/value/heap.h"
 

@@ -3,7 +3,7 @@
 // registry by id.
 
 #include "runtime/stdlib/worker/worker.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/native_operations.h"
 
 #include <cmath>
@@ -30,7 +30,7 @@ Symbol result_task_field() {
     return name;
 }
 
-WorkerEndpoints& registry(ModuleRuntime& runtime) { return runtime.library_states().get<WorkerEndpoints>(); }
+WorkerEndpoints& registry(NativeRuntime& runtime) { return runtime.library_states().get<WorkerEndpoints>(); }
 
 // The receiver, when it is an endpoint object made here.
 ObjectValue* endpoint_object(const NativeCall& call) {
@@ -70,7 +70,7 @@ Result<void> require_count(const NativeCall& call, size_t expected) {
     });
 }
 
-Value closed_task(ModuleRuntime& runtime, std::string_view class_name) {
+Value closed_task(NativeRuntime& runtime, std::string_view class_name) {
     return runtime.task_rejected(ExceptionClass::ChannelClosed,
                                  fmt::format("{} is closed", class_name));
 }
@@ -81,7 +81,7 @@ TevoCoreError closed_error(std::string_view class_name) {
 
 // One attempt to take the next message: a value, an error that ends the
 // receive, or nothing yet (`bell` then rings once there may be something).
-Result<std::optional<Value>> worker_endpoint_recv_once(ModuleRuntime& runtime, std::string_view class_name,
+Result<std::optional<Value>> worker_endpoint_recv_once(NativeRuntime& runtime, std::string_view class_name,
                                                        uint64_t id, const WakeBellRef& bell) {
     WorkerFrame frame;
     {
@@ -119,7 +119,7 @@ public:
     ReceiveOperation(std::string_view class_name, uint64_t id, Ref<HeapObject> lease)
         : m_class_name(class_name), m_id(id), m_lease(std::move(lease)) {}
 
-    Result<std::optional<TaskOutcome>> poll(ModuleRuntime& task_runtime, PollWaits& waits,
+    Result<std::optional<TaskOutcome>> poll(NativeRuntime& task_runtime, PollWaits& waits,
                                             const std::atomic<bool>& cancel) override {
         if (cancel.load())
             return std::optional<TaskOutcome>();
@@ -153,7 +153,7 @@ Result<Ref<TaskState>> polled_result_task(NativeCall& call) {
 Result<Value> worker_endpoint_send(NativeCall& call) {
     TRY(require_count(call, 1));
     uint64_t id = TRY(endpoint_id(call));
-    ModuleRuntime& runtime = call.runtime;
+    NativeRuntime& runtime = call.runtime;
     if (call.class_name == "WorkerHandle") {
         if (Result<Ref<TaskState>> task = result_task(call); !task.is_error()) {
             TRY(runtime.poll_task(*task.value()));
@@ -244,7 +244,7 @@ Value worker_endpoint_object(std::string_view class_name, Ref<EndpointLease> lea
     return object;
 }
 
-Ref<EndpointLease> register_worker_endpoint(ModuleRuntime& runtime, WorkerEndpointState state) {
+Ref<EndpointLease> register_worker_endpoint(NativeRuntime& runtime, WorkerEndpointState state) {
     return registry(runtime).add(std::move(state));
 }
 

@@ -20,7 +20,7 @@ public:
     ReplyOperation(Receiver<WorkerReply> reply, CancelRequest cancel_flag)
         : m_reply(std::move(reply)), m_cancel_flag(std::move(cancel_flag)) {}
 
-    Result<std::optional<TaskOutcome>> poll(ModuleRuntime& task_runtime, PollWaits& waits,
+    Result<std::optional<TaskOutcome>> poll(NativeRuntime& task_runtime, PollWaits& waits,
                                             const std::atomic<bool>& cancel) override {
         if (cancel.load()) {
             m_cancel_flag->store(true);
@@ -46,7 +46,7 @@ private:
 
 // Steps 1 to 6 of both spawns: nothing has started when one fails.
 Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
-    ModuleRuntime& runtime = call.runtime;
+    NativeRuntime& runtime = call.runtime;
     if (runtime.is_denied("worker"))
         return TevoCoreError::runtime(fmt::format("{} is denied by runtime policy", method));
     Positional& positional = call.positional();
@@ -75,7 +75,7 @@ Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
 
 // Starts the thread, once its runtime is there; the Task that settles with
 // its reply.
-Result<Value> launch_worker(ModuleRuntime& runtime, WorkerLaunch launch) {
+Result<Value> launch_worker(NativeRuntime& runtime, WorkerLaunch launch) {
     auto [reply_sender, reply_receiver] = make_channel<WorkerReply>();
     CancelRequest cancel_flag = launch.cancel_flag;
     std::string method = launch.method;
@@ -112,7 +112,7 @@ Result<Value> spawn(NativeCall& call) {
 }
 
 Result<Value> spawn_handle(NativeCall& call) {
-    ModuleRuntime& runtime = call.runtime;
+    NativeRuntime& runtime = call.runtime;
     WorkerLaunch launch = TRY(prepare_launch(call, "Worker.spawn_handle"));
     auto [down_sender, down_receiver] = make_channel<WorkerFrame>();
     auto [up_sender, up_receiver] = make_channel<WorkerFrame>();

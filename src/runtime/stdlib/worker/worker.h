@@ -21,10 +21,10 @@ namespace tevo::stdlib::worker {
 std::string error_text(const TevoCoreError& error);
 
 // A value crosses to another runtime as std/marshal's bytes.
-inline Result<std::string> marshalled(ModuleRuntime& runtime, const Value& value) {
+inline Result<std::string> marshalled(NativeRuntime& runtime, const Value& value) {
     return TRY(require_service(services().value_transfer))->dump(runtime, value);
 }
-inline Result<Value> unmarshalled(ModuleRuntime& runtime, std::string_view bytes) {
+inline Result<Value> unmarshalled(NativeRuntime& runtime, std::string_view bytes) {
     return TRY(require_service(services().value_transfer))->load(runtime, bytes);
 }
 
@@ -69,7 +69,7 @@ Result<DenialList> parse_denial_args(std::string_view method, const Named& named
 
 // Stores the endpoint in the runtime's registry under the next id (from 1,
 // never reused); the entry stays while its lease is held (WorkerEndpoints).
-Ref<EndpointLease> register_worker_endpoint(ModuleRuntime& runtime, WorkerEndpointState state);
+Ref<EndpointLease> register_worker_endpoint(NativeRuntime& runtime, WorkerEndpointState state);
 
 // An endpoint object of class "WorkerHandle" (with its result Task) or
 // "WorkerInbox", holding its entry's lease.

@@ -3,7 +3,7 @@
 
 #include "common/allocation_failure.h"
 #include "runtime/stdlib/sdk/native_operations.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/worker/worker.h"
 #include "runtime/value/records.h"
 
@@ -22,7 +22,7 @@ Result<void> check_cancelled(const WorkerLaunch& launch) {
 // Decodes the payload, calls the callable (with the inbox first for a
 // handle's worker), waits for a Task it returns and marshals the result.
 Result<std::string> run_worker_inner(ChildRuntime& child_runtime, WorkerLaunch& launch) {
-    ModuleRuntime& child = child_runtime.runtime();
+    NativeRuntime& child = child_runtime.runtime();
     TRY(check_cancelled(launch));
     Value loaded = TRY(unmarshalled(child, launch.payload));
     Value decoded = through_cells(loaded);

@@ -26,7 +26,7 @@ Result<std::string> path_argument(const Positional& arguments, std::string_view 
 }
 
 // Files are reached only while "fs" is allowed, before anything else.
-Result<void> require_files(ModuleRuntime& runtime, std::string_view method) {
+Result<void> require_files(NativeRuntime& runtime, std::string_view method) {
     if (runtime.is_denied("fs"))
         return TevoCoreError::thrown(fmt::format("XML.{} is denied by runtime policy", method));
     return {};

@@ -91,7 +91,7 @@ std::string text_content(const Value& node) {
     return text;
 }
 
-void set_text_content(ModuleRuntime& runtime, const Value& node, std::string_view text) {
+void set_text_content(NativeRuntime& runtime, const Value& node, std::string_view text) {
     NodeKind kind = node_kind(node);
     if (kind != NodeKind::element && kind != NodeKind::document) {
         set_field(node, node_fields().text, Value::string(text));

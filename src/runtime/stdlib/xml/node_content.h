@@ -26,7 +26,7 @@ std::vector<std::string> attribute_names(const Value& node);
 std::string text_content(const Value& node);
 // Elements and documents get one new text child in place of their
 // children; other nodes change their own text.
-void set_text_content(ModuleRuntime& runtime, const Value& node, std::string_view text);
+void set_text_content(NativeRuntime& runtime, const Value& node, std::string_view text);
 
 // The descendants of `root` (itself excluded) whose name is `name`, in
 // document order.

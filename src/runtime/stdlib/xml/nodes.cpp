@@ -103,7 +103,7 @@ double node_type_of(std::string_view kind) {
 
 } // namespace
 
-Value create_xml_node(ModuleRuntime& runtime, const Value& document, Symbol class_name, std::string_view kind,
+Value create_xml_node(NativeRuntime& runtime, const Value& document, Symbol class_name, std::string_view kind,
                       std::string_view qualified_name, std::string_view text) {
     const NodeFields& f = node_fields();
     size_t colon = qualified_name.find(':');

@@ -12,7 +12,7 @@
 // (parsed_nodes.h); the functions below answer for them as for the rest.
 
 #include "runtime/object/object.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/value/value.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -85,7 +85,7 @@ Value new_node_object(Symbol class_name, NodeFieldTable fields);
 
 // A detached node as the document factories and setTextContent make it:
 // twelve fields, an id in pointer form.
-Value create_xml_node(ModuleRuntime& runtime, const Value& document, Symbol class_name, std::string_view kind,
+Value create_xml_node(NativeRuntime& runtime, const Value& document, Symbol class_name, std::string_view kind,
                       std::string_view qualified_name, std::string_view text);
 
 // An attribute object of a parsed element; `empty` is the empty list its
@@ -100,8 +100,8 @@ Value text_from_library(std::string_view bytes);
 
 // The empty lists a new node starts with, shared until one changes (one
 // pair per runtime, since counts are not shared between threads).
-Value empty_array(ModuleRuntime& runtime);
-Value empty_pair_list(ModuleRuntime& runtime);
+Value empty_array(NativeRuntime& runtime);
+Value empty_pair_list(NativeRuntime& runtime);
 
 // ---- Field access ----
 

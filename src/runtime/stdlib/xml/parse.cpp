@@ -113,7 +113,7 @@ size_t kept_nodes(const xmlNode* first) {
 // the defaults.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(ModuleRuntime& runtime) : m_parsed(Ref<ParsedDocument>::make()) {
+    explicit TreeBuilder(NativeRuntime& runtime) : m_parsed(Ref<ParsedDocument>::make()) {
         m_parsed->empty_array = empty_array(runtime);
         m_parsed->empty_pair_list = empty_pair_list(runtime);
     }
@@ -121,7 +121,7 @@ public:
     // Each libxml2 node is freed once its object is made (an element once
     // its children are), so the memory it held serves the objects that
     // follow.
-    Value build(ModuleRuntime& runtime, xmlDoc& parsed) {
+    Value build(NativeRuntime& runtime, xmlDoc& parsed) {
         const NodeFields& f = node_fields();
         ScopeRef empty_scope = std::make_shared<NamespaceScope>();
         m_document = new_parsed_node(m_classes.document, next_number(empty_scope), 3);
@@ -258,7 +258,7 @@ TevoCoreError parse_failed(std::string_view reason) {
 
 } // namespace
 
-Result<Value> parse_xml_document(ModuleRuntime& runtime, std::string_view text) {
+Result<Value> parse_xml_document(NativeRuntime& runtime, std::string_view text) {
     if (text.size() > kLargestText)
         return parse_failed("Document too large for i32.");
     TRY(prepare_libxml());

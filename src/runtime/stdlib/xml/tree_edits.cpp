@@ -19,7 +19,7 @@ Value take_children(const Value& node) {
     return list;
 }
 
-void set_parent(ModuleRuntime& runtime, const Value& node, Value parent) {
+void set_parent(NativeRuntime& runtime, const Value& node, Value parent) {
     set_field(node, node_fields().parent, std::move(parent));
     // A node that changed its parent may head a group nothing else leads into.
     watch_tree(runtime, node);
@@ -48,7 +48,7 @@ Value previous_sibling(const Value& node) {
     return sibling(node, -1);
 }
 
-void detach_node(ModuleRuntime& runtime, const Value& node) {
+void detach_node(NativeRuntime& runtime, const Value& node) {
     Value parent = field_or_null(node, node_fields().parent);
     if (!parent.is(Kind::Object))
         return;
@@ -58,7 +58,7 @@ void detach_node(ModuleRuntime& runtime, const Value& node) {
     set_parent(runtime, node, Value());
 }
 
-void insert_child(ModuleRuntime& runtime, const Value& target, const Value& node, size_t position) {
+void insert_child(NativeRuntime& runtime, const Value& target, const Value& node, size_t position) {
     if (!target.is(Kind::Object) || !node.is(Kind::Object) || insertion_makes_cycle(target, node))
         return;
     detach_node(runtime, node);
@@ -69,11 +69,11 @@ void insert_child(ModuleRuntime& runtime, const Value& target, const Value& node
     set_parent(runtime, node, target);
 }
 
-void append_child(ModuleRuntime& runtime, const Value& target, const Value& node) {
+void append_child(NativeRuntime& runtime, const Value& target, const Value& node) {
     insert_child(runtime, target, node, SIZE_MAX);
 }
 
-void insert_before(ModuleRuntime& runtime, const Value& target, const Value& node, const Value& reference) {
+void insert_before(NativeRuntime& runtime, const Value& target, const Value& node, const Value& reference) {
     if (!node.is(Kind::Object) || !reference.is(Kind::Object))
         return;
     size_t position = 0;
@@ -87,7 +87,7 @@ void insert_before(ModuleRuntime& runtime, const Value& target, const Value& nod
     insert_child(runtime, target, node, position);
 }
 
-void remove_child(ModuleRuntime& runtime, const Value& target, const Value& child) {
+void remove_child(NativeRuntime& runtime, const Value& target, const Value& child) {
     if (!child_index(target, child))
         return;
     Value list = take_children(target);
@@ -96,7 +96,7 @@ void remove_child(ModuleRuntime& runtime, const Value& target, const Value& chil
     set_parent(runtime, child, Value());
 }
 
-void replace_child(ModuleRuntime& runtime, const Value& target, const Value& new_child, const Value& old_child) {
+void replace_child(NativeRuntime& runtime, const Value& target, const Value& new_child, const Value& old_child) {
     if (!new_child.is(Kind::Object) || !old_child.is(Kind::Object) || same_object(new_child, old_child) ||
         !child_index(target, old_child) || insertion_makes_cycle(target, new_child))
         return;
@@ -117,7 +117,7 @@ namespace {
 // copied out of its shared cell, so that the copy's lists are its own),
 // without parent or children. A parsed node completes its table first, and
 // gives its class to the copy as its own.
-Value copy_node(ModuleRuntime& runtime, const Value& source) {
+Value copy_node(NativeRuntime& runtime, const Value& source) {
     ObjectValue& from = *source.as<ObjectValue>();
     from.complete_fields();
     auto record = Ref<ObjectValue>::make();
@@ -141,7 +141,7 @@ Value copy_node(ModuleRuntime& runtime, const Value& source) {
 
 } // namespace
 
-Value clone_node(ModuleRuntime& runtime, const Value& node, bool deep) {
+Value clone_node(NativeRuntime& runtime, const Value& node, bool deep) {
     if (!node.is(Kind::Object))
         return Value();
     Value copy = copy_node(runtime, node);

@@ -15,18 +15,18 @@ Value next_sibling(const Value& node);
 Value previous_sibling(const Value& node);
 
 // The node leaves its parent's child list; its parent link becomes Null.
-void detach_node(ModuleRuntime& runtime, const Value& node);
+void detach_node(NativeRuntime& runtime, const Value& node);
 
 // Puts `node` at `position` (clamped) among `target`'s children, after it
 // has left its old parent.
-void insert_child(ModuleRuntime& runtime, const Value& target, const Value& node, size_t position);
-void append_child(ModuleRuntime& runtime, const Value& target, const Value& node);
-void insert_before(ModuleRuntime& runtime, const Value& target, const Value& node, const Value& reference);
-void remove_child(ModuleRuntime& runtime, const Value& target, const Value& child);
-void replace_child(ModuleRuntime& runtime, const Value& target, const Value& new_child, const Value& old_child);
+void insert_child(NativeRuntime& runtime, const Value& target, const Value& node, size_t position);
+void append_child(NativeRuntime& runtime, const Value& target, const Value& node);
+void insert_before(NativeRuntime& runtime, const Value& target, const Value& node, const Value& reference);
+void remove_child(NativeRuntime& runtime, const Value& target, const Value& child);
+void replace_child(NativeRuntime& runtime, const Value& target, const Value& new_child, const Value& old_child);
 
 // A detached copy with the same class, fields and id; `deep` copies the
 // whole subtree, each copied child under its copied parent.
-Value clone_node(ModuleRuntime& runtime, const Value& node, bool deep);
+Value clone_node(NativeRuntime& runtime, const Value& node, bool deep);
 
 } // namespace tevo::stdlib::xml

@@ -1,6 +1,6 @@
 #include "runtime/stdlib/xml/tree_lifetime.h"
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/xml/nodes.h"
 #include "runtime/value/records.h"
 #include "runtime/value/weak_holds.h"
@@ -310,21 +310,21 @@ private:
     size_t m_last_graph_size = 0;
 };
 
-NodeTrees& trees_of(ModuleRuntime& runtime) {
+NodeTrees& trees_of(NativeRuntime& runtime) {
     return runtime.library_states().get<NodeTrees>();
 }
 
 } // namespace
 
-Value empty_array(ModuleRuntime& runtime) {
+Value empty_array(NativeRuntime& runtime) {
     return trees_of(runtime).empty_array;
 }
 
-Value empty_pair_list(ModuleRuntime& runtime) {
+Value empty_pair_list(NativeRuntime& runtime) {
     return trees_of(runtime).empty_pair_list;
 }
 
-void watch_tree(ModuleRuntime& runtime, const Value& node, size_t made) {
+void watch_tree(NativeRuntime& runtime, const Value& node, size_t made) {
     ObjectValue* object = object_of(node);
     if (!object)
         return;

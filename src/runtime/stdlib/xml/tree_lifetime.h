@@ -13,7 +13,7 @@
 // A node kept alone still reaches its parent and document, since it
 // keeps them marked.
 
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/value/value.h"
 
 #include <cstddef>
@@ -25,6 +25,6 @@ namespace tevo::stdlib::xml {
 // the caller made; enough of them since the last check runs the next one
 // here, so a caller that made any must hold in its own values whatever it
 // still uses.
-void watch_tree(ModuleRuntime& runtime, const Value& node, size_t made = 0);
+void watch_tree(NativeRuntime& runtime, const Value& node, size_t made = 0);
 
 } // namespace tevo::stdlib::xml

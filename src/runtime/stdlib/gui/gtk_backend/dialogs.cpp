@@ -107,7 +107,7 @@ private:
     SharedWait m_wait;
 };
 
-Result<FileDialogOptions> read_file_options(ModuleRuntime& runtime, const FileDialogKind& kind,
+Result<FileDialogOptions> read_file_options(NativeRuntime& runtime, const FileDialogKind& kind,
                                             const Value& options) {
     FileDialogOptions read;
     read.title = TRY(dialog_string_prop(runtime, options, "title", kind.title));
@@ -198,7 +198,7 @@ std::string colour_text(const Rgba& colour) {
 
 } // namespace
 
-Result<Value> native_file_dialog(ModuleRuntime& runtime, std::string_view function,
+Result<Value> native_file_dialog(NativeRuntime& runtime, std::string_view function,
                                  const Value& options) {
     const GtkApi& api = *TRY(initialized_gtk());
     const FileDialogKind* kind =
@@ -227,7 +227,7 @@ Result<Value> native_file_dialog(ModuleRuntime& runtime, std::string_view functi
     return result;
 }
 
-Result<Value> native_colour_dialog(ModuleRuntime& runtime, const Value& options) {
+Result<Value> native_colour_dialog(NativeRuntime& runtime, const Value& options) {
     const GtkApi& api = *TRY(initialized_gtk());
     std::string title = TRY(dialog_string_prop(runtime, options, "title", "Choose Colour"));
     std::string initial_text = TRY(dialog_string_prop(runtime, options, "value", "#000000"));

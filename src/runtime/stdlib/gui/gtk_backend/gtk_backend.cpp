@@ -15,18 +15,18 @@ public:
     void sync_property(const Value& object, Symbol name) override {
         gtk_backend::sync_property(object, name);
     }
-    Result<void> show_window(ModuleRuntime& runtime, const Value& window) override {
+    Result<void> show_window(NativeRuntime& runtime, const Value& window) override {
         return gtk_backend::show_window(runtime, window);
     }
-    Result<void> run_window(ModuleRuntime& runtime, const Value& window) override {
+    Result<void> run_window(NativeRuntime& runtime, const Value& window) override {
         return gtk_backend::run_window(runtime, window);
     }
     void destroy_window(const Value& window) override { gtk_backend::destroy_window(window); }
-    Result<Value> file_dialog(ModuleRuntime& runtime, std::string_view function,
+    Result<Value> file_dialog(NativeRuntime& runtime, std::string_view function,
                               const Value& options) override {
         return gtk_backend::native_file_dialog(runtime, function, options);
     }
-    Result<Value> colour_dialog(ModuleRuntime& runtime, const Value& options) override {
+    Result<Value> colour_dialog(NativeRuntime& runtime, const Value& options) override {
         return gtk_backend::native_colour_dialog(runtime, options);
     }
 };

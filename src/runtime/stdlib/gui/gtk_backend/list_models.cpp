@@ -142,7 +142,7 @@ void tree_row_expanded_signal(Object* row, void*, RowExpansion* expansion) {
     bool expanded = api.value()->gtk_tree_list_row_get_expanded(row) != 0;
     std::string key = path_key_values(array_elements(*path));
     KeptRuntime kept = expansion->handler.runtime;
-    ModuleRuntime& runtime = kept.runtime();
+    NativeRuntime& runtime = kept.runtime();
     Value widget = expansion->handler.widget;
     Value keys = field(widget, names().expanded_path_keys);
     if (!keys.is(Kind::Dict))
@@ -208,7 +208,7 @@ void listview_activate_signal(Widget*, unsigned position, SignalHandler* handler
         return;
     const GtkApi& gtk = *api.value();
     KeptRuntime kept = handler->runtime;
-    ModuleRuntime& runtime = kept.runtime();
+    NativeRuntime& runtime = kept.runtime();
     Value widget = handler->widget;
     std::string event = handler->event;
     auto* model = backend_state().tree_models.find_as<Object>(object_key(widget));
@@ -235,7 +235,7 @@ void rebuild_list_view(const GtkApi& api, Widget* list_box, const Value& widget)
     }
 }
 
-Widget* build_tree_view(const GtkApi& api, ModuleRuntime& runtime, const Value& widget) {
+Widget* build_tree_view(const GtkApi& api, NativeRuntime& runtime, const Value& widget) {
     BackendState& state = backend_state();
     Object* model = create_tree_list_model(api, widget);
     Object* selection = api.gtk_single_selection_new(model);

@@ -8,7 +8,7 @@
 // a row is expanded, from `items` as they are then.
 
 #include "runtime/stdlib/gui/gtk_backend/gtk_api.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <optional>
 
@@ -16,7 +16,7 @@ namespace tevo::stdlib::gui::gtk_backend {
 
 void rebuild_list_view(const GtkApi& api, Widget* list_box, const Value& widget);
 
-Widget* build_tree_view(const GtkApi& api, ModuleRuntime& runtime, const Value& widget);
+Widget* build_tree_view(const GtkApi& api, NativeRuntime& runtime, const Value& widget);
 // A new model for the widget's `items`, taken over by its selection.
 void rebuild_tree_view_model(const GtkApi& api, const Value& widget);
 // Expands exactly the rows named in `expanded_path_keys`, dispatching no

@@ -8,7 +8,7 @@
 #include "runtime/stdlib/gui/names.h"
 #include "runtime/stdlib/gui/objects.h"
 #include "runtime/stdlib/gui/tree.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 namespace tevo::stdlib::gui::gtk_backend {
 
@@ -58,7 +58,7 @@ Result<const GtkApi*> initialized_gtk() {
     return api;
 }
 
-Result<void> show_window(ModuleRuntime& runtime, const Value& window) {
+Result<void> show_window(NativeRuntime& runtime, const Value& window) {
     const FieldNames& f = names();
     const GtkApi& api = *TRY(initialized_gtk());
     Widget* native = api.gtk_window_new();
@@ -84,7 +84,7 @@ Result<void> show_window(ModuleRuntime& runtime, const Value& window) {
     return {};
 }
 
-Result<void> run_window(ModuleRuntime& runtime, const Value& window) {
+Result<void> run_window(NativeRuntime& runtime, const Value& window) {
     const GtkApi& api = *TRY(gtk_api());
     if (field(window, names().closed).is_truthy())
         return {};

@@ -6,7 +6,7 @@
 
 #include "runtime/stdlib/gui/gtk_backend/backend_state.h"
 #include "runtime/stdlib/gui/gtk_backend/gtk_api.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <string_view>
 
@@ -15,8 +15,8 @@ namespace tevo::stdlib::gui::gtk_backend {
 // The table of a GTK that is up, or why it cannot be.
 Result<const GtkApi*> initialized_gtk();
 
-Result<void> show_window(ModuleRuntime& runtime, const Value& window);
-Result<void> run_window(ModuleRuntime& runtime, const Value& window);
+Result<void> show_window(NativeRuntime& runtime, const Value& window);
+Result<void> run_window(NativeRuntime& runtime, const Value& window);
 void destroy_window(const Value& window);
 
 // Iterates the main loop until the wait is done.

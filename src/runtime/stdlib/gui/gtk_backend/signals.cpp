@@ -104,7 +104,7 @@ std::optional<Value> read_back(const GtkApi& api, void* instance, const SignalHa
 
 // The radios of a group that one of them joined push their new states,
 // then the group tells its listeners.
-void follow_radio_group(ModuleRuntime& runtime, const Value& group) {
+void follow_radio_group(NativeRuntime& runtime, const Value& group) {
     for (const Value& radio : array_elements(radio_children(group)))
         sync_property(radio, names().checked);
     dispatch_from_toolkit(runtime, group, "change");
@@ -119,7 +119,7 @@ void widget_signal(void* instance, SignalHandler* handler) {
     // The connection may go while its listeners run (one that closes the
     // window): what dispatching needs is copied first.
     KeptRuntime kept = handler->runtime;
-    ModuleRuntime& runtime = kept.runtime();
+    NativeRuntime& runtime = kept.runtime();
     Value widget = handler->widget;
     std::string event = handler->event;
     std::optional<Value> group;
@@ -142,7 +142,7 @@ void gesture_pressed(Object* gesture, int presses, double, double, SignalHandler
     widget_signal(gesture, handler);
 }
 
-std::unique_ptr<SignalHandler> handler_for(ModuleRuntime& runtime, const Value& widget,
+std::unique_ptr<SignalHandler> handler_for(NativeRuntime& runtime, const Value& widget,
                                            std::string_view event, SignalKind kind) {
     return std::make_unique<SignalHandler>(
         SignalHandler{std::string(event), widget, callback_runtime(runtime), kind});
@@ -150,29 +150,29 @@ std::unique_ptr<SignalHandler> handler_for(ModuleRuntime& runtime, const Value& 
 
 } // namespace
 
-KeptRuntime callback_runtime(ModuleRuntime& runtime) {
+KeptRuntime callback_runtime(NativeRuntime& runtime) {
     return runtime.kept();
 }
 
 void connect_widget_event(const GtkApi& api, void* instance, const char* signal,
-                          ModuleRuntime& runtime, const Value& widget, std::string_view event,
+                          NativeRuntime& runtime, const Value& widget, std::string_view event,
                           SignalKind kind) {
     connect_owned(api, instance, signal, widget_signal, handler_for(runtime, widget, event, kind));
 }
 
 void connect_listbox_event(const GtkApi& api, Widget* list_box, const char* signal,
-                           ModuleRuntime& runtime, const Value& widget, std::string_view event) {
+                           NativeRuntime& runtime, const Value& widget, std::string_view event) {
     connect_owned(api, list_box, signal, listbox_signal,
                   handler_for(runtime, widget, event, SignalKind::ListBoxRow));
 }
 
-void connect_widget_notify(const GtkApi& api, void* instance, ModuleRuntime& runtime,
+void connect_widget_notify(const GtkApi& api, void* instance, NativeRuntime& runtime,
                            const Value& widget, std::string_view event, SignalKind kind) {
     connect_owned(api, instance, "notify::selected", listbox_signal,
                   handler_for(runtime, widget, event, kind));
 }
 
-void connect_click_controller_with_kind(const GtkApi& api, Widget* target, ModuleRuntime& runtime,
+void connect_click_controller_with_kind(const GtkApi& api, Widget* target, NativeRuntime& runtime,
                                         const Value& widget, std::string_view event,
                                         SignalKind kind) {
     Object* gesture = api.gtk_gesture_click_new();
@@ -183,7 +183,7 @@ void connect_click_controller_with_kind(const GtkApi& api, Widget* target, Modul
     api.gtk_widget_add_controller(target, gesture);
 }
 
-void dispatch_from_toolkit(ModuleRuntime& runtime, const Value& widget, std::string_view event) {
+void dispatch_from_toolkit(NativeRuntime& runtime, const Value& widget, std::string_view event) {
     BackendState& state = backend_state();
     // A listener whose writes make the toolkit signal again nests one
     // callback in another until the stack runs out. Each level the error

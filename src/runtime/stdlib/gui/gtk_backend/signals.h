@@ -8,7 +8,7 @@
 // standard error and the application goes on.
 
 #include "runtime/stdlib/gui/gtk_backend/gtk_api.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <string>
 #include <string_view>
@@ -40,26 +40,26 @@ struct SignalHandler {
 };
 
 // A handle to `runtime` for toolkit callbacks.
-KeptRuntime callback_runtime(ModuleRuntime& runtime);
+KeptRuntime callback_runtime(NativeRuntime& runtime);
 
 // Connects a two-argument signal ("clicked", "toggled", "changed", ...).
 void connect_widget_event(const GtkApi& api, void* instance, const char* signal,
-                          ModuleRuntime& runtime, const Value& widget, std::string_view event,
+                          NativeRuntime& runtime, const Value& widget, std::string_view event,
                           SignalKind kind);
 // Connects "row-selected" or "row-activated" of a list box.
 void connect_listbox_event(const GtkApi& api, Widget* list_box, const char* signal,
-                           ModuleRuntime& runtime, const Value& widget, std::string_view event);
+                           NativeRuntime& runtime, const Value& widget, std::string_view event);
 // Connects "notify::selected".
-void connect_widget_notify(const GtkApi& api, void* instance, ModuleRuntime& runtime,
+void connect_widget_notify(const GtkApi& api, void* instance, NativeRuntime& runtime,
                            const Value& widget, std::string_view event, SignalKind kind);
 // A click gesture on the widget; a CalendarDoubleClick answers only
 // double clicks.
-void connect_click_controller_with_kind(const GtkApi& api, Widget* target, ModuleRuntime& runtime,
+void connect_click_controller_with_kind(const GtkApi& api, Widget* target, NativeRuntime& runtime,
                                         const Value& widget, std::string_view event,
                                         SignalKind kind);
 
 // Dispatches the event from inside a toolkit callback: with the echo flag
 // off, any failure written to standard error.
-void dispatch_from_toolkit(ModuleRuntime& runtime, const Value& widget, std::string_view event);
+void dispatch_from_toolkit(NativeRuntime& runtime, const Value& widget, std::string_view event);
 
 } // namespace tevo::stdlib::gui::gtk_backend

@@ -42,7 +42,7 @@ Widget* new_label(const GtkApi& api, const std::string& text) {
     return label;
 }
 
-Result<Widget*> build_box(const GtkApi& api, ModuleRuntime& runtime, const Value& widget,
+Result<Widget*> build_box(const GtkApi& api, NativeRuntime& runtime, const Value& widget,
                           int orientation) {
     const FieldNames& f = names();
     Value gap = field(widget, f.gap);
@@ -67,7 +67,7 @@ Result<Widget*> build_box(const GtkApi& api, ModuleRuntime& runtime, const Value
     return box;
 }
 
-Result<Widget*> build_frame(const GtkApi& api, ModuleRuntime& runtime, const Value& widget) {
+Result<Widget*> build_frame(const GtkApi& api, NativeRuntime& runtime, const Value& widget) {
     Widget* frame = api.gtk_frame_new(text_of(widget, names().label).c_str());
     if (!frame)
         return frame;
@@ -84,7 +84,7 @@ Result<Widget*> build_frame(const GtkApi& api, ModuleRuntime& runtime, const Val
     return frame;
 }
 
-Result<Widget*> build_tabs(const GtkApi& api, ModuleRuntime& runtime, const Value& widget) {
+Result<Widget*> build_tabs(const GtkApi& api, NativeRuntime& runtime, const Value& widget) {
     Widget* notebook = api.gtk_notebook_new();
     if (!notebook)
         return notebook;
@@ -118,7 +118,7 @@ Widget* build_text(const GtkApi& api, const Value& widget, G klass) {
     }
 }
 
-Widget* build_image(const GtkApi& api, ModuleRuntime& runtime, const Value& widget) {
+Widget* build_image(const GtkApi& api, NativeRuntime& runtime, const Value& widget) {
     std::string source = string_field(widget, names().src);
     Widget* image = source.empty() ? api.gtk_label_new(text_of(widget, names().alt).c_str())
                                    : api.gtk_picture_new_for_filename(c_string(source).c_str());
@@ -127,7 +127,7 @@ Widget* build_image(const GtkApi& api, ModuleRuntime& runtime, const Value& widg
     return image;
 }
 
-Widget* build_input(const GtkApi& api, ModuleRuntime& runtime, const Value& widget) {
+Widget* build_input(const GtkApi& api, NativeRuntime& runtime, const Value& widget) {
     Widget* entry = api.gtk_entry_new();
     if (!entry)
         return entry;
@@ -136,7 +136,7 @@ Widget* build_input(const GtkApi& api, ModuleRuntime& runtime, const Value& widg
     return entry;
 }
 
-Widget* build_check(const GtkApi& api, ModuleRuntime& runtime, const Value& widget,
+Widget* build_check(const GtkApi& api, NativeRuntime& runtime, const Value& widget,
                     SignalKind kind) {
     Widget* check = api.gtk_check_button_new_with_label(text_of(widget, names().label).c_str());
     if (!check)
@@ -146,7 +146,7 @@ Widget* build_check(const GtkApi& api, ModuleRuntime& runtime, const Value& widg
     return check;
 }
 
-Widget* build_select(const GtkApi& api, ModuleRuntime& runtime, const Value& widget) {
+Widget* build_select(const GtkApi& api, NativeRuntime& runtime, const Value& widget) {
     std::vector<std::string> labels;
     for (const Value& option : array_elements(field(widget, names().options)))
         labels.push_back(c_string(item_label(option)));
@@ -164,7 +164,7 @@ Widget* build_select(const GtkApi& api, ModuleRuntime& runtime, const Value& wid
     return drop_down;
 }
 
-Widget* build_slider(const GtkApi& api, ModuleRuntime& runtime, const Value& widget) {
+Widget* build_slider(const GtkApi& api, NativeRuntime& runtime, const Value& widget) {
     const FieldNames& f = names();
     Widget* scale =
         api.gtk_scale_new_with_range(orientation_of(widget), number_or(widget, f.min, 0),
@@ -191,7 +191,7 @@ Widget* build_progress(const GtkApi& api, const Value& widget) {
 
 // An entry for typing the date and a button whose popover holds a
 // calendar for picking it.
-Widget* build_date_picker(const GtkApi& api, ModuleRuntime& runtime, const Value& widget) {
+Widget* build_date_picker(const GtkApi& api, NativeRuntime& runtime, const Value& widget) {
     BackendState& state = backend_state();
     Widget* box = api.gtk_box_new(kHorizontal, 0);
     Widget* entry = api.gtk_entry_new();
@@ -219,7 +219,7 @@ Widget* build_date_picker(const GtkApi& api, ModuleRuntime& runtime, const Value
     return box;
 }
 
-Widget* build_list_view(const GtkApi& api, ModuleRuntime& runtime, const Value& widget) {
+Widget* build_list_view(const GtkApi& api, NativeRuntime& runtime, const Value& widget) {
     Widget* list_box = api.gtk_list_box_new();
     if (!list_box)
         return list_box;
@@ -229,7 +229,7 @@ Widget* build_list_view(const GtkApi& api, ModuleRuntime& runtime, const Value& 
     return list_box;
 }
 
-Result<Widget*> build_by_class(const GtkApi& api, ModuleRuntime& runtime, const Value& widget,
+Result<Widget*> build_by_class(const GtkApi& api, NativeRuntime& runtime, const Value& widget,
                                std::optional<GuiClass> klass) {
     switch (klass.value_or(G::Widget)) {
     case G::HBox:
@@ -263,7 +263,7 @@ Result<Widget*> build_by_class(const GtkApi& api, ModuleRuntime& runtime, const 
 
 } // namespace
 
-Result<Widget*> build_widget(const GtkApi& api, ModuleRuntime& runtime, const Value& widget) {
+Result<Widget*> build_widget(const GtkApi& api, NativeRuntime& runtime, const Value& widget) {
     const FieldNames& f = names();
     std::optional<GuiClass> klass = built_class(widget);
     Widget* native = TRY(build_by_class(api, runtime, widget, klass));

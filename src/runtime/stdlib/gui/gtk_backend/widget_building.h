@@ -5,12 +5,12 @@
 // the widget is registered so that later field writes reach it.
 
 #include "runtime/stdlib/gui/gtk_backend/gtk_api.h"
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 namespace tevo::stdlib::gui::gtk_backend {
 
 // The toolkit widget for the object and its subtree.
-Result<Widget*> build_widget(const GtkApi& api, ModuleRuntime& runtime, const Value& widget);
+Result<Widget*> build_widget(const GtkApi& api, NativeRuntime& runtime, const Value& widget);
 
 // The margins of `padding`, the fraction of a Progress, the size request
 // of the geometry fields: applied at build and again when they change.

@@ -38,11 +38,11 @@ namespace tevo::stdlib {
 class KeptRuntime;
 class HeldReleaseWork;
 
-class ModuleRuntime {
+class NativeRuntime {
 public:
-    explicit ModuleRuntime(Runtime& runtime) : m_runtime(runtime) {}
-    ModuleRuntime(const ModuleRuntime&) = delete;
-    ModuleRuntime& operator=(const ModuleRuntime&) = delete;
+    explicit NativeRuntime(Runtime& runtime) : m_runtime(runtime) {}
+    NativeRuntime(const NativeRuntime&) = delete;
+    NativeRuntime& operator=(const NativeRuntime&) = delete;
 
     // ---- Rendering and converting values ----
     // The text a value shows as (its `to_string` for an object).
@@ -88,7 +88,7 @@ public:
     // the runtime can look at its policy again (a temporary file to remove
     // unless files are denied then), held from the moment the resource is
     // made. It runs no script code; it is dropped once the runtime is gone.
-    HeldReleaseWork hold_release_work(std::function<void(ModuleRuntime&)> work);
+    HeldReleaseWork hold_release_work(std::function<void(NativeRuntime&)> work);
     // Every object is announced when it is made, so that scope clean-up can
     // tell at once whether any live object answers `__demolish__`.
     void track_new_object(ObjectValue& object);
@@ -202,13 +202,13 @@ private:
 // Calls a value with positional arguments only, moved from: a plain
 // function takes them straight into its slots (a callback called once per
 // line builds no argument list).
-Result<Value> call_positional(ModuleRuntime& runtime, const Value& callee,
+Result<Value> call_positional(NativeRuntime& runtime, const Value& callee,
                               std::span<Value> arguments);
-inline Result<Value> call_positional(ModuleRuntime& runtime, const Value& callee, Value argument) {
+inline Result<Value> call_positional(NativeRuntime& runtime, const Value& callee, Value argument) {
     return call_positional(runtime, callee, std::span<Value>(&argument, 1));
 }
 
-// Release work held for a resource (ModuleRuntime::hold_release_work).
+// Release work held for a resource (NativeRuntime::hold_release_work).
 class HeldReleaseWork {
 public:
     HeldReleaseWork() = default;
@@ -218,7 +218,7 @@ public:
     void forget();
 
 private:
-    friend class ModuleRuntime;
+    friend class NativeRuntime;
     HeldReleaseWork(Ref<OrphanSink> queue, uint64_t key) : m_queue(std::move(queue)), m_key(key) {}
     Ref<OrphanSink> m_queue; // the runtime's clean-up queue
     uint64_t m_key = 0;
@@ -229,10 +229,10 @@ private:
 // runtime alive, so its holder must go first.
 class KeptRuntime {
 public:
-    ModuleRuntime& runtime() const;
+    NativeRuntime& runtime() const;
 
 private:
-    friend class ModuleRuntime;
+    friend class NativeRuntime;
     struct Held;
     explicit KeptRuntime(std::shared_ptr<Held> held) : m_held(std::move(held)) {}
     std::shared_ptr<Held> m_held;

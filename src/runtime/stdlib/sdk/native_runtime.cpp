@@ -1,4 +1,4 @@
-#include "runtime/stdlib/sdk/module_runtime.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include "passes/pipeline.h"
 #include "runtime/cleanup/deferred_cleanup.h"
@@ -10,45 +10,45 @@
 
 namespace tevo::stdlib {
 
-Result<std::string> ModuleRuntime::render_value(const Value& value) {
+Result<std::string> NativeRuntime::render_value(const Value& value) {
     return m_runtime.render_value(value);
 }
-Result<std::string> ModuleRuntime::value_to_operator_string(const Value& value) {
+Result<std::string> NativeRuntime::value_to_operator_string(const Value& value) {
     return m_runtime.value_to_operator_string(value);
 }
-Result<double> ModuleRuntime::value_to_number_general(const Value& value) {
+Result<double> NativeRuntime::value_to_number_general(const Value& value) {
     return m_runtime.value_to_number_general(value);
 }
-Result<bool> ModuleRuntime::value_is_truthy_general(const Value& value) {
+Result<bool> NativeRuntime::value_is_truthy_general(const Value& value) {
     return m_runtime.value_is_truthy_general(value);
 }
-Result<Value> ModuleRuntime::deref_value(Value value) {
+Result<Value> NativeRuntime::deref_value(Value value) {
     return m_runtime.deref_value(std::move(value));
 }
-Result<Value> ModuleRuntime::normalize_value(Value value) {
+Result<Value> NativeRuntime::normalize_value(Value value) {
     return m_runtime.normalize_value(std::move(value));
 }
-std::string ModuleRuntime::typeof_name(const Value& value) {
+std::string NativeRuntime::typeof_name(const Value& value) {
     return m_runtime.typeof_name(value);
 }
 
-bool ModuleRuntime::is_denied(std::string_view capability) {
+bool NativeRuntime::is_denied(std::string_view capability) {
     return m_runtime.is_denied(capability);
 }
-Result<void> ModuleRuntime::assert_capability(std::string_view capability,
+Result<void> NativeRuntime::assert_capability(std::string_view capability,
                                               std::string_view message) {
     return m_runtime.assert_capability(capability, message);
 }
-Result<void> ModuleRuntime::warn_blocking_operation(std::string_view operation) {
+Result<void> NativeRuntime::warn_blocking_operation(std::string_view operation) {
     return m_runtime.warn_blocking_operation(operation);
 }
-uint32_t ModuleRuntime::debug_level() const {
+uint32_t NativeRuntime::debug_level() const {
     return m_runtime.debug_level();
 }
-size_t ModuleRuntime::largest_text() const {
+size_t NativeRuntime::largest_text() const {
     return m_runtime.policy().largest_text;
 }
-size_t ModuleRuntime::deepest_xml() const {
+size_t NativeRuntime::deepest_xml() const {
     return m_runtime.policy().deepest_xml;
 }
 
@@ -62,30 +62,30 @@ struct HeldLibraryStates final : LibraryStateTable {
 
 } // namespace
 
-LibraryStates& ModuleRuntime::library_states() {
+LibraryStates& NativeRuntime::library_states() {
     std::unique_ptr<LibraryStateTable>& table = m_runtime.library_states();
     if (!table)
         table = std::make_unique<HeldLibraryStates>();
     return static_cast<HeldLibraryStates&>(*table).states;
 }
-void ModuleRuntime::adopt_orphans(std::vector<Value> orphans) {
+void NativeRuntime::adopt_orphans(std::vector<Value> orphans) {
     m_runtime.deferred_cleanup()->adopt_orphans(std::move(orphans));
 }
-void ModuleRuntime::run_all_release_work() {
+void NativeRuntime::run_all_release_work() {
     m_runtime.deferred_cleanup()->run_all_release_work(m_runtime);
 }
-HeldReleaseWork ModuleRuntime::hold_release_work(std::function<void(ModuleRuntime&)> work) {
+HeldReleaseWork NativeRuntime::hold_release_work(std::function<void(NativeRuntime&)> work) {
     Ref<DeferredCleanup> queue = m_runtime.deferred_cleanup();
     uint64_t key = queue->hold_release_work([work = std::move(work)](Runtime& runtime) {
-        ModuleRuntime module_runtime(runtime);
-        work(module_runtime);
+        NativeRuntime native_runtime(runtime);
+        work(native_runtime);
     });
     return HeldReleaseWork(std::move(queue), key);
 }
-void ModuleRuntime::track_new_object(ObjectValue& object) {
+void NativeRuntime::track_new_object(ObjectValue& object) {
     object_model::track_new_object(m_runtime, object);
 }
-void ModuleRuntime::track_new_handle(ObjectValue& object) {
+void NativeRuntime::track_new_handle(ObjectValue& object) {
     object_model::track_new_handle(m_runtime, object);
 }
 
@@ -98,154 +98,154 @@ void HeldReleaseWork::forget() {
         static_cast<DeferredCleanup&>(*queue).forget_held_work(m_key);
 }
 
-Value ModuleRuntime::task_resolved(Value value) {
+Value NativeRuntime::task_resolved(Value value) {
     return m_runtime.task_resolved(std::move(value));
 }
-Value ModuleRuntime::task_rejected(std::string text) {
+Value NativeRuntime::task_rejected(std::string text) {
     return m_runtime.task_rejected(std::move(text));
 }
-Value ModuleRuntime::task_rejected(ExceptionClass klass, std::string_view message) {
+Value NativeRuntime::task_rejected(ExceptionClass klass, std::string_view message) {
     return m_runtime.task_rejected(klass, message);
 }
-Value ModuleRuntime::task_sleep(double seconds) {
+Value NativeRuntime::task_sleep(double seconds) {
     return m_runtime.task_sleep(seconds);
 }
-Value ModuleRuntime::task_yield() {
+Value NativeRuntime::task_yield() {
     return m_runtime.task_yield();
 }
-Value ModuleRuntime::task_timeout(Value inner, double seconds) {
+Value NativeRuntime::task_timeout(Value inner, double seconds) {
     return m_runtime.task_timeout(std::move(inner), seconds);
 }
-Value ModuleRuntime::task_all(std::vector<Value> members) {
+Value NativeRuntime::task_all(std::vector<Value> members) {
     return m_runtime.task_all(std::move(members));
 }
-Value ModuleRuntime::task_race(std::vector<Value> members) {
+Value NativeRuntime::task_race(std::vector<Value> members) {
     return m_runtime.task_race(std::move(members));
 }
-Result<bool> ModuleRuntime::poll_task(TaskState& task) {
+Result<bool> NativeRuntime::poll_task(TaskState& task) {
     return m_runtime.poll_task(task);
 }
-Result<Value> ModuleRuntime::await_value(Value value) {
+Result<Value> NativeRuntime::await_value(Value value) {
     return static_cast<TaskRuntime&>(m_runtime).await_value(std::move(value));
 }
-void ModuleRuntime::cancel_task(TaskState& task, const Value& reason) {
+void NativeRuntime::cancel_task(TaskState& task, const Value& reason) {
     m_runtime.cancel_task(task, reason);
 }
 
-Result<Value> ModuleRuntime::call_value(Value callee, CallArguments arguments) {
+Result<Value> NativeRuntime::call_value(Value callee, CallArguments arguments) {
     return static_cast<EvalRuntime&>(m_runtime).call_value(std::move(callee), std::move(arguments));
 }
-Result<Value> ModuleRuntime::call_object_method(const Value& object, std::string_view name,
+Result<Value> NativeRuntime::call_object_method(const Value& object, std::string_view name,
                                                 CallArguments arguments) {
     return m_runtime.call_object_method(object, name, std::move(arguments));
 }
-Result<Value> ModuleRuntime::call_method_named(Value receiver, std::string_view name,
+Result<Value> NativeRuntime::call_method_named(Value receiver, std::string_view name,
                                                CallArguments arguments) {
     return m_runtime.call_method_named(std::move(receiver), name, std::move(arguments));
 }
-bool ModuleRuntime::object_has_method(const ObjectValue& object, std::string_view name) {
+bool NativeRuntime::object_has_method(const ObjectValue& object, std::string_view name) {
     return m_runtime.object_has_method(object, name);
 }
-EnvRef ModuleRuntime::innermost_caller_scope() const {
+EnvRef NativeRuntime::innermost_caller_scope() const {
     return m_runtime.innermost_caller_scope();
 }
 
-Result<std::shared_ptr<const CompiledRegex>> ModuleRuntime::compile_regex(std::string_view pattern,
+Result<std::shared_ptr<const CompiledRegex>> NativeRuntime::compile_regex(std::string_view pattern,
                                                                           std::string_view flags) {
     return m_runtime.compile_regex(pattern, flags);
 }
 
-TevoCoreError ModuleRuntime::thrown_value_error(std::string text, Value value) {
+TevoCoreError NativeRuntime::thrown_value_error(std::string text, Value value) {
     return m_runtime.thrown_value_error(std::move(text), std::move(value));
 }
-Value ModuleRuntime::make_exception_object_with_code(std::string_view message, Symbol source_file,
+Value NativeRuntime::make_exception_object_with_code(std::string_view message, Symbol source_file,
                                                      uint32_t line, Value code) {
     return m_runtime.make_exception_object_with_code(message, source_file, line, std::move(code));
 }
 
-void ModuleRuntime::push_special_props_scope() {
+void NativeRuntime::push_special_props_scope() {
     m_runtime.push_special_props_scope();
 }
-void ModuleRuntime::pop_special_props_scope() {
+void NativeRuntime::pop_special_props_scope() {
     m_runtime.pop_special_props_scope();
 }
-Value ModuleRuntime::get_special_prop(std::string_view name) const {
+Value NativeRuntime::get_special_prop(std::string_view name) const {
     return m_runtime.get_special_prop(name);
 }
-Value ModuleRuntime::set_special_prop(std::string_view name, Value value) {
+Value NativeRuntime::set_special_prop(std::string_view name, Value value) {
     return m_runtime.set_special_prop(name, std::move(value));
 }
-Value ModuleRuntime::get_special_prop_at_level(size_t level, std::string_view name) const {
+Value NativeRuntime::get_special_prop_at_level(size_t level, std::string_view name) const {
     return m_runtime.get_special_prop_at_level(level, name);
 }
-Value ModuleRuntime::set_special_prop_at_level(size_t level, std::string_view name, Value value) {
+Value NativeRuntime::set_special_prop_at_level(size_t level, std::string_view name, Value value) {
     return m_runtime.set_special_prop_at_level(level, name, std::move(value));
 }
 
-Result<void> ModuleRuntime::emit_stdout(std::string_view text) {
+Result<void> NativeRuntime::emit_stdout(std::string_view text) {
     return m_runtime.emit_stdout(text);
 }
-Result<void> ModuleRuntime::emit_stderr(std::string_view text) {
+Result<void> NativeRuntime::emit_stderr(std::string_view text) {
     return m_runtime.emit_stderr(text);
 }
-Value ModuleRuntime::current_system_value() {
+Value NativeRuntime::current_system_value() {
     return m_runtime.current_system_value();
 }
 
-Result<void> ModuleRuntime::object_store_slot(const Value& object, Symbol name, Value value,
+Result<void> NativeRuntime::object_store_slot(const Value& object, Symbol name, Value value,
                                               bool weak) {
     return m_runtime.object_store_slot(object, name, std::move(value), weak);
 }
 const std::vector<const FieldSpec*>&
-ModuleRuntime::collect_field_specs(const UserClassValue& klass) {
+NativeRuntime::collect_field_specs(const UserClassValue& klass) {
     return m_runtime.collect_field_specs(klass);
 }
-Result<Value> ModuleRuntime::make_user_instance_without_build(const Value& klass, Named fields) {
+Result<Value> NativeRuntime::make_user_instance_without_build(const Value& klass, Named fields) {
     return m_runtime.make_user_instance_without_build(klass, std::move(fields));
 }
-Result<Value> ModuleRuntime::marshal_bind_method(const Value& receiver, std::string_view name) {
+Result<Value> NativeRuntime::marshal_bind_method(const Value& receiver, std::string_view name) {
     return m_runtime.marshal_bind_method(receiver, name);
 }
-Result<void> ModuleRuntime::marshal_call_object_hook(const Value& object, std::string_view name) {
+Result<void> NativeRuntime::marshal_call_object_hook(const Value& object, std::string_view name) {
     return m_runtime.marshal_call_object_hook(object, name);
 }
-Result<void> ModuleRuntime::marshal_set_object_field(const Value& object, std::string_view name,
+Result<void> NativeRuntime::marshal_set_object_field(const Value& object, std::string_view name,
                                                      Value value, bool weak) {
     return m_runtime.marshal_set_object_field(object, name, std::move(value), weak);
 }
 
-EnvRef ModuleRuntime::marshal_current_or_builtin_env() {
+EnvRef NativeRuntime::marshal_current_or_builtin_env() {
     return m_runtime.marshal_current_or_builtin_env();
 }
-EnvRef ModuleRuntime::marshal_child_env(const EnvRef& scope) {
+EnvRef NativeRuntime::marshal_child_env(const EnvRef& scope) {
     return m_runtime.marshal_child_env(scope);
 }
-void ModuleRuntime::marshal_define_env(const EnvRef& scope, std::string_view name, Value value,
+void NativeRuntime::marshal_define_env(const EnvRef& scope, std::string_view name, Value value,
                                        bool is_mutable) {
     m_runtime.marshal_define_env(scope, name, std::move(value), is_mutable);
 }
-std::optional<ModuleRuntime::Binding> ModuleRuntime::marshal_binding(const EnvRef& scope,
+std::optional<NativeRuntime::Binding> NativeRuntime::marshal_binding(const EnvRef& scope,
                                                                      std::string_view name) {
     std::optional<MarshalBinding> found = m_runtime.marshal_binding(scope, name);
     if (!found)
         return std::nullopt;
     return Binding{std::move(found->value), found->is_immutable};
 }
-Result<Value> ModuleRuntime::marshal_load_module_export(std::string_view module,
+Result<Value> NativeRuntime::marshal_load_module_export(std::string_view module,
                                                         std::string_view export_name) {
     return m_runtime.marshal_load_module_export(module, export_name);
 }
-Result<ExportTable> ModuleRuntime::load_module_exports(std::string_view path) {
+Result<ExportTable> NativeRuntime::load_module_exports(std::string_view path) {
     return m_runtime.load_module_exports(path);
 }
-void ModuleRuntime::release_left_scope(const EnvRef& scope) {
+void NativeRuntime::release_left_scope(const EnvRef& scope) {
     m_runtime.release_left_scope(scope);
 }
-Result<Value> ModuleRuntime::leave_scope(const EnvRef& scope, Result<Value> outcome) {
+Result<Value> NativeRuntime::leave_scope(const EnvRef& scope, Result<Value> outcome) {
     return m_runtime.leave_scope(scope, std::move(outcome));
 }
 
-Result<ProgramRef> ModuleRuntime::compile_script(std::string_view source,
+Result<ProgramRef> NativeRuntime::compile_script(std::string_view source,
                                                  std::string_view source_name) {
     CompileOptions options;
     options.optimization = OptimizationOptions::for_level(1);
@@ -254,24 +254,24 @@ Result<ProgramRef> ModuleRuntime::compile_script(std::string_view source,
     options.largest_text = m_runtime.policy().largest_text;
     return parse_program_with_compile_options_and_source_file(source, options, source_name);
 }
-Result<Value> ModuleRuntime::with_current_program(const ProgramRef& program,
+Result<Value> NativeRuntime::with_current_program(const ProgramRef& program,
                                                   FunctionRef<Result<Value>()> run) {
     CurrentProgramScope running(m_runtime, program);
     return run();
 }
-Result<ControlFlow> ModuleRuntime::eval_statement(const ast::Stmt* statement, const EnvRef& scope) {
+Result<ControlFlow> NativeRuntime::eval_statement(const ast::Stmt* statement, const EnvRef& scope) {
     return m_runtime.eval_statement(statement, scope);
 }
-Result<Value> ModuleRuntime::eval_expression(const ast::Expr* expression, const EnvRef& scope) {
+Result<Value> NativeRuntime::eval_expression(const ast::Expr* expression, const EnvRef& scope) {
     return m_runtime.eval_expression(expression, scope);
 }
-Result<Value> ModuleRuntime::eval_marshal_code_value_in_env(
+Result<Value> NativeRuntime::eval_marshal_code_value_in_env(
     std::string_view source, const EnvRef& scope, bool wrap,
     FunctionRef<Result<Symbol>(const ast::Program&)> shape) {
     return m_runtime.eval_marshal_code_value_in_env(source, scope, wrap, shape);
 }
 
-Result<Value> call_positional(ModuleRuntime& runtime, const Value& callee,
+Result<Value> call_positional(NativeRuntime& runtime, const Value& callee,
                               std::span<Value> arguments) {
     return tevo::call_positional(runtime.core(), callee, arguments);
 }
@@ -279,14 +279,14 @@ Result<Value> call_positional(ModuleRuntime& runtime, const Value& callee,
 struct KeptRuntime::Held {
     explicit Held(Runtime handle) : handle(std::move(handle)), view(this->handle) {}
     Runtime handle;
-    ModuleRuntime view;
+    NativeRuntime view;
 };
 
-KeptRuntime ModuleRuntime::kept() const {
+KeptRuntime NativeRuntime::kept() const {
     return KeptRuntime(std::make_shared<KeptRuntime::Held>(m_runtime.unowned_handle()));
 }
 
-ModuleRuntime& KeptRuntime::runtime() const {
+NativeRuntime& KeptRuntime::runtime() const {
     return m_held->view;
 }
 
