@@ -677,7 +677,7 @@ template <typename SlotStorage>
 call_with_slot_storage(EvalRuntime& runtime, const LoweredBody& body, const FunctionValue& function,
                        const EnvRef& defining_scope, const Ref<MethodValue>& method,
                        Value* arguments, size_t count, bool check_fallthrough) {
-    SlotStorage slots(body.slot_count);
+    SlotStorage slots(body.slot_count, count + 1);
     Value* values = slots.data();
     bind_arguments(values, arguments, count);
     Frame callee(values, static_cast<uint32_t>(count + 1), body, defining_scope);
