@@ -27,6 +27,15 @@ Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback,
     return runtime.call_positional(Value::from(Kind::Function, FunctionRef(callback)), arguments);
 }
 
+// -1, 0 or 1 by the sign of the answer of `callee` (a function), called
+// with the two values; a sort makes the callee once for all its calls.
+Result<int> order_by(ScriptCalls& runtime, const Value& callee, Value left, Value right) {
+    Value arguments[] = {std::move(left), std::move(right)};
+    Value answer = TRY(settle(runtime, TRY(runtime.call_positional(callee, arguments))));
+    double number = answer.is_number() ? answer.as_number() : TRY(answer.to_number());
+    return number < 0 ? -1 : number > 0 ? 1 : 0;
+}
+
 } // namespace
 
 Result<FunctionRef> callback_argument(std::string_view name, std::span<const Value> arguments) {
@@ -54,10 +63,8 @@ Result<bool> predicate_callback(ScriptCalls& runtime, const FunctionRef& callbac
 
 Result<int> compare_via_callback(ScriptCalls& runtime, const FunctionRef& callback, Value left,
                                  Value right) {
-    Value arguments[] = {std::move(left), std::move(right)};
-    Value answer = TRY(call_callback(runtime, callback, arguments));
-    double number = TRY(answer.to_number());
-    return number < 0 ? -1 : number > 0 ? 1 : 0;
+    return order_by(runtime, Value::from(Kind::Function, FunctionRef(callback)), std::move(left),
+                    std::move(right));
 }
 
 Result<Value> all_values(ScriptCalls& runtime, const std::vector<Value>& items,
@@ -132,10 +139,11 @@ Result<Value> reduce_values(ScriptCalls& runtime, const std::vector<Value>& item
 Result<std::vector<Value>> sorted_by_callback(ScriptCalls& runtime, const FunctionRef& callback,
                                               std::vector<Value> items) {
     Result<void> fatal;
+    Value callee = Value::from(Kind::Function, FunctionRef(callback));
     merge_sort(items, [&](const Value& a, const Value& b) {
         if (fatal.is_error())
             return false; // the sort is over: finish without calling back
-        Result<int> order = compare_via_callback(runtime, callback, a, b);
+        Result<int> order = order_by(runtime, callee, a, b);
         if (order.is_error()) {
             if (order.error().must_propagate())
                 fatal = order.release_error();

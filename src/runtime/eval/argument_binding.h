@@ -12,6 +12,8 @@
 #include "runtime/value/binding_place.h"
 #include "runtime/value/environment.h"
 
+#include <new>
+
 namespace tevo {
 
 // Whether `count` positional arguments bind as given to the parameters.
@@ -21,11 +23,12 @@ bool binds_as_given(ast::List<ast::Parameter> params, size_t count);
     return Value::number(static_cast<double>(count));
 }
 
-// The arguments at `arguments`, moved into the slots, then `__argc__`.
+// The arguments at `arguments`, moved into the first slots, then
+// `__argc__`: those `count + 1` slots are not made yet, and are made here.
 [[gnu::always_inline]] inline void bind_arguments(Value* slots, Value* arguments, size_t count) {
     for (size_t i = 0; i < count; ++i)
-        slots[i] = stored(std::move(arguments[i]));
-    slots[count] = argument_count(count);
+        new (&slots[i]) Value(stored(std::move(arguments[i])));
+    new (&slots[count]) Value(argument_count(count));
 }
 
 // An argument bound in the call scope under its parameter's name...

@@ -11,11 +11,12 @@
 namespace tevo {
 
 // A value in the form a strong binding stores it: the storage policy
-// leaves a number as it is.
+// leaves a number as it is, and anything but a composite not yet shared;
+// both tests are made here, without a call.
 [[gnu::always_inline]] inline Value stored(Value value) {
     if (value.is_number()) [[likely]]
         return value;
-    return Value::stored_with_weak_policy(std::move(value), false);
+    return Value::into_shared_if_composite(std::move(value));
 }
 
 // A value stored weakly, as a weak name keeps it: out of the way of the

@@ -190,6 +190,17 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
                                    node);
 }
 
+// `and` and `or`, the commonest words, take each operand's truth as a
+// condition's: a chain of comparisons decides without a Value or a detour
+// through the general order. Apart from the other conditions, whose code
+// it would otherwise crowd.
+[[gnu::noinline]] Result<bool> chain_holds(const Expr& test, EvalRuntime& runtime, Frame& frame) {
+    bool left = TRY(truth_at(test.first, runtime, frame));
+    if (left == (test.op == BinaryOp::Or))
+        return left;
+    return truth_at(test.second, runtime, frame);
+}
+
 // The truth of a condition. A numeric comparison or an equality answers
 // without making its Boolean.
 [[gnu::noinline]] Result<bool> truth_in_general(const Expr* test, EvalRuntime& runtime,
@@ -210,8 +221,12 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
     }
     if (test->run == operations::text_order)
         return text_comparison_holds(*test, runtime, frame);
-    if (test->run == operations::logical && runtime::is_boolean_logical(test->op))
-        return logical_holds(*test, runtime, frame);
+    if (test->run == operations::logical) {
+        if (test->op == BinaryOp::And || test->op == BinaryOp::Or)
+            return chain_holds(*test, runtime, frame);
+        if (runtime::is_boolean_logical(test->op))
+            return logical_holds(*test, runtime, frame);
+    }
     Value value = TRY(run(test, runtime, frame));
     return runtime.value_is_truthy(value);
 }
@@ -662,7 +677,7 @@ template <typename SlotStorage>
 call_with_slot_storage(EvalRuntime& runtime, const LoweredBody& body, const FunctionValue& function,
                        const EnvRef& defining_scope, const Ref<MethodValue>& method,
                        Value* arguments, size_t count, bool check_fallthrough) {
-    SlotStorage slots(body.slot_count);
+    SlotStorage slots(body.slot_count, count + 1);
     Value* values = slots.data();
     bind_arguments(values, arguments, count);
     Frame callee(values, static_cast<uint32_t>(count + 1), body, defining_scope);
