@@ -140,10 +140,15 @@ private:
     };
 
     uint32_t add(HeapObject* record, Node node) {
+        // The record met last again: the class of each object in a row.
+        if (record == m_last_added)
+            return m_last_index;
         auto [entry, inserted] =
             m_index.try_emplace(record, static_cast<uint32_t>(m_records.size()));
         if (inserted)
             m_records.push_back({record, node});
+        m_last_added = record;
+        m_last_index = entry->second;
         return entry->second;
     }
 
@@ -299,6 +304,8 @@ private:
     bool m_too_large = false;
     std::vector<Record> m_records;
     std::vector<uint32_t> m_edges;
+    HeapObject* m_last_added = nullptr;
+    uint32_t m_last_index = 0;
     std::vector<bool> m_reached;
     absl::flat_hash_map<HeapObject*, uint32_t> m_index;
 };
