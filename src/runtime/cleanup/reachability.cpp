@@ -77,7 +77,9 @@ public:
                 m_too_large = true;
                 return true;
             }
+            m_records[next].edges_begin = static_cast<uint32_t>(m_edges.size());
             expand(next);
+            m_records[next].edges_end = static_cast<uint32_t>(m_edges.size());
         }
         // Records held from outside the graph, then everything they reach.
         std::vector<uint32_t> stack;
@@ -98,7 +100,8 @@ public:
             stack.pop_back();
             if (i == 0)
                 return true;
-            for (uint32_t target : m_records[i].edges) {
+            for (uint32_t e = m_records[i].edges_begin; e < m_records[i].edges_end; ++e) {
+                uint32_t target = m_edges[e];
                 if (!reached[target]) {
                     reached[target] = true;
                     stack.push_back(target);
@@ -131,29 +134,66 @@ private:
         HeapObject* record;
         Node node;
         uint32_t inside = 0; // references from records of the graph
-        std::vector<uint32_t> edges;
+        // Its edges: m_edges[edges_begin, edges_end).
+        uint32_t edges_begin = 0;
+        uint32_t edges_end = 0;
     };
 
     uint32_t add(HeapObject* record, Node node) {
+        // The record met last again: the class of each object in a row.
+        if (record == m_last_added)
+            return m_last_index;
         auto [entry, inserted] =
             m_index.try_emplace(record, static_cast<uint32_t>(m_records.size()));
         if (inserted)
-            m_records.push_back({record, node, 0, {}});
+            m_records.push_back({record, node});
+        m_last_added = record;
+        m_last_index = entry->second;
         return entry->second;
     }
 
-    void edge(size_t from, HeapObject* record, Node node) {
+    void edge([[maybe_unused]] size_t from, HeapObject* record, Node node) {
         if (!record || node == Node::Leaf)
             return;
-        uint32_t to = add(record, node);
+        link(add(record, node));
+    }
+
+    // The edges of the record being expanded lie together: expand() sees
+    // the records in order.
+    void link(uint32_t to) {
         ++m_records[to].inside;
-        m_records[from].edges.push_back(to);
+        m_edges.push_back(to);
     }
 
     void edge(size_t from, const Value& value) {
         Node node = node_of(value.kind());
-        if (node != Node::Leaf)
-            edge(from, value.record(), node);
+        if (node == Node::Leaf)
+            return;
+        HeapObject* record = value.record();
+        // A collection buffer, cell or object that this value alone holds
+        // is met once, by this edge (unless it is the root, met first):
+        // it needs no entry in the index, which most records of a large
+        // graph (a loaded table's rows) are.
+        if (record->strong_count() == 1 && only_values_hold(node) && record != m_root) {
+            m_records.push_back({record, node});
+            link(static_cast<uint32_t>(m_records.size() - 1));
+            return;
+        }
+        edge(from, record, node);
+    }
+
+    // Whether only values (bindings, elements, fields) hold records of
+    // this kind, never a record's typed field.
+    static bool only_values_hold(Node node) {
+        switch (node) {
+        case Node::Cell:
+        case Node::Array:
+        case Node::Dict:
+        case Node::PairList:
+        case Node::Pair:
+        case Node::Object: return true;
+        default: return false;
+        }
     }
 
     bool below_scope(const Environment* scope) const {
@@ -263,6 +303,9 @@ private:
     Environment* m_scope; // the root scope, if the root is one
     bool m_too_large = false;
     std::vector<Record> m_records;
+    std::vector<uint32_t> m_edges;
+    HeapObject* m_last_added = nullptr;
+    uint32_t m_last_index = 0;
     std::vector<bool> m_reached;
     absl::flat_hash_map<HeapObject*, uint32_t> m_index;
 };

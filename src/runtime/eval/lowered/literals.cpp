@@ -42,15 +42,14 @@ Result<Value> collection_literal(const Expr& node, EvalRuntime& runtime, Frame& 
 }
 
 // A Dict or PairList literal: `arguments` holds each entry's key node
-// (null for a written key) and then its value node.
+// (null for a written key, whose text is in `written_keys`) and then its
+// value node.
 Result<Value> entries_literal(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     bool pairs = node.source->kind == ast::ExprKind::PairListLiteral;
-    ast::List<ast::DictEntry> entries = pairs ? ast::as<ast::PairListLiteral>(node.source)->entries
-                                              : ast::as<ast::DictLiteral>(node.source)->entries;
     auto key = [&](size_t i) -> Result<KeyText> {
         if (const Expr* expression = node.arguments[2 * i])
             return runtime.computed_dict_key(TRY(run(expression, runtime, frame)));
-        return runtime.written_dict_key(entries[i].key);
+        return node.written_keys[i];
     };
     auto value = [&](size_t i) { return run(node.arguments[2 * i + 1], runtime, frame); };
     if (pairs)

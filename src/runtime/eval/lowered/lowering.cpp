@@ -532,9 +532,16 @@ private:
 
     // A Dict or PairList literal with, per entry, the node of its key (null
     // for a written one) and that of its value.
+    // The text of a key written as a name or a text literal.
+    static KeyText written_key_text(const DictKey& key) {
+        return KeyText(key.kind == DictKey::Kind::Identifier ? key.name.view() : key.value);
+    }
+
     const Expr* with_entries(const ast::Expr* source, List<DictEntry> entries) {
         std::vector<const Expr*> lowered;
         lowered.reserve(2 * entries.size());
+        std::vector<KeyText> written_keys;
+        written_keys.reserve(entries.size());
         for (const DictEntry& entry : entries) {
             const Expr* key = nullptr;
             if (entry.key.kind == DictKey::Kind::Expression &&
@@ -545,9 +552,11 @@ private:
                 return nullptr;
             lowered.push_back(key);
             lowered.push_back(value);
+            written_keys.push_back(key ? KeyText() : written_key_text(entry.key));
         }
         Expr& node = make(operations::entries_literal, source);
         node.arguments = std::move(lowered);
+        node.written_keys = std::move(written_keys);
         return &node;
     }
 

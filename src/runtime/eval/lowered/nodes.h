@@ -13,6 +13,7 @@
 #include "runtime/eval/statement_outcomes.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/value/function.h"
+#include "runtime/value/key_text.h"
 
 #include <deque>
 #include <vector>
@@ -97,6 +98,9 @@ struct Expr {
     ArrayMethod array_method = ArrayMethod::None;
     // A free name met in a method scope still to be made.
     mutable object_model::FieldSite field_site;
+    // A Dict or PairList literal's written keys, made once (empty where a
+    // key is computed).
+    std::vector<KeyText> written_keys;
 };
 
 // The statements of a list that runs in one scope.
