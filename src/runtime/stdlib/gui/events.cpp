@@ -289,7 +289,7 @@ Result<Value> call_event_method(NativeRuntime&, const Value& event, std::string_
     }
     if (listed(kEventMethods, method))
         return field(event, Symbol::intern(method));
-    return TevoCoreError::thrown(fmt::format("unsupported method '{}' for Event", method));
+    return unsupported_method(Unlisted::Thrown, method, "Event");
 }
 
 } // namespace tevo::stdlib::gui

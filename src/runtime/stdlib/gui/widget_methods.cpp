@@ -399,8 +399,7 @@ Result<Value> call_widget_method(NativeRuntime& runtime, const Value& widget, Gu
             return emit_event(runtime, widget, method, Value());
         return add_listener(runtime, widget, method, Positional{arguments[0]}, false);
     }
-    return TevoCoreError::thrown(
-        fmt::format("unsupported method '{}' for {}", method, class_name(klass)));
+    return unsupported_method(Unlisted::Thrown, method, class_name(klass));
 }
 
 namespace {
