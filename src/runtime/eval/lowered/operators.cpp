@@ -72,19 +72,27 @@ Result<BitsOperand> bits_of(const Expr& node, EvalRuntime& runtime, Frame& frame
 
 } // namespace
 
-bool number_made_running_nothing(const Expr& node, Frame& frame, double& number) {
-    if (node.number_at == Expr::NumberAt::Element)
-        return element_number_running_nothing(node, frame, number);
-    bool arithmetic = node.run == operations::arithmetic;
+namespace {
+
+// Arithmetic on numbers that run nothing. Apart from the bitwise operators
+// and shifts, whose refusals would otherwise make the commonest case, index
+// arithmetic, save and restore more than it uses.
+bool arithmetic_running_nothing(const Expr& node, Frame& frame, double& number) {
     double left;
     double right;
     if (!number_running_nothing(*node.first, frame, left) ||
         !number_running_nothing(*node.second, frame, right))
         return false;
-    if (arithmetic) {
-        number = runtime::arithmetic_number(node.op, left, right);
-        return true;
-    }
+    number = runtime::arithmetic_number(node.op, left, right);
+    return true;
+}
+
+[[gnu::noinline]] bool bits_running_nothing(const Expr& node, Frame& frame, double& number) {
+    double left;
+    double right;
+    if (!number_running_nothing(*node.first, frame, left) ||
+        !number_running_nothing(*node.second, frame, right))
+        return false;
     if (node.op == BinaryOp::ShiftLeft || node.op == BinaryOp::ShiftRight) {
         // A count the shift refuses is left to its evaluation, which fails.
         double count = std::trunc(right);
@@ -95,6 +103,16 @@ bool number_made_running_nothing(const Expr& node, Frame& frame, double& number)
     }
     number = runtime::bitwise_number(node.op, left, right);
     return true;
+}
+
+} // namespace
+
+bool number_made_running_nothing(const Expr& node, Frame& frame, double& number) {
+    if (node.run == operations::arithmetic) [[likely]]
+        return arithmetic_running_nothing(node, frame, number);
+    if (node.number_at == Expr::NumberAt::Element)
+        return element_number_running_nothing(node, frame, number);
+    return bits_running_nothing(node, frame, number);
 }
 
 Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame) {
