@@ -77,11 +77,30 @@ namespace {
 // Arithmetic on numbers that run nothing. Apart from the bitwise operators
 // and shifts, whose refusals would otherwise make the commonest case, index
 // arithmetic, save and restore more than it uses.
+bool arithmetic_running_nothing(const Expr& node, Frame& frame, double& number);
+
+// An operand's number: one at hand, or arithmetic on two such numbers
+// (`r * 10` in `r * 10 + d`), made here without a call; else as any.
+[[gnu::always_inline]] inline bool arithmetic_operand(const Expr& operand, Frame& frame,
+                                                      double& number) {
+    if (number_at_hand(&operand, frame, number))
+        return true;
+    if (operand.run != operations::arithmetic)
+        return made_running_nothing(operand) && number_made_running_nothing(operand, frame, number);
+    double left;
+    double right;
+    if (number_at_hand(operand.first, frame, left) && number_at_hand(operand.second, frame, right)) {
+        number = runtime::arithmetic_number(operand.op, left, right);
+        return true;
+    }
+    return arithmetic_running_nothing(operand, frame, number);
+}
+
 bool arithmetic_running_nothing(const Expr& node, Frame& frame, double& number) {
     double left;
     double right;
-    if (!number_running_nothing(*node.first, frame, left) ||
-        !number_running_nothing(*node.second, frame, right))
+    if (!arithmetic_operand(*node.first, frame, left) ||
+        !arithmetic_operand(*node.second, frame, right))
         return false;
     number = runtime::arithmetic_number(node.op, left, right);
     return true;
