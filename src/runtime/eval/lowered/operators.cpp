@@ -70,13 +70,9 @@ Result<BitsOperand> bits_of(const Expr& node, EvalRuntime& runtime, Frame& frame
     return BitsOperand{std::nullopt, std::move(value)};
 }
 
-} // namespace
-
-namespace {
-
 // Arithmetic on numbers that run nothing. Apart from the bitwise operators
-// and shifts, whose refusals would otherwise make the commonest case, index
-// arithmetic, save and restore more than it uses.
+// and shifts, whose shift-count checks would otherwise make the commonest
+// case, index arithmetic, save and restore more than it uses.
 bool arithmetic_running_nothing(const Expr& node, Frame& frame, double& number);
 
 // An operand's number: one at hand, or arithmetic on two such numbers
