@@ -408,6 +408,9 @@ bool element_number_running_nothing(const Expr& element, Frame& frame, double& n
                                                           double& number) {
     if (number_at_hand(&operand, frame, number))
         return true;
+    // An element read goes straight to its Array, a call fewer per read.
+    if (operand.number_at == Expr::NumberAt::Element)
+        return element_number_running_nothing(operand, frame, number);
     return made_running_nothing(operand) && number_made_running_nothing(operand, frame, number);
 }
 
