@@ -335,9 +335,12 @@ public:
         }
         case ExprKind::DictAccess: {
             auto* access = as<DictAccess>(source);
-            return with_operands(
-                operations::dict_access, source, access->object,
-                access->key.kind == DictKey::Kind::Expression ? access->key.expression : nullptr);
+            bool written = access->key.kind != DictKey::Kind::Expression;
+            Expr* node = with_operands(operations::dict_access, source, access->object,
+                                       written ? nullptr : access->key.expression);
+            if (node && written)
+                node->written_keys.push_back(written_key_text(access->key));
+            return node;
         }
         case ExprKind::PostfixUpdate: {
             auto* update = as<PostfixUpdate>(source);

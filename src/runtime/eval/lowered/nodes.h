@@ -98,8 +98,8 @@ struct Expr {
     ArrayMethod array_method = ArrayMethod::None;
     // A free name met in a method scope still to be made.
     mutable object_model::FieldSite field_site;
-    // A Dict or PairList literal's written keys, made once (empty where a
-    // key is computed).
+    // The written keys of a Dict or PairList literal (empty where a key is
+    // computed) or of a `{}` read or store, made once.
     std::vector<KeyText> written_keys;
 };
 
