@@ -263,12 +263,18 @@ Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& fram
     return result;
 }
 
-// `target{key} := value`: the value, the key, then the target's parts.
+// `target{key} := value`: the value, the key, then the target's parts. A
+// number replacing one in a Dict at hand is stored where it is held.
 Result<Value> assign_entry(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value right = TRY(run(node.second, runtime, frame));
     const Expr& entry = *node.first;
-    KeyText key = TRY(dict_key(entry, runtime, frame));
     bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
+    if (!weak && right.is_number())
+        if (Value* held = entry_number_at_hand(entry, frame)) {
+            new (held) Value(right);
+            return right;
+        }
+    KeyText key = TRY(dict_key(entry, runtime, frame));
     Value result = right;
     TRY(with_place(*entry.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
         Value container = TRY(outer.read());

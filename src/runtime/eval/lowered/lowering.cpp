@@ -632,7 +632,9 @@ private:
     const Expr* assignment(const Assignment* source) {
         if (source->op != AssignOp::Replace && element_target(source->left)) {
             std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(source->op);
-            Expr* node = with_operands(arithmetic ? operations::update_element_arithmetic
+            Expr* node = with_operands(arithmetic && is<DictAccess>(source->left)
+                                           ? operations::update_entry_arithmetic
+                                       : arithmetic ? operations::update_element_arithmetic
                                        : source->op != AssignOp::Assign ? operations::update_element
                                        : is<Index>(source->left)        ? operations::assign_element
                                                                         : operations::assign_entry,
@@ -971,6 +973,8 @@ private:
             return operations::update_free_statement;
         if (run == operations::update_element_arithmetic)
             return operations::update_element_statement;
+        if (run == operations::update_entry_arithmetic)
+            return operations::update_entry_statement;
         return operations::expression;
     }
 

@@ -245,6 +245,10 @@ Result<Value> update_element(const Expr&, EvalRuntime&, Frame&);
 // statement of one whose value nobody reads.
 Result<Value> update_element_arithmetic(const Expr&, EvalRuntime&, Frame&);
 Flow update_element_statement(const Stmt&, EvalRuntime&, Frame&);
+// The same on an entry, a number in a Dict at hand updated in place
+// (entry_updates.cpp).
+Result<Value> update_entry_arithmetic(const Expr&, EvalRuntime&, Frame&);
+Flow update_entry_statement(const Stmt&, EvalRuntime&, Frame&);
 Result<Value> step_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> call(const Expr&, EvalRuntime&, Frame&);
 // strings.cpp
@@ -399,6 +403,10 @@ inline bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
 // number (elements.cpp).
 bool number_made_running_nothing(const Expr& operand, Frame& frame, double& number);
 bool element_number_running_nothing(const Expr& element, Frame& frame, double& number);
+// The number an entry holds in a Dict a local holds, in place, where no
+// other value shares the Dict's table and its key runs nothing
+// (entry_updates.cpp); null elsewhere.
+Value* entry_number_at_hand(const Expr& entry, Frame& frame);
 
 // The number an operand gives when evaluating it runs nothing and takes
 // nothing as a number: a number at hand, arithmetic, a bitwise operator or
