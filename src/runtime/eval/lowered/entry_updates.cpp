@@ -1,7 +1,9 @@
-// Entries of a Dict a local holds that hold a number, updated where they
-// are held: `d{k} op= number` and `d{k} := number`. A Dict a local holds
-// lives in a shared cell; when no other value shares its table, replacing
-// one number by another there is all the general store does.
+// Entries of a Dict a local holds that hold a number, changed where they
+// are held: `d{k} op= number` and `d{k} := number` under a key that runs
+// nothing (a written one or a local). A Dict a local holds lives in a
+// shared cell; when no other value shares its table, putting one number
+// in place of another there is all the general store does. Anything else
+// takes the general way.
 
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/lowered/nodes.h"
@@ -11,25 +13,11 @@ namespace tevo::lowered {
 
 namespace {
 
-// The key of an entry target when finding it runs nothing: a written one,
-// or a text a local holds.
-[[gnu::always_inline]] inline std::optional<std::string_view> key_at_hand(const Expr& entry,
-                                                                          Frame& frame) {
-    if (!entry.second)
-        return entry.written_keys.front().view();
-    if (entry.second->run != operations::local)
-        return std::nullopt;
-    const Value& key = frame.slots[entry.second->slot];
-    if (!key.is(Kind::String))
-        return std::nullopt;
-    return key.text();
-}
-
-} // namespace
-
-Value* entry_number_at_hand(const Expr& entry, Frame& frame) {
-    if (entry.run != operations::dict_access || entry.first->run != operations::local ||
-        !frame.slots)
+// The number such an entry holds, in place; null where the local holds no
+// Dict in a shared cell, another value shares the table, the key is no
+// text, or the entry is missing or holds no number.
+[[gnu::always_inline]] inline Value* entry_number_at_hand(const Expr& entry, Frame& frame) {
+    if (!frame.slots)
         return nullptr;
     const Value& held = frame.slots[entry.first->slot];
     if (!held.is(Kind::Cell))
@@ -40,22 +28,24 @@ Value* entry_number_at_hand(const Expr& entry, Frame& frame) {
     auto* buffer = dict.as<DictBuffer>();
     if (buffer->strong_count() != 1)
         return nullptr;
-    std::optional<std::string_view> key = key_at_hand(entry, frame);
-    if (!key)
-        return nullptr;
-    auto found = buffer->entries.find(absl::string_view(key->data(), key->size()));
+    std::string_view key;
+    if (entry.second) {
+        const Value& computed = frame.slots[entry.second->slot];
+        if (!computed.is_string())
+            return nullptr;
+        key = computed.text();
+    } else {
+        key = entry.written_keys.front().view();
+    }
+    auto found = buffer->entries.find(absl::string_view(key.data(), key.size()));
     if (found == buffer->entries.end() || !found->second.is_number())
         return nullptr;
     return &found->second;
 }
 
-namespace operations {
-
-namespace {
-
 // `d{k} op= number` with an arithmetic `op` (the node's), the number
 // running nothing, updated in place; null where it is not.
-[[gnu::always_inline]] inline Value* entry_updated_at_hand(const Expr& node, Frame& frame) {
+[[gnu::always_inline]] inline Value* updated_at_hand(const Expr& node, Frame& frame) {
     double right;
     if (!number_running_nothing(*node.second, frame, right))
         return nullptr;
@@ -69,16 +59,29 @@ namespace {
 
 } // namespace
 
-Result<Value> update_entry_arithmetic(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    if (Value* held = entry_updated_at_hand(node, frame))
+namespace operations {
+
+Result<Value> update_local_entry(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    if (Value* held = updated_at_hand(node, frame))
         return *held;
     return update_element_arithmetic(node, runtime, frame);
 }
 
-Flow update_entry_statement(const Stmt& statement, EvalRuntime& runtime, Frame& frame) {
-    if (entry_updated_at_hand(*statement.expression, frame))
+Flow update_local_entry_statement(const Stmt& statement, EvalRuntime& runtime, Frame& frame) {
+    if (updated_at_hand(*statement.expression, frame))
         return Flow::Normal;
     return update_element_statement(statement, runtime, frame);
+}
+
+// The value evaluated first, as the general store does.
+Result<Value> assign_local_entry(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    if (right.is_number())
+        if (Value* held = entry_number_at_hand(*node.first, frame)) {
+            new (held) Value(right);
+            return right;
+        }
+    return assign_entry_given(node, runtime, frame, std::move(right));
 }
 
 } // namespace operations

@@ -632,15 +632,18 @@ private:
     const Expr* assignment(const Assignment* source) {
         if (source->op != AssignOp::Replace && element_target(source->left)) {
             std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(source->op);
-            Expr* node = with_operands(arithmetic && is<DictAccess>(source->left)
-                                           ? operations::update_entry_arithmetic
-                                       : arithmetic ? operations::update_element_arithmetic
+            Expr* node = with_operands(arithmetic ? operations::update_element_arithmetic
                                        : source->op != AssignOp::Assign ? operations::update_element
                                        : is<Index>(source->left)        ? operations::assign_element
                                                                         : operations::assign_entry,
                                        source, source->left, source->right);
-            if (node)
-                node->op = arithmetic.value_or(BinaryOp::Add);
+            if (!node)
+                return nullptr;
+            node->op = arithmetic.value_or(BinaryOp::Add);
+            if (entry_of_a_local(*node->first) && !source->is_weak_write)
+                node->run = arithmetic ? operations::update_local_entry
+                            : node->run == operations::assign_entry ? operations::assign_local_entry
+                                                                    : node->run;
             return node;
         }
         if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
@@ -680,6 +683,13 @@ private:
         node.second = right;
         node.op = arithmetic.value_or(BinaryOp::Add);
         return &node;
+    }
+
+    // Whether a target is an entry of a local under a key that runs nothing
+    // (a written one or a local), one a number may be stored into in place.
+    static bool entry_of_a_local(const Expr& target) {
+        return target.run == operations::dict_access && target.first->run == operations::local &&
+               (!target.second || target.second->run == operations::local);
     }
 
     // Whether a target is one the lowered stores take: an element or an
@@ -973,8 +983,8 @@ private:
             return operations::update_free_statement;
         if (run == operations::update_element_arithmetic)
             return operations::update_element_statement;
-        if (run == operations::update_entry_arithmetic)
-            return operations::update_entry_statement;
+        if (run == operations::update_local_entry)
+            return operations::update_local_entry_statement;
         return operations::expression;
     }
 
