@@ -263,9 +263,14 @@ Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& fram
     return result;
 }
 
-// `target{key} := value`: the value, the key, then the target's parts.
-Result<Value> assign_entry(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    Value right = TRY(run(node.second, runtime, frame));
+} // namespace operations
+
+namespace {
+
+// `target{key} := value`, the value evaluated: the key, then the target's
+// parts.
+[[gnu::always_inline]] inline Result<Value> store_in_entry(const Expr& node, EvalRuntime& runtime,
+                                                           Frame& frame, Value right) {
     const Expr& entry = *node.first;
     KeyText key = TRY(dict_key(entry, runtime, frame));
     bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
@@ -278,6 +283,21 @@ Result<Value> assign_entry(const Expr& node, EvalRuntime& runtime, Frame& frame)
         return Value();
     }));
     return result;
+}
+
+} // namespace
+
+Result<Value> assign_entry_given(const Expr& node, EvalRuntime& runtime, Frame& frame,
+                                 Value right) {
+    return store_in_entry(node, runtime, frame, std::move(right));
+}
+
+namespace operations {
+
+// `target{key} := value`: the value, the key, then the target's parts.
+Result<Value> assign_entry(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    Value right = TRY(run(node.second, runtime, frame));
+    return store_in_entry(node, runtime, frame, std::move(right));
 }
 
 // `target[index] op= value`, `_=` and `?:=`: the value, then the place.

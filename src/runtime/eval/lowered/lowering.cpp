@@ -335,9 +335,12 @@ public:
         }
         case ExprKind::DictAccess: {
             auto* access = as<DictAccess>(source);
-            return with_operands(
-                operations::dict_access, source, access->object,
-                access->key.kind == DictKey::Kind::Expression ? access->key.expression : nullptr);
+            bool written = access->key.kind != DictKey::Kind::Expression;
+            Expr* node = with_operands(operations::dict_access, source, access->object,
+                                       written ? nullptr : access->key.expression);
+            if (node && written)
+                node->written_keys.push_back(written_key_text(access->key));
+            return node;
         }
         case ExprKind::PostfixUpdate: {
             auto* update = as<PostfixUpdate>(source);
@@ -634,8 +637,13 @@ private:
                                        : is<Index>(source->left)        ? operations::assign_element
                                                                         : operations::assign_entry,
                                        source, source->left, source->right);
-            if (node)
-                node->op = arithmetic.value_or(BinaryOp::Add);
+            if (!node)
+                return nullptr;
+            node->op = arithmetic.value_or(BinaryOp::Add);
+            if (entry_of_a_local(*node->first) && !source->is_weak_write)
+                node->run = arithmetic ? operations::update_local_entry
+                            : node->run == operations::assign_entry ? operations::assign_local_entry
+                                                                    : node->run;
             return node;
         }
         if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
@@ -675,6 +683,13 @@ private:
         node.second = right;
         node.op = arithmetic.value_or(BinaryOp::Add);
         return &node;
+    }
+
+    // Whether a target is an entry of a local under a key that runs nothing
+    // (a written one or a local), one a number may be stored into in place.
+    static bool entry_of_a_local(const Expr& target) {
+        return target.run == operations::dict_access && target.first->run == operations::local &&
+               (!target.second || target.second->run == operations::local);
     }
 
     // Whether a target is one the lowered stores take: an element or an
@@ -968,6 +983,8 @@ private:
             return operations::update_free_statement;
         if (run == operations::update_element_arithmetic)
             return operations::update_element_statement;
+        if (run == operations::update_local_entry)
+            return operations::update_local_entry_statement;
         return operations::expression;
     }
 

@@ -98,8 +98,8 @@ struct Expr {
     ArrayMethod array_method = ArrayMethod::None;
     // A free name met in a method scope still to be made.
     mutable object_model::FieldSite field_site;
-    // A Dict or PairList literal's written keys, made once (empty where a
-    // key is computed).
+    // The written keys of a Dict or PairList literal (empty where a key is
+    // computed) or of a `{}` read or store, made once.
     std::vector<KeyText> written_keys;
 };
 
@@ -245,6 +245,12 @@ Result<Value> update_element(const Expr&, EvalRuntime&, Frame&);
 // statement of one whose value nobody reads.
 Result<Value> update_element_arithmetic(const Expr&, EvalRuntime&, Frame&);
 Flow update_element_statement(const Stmt&, EvalRuntime&, Frame&);
+// The same and `target{key} := value` on an entry of a local under a key
+// that runs nothing, where a number in a Dict at hand is changed in place
+// (entry_updates.cpp).
+Result<Value> update_local_entry(const Expr&, EvalRuntime&, Frame&);
+Flow update_local_entry_statement(const Stmt&, EvalRuntime&, Frame&);
+Result<Value> assign_local_entry(const Expr&, EvalRuntime&, Frame&);
 Result<Value> step_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> call(const Expr&, EvalRuntime&, Frame&);
 // strings.cpp
@@ -336,6 +342,9 @@ Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame)
 // The key of a Dict access node, a written one or its expression's text
 // (value_operations.cpp).
 Result<KeyText> dict_key(const Expr& node, EvalRuntime& runtime, Frame& frame);
+// `target{key} := value` with the value evaluated (elements.cpp).
+Result<Value> assign_entry_given(const Expr& node, EvalRuntime& runtime, Frame& frame,
+                                 Value right);
 
 // A free name's binding where it was found last time, in the scope the
 // resolver placed it in; null when it is not there (execution.cpp).

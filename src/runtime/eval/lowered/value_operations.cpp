@@ -10,7 +10,7 @@ namespace tevo::lowered {
 
 Result<KeyText> dict_key(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     if (!node.second)
-        return runtime.written_dict_key(as<ast::DictAccess>(node.source)->key);
+        return node.written_keys.front();
     return runtime.computed_dict_key(TRY(run(node.second, runtime, frame)));
 }
 
@@ -58,10 +58,7 @@ Result<Value> dict_access(const Expr& node, EvalRuntime& runtime, Frame& frame) 
     Value container = TRY(runtime.deref_value(std::move(object)));
     if (node.second)
         return runtime.eval_dict_access(container, TRY(dict_key(node, runtime, frame)));
-    const ast::DictKey& key = as<ast::DictAccess>(node.source)->key;
-    std::string_view text =
-        key.kind == ast::DictKey::Kind::Identifier ? key.name.view() : key.value;
-    return runtime.eval_dict_access(container, text);
+    return runtime.eval_dict_access(container, node.written_keys.front());
 }
 
 } // namespace operations
