@@ -54,8 +54,10 @@ Flow leave_handing_on(Frame& frame, Value& value, Flow outcome, Leave leave) {
 }
 
 // A block in a dynamic-scope layer of its own, in a scope of its own when
-// it binds names.
+// it binds names. Its value is its own: Null until one of its statements
+// gives one, whatever the statements before it gave.
 Flow run_do_block(const Block& block, EvalRuntime& runtime, Frame& frame, Value& value) {
+    value = Value();
     SpecialPropsLayer layer(runtime);
     if (!block.own_scope)
         return run_do_list(block.list, runtime, frame, value);
