@@ -169,8 +169,7 @@ struct ElementAtHand {
     if (!element || !element->held().is_number())
         return nullptr;
     Value& held = element->to_change();
-    // A number replaced by a number has nothing to release.
-    new (&held) Value(Value::number(runtime::arithmetic_number(node.op, held.as_number(), right)));
+    update_number_in_place(held, node.op, right);
     return &held;
 }
 

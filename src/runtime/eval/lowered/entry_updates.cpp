@@ -52,8 +52,7 @@ namespace {
     Value* held = entry_number_at_hand(*node.first, frame);
     if (!held)
         return nullptr;
-    // A number replaced by a number has nothing to release.
-    new (held) Value(Value::number(runtime::arithmetic_number(node.op, held->as_number(), right)));
+    update_number_in_place(*held, node.op, right);
     return held;
 }
 

@@ -6,6 +6,7 @@
 
 #include "front/ast.h"
 #include "runtime/eval/argument_binding.h"
+#include "runtime/eval/binary_operators.h"
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
@@ -421,6 +422,13 @@ bool element_number_running_nothing(const Expr& element, Frame& frame, double& n
     if (operand.number_at == Expr::NumberAt::Element)
         return element_number_running_nothing(operand, frame, number);
     return made_running_nothing(operand) && number_made_running_nothing(operand, frame, number);
+}
+
+// A number held in place (an Array's element, a Dict's entry) replaced by
+// `held op right`, for an arithmetic `op`: a number replaced by a number
+// has nothing to release, so it is written over where it lies.
+[[gnu::always_inline]] inline void update_number_in_place(Value& held, BinaryOp op, double right) {
+    new (&held) Value(Value::number(runtime::arithmetic_number(op, held.as_number(), right)));
 }
 
 // A lowered node's two operands, as the operand orders (operands.h) take
