@@ -99,6 +99,9 @@ std::optional<Fault> find_fault(std::string_view text) {
                 i += sizeof word;
                 continue;
             }
+            // The first byte in memory is the lowest on a little-endian
+            // machine, the only kind this is built for.
+            static_assert(std::endian::native == std::endian::little);
             i += static_cast<size_t>(std::countr_zero(high_bits)) / 8;
         } else if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;

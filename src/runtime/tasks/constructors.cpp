@@ -31,9 +31,7 @@ TaskClock::time_point deadline_after(double seconds) {
     if (seconds <= 0)
         return now;
     TaskClock::duration wait = system_wait::positive<TaskClock::duration>(seconds);
-    if (wait >= TaskClock::time_point::max() - now)
-        return TaskClock::time_point::max();
-    return now + wait;
+    return system_wait::deadline_after(now, wait).value_or(TaskClock::time_point::max());
 }
 
 } // namespace

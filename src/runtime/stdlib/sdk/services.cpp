@@ -22,6 +22,8 @@ bool take(const Service*& slot, const Service* offered) {
     return true;
 }
 
+// Every member of Services, each taken by itself.
+static_assert(sizeof(Services) == 5 * sizeof(void*), "a new service is taken in take_all too");
 bool take_all(Services& into, const Services& offered) {
     return take(into.time, offered.time) && take(into.json, offered.json) &&
            take(into.certificates, offered.certificates) &&

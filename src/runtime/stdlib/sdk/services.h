@@ -9,8 +9,9 @@
 // fails as an import of that module would.
 //
 // Adding a service: a struct of function pointers below (with the import
-// path of the module that serves it), a member of `Services`, and the
-// providing module's row naming a `Services` that fills that member.
+// path of the module that serves it), a member of `Services` (taken in
+// `take_all`, services.cpp), and the providing module's row naming a
+// `Services` that fills that member.
 
 #include "common/sql_identifiers.h"
 #include "runtime/stdlib/sdk/native_runtime.h"
