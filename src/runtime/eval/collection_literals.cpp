@@ -20,11 +20,11 @@ namespace {
 // the first allocation.
 constexpr uint64_t kMaxReservedElements = 1 << 16;
 
-bool is_range_element(const ast::Expr* element) {
+} // namespace
+
+bool runtime::is_range_element(const ast::Expr* element) {
     return ast::is<ast::Binary>(element) && ast::as<ast::Binary>(element)->op == BinaryOp::Range;
 }
-
-} // namespace
 
 std::vector<Value> runtime::reserved_elements(size_t count, std::optional<uint64_t> capacity_hint) {
     std::vector<Value> items;

@@ -17,6 +17,9 @@
 
 namespace tevo::runtime {
 
+// An element written as a range (`a ... b`), whose numbers are spliced in.
+bool is_range_element(const ast::Expr* element);
+
 // The items of a literal of `count` elements, none added yet.
 std::vector<Value> reserved_elements(size_t count, std::optional<uint64_t> capacity_hint);
 

@@ -41,6 +41,16 @@ Result<Value> collection_literal(const Expr& node, EvalRuntime& runtime, Frame& 
     }
 }
 
+// An Array literal with no range element: each value stored as the
+// literal stores it, in one pass.
+Result<Value> array_literal(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    std::vector<Value> items;
+    items.reserve(node.arguments.size());
+    for (const Expr* element : node.arguments)
+        items.push_back(Value::into_shared_if_composite(TRY(run(element, runtime, frame))));
+    return make_array(Kind::Array, std::move(items));
+}
+
 // A Dict or PairList literal: `arguments` holds each entry's key node
 // (null for a written key, whose text is in `written_keys`) and then its
 // value node.

@@ -26,6 +26,7 @@
 #include "passes/scope_resolver.h"
 #include "runtime/eval/argument_binding.h"
 #include "runtime/eval/binary_operators.h"
+#include "runtime/eval/collection_literals.h"
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/logical_order.h"
 #include "runtime/eval/lowered/lowering_report.h"
@@ -528,9 +529,22 @@ private:
                 return nullptr;
             lowered.push_back(value);
         }
-        Expr& node = make(operations::collection_literal, source);
+        Expr& node = make(plain_array_literal(source) ? operations::array_literal
+                                                      : operations::collection_literal,
+                          source);
         node.arguments = std::move(lowered);
         return &node;
+    }
+
+    // An Array literal whose elements are values, none a range to splice
+    // in (its capacity hint is then its length): built in one pass.
+    static bool plain_array_literal(const ast::Expr* source) {
+        if (source->kind != ExprKind::ArrayLiteral)
+            return false;
+        for (const ast::Expr* element : as<ArrayLiteral>(source)->elements)
+            if (runtime::is_range_element(element))
+                return false;
+        return true;
     }
 
     // A Dict or PairList literal with, per entry, the node of its key (null

@@ -232,6 +232,7 @@ Result<Value> update_free(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign(const Expr&, EvalRuntime&, Frame&);
 // literals.cpp
 Result<Value> collection_literal(const Expr&, EvalRuntime&, Frame&);
+Result<Value> array_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> entries_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> template_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> binary_string(const Expr&, EvalRuntime&, Frame&);
