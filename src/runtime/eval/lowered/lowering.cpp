@@ -640,10 +640,12 @@ private:
             if (!node)
                 return nullptr;
             node->op = arithmetic.value_or(BinaryOp::Add);
-            if (entry_of_a_local(*node->first) && !source->is_weak_write)
-                node->run = arithmetic ? operations::update_local_entry
-                            : node->run == operations::assign_entry ? operations::assign_local_entry
-                                                                    : node->run;
+            if (!source->is_weak_write && entry_at_hand(*node->first))
+                node->run = arithmetic && key_runs_nothing(*node->first)
+                                ? operations::update_local_entry
+                            : node->run != operations::assign_entry ? node->run
+                            : got_from_dict(*node->second) ? operations::assign_entry_from_get
+                                                          : operations::assign_local_entry;
             return node;
         }
         if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
@@ -685,11 +687,36 @@ private:
         return &node;
     }
 
-    // Whether a target is an entry of a local under a key that runs nothing
-    // (a written one or a local), one a number may be stored into in place.
-    static bool entry_of_a_local(const Expr& target) {
-        return target.run == operations::dict_access && target.first->run == operations::local &&
-               (!target.second || target.second->run == operations::local);
+    // Whether a target is an entry of a Dict a name may hold where it is
+    // read running nothing (a local, a captured name, a free name), one a
+    // number may be stored into in place.
+    static bool entry_at_hand(const Expr& target) {
+        return target.run == operations::dict_access && name_at_hand(*target.first);
+    }
+    static bool name_at_hand(const Expr& name) {
+        return name.run == operations::local || name.run == operations::cell ||
+               name.run == operations::free_name;
+    }
+    // Whether an entry's key may be read running nothing: a written one, a
+    // String literal, a local, an element of an Array a local holds.
+    static bool key_runs_nothing(const Expr& entry) {
+        const Expr* key = entry.second;
+        return !key || key->run == operations::string || key->run == operations::local ||
+               key->number_at == Expr::NumberAt::Element;
+    }
+    // Whether a value is `d.get(k) op n` or `d.get(k, n) op n` with an
+    // arithmetic `op`, on a name that may hold a Dict at hand.
+    static bool got_from_dict(const Expr& value) {
+        static const Symbol get = Symbol::intern("get");
+        if (value.run != operations::arithmetic || value.first->run != operations::method_call)
+            return false;
+        const Expr& call = *value.first;
+        List<CallArgument> arguments = as<Call>(call.source)->arguments;
+        return as<MemberAccess>(as<Call>(call.source)->callee)->member == get &&
+               name_at_hand(*call.first) && (arguments.size() == 1 || arguments.size() == 2) &&
+               std::all_of(arguments.begin(), arguments.end(), [](const CallArgument& argument) {
+                   return argument.kind == CallArgument::Kind::Positional;
+               });
     }
 
     // Whether a target is one the lowered stores take: an element or an
