@@ -1,11 +1,13 @@
 // Entries of a Dict a name holds that hold a number, changed where they
 // are held: `d{k} op= number` under a key that runs nothing, `d{k} :=
 // number` under any key, and `d{k} := d.get(k, n) op number`, whose entry
-// is read where it is held too. The name is a local, a captured name or a
+// is read where it is held too (and only once where the target and the
+// get read alike). The name is a local, a captured name or a
 // free name, read where reading it runs nothing; a Dict it holds lives in
 // a shared cell, and when no other value shares its table, putting one
-// number in place of another there is all the general store does.
-// Anything else takes the general way.
+// number in place of another there, or adding an entry for a number under
+// a missing key, is all the general store does. Anything else takes the
+// general way.
 
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/lowered/nodes.h"
@@ -93,34 +95,55 @@ namespace {
     return held;
 }
 
-// `d{k} := number`, the number evaluated: the key, then the entry in place
+// A number stored under `key` in a Dict such a name holds that no other
+// value shares: in place of the number its entry holds, or in a new entry,
+// found by one lookup either way; false where the general store is to
+// (another value, a shared table, an entry holding no number).
+[[gnu::always_inline]] inline bool number_put_at_hand(const Expr& name, std::string_view key,
+                                                      const Value& number, Frame& frame) {
+    DictBuffer* buffer = dict_at_hand(name, frame);
+    if (!buffer || buffer->strong_count() != 1)
+        return false;
+    auto [entry, added] = buffer->entries.try_emplace(key);
+    if (added) {
+        // What mutable_dict drops for a new key.
+        buffer->sorted_keys.reset();
+    } else if (!entry->second.is_number()) {
+        return false;
+    }
+    new (&entry->second) Value(number);
+    return true;
+}
+
+// `d{k} := number`, the number evaluated: the key, then the entry at hand
 // or the general store under that key.
 Result<Value> number_stored(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right) {
     const Expr& entry = *node.first;
     std::string_view text;
-    if (key_at_hand(entry, frame, text)) {
-        if (Value* held = number_entry_at_hand(*entry.first, text, frame)) {
-            new (held) Value(right);
-            return right;
+    Value key;
+    if (!key_at_hand(entry, frame, text)) {
+        key = TRY(run(entry.second, runtime, frame));
+        if (!key.is_string()) {
+            KeyText computed = TRY(runtime.computed_dict_key(std::move(key)));
+            return assign_entry_under(node, runtime, frame, computed, std::move(right));
         }
-        return assign_entry_given(node, runtime, frame, std::move(right));
+        text = key.text();
     }
-    Value key = TRY(run(entry.second, runtime, frame));
+    if (number_put_at_hand(*entry.first, text, right, frame))
+        return right;
     if (key.is_string())
-        if (Value* held = number_entry_at_hand(*entry.first, key.text(), frame)) {
-            new (held) Value(right);
-            return right;
-        }
-    KeyText computed = TRY(runtime.computed_dict_key(std::move(key)));
-    return assign_entry_under(node, runtime, frame, computed, std::move(right));
+        return assign_entry_under(node, runtime, frame, KeyText::of(key), std::move(right));
+    return assign_entry_given(node, runtime, frame, std::move(right));
 }
 
 // `d.get(k) op number` and `d.get(k, n) op number` (the node's `op`) on a
 // Dict at hand, under a text that runs nothing, the numbers running nothing
 // too: the entry's number, or the default's for a missing entry, taken
 // with the number where nothing else would run; false where it is not.
+// `entry`: the entry read, where it may be changed in place (no other
+// value shares the table); null elsewhere.
 [[gnu::always_inline]] inline bool got_running_nothing(const Expr& right, Frame& frame,
-                                                       double& number) {
+                                                       double& number, Value*& entry) {
     const Expr& get = *right.first;
     double operand;
     double fallback;
@@ -132,10 +155,12 @@ Result<Value> number_stored(const Expr& node, EvalRuntime& runtime, Frame& frame
         !number_running_nothing(*right.second, frame, operand))
         return false;
     auto found = buffer->entries.find(key);
-    if (found == buffer->entries.end() ? !with_default : !found->second.is_number())
+    bool missing = found == buffer->entries.end();
+    if (missing ? !with_default : !found->second.is_number())
         return false;
-    double entry = found == buffer->entries.end() ? fallback : found->second.as_number();
-    number = runtime::arithmetic_number(right.op, entry, operand);
+    number = runtime::arithmetic_number(right.op, missing ? fallback : found->second.as_number(),
+                                        operand);
+    entry = missing || buffer->strong_count() != 1 ? nullptr : &found->second;
     return true;
 }
 
@@ -165,9 +190,23 @@ Result<Value> assign_local_entry(const Expr& node, EvalRuntime& runtime, Frame& 
 
 Result<Value> assign_entry_from_get(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     double number;
-    if (got_running_nothing(*node.second, frame, number))
+    Value* entry;
+    if (got_running_nothing(*node.second, frame, number, entry))
         return number_stored(node, runtime, frame, Value::number(number));
     return assign_local_entry(node, runtime, frame);
+}
+
+// The same where the target reads as the get does, so that nothing runs
+// between: the entry read is the one stored into.
+Result<Value> assign_entry_from_own_get(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    double number;
+    Value* entry;
+    if (!got_running_nothing(*node.second, frame, number, entry))
+        return assign_local_entry(node, runtime, frame);
+    if (!entry)
+        return number_stored(node, runtime, frame, Value::number(number));
+    new (entry) Value(Value::number(number));
+    return *entry;
 }
 
 } // namespace operations

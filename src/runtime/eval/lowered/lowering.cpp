@@ -644,8 +644,9 @@ private:
                 node->run = arithmetic && key_runs_nothing(*node->first)
                                 ? operations::update_local_entry
                             : node->run != operations::assign_entry ? node->run
-                            : got_from_dict(*node->second) ? operations::assign_entry_from_get
-                                                          : operations::assign_local_entry;
+                            : !got_from_dict(*node->second) ? operations::assign_local_entry
+                            : reads_its_own_entry(*node) ? operations::assign_entry_from_own_get
+                                                         : operations::assign_entry_from_get;
             return node;
         }
         if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
@@ -704,6 +705,41 @@ private:
         return !key || key->run == operations::string || key->run == operations::local ||
                key->number_at == Expr::NumberAt::Element;
     }
+    // Whether `d{k} := d.get(k, ...) op n` names one entry twice by
+    // readings that run nothing and give the same whenever nothing runs
+    // between them: the same name, and a written key or a String literal
+    // of the same text, or the same local, or an element of the same Array
+    // at the same number literal or local.
+    static bool reads_its_own_entry(const Expr& assignment) {
+        const Expr& target = *assignment.first;
+        const Expr& get = *assignment.second->first;
+        if (!same_reading(*target.first, *get.first))
+            return false;
+        const Expr& key = *get.arguments[0];
+        if (!target.second)
+            return key.run == operations::string &&
+                   target.written_keys.front().view() == as<StringLiteral>(key.source)->value;
+        return same_reading(*target.second, key);
+    }
+    static bool same_reading(const Expr& one, const Expr& other) {
+        if (one.run != other.run)
+            return false;
+        if (one.run == operations::string)
+            return as<StringLiteral>(one.source)->value == as<StringLiteral>(other.source)->value;
+        if (one.run == operations::local || one.run == operations::cell)
+            return one.name == other.name && one.hops == other.hops && one.slot == other.slot;
+        if (one.run == operations::free_name)
+            return one.name == other.name && as<Identifier>(one.source)->binding_depth ==
+                                                 as<Identifier>(other.source)->binding_depth;
+        if (one.number_at == Expr::NumberAt::Element && other.number_at == one.number_at)
+            return same_reading(*one.first, *other.first) &&
+                   (one.second->number_at == Expr::NumberAt::Literal
+                        ? other.second->number_at == Expr::NumberAt::Literal &&
+                              one.second->number == other.second->number
+                        : same_reading(*one.second, *other.second));
+        return false;
+    }
+
     // Whether a value is `d.get(k) op n` or `d.get(k, n) op n` with an
     // arithmetic `op`, on a name that may hold a Dict at hand.
     static bool got_from_dict(const Expr& value) {

@@ -254,6 +254,7 @@ Result<Value> update_local_entry(const Expr&, EvalRuntime&, Frame&);
 Flow update_local_entry_statement(const Stmt&, EvalRuntime&, Frame&);
 Result<Value> assign_local_entry(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_entry_from_get(const Expr&, EvalRuntime&, Frame&);
+Result<Value> assign_entry_from_own_get(const Expr&, EvalRuntime&, Frame&);
 Result<Value> step_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> call(const Expr&, EvalRuntime&, Frame&);
 // strings.cpp
