@@ -244,8 +244,9 @@ class Lowering {
     };
 
 public:
-    Lowering(LoweredBody& body, const ResolvedNames& resolved, bool of_method = false)
-        : m_body(body), m_resolved(resolved), m_of_method(of_method) {}
+    Lowering(EvalRuntime& runtime, LoweredBody& body, const ResolvedNames& resolved,
+             bool of_method = false)
+        : m_runtime(runtime), m_body(body), m_resolved(resolved), m_of_method(of_method) {}
 
     // Parameters bind in order, then `__argc__`; a name given twice would
     // be bound once.
@@ -339,7 +340,7 @@ public:
             Expr* node = with_operands(operations::dict_access, source, access->object,
                                        written ? nullptr : access->key.expression);
             if (node && written)
-                node->written_keys.push_back(written_key_text(access->key));
+                node->written_keys.push_back(m_runtime.written_dict_key(access->key));
             return node;
         }
         case ExprKind::PostfixUpdate: {
@@ -535,11 +536,6 @@ private:
 
     // A Dict or PairList literal with, per entry, the node of its key (null
     // for a written one) and that of its value.
-    // The text of a key written as a name or a text literal.
-    static KeyText written_key_text(const DictKey& key) {
-        return KeyText(key.kind == DictKey::Kind::Identifier ? key.name.view() : key.value);
-    }
-
     const Expr* with_entries(const ast::Expr* source, List<DictEntry> entries) {
         std::vector<const Expr*> lowered;
         lowered.reserve(2 * entries.size());
@@ -555,7 +551,7 @@ private:
                 return nullptr;
             lowered.push_back(key);
             lowered.push_back(value);
-            written_keys.push_back(key ? KeyText() : written_key_text(entry.key));
+            written_keys.push_back(key ? KeyText() : m_runtime.written_dict_key(entry.key));
         }
         Expr& node = make(operations::entries_literal, source);
         node.arguments = std::move(lowered);
@@ -1170,6 +1166,8 @@ private:
 
     std::string m_refusal;
     std::vector<std::string> m_walked;
+    // Written Dict keys are made as the tree walker makes them.
+    EvalRuntime& m_runtime;
     LoweredBody& m_body;
     const ResolvedNames& m_resolved;
     bool m_of_method;
@@ -1217,7 +1215,7 @@ bool lower_into(LoweredBody& body, Lowering& lowering, const FunctionValue& func
     return true;
 }
 
-std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
+std::shared_ptr<const LoweredBody> lower(EvalRuntime& runtime, const FunctionValue& function) {
     if (function.is_async || function.method) { // an async method's invocation function among them
         if (report::enabled())
             report::count(function.is_async ? "function refused: async"
@@ -1236,7 +1234,7 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
     else if (source.kind == FunctionBody::Kind::Expression)
         passes::resolve_function(function.params, source.expression, resolved);
     auto body = std::make_shared<LoweredBody>();
-    Lowering lowering(*body, resolved, source.of_method);
+    Lowering lowering(runtime, *body, resolved, source.of_method);
     bool lowered = lower_into(*body, lowering, function);
     lowering.report("function", lowered);
     if (lowered && !body->slot_frame && !body->heap_slot_frame && report::enabled())
@@ -1254,12 +1252,13 @@ bool enabled_by_default() {
     return !setting || std::string_view(setting) != "off";
 }
 
-TopLevelStatement lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source) {
+TopLevelStatement lower_top_level_statement(EvalRuntime& runtime, LoweredBody& nodes,
+                                            const ast::Stmt* source) {
     absl::flat_hash_set<const ast::Identifier*> references;
     collect_references(source, false, references);
     ResolvedNames resolved(std::move(references));
     passes::resolve_statement(source, resolved);
-    Lowering lowering(nodes, resolved);
+    Lowering lowering(runtime, nodes, resolved);
     TopLevelStatement lowered{lowering.top_level_statement(source)};
     lowering.report("main program statement", lowered.statement != nullptr);
     lowered.in_slots = lowering.depth() <= Frame::kMaxDepth;
@@ -1281,7 +1280,7 @@ const LoweredBody* body_for(EvalRuntime& runtime, const FunctionValue& function)
                            : static_cast<const void*>(source.block);
     LoweredBodies::Entry& entry = bodies.by_node[node];
     if (entry.tree.expired())
-        entry = {source.program, lower(function)};
+        entry = {source.program, lower(runtime, function)};
     source.lowered = entry.body;
     if (bodies.by_node.size() >= bodies.purge_at) {
         for (auto at = bodies.by_node.begin(); at != bodies.by_node.end();) {
