@@ -272,9 +272,8 @@ namespace {
 
 // `target{key} := value`, the value and the key evaluated: the target's
 // parts.
-[[gnu::always_inline]] inline Result<Value> store_under(const Expr& node, EvalRuntime& runtime,
-                                                        Frame& frame, const KeyText& key,
-                                                        Value right) {
+[[gnu::always_inline]] inline Result<Value>
+store_under(const Expr& node, EvalRuntime& runtime, Frame& frame, const KeyText& key, Value right) {
     const Expr& entry = *node.first;
     bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
     Value result = right;

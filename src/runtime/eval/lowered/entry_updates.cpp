@@ -1,13 +1,12 @@
 // Entries of a Dict a name holds that hold a number, changed where they
 // are held: `d{k} op= number` under a key that runs nothing, `d{k} :=
 // number` under any key, and `d{k} := d.get(k, n) op number`, whose entry
-// is read where it is held too (and only once where the target and the
-// get read alike). The name is a local, a captured name or a
-// free name, read where reading it runs nothing; a Dict it holds lives in
-// a shared cell, and when no other value shares its table, putting one
-// number in place of another there, or adding an entry for a number under
-// a missing key, is all the general store does. Anything else takes the
-// general way.
+// is read where it is held too (and only once where the target and the get
+// read alike). The name is a local, a captured name or a free name, read
+// where reading it runs nothing; a Dict it holds lives in a shared cell,
+// and when no other value shares its table, putting one number in place
+// of another there, or adding an entry for a number under a missing key,
+// is all the general store does. Anything else takes the general way.
 
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/lowered/nodes.h"

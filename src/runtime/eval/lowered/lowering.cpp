@@ -637,12 +637,7 @@ private:
                 return nullptr;
             node->op = arithmetic.value_or(BinaryOp::Add);
             if (!source->is_weak_write && entry_at_hand(*node->first))
-                node->run = arithmetic && key_runs_nothing(*node->first)
-                                ? operations::update_local_entry
-                            : node->run != operations::assign_entry ? node->run
-                            : !got_from_dict(*node->second) ? operations::assign_local_entry
-                            : reads_its_own_entry(*node) ? operations::assign_entry_from_own_get
-                                                         : operations::assign_entry_from_get;
+                node->run = store_at_hand(*node, arithmetic.has_value());
             return node;
         }
         if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
@@ -682,6 +677,19 @@ private:
         node.second = right;
         node.op = arithmetic.value_or(BinaryOp::Add);
         return &node;
+    }
+
+    // The operation of a store into such an entry (below): one that changes
+    // a number in place where it finds one.
+    static ExprOperation store_at_hand(const Expr& node, bool arithmetic) {
+        if (arithmetic)
+            return key_runs_nothing(*node.first) ? operations::update_local_entry : node.run;
+        if (node.run != operations::assign_entry)
+            return node.run;
+        if (!got_from_dict(*node.second))
+            return operations::assign_local_entry;
+        return reads_its_own_entry(node) ? operations::assign_entry_from_own_get
+                                         : operations::assign_entry_from_get;
     }
 
     // Whether a target is an entry of a Dict a name may hold where it is
