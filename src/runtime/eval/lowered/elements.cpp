@@ -196,6 +196,10 @@ Result<Value> update_element_given(const Expr& node, EvalRuntime& runtime, Frame
 
 } // namespace
 
+const Value* element_running_nothing(const Expr& element, Frame& frame) {
+    return element_held(element, frame);
+}
+
 bool element_number_running_nothing(const Expr& element, Frame& frame, double& number) {
     const Value* held = element_held(element, frame);
     if (!held || !held->is_number())
@@ -266,12 +270,11 @@ Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& fram
 
 namespace {
 
-// `target{key} := value`, the value evaluated: the key, then the target's
+// `target{key} := value`, the value and the key evaluated: the target's
 // parts.
-[[gnu::always_inline]] inline Result<Value> store_in_entry(const Expr& node, EvalRuntime& runtime,
-                                                           Frame& frame, Value right) {
+[[gnu::always_inline]] inline Result<Value>
+store_under(const Expr& node, EvalRuntime& runtime, Frame& frame, const KeyText& key, Value right) {
     const Expr& entry = *node.first;
-    KeyText key = TRY(dict_key(entry, runtime, frame));
     bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
     Value result = right;
     TRY(with_place(*entry.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
@@ -284,7 +287,19 @@ namespace {
     return result;
 }
 
+// ...the value evaluated: the key, then the target's parts.
+[[gnu::always_inline]] inline Result<Value> store_in_entry(const Expr& node, EvalRuntime& runtime,
+                                                           Frame& frame, Value right) {
+    KeyText key = TRY(dict_key(*node.first, runtime, frame));
+    return store_under(node, runtime, frame, key, std::move(right));
+}
+
 } // namespace
+
+Result<Value> assign_entry_under(const Expr& node, EvalRuntime& runtime, Frame& frame,
+                                 const KeyText& key, Value right) {
+    return store_under(node, runtime, frame, key, std::move(right));
+}
 
 Result<Value> assign_entry_given(const Expr& node, EvalRuntime& runtime, Frame& frame,
                                  Value right) {

@@ -245,8 +245,9 @@ class Lowering {
     };
 
 public:
-    Lowering(LoweredBody& body, const ResolvedNames& resolved, bool of_method = false)
-        : m_body(body), m_resolved(resolved), m_of_method(of_method) {}
+    Lowering(EvalRuntime& runtime, LoweredBody& body, const ResolvedNames& resolved,
+             bool of_method = false)
+        : m_runtime(runtime), m_body(body), m_resolved(resolved), m_of_method(of_method) {}
 
     // Parameters bind in order, then `__argc__`; a name given twice would
     // be bound once.
@@ -340,7 +341,7 @@ public:
             Expr* node = with_operands(operations::dict_access, source, access->object,
                                        written ? nullptr : access->key.expression);
             if (node && written)
-                node->written_keys.push_back(written_key_text(access->key));
+                node->written_keys.push_back(m_runtime.written_dict_key(access->key));
             return node;
         }
         case ExprKind::PostfixUpdate: {
@@ -549,11 +550,6 @@ private:
 
     // A Dict or PairList literal with, per entry, the node of its key (null
     // for a written one) and that of its value.
-    // The text of a key written as a name or a text literal.
-    static KeyText written_key_text(const DictKey& key) {
-        return KeyText(key.kind == DictKey::Kind::Identifier ? key.name.view() : key.value);
-    }
-
     const Expr* with_entries(const ast::Expr* source, List<DictEntry> entries) {
         std::vector<const Expr*> lowered;
         lowered.reserve(2 * entries.size());
@@ -569,7 +565,7 @@ private:
                 return nullptr;
             lowered.push_back(key);
             lowered.push_back(value);
-            written_keys.push_back(key ? KeyText() : written_key_text(entry.key));
+            written_keys.push_back(key ? KeyText() : m_runtime.written_dict_key(entry.key));
         }
         Expr& node = make(operations::entries_literal, source);
         node.arguments = std::move(lowered);
@@ -654,10 +650,8 @@ private:
             if (!node)
                 return nullptr;
             node->op = arithmetic.value_or(BinaryOp::Add);
-            if (entry_of_a_local(*node->first) && !source->is_weak_write)
-                node->run = arithmetic ? operations::update_local_entry
-                            : node->run == operations::assign_entry ? operations::assign_local_entry
-                                                                    : node->run;
+            if (!source->is_weak_write && entry_at_hand(*node->first))
+                node->run = store_at_hand(*node, arithmetic.has_value());
             return node;
         }
         if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
@@ -699,11 +693,84 @@ private:
         return &node;
     }
 
-    // Whether a target is an entry of a local under a key that runs nothing
-    // (a written one or a local), one a number may be stored into in place.
-    static bool entry_of_a_local(const Expr& target) {
-        return target.run == operations::dict_access && target.first->run == operations::local &&
-               (!target.second || target.second->run == operations::local);
+    // The operation of a store into such an entry (below): one that changes
+    // a number in place where it finds one.
+    static ExprOperation store_at_hand(const Expr& node, bool arithmetic) {
+        if (arithmetic)
+            return key_runs_nothing(*node.first) ? operations::update_local_entry : node.run;
+        if (node.run != operations::assign_entry)
+            return node.run;
+        if (!got_from_dict(*node.second))
+            return operations::assign_local_entry;
+        return reads_its_own_entry(node) ? operations::assign_entry_from_own_get
+                                         : operations::assign_entry_from_get;
+    }
+
+    // Whether a target is an entry of a Dict a name may hold where it is
+    // read running nothing (a local, a captured name, a free name), one a
+    // number may be stored into in place.
+    static bool entry_at_hand(const Expr& target) {
+        return target.run == operations::dict_access && name_at_hand(*target.first);
+    }
+    static bool name_at_hand(const Expr& name) {
+        return name.run == operations::local || name.run == operations::cell ||
+               name.run == operations::free_name;
+    }
+    // Whether an entry's key may be read running nothing: a written one, a
+    // String literal, a local, an element of an Array a local holds.
+    static bool key_runs_nothing(const Expr& entry) {
+        const Expr* key = entry.second;
+        return !key || key->run == operations::string || key->run == operations::local ||
+               key->number_at == Expr::NumberAt::Element;
+    }
+    // Whether `d{k} := d.get(k, ...) op n` names one entry twice by
+    // readings that run nothing and give the same whenever nothing runs
+    // between them: the same name, and a written key or a String literal
+    // of the same text, or the same local, or an element of the same Array
+    // at the same number literal or local.
+    static bool reads_its_own_entry(const Expr& assignment) {
+        const Expr& target = *assignment.first;
+        const Expr& get = *assignment.second->first;
+        if (!same_reading(*target.first, *get.first))
+            return false;
+        const Expr& key = *get.arguments[0];
+        if (!target.second)
+            return key.run == operations::string &&
+                   target.written_keys.front().view() == as<StringLiteral>(key.source)->value;
+        return same_reading(*target.second, key);
+    }
+    static bool same_reading(const Expr& one, const Expr& other) {
+        if (one.run != other.run)
+            return false;
+        if (one.run == operations::string)
+            return as<StringLiteral>(one.source)->value == as<StringLiteral>(other.source)->value;
+        if (one.run == operations::local || one.run == operations::cell)
+            return one.name == other.name && one.hops == other.hops && one.slot == other.slot;
+        if (one.run == operations::free_name)
+            return one.name == other.name && as<Identifier>(one.source)->binding_depth ==
+                                                 as<Identifier>(other.source)->binding_depth;
+        if (one.number_at == Expr::NumberAt::Element && other.number_at == one.number_at)
+            return same_reading(*one.first, *other.first) &&
+                   (one.second->number_at == Expr::NumberAt::Literal
+                        ? other.second->number_at == Expr::NumberAt::Literal &&
+                              one.second->number == other.second->number
+                        : same_reading(*one.second, *other.second));
+        return false;
+    }
+
+    // Whether a value is `d.get(k) op n` or `d.get(k, n) op n` with an
+    // arithmetic `op`, on a name that may hold a Dict at hand.
+    static bool got_from_dict(const Expr& value) {
+        static const Symbol get = Symbol::intern("get");
+        if (value.run != operations::arithmetic || value.first->run != operations::method_call)
+            return false;
+        const Expr& call = *value.first;
+        List<CallArgument> arguments = as<Call>(call.source)->arguments;
+        return as<MemberAccess>(as<Call>(call.source)->callee)->member == get &&
+               name_at_hand(*call.first) && (arguments.size() == 1 || arguments.size() == 2) &&
+               std::all_of(arguments.begin(), arguments.end(), [](const CallArgument& argument) {
+                   return argument.kind == CallArgument::Kind::Positional;
+               });
     }
 
     // Whether a target is one the lowered stores take: an element or an
@@ -1121,6 +1188,8 @@ private:
 
     std::string m_refusal;
     std::vector<std::string> m_walked;
+    // Written Dict keys are made as the tree walker makes them.
+    EvalRuntime& m_runtime;
     LoweredBody& m_body;
     const ResolvedNames& m_resolved;
     bool m_of_method;
@@ -1168,7 +1237,7 @@ bool lower_into(LoweredBody& body, Lowering& lowering, const FunctionValue& func
     return true;
 }
 
-std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
+std::shared_ptr<const LoweredBody> lower(EvalRuntime& runtime, const FunctionValue& function) {
     if (function.is_async || function.method) { // an async method's invocation function among them
         if (report::enabled())
             report::count(function.is_async ? "function refused: async"
@@ -1187,7 +1256,7 @@ std::shared_ptr<const LoweredBody> lower(const FunctionValue& function) {
     else if (source.kind == FunctionBody::Kind::Expression)
         passes::resolve_function(function.params, source.expression, resolved);
     auto body = std::make_shared<LoweredBody>();
-    Lowering lowering(*body, resolved, source.of_method);
+    Lowering lowering(runtime, *body, resolved, source.of_method);
     bool lowered = lower_into(*body, lowering, function);
     lowering.report("function", lowered);
     if (lowered && !body->slot_frame && !body->heap_slot_frame && report::enabled())
@@ -1205,12 +1274,13 @@ bool enabled_by_default() {
     return !setting || std::string_view(setting) != "off";
 }
 
-TopLevelStatement lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source) {
+TopLevelStatement lower_top_level_statement(EvalRuntime& runtime, LoweredBody& nodes,
+                                            const ast::Stmt* source) {
     absl::flat_hash_set<const ast::Identifier*> references;
     collect_references(source, false, references);
     ResolvedNames resolved(std::move(references));
     passes::resolve_statement(source, resolved);
-    Lowering lowering(nodes, resolved);
+    Lowering lowering(runtime, nodes, resolved);
     TopLevelStatement lowered{lowering.top_level_statement(source)};
     lowering.report("main program statement", lowered.statement != nullptr);
     lowered.in_slots = lowering.depth() <= Frame::kMaxDepth;
@@ -1232,7 +1302,7 @@ const LoweredBody* body_for(EvalRuntime& runtime, const FunctionValue& function)
                            : static_cast<const void*>(source.block);
     LoweredBodies::Entry& entry = bodies.by_node[node];
     if (entry.tree.expired())
-        entry = {source.program, lower(function)};
+        entry = {source.program, lower(runtime, function)};
     source.lowered = entry.body;
     if (bodies.by_node.size() >= bodies.purge_at) {
         for (auto at = bodies.by_node.begin(); at != bodies.by_node.end();) {

@@ -81,7 +81,7 @@ Result<ControlFlow> run_main_program(EvalRuntime& runtime, List<ast::Stmt*> stat
                               TopLevelStatement lowered;
                               if (holds_loop(statement))
                                   lowered = lower_top_level_statement(
-                                      nodes ? *nodes : nodes.emplace(), statement);
+                                      runtime, nodes ? *nodes : nodes.emplace(), statement);
                               running.set(lowered.statement != nullptr);
                               if (lowered.statement)
                                   return run_lowered(runtime, lowered, global);

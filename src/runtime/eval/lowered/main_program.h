@@ -38,7 +38,8 @@ struct TopLevelStatement {
     uint32_t slot_count = 0;
     bool returns_to_slots = false;
 };
-TopLevelStatement lower_top_level_statement(LoweredBody& nodes, const ast::Stmt* source);
+TopLevelStatement lower_top_level_statement(EvalRuntime& runtime, LoweredBody& nodes,
+                                            const ast::Stmt* source);
 
 } // namespace lowered
 } // namespace tevo

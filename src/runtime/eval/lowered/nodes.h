@@ -247,12 +247,15 @@ Result<Value> update_element(const Expr&, EvalRuntime&, Frame&);
 // statement of one whose value nobody reads.
 Result<Value> update_element_arithmetic(const Expr&, EvalRuntime&, Frame&);
 Flow update_element_statement(const Stmt&, EvalRuntime&, Frame&);
-// The same and `target{key} := value` on an entry of a local under a key
-// that runs nothing, where a number in a Dict at hand is changed in place
-// (entry_updates.cpp).
+// The same on an entry of a Dict a name holds under a key that runs
+// nothing, and `target{key} := value` under any key, where a number in a
+// Dict at hand is changed in place; `d{k} := d.get(k, n) op number` with
+// the entry read there too (entry_updates.cpp).
 Result<Value> update_local_entry(const Expr&, EvalRuntime&, Frame&);
 Flow update_local_entry_statement(const Stmt&, EvalRuntime&, Frame&);
 Result<Value> assign_local_entry(const Expr&, EvalRuntime&, Frame&);
+Result<Value> assign_entry_from_get(const Expr&, EvalRuntime&, Frame&);
+Result<Value> assign_entry_from_own_get(const Expr&, EvalRuntime&, Frame&);
 Result<Value> step_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> call(const Expr&, EvalRuntime&, Frame&);
 // strings.cpp
@@ -344,9 +347,12 @@ Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame)
 // The key of a Dict access node, a written one or its expression's text
 // (value_operations.cpp).
 Result<KeyText> dict_key(const Expr& node, EvalRuntime& runtime, Frame& frame);
-// `target{key} := value` with the value evaluated (elements.cpp).
+// `target{key} := value` with the value evaluated, and with the key
+// evaluated too (elements.cpp).
 Result<Value> assign_entry_given(const Expr& node, EvalRuntime& runtime, Frame& frame,
                                  Value right);
+Result<Value> assign_entry_under(const Expr& node, EvalRuntime& runtime, Frame& frame,
+                                 const KeyText& key, Value right);
 
 // A free name's binding where it was found last time, in the scope the
 // resolver placed it in; null when it is not there (execution.cpp).
@@ -410,6 +416,9 @@ inline bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
 // number (elements.cpp).
 bool number_made_running_nothing(const Expr& operand, Frame& frame, double& number);
 bool element_number_running_nothing(const Expr& element, Frame& frame, double& number);
+// The value an Array at hand holds at such a number, read where it is
+// held; null where reading it may run something (elements.cpp).
+const Value* element_running_nothing(const Expr& element, Frame& frame);
 
 // The number an operand gives when evaluating it runs nothing and takes
 // nothing as a number: a number at hand, arithmetic, a bitwise operator or
