@@ -319,7 +319,7 @@ public:
             if (node && (node->first->run == operations::local ||
                          node->first->number_at == Expr::NumberAt::Element))
                 node->number_at = Expr::NumberAt::Element;
-            return node;
+            return with_readers(node);
         }
         case ExprKind::Assignment: return assignment(as<Assignment>(source));
         case ExprKind::Call: return call(as<Call>(source));
@@ -496,11 +496,12 @@ private:
                                        source, source->left, source->right);
             if (node)
                 node->op = source->op;
-            return node;
+            return with_readers(node);
         }
         case OperatorKernel::StrictEquality:
         case OperatorKernel::NumericEquality:
-            return with_operands(operations::equality, source, source->left, source->right);
+            return with_readers(
+                with_operands(operations::equality, source, source->left, source->right));
         case OperatorKernel::TextOrder:
             return with_operands(operations::text_order, source, source->left, source->right);
         case OperatorKernel::Concat:
@@ -584,6 +585,13 @@ private:
         Expr* node = with_operands(run, source, source->left, source->right);
         if (node)
             node->op = source->op;
+        return with_readers(node);
+    }
+
+    // A node whose operands and operator are known, given its readers.
+    static Expr* with_readers(Expr* node) {
+        if (node)
+            choose_readers(*node);
         return node;
     }
 
@@ -641,7 +649,7 @@ private:
                 return nullptr;
             node->op = arithmetic.value_or(BinaryOp::Add);
             if (entry_of_a_local(*node->first) && !source->is_weak_write)
-                node->run = arithmetic ? operations::update_local_entry
+                node->run = arithmetic                              ? operations::update_local_entry
                             : node->run == operations::assign_entry ? operations::assign_local_entry
                                                                     : node->run;
             return node;
@@ -766,7 +774,7 @@ private:
                 return argument->number_at == Expr::NumberAt::Literal ||
                        argument->number_at == Expr::NumberAt::Slot;
             });
-        return &node;
+        return with_readers(&node);
     }
 
     static Expr::ArrayMethod array_method(Symbol name) {
@@ -802,8 +810,15 @@ private:
         if (source->init && !(init = expression(source->init)))
             return nullptr;
         StaticScope& here = m_scopes.back();
-        Stmt& node = make(
-            here.with_cells ? operations::declaration_in_cells : operations::declaration, source);
+        // A let with no declared type of a number that may be read running
+        // nothing binds it without a Value.
+        bool of_number = init && !source->declared_type &&
+                         (init->number_at == Expr::NumberAt::Literal ||
+                          init->number_at == Expr::NumberAt::Slot || init->read_number);
+        Stmt& node = make(here.with_cells ? operations::declaration_in_cells
+                          : of_number     ? operations::number_declaration
+                                          : operations::declaration,
+                          source);
         node.expression = init;
         node.index = *here.names->slot_of(source->name);
         node.slot = here.base + node.index;
@@ -983,6 +998,8 @@ private:
             return operations::update_free_statement;
         if (run == operations::update_element_arithmetic)
             return operations::update_element_statement;
+        if (run == operations::assign_element)
+            return operations::assign_element_statement;
         if (run == operations::update_local_entry)
             return operations::update_local_entry_statement;
         return operations::expression;
