@@ -902,7 +902,7 @@ private:
             const Expr* value = expression(as<ExpressionStatement>(source)->expression);
             if (!value)
                 return nullptr;
-            Stmt& node = make(statement_of(value->run), source);
+            Stmt& node = make(statement_of(*value), source);
             node.expression = value;
             return &node;
         }
@@ -989,9 +989,18 @@ private:
 
     // An expression statement: the assignments that give a value nobody
     // reads have statements of their own that make none.
-    static StmtOperation statement_of(ExprOperation run) {
-        if (run == operations::update_local)
+    static StmtOperation statement_of(const Expr& value) {
+        ExprOperation run = value.run;
+        if (run == operations::update_local) {
+            // `name += n` and `name -= n` by a number literal.
+            if (value.second->number_at == Expr::NumberAt::Literal) {
+                if (value.op == BinaryOp::Add)
+                    return operations::step_local_statement<BinaryOp::Add>;
+                if (value.op == BinaryOp::Subtract)
+                    return operations::step_local_statement<BinaryOp::Subtract>;
+            }
             return operations::update_local_statement;
+        }
         if (run == operations::assign_local)
             return operations::assign_local_statement;
         if (run == operations::update_free)

@@ -292,6 +292,21 @@ Result<Value> do_block(const Expr&, EvalRuntime&, Frame&);
 Flow tree_walked(const Stmt&, EvalRuntime&, Frame&);
 Flow expression(const Stmt&, EvalRuntime&, Frame&);
 Flow update_local_statement(const Stmt&, EvalRuntime&, Frame&);
+// `name += n` and `name -= n` (the operator `op`), `n` a number literal, as
+// a statement on a local.
+template <BinaryOp op>
+Flow step_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    const Expr& update = *node.expression;
+    if (frame.slots) [[likely]] {
+        Value& held = frame.slots[update.slot];
+        if (held.is_number() && frame.slot_is_mutable(update)) [[likely]] {
+            double number = runtime::arithmetic_number(op, held.as_number(), update.second->number);
+            new (&held) Value(Value::number(number));
+            return Flow::Normal;
+        }
+    }
+    return update_local_statement(node, runtime, frame);
+}
 Flow assign_local_statement(const Stmt&, EvalRuntime&, Frame&);
 Flow update_free_statement(const Stmt&, EvalRuntime&, Frame&);
 Flow declaration(const Stmt&, EvalRuntime&, Frame&);

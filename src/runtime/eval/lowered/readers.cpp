@@ -183,8 +183,8 @@ NumberReader arithmetic_reader(const Expr& node) {
 }
 
 TruthReader order_reader(const Expr& node) {
-    return reader_for_operator<TruthOnNumbers, OrderKernel, BinaryOp::Less, BinaryOp::Greater, BinaryOp::LessEqual,
-                               BinaryOp::GreaterEqual>(node, node.op);
+    return reader_for_operator<TruthOnNumbers, OrderKernel, BinaryOp::Less, BinaryOp::Greater,
+                               BinaryOp::LessEqual, BinaryOp::GreaterEqual>(node, node.op);
 }
 
 // An equality's operator is its source's; the negated ones of both
@@ -192,8 +192,9 @@ TruthReader order_reader(const Expr& node) {
 TruthReader equality_reader(const Expr& node) {
     BinaryOp op = as<ast::Binary>(node.source)->op;
     bool negated = op == BinaryOp::StrictNotEqual || op == BinaryOp::NumericNotEqual;
-    return reader_for_operator<TruthOnNumbers, EqualityKernel, BinaryOp::NumericEqual, BinaryOp::NumericNotEqual>(
-        node, negated ? BinaryOp::NumericNotEqual : BinaryOp::NumericEqual);
+    return reader_for_operator<TruthOnNumbers, EqualityKernel, BinaryOp::NumericEqual,
+                               BinaryOp::NumericNotEqual>(node, negated ? BinaryOp::NumericNotEqual
+                                                                        : BinaryOp::NumericEqual);
 }
 
 // `and` and `or` on two conditions that may be read: the left one read,
