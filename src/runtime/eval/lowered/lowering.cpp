@@ -597,7 +597,8 @@ private:
 
     const Expr* unary(const Unary* source) {
         switch (source->op) {
-        case UnaryOp::Negate: return with_operands(operations::negate, source, source->argument);
+        case UnaryOp::Negate:
+            return with_readers(with_operands(operations::negate, source, source->argument));
         case UnaryOp::Plus: return with_operands(operations::plus, source, source->argument);
         case UnaryOp::Not: return with_operands(operations::logical_not, source, source->argument);
         case UnaryOp::New: return construction(source);

@@ -176,6 +176,35 @@ struct EqualityKernel {
     }
 };
 
+template <BinaryOp op>
+struct BitsKernel {
+    static double of(double left, double right) { return runtime::bitwise_number(op, left, right); }
+};
+
+// A shift, whose count may be refused, reads through the general reader.
+NumberReader bits_reader(const Expr& node) {
+    NumberReader reader = reader_for_operator<OnNumbers, BitsKernel, BinaryOp::BitAnd,
+                                              BinaryOp::BitOr, BinaryOp::BitXor>(node, node.op);
+    return reader ? reader : bits_running_nothing;
+}
+
+template <Lies where>
+bool negated_number(const Expr& node, Frame& frame, double& number) {
+    if (!operand_number<where>(*node.first, frame, number))
+        return false;
+    number = -number;
+    return true;
+}
+
+NumberReader negation_reader(const Expr& node) {
+    std::optional<Lies> operand = where_number_lies(*node.first);
+    if (!operand)
+        return nullptr;
+    return with_lies(*operand, [](auto where) -> NumberReader {
+        return &negated_number<decltype(where)::value>;
+    });
+}
+
 NumberReader arithmetic_reader(const Expr& node) {
     return reader_for_operator<OnNumbers, ArithmeticKernel, BinaryOp::Add, BinaryOp::Subtract,
                                BinaryOp::Multiply, BinaryOp::Divide, BinaryOp::Modulo,
@@ -235,7 +264,9 @@ void choose_readers(Expr& node) {
     else if (node.number_at == Expr::NumberAt::Element)
         node.read_number = element_reader(node);
     else if (node.number_at == Expr::NumberAt::Bits)
-        node.read_number = bits_running_nothing;
+        node.read_number = bits_reader(node);
+    else if (node.run == operations::negate)
+        node.read_number = negation_reader(node);
     else if (node.run == operations::numeric_order)
         node.read_truth = order_reader(node);
     else if (node.run == operations::equality)
