@@ -944,6 +944,20 @@ Flow assign_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame
     return Flow::Normal;
 }
 
+// `name := value` as a statement on a local holding a number, where the
+// value's number is read running nothing (a bitwise operator, an element,
+// a length): put in the slot without a Value made on the way.
+Flow assign_read_number_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    const Expr& assignment = *node.expression;
+    double number;
+    if (frame.slots && assignment.second->read_number(*assignment.second, frame, number)) [[likely]]
+        if (Place slot = slot_place(assignment, frame); slot.holds_number()) [[likely]] {
+            slot.put_number(number);
+            return Flow::Normal;
+        }
+    return assign_local_statement(node, runtime, frame);
+}
+
 // `name op= value` as a statement on a free name.
 Flow update_free_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& update = *node.expression;

@@ -1003,7 +1003,9 @@ private:
             return operations::update_local_statement;
         }
         if (run == operations::assign_local)
-            return operations::assign_local_statement;
+            return value.second->run != operations::arithmetic && value.second->read_number
+                       ? operations::assign_read_number_statement
+                       : operations::assign_local_statement;
         if (run == operations::update_free)
             return operations::update_free_statement;
         if (run == operations::update_element_arithmetic)

@@ -308,6 +308,7 @@ Flow step_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) 
     return update_local_statement(node, runtime, frame);
 }
 Flow assign_local_statement(const Stmt&, EvalRuntime&, Frame&);
+Flow assign_read_number_statement(const Stmt&, EvalRuntime&, Frame&);
 Flow update_free_statement(const Stmt&, EvalRuntime&, Frame&);
 Flow declaration(const Stmt&, EvalRuntime&, Frame&);
 Flow declaration_in_cells(const Stmt&, EvalRuntime&, Frame&);
