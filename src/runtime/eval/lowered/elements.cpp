@@ -194,6 +194,24 @@ Result<Value> update_element_given(const Expr& node, EvalRuntime& runtime, Frame
     return updated_at_hand(node, frame, right);
 }
 
+// `target[index] := number`, not weak, where the number runs nothing and
+// an Array at hand holds the element: stored there, over a number (which
+// has nothing to release) where it lies. Null where it is not.
+[[gnu::always_inline]] inline Value* number_stored_at_hand(const Expr& node, Frame& frame) {
+    double number;
+    if (!number_running_nothing(*node.second, frame, number))
+        return nullptr;
+    std::optional<ElementAtHand> at_hand = element_at_hand(*node.first, frame);
+    if (!at_hand)
+        return nullptr;
+    Value& held = at_hand->to_change();
+    if (held.is_number())
+        new (&held) Value(Value::number(number));
+    else
+        held = Value::number(number);
+    return &held;
+}
+
 } // namespace
 
 const Value* element_running_nothing(const Expr& element, Frame& frame) {
@@ -244,10 +262,9 @@ Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& element = *node.first;
     bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
-    double number;
-    if (!weak && number_running_nothing(*node.second, frame, number))
-        if (std::optional<ElementAtHand> at_hand = element_at_hand(element, frame))
-            return at_hand->to_change() = Value::number(number);
+    if (!weak)
+        if (Value* stored = number_stored_at_hand(node, frame))
+            return *stored;
     Value right = TRY(run(node.second, runtime, frame));
     if (!weak)
         if (std::optional<ElementAtHand> at_hand = element_at_hand(element, frame)) {
@@ -337,6 +354,17 @@ Flow update_element_statement(const Stmt& statement, EvalRuntime& runtime, Frame
         return Flow::Normal;
     Value value = right ? Value::number(*right) : TRY_STEP(frame, run(node.second, runtime, frame));
     TRY_STEP(frame, update_element_given(node, runtime, frame, std::move(value)));
+    return Flow::Normal;
+}
+
+// `target[index] := value` as a statement, which makes no Value where the
+// number is stored in place.
+Flow assign_element_statement(const Stmt& statement, EvalRuntime& runtime, Frame& frame) {
+    const Expr& node = *statement.expression;
+    if (!ast::as<ast::Assignment>(node.source)->is_weak_write && number_stored_at_hand(node, frame))
+        [[likely]]
+        return Flow::Normal;
+    TRY_STEP(frame, assign_element(node, runtime, frame));
     return Flow::Normal;
 }
 

@@ -209,16 +209,8 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
         auto [left, right] = TRY(compared_numbers(*test, runtime, frame));
         return runtime::numeric_order_holds(test->op, left, right);
     }
-    if (test->run == operations::equality) {
-        // Two numbers that run nothing compare at once, as equality_holds
-        // compares two plain numbers.
-        double left;
-        double right;
-        if (number_running_nothing(*test->first, frame, left) &&
-            number_running_nothing(*test->second, frame, right))
-            return runtime::number_equality_holds(as<ast::Binary>(test->source)->op, left, right);
+    if (test->run == operations::equality)
         return equality_holds(*test, runtime, frame);
-    }
     if (test->run == operations::text_order)
         return text_comparison_holds(*test, runtime, frame);
     if (test->run == operations::logical) {
@@ -231,6 +223,14 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
     return runtime.value_is_truthy(value);
 }
 
+// ...and of a condition with a reader (a comparison of numbers, a chain of
+// them), read at once where its numbers run nothing.
+[[gnu::noinline]] Result<bool> truth_read(const Expr* test, EvalRuntime& runtime, Frame& frame) {
+    if (std::optional<bool> truth = test->read_truth(*test, frame)) [[likely]]
+        return *truth;
+    return truth_in_general(test, runtime, frame);
+}
+
 // ...where a comparison of numbers at hand on both sides, the commonest
 // condition, is made where the branch is taken: nothing to evaluate or
 // coerce.
@@ -241,6 +241,8 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
     if (test->run == operations::numeric_order && number_at_hand(test->first, frame, left) &&
         number_at_hand(test->second, frame, right)) [[likely]]
         return runtime::numeric_order_holds(test->op, left, right);
+    if (test->read_truth)
+        return truth_read(test, runtime, frame);
     return truth_in_general(test, runtime, frame);
 }
 
@@ -942,6 +944,20 @@ Flow assign_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame
     return Flow::Normal;
 }
 
+// `name := value` as a statement on a local holding a number, where the
+// value's number is read running nothing (a bitwise operator, an element,
+// a length): put in the slot without a Value made on the way.
+Flow assign_read_number_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    const Expr& assignment = *node.expression;
+    double number;
+    if (frame.slots && assignment.second->read_number(*assignment.second, frame, number)) [[likely]]
+        if (Place slot = slot_place(assignment, frame); slot.holds_number()) [[likely]] {
+            slot.put_number(number);
+            return Flow::Normal;
+        }
+    return assign_local_statement(node, runtime, frame);
+}
+
 // `name op= value` as a statement on a free name.
 Flow update_free_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& update = *node.expression;
@@ -977,6 +993,17 @@ Flow declaration(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     else
         declare(*frame.scope, *as<ast::VariableDeclaration>(node.source), std::move(value));
     return Flow::Normal;
+}
+
+// A let of a number that is read running nothing: bound as a number, with
+// no Value made on the way; any other value as a let binds it.
+Flow number_declaration(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    double number;
+    if (frame.slots && number_running_nothing(*node.expression, frame, number)) [[likely]] {
+        frame.bind_number(node.index, number);
+        return Flow::Normal;
+    }
+    return declaration(node, runtime, frame);
 }
 
 Flow block(const Stmt& node, EvalRuntime& runtime, Frame& frame) {

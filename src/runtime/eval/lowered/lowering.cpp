@@ -321,7 +321,7 @@ public:
             if (node && (node->first->run == operations::local ||
                          node->first->number_at == Expr::NumberAt::Element))
                 node->number_at = Expr::NumberAt::Element;
-            return node;
+            return with_readers(node);
         }
         case ExprKind::Assignment: return assignment(as<Assignment>(source));
         case ExprKind::Call: return call(as<Call>(source));
@@ -498,11 +498,12 @@ private:
                                        source, source->left, source->right);
             if (node)
                 node->op = source->op;
-            return node;
+            return with_readers(node);
         }
         case OperatorKernel::StrictEquality:
         case OperatorKernel::NumericEquality:
-            return with_operands(operations::equality, source, source->left, source->right);
+            return with_readers(
+                with_operands(operations::equality, source, source->left, source->right));
         case OperatorKernel::TextOrder:
             return with_operands(operations::text_order, source, source->left, source->right);
         case OperatorKernel::Concat:
@@ -594,12 +595,20 @@ private:
         Expr* node = with_operands(run, source, source->left, source->right);
         if (node)
             node->op = source->op;
+        return with_readers(node);
+    }
+
+    // A node whose operands and operator are known, given its readers.
+    static Expr* with_readers(Expr* node) {
+        if (node)
+            choose_readers(*node);
         return node;
     }
 
     const Expr* unary(const Unary* source) {
         switch (source->op) {
-        case UnaryOp::Negate: return with_operands(operations::negate, source, source->argument);
+        case UnaryOp::Negate:
+            return with_readers(with_operands(operations::negate, source, source->argument));
         case UnaryOp::Plus: return with_operands(operations::plus, source, source->argument);
         case UnaryOp::Not: return with_operands(operations::logical_not, source, source->argument);
         case UnaryOp::New: return construction(source);
@@ -847,7 +856,7 @@ private:
                 return argument->number_at == Expr::NumberAt::Literal ||
                        argument->number_at == Expr::NumberAt::Slot;
             });
-        return &node;
+        return with_readers(&node);
     }
 
     static Expr::ArrayMethod array_method(Symbol name) {
@@ -883,8 +892,15 @@ private:
         if (source->init && !(init = expression(source->init)))
             return nullptr;
         StaticScope& here = m_scopes.back();
-        Stmt& node = make(
-            here.with_cells ? operations::declaration_in_cells : operations::declaration, source);
+        // A let with no declared type of a number that may be read running
+        // nothing binds it without a Value.
+        bool of_number = init && !source->declared_type &&
+                         (init->number_at == Expr::NumberAt::Literal ||
+                          init->number_at == Expr::NumberAt::Slot || init->read_number);
+        Stmt& node = make(here.with_cells ? operations::declaration_in_cells
+                          : of_number     ? operations::number_declaration
+                                          : operations::declaration,
+                          source);
         node.expression = init;
         node.index = *here.names->slot_of(source->name);
         node.slot = here.base + node.index;
@@ -968,7 +984,7 @@ private:
             const Expr* value = expression(as<ExpressionStatement>(source)->expression);
             if (!value)
                 return nullptr;
-            Stmt& node = make(statement_of(value->run), source);
+            Stmt& node = make(statement_of(*value), source);
             node.expression = value;
             return &node;
         }
@@ -1055,15 +1071,28 @@ private:
 
     // An expression statement: the assignments that give a value nobody
     // reads have statements of their own that make none.
-    static StmtOperation statement_of(ExprOperation run) {
-        if (run == operations::update_local)
+    static StmtOperation statement_of(const Expr& value) {
+        ExprOperation run = value.run;
+        if (run == operations::update_local) {
+            // `name += n` and `name -= n` by a number literal.
+            if (value.second->number_at == Expr::NumberAt::Literal) {
+                if (value.op == BinaryOp::Add)
+                    return operations::step_local_statement<BinaryOp::Add>;
+                if (value.op == BinaryOp::Subtract)
+                    return operations::step_local_statement<BinaryOp::Subtract>;
+            }
             return operations::update_local_statement;
+        }
         if (run == operations::assign_local)
-            return operations::assign_local_statement;
+            return value.second->run != operations::arithmetic && value.second->read_number
+                       ? operations::assign_read_number_statement
+                       : operations::assign_local_statement;
         if (run == operations::update_free)
             return operations::update_free_statement;
         if (run == operations::update_element_arithmetic)
             return operations::update_element_statement;
+        if (run == operations::assign_element)
+            return operations::assign_element_statement;
         if (run == operations::update_local_entry)
             return operations::update_local_entry_statement;
         return operations::expression;

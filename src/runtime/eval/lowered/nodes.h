@@ -27,6 +27,11 @@ struct Block;
 
 using ExprOperation = Result<Value> (*)(const Expr& node, EvalRuntime& runtime, Frame& frame);
 using StmtOperation = Flow (*)(const Stmt& node, EvalRuntime& runtime, Frame& frame);
+// A node's number, or a condition's truth, read where evaluating the node
+// would run nothing and take nothing as a number; false or none, with
+// nothing changed, where it would (readers.cpp).
+using NumberReader = bool (*)(const Expr& node, Frame& frame, double& number);
+using TruthReader = std::optional<bool> (*)(const Expr& node, Frame& frame);
 
 // TRY in a statement: an error is left in the frame, and the statement
 // ends kFailed.
@@ -90,6 +95,11 @@ struct Expr {
     // a local holds, read where it is held (number_running_nothing).
     enum class NumberAt : uint8_t { Nowhere, Literal, Slot, Bits, Element };
     NumberAt number_at = NumberAt::Nowhere;
+    // How arithmetic, a bitwise operator or shift, or an element read
+    // gives its number running nothing, and how a comparison or a chain of
+    // them decides; null where it never may.
+    NumberReader read_number = nullptr;
+    TruthReader read_truth = nullptr;
     // A method call on a variable whose arguments are number literals and
     // locals, which may read the variable once (see read_once_place).
     bool arguments_only_read = false;
@@ -241,6 +251,7 @@ Result<Value> range_value(const Expr&, EvalRuntime&, Frame&);
 // elements.cpp
 Result<Value> index(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_element(const Expr&, EvalRuntime&, Frame&);
+Flow assign_element_statement(const Stmt&, EvalRuntime&, Frame&);
 Result<Value> assign_entry(const Expr&, EvalRuntime&, Frame&);
 Result<Value> update_element(const Expr&, EvalRuntime&, Frame&);
 // `target[index] op= value` with an arithmetic `op` (the node's), and the
@@ -285,10 +296,27 @@ Result<Value> do_block(const Expr&, EvalRuntime&, Frame&);
 Flow tree_walked(const Stmt&, EvalRuntime&, Frame&);
 Flow expression(const Stmt&, EvalRuntime&, Frame&);
 Flow update_local_statement(const Stmt&, EvalRuntime&, Frame&);
+// `name += n` and `name -= n` (the operator `op`), `n` a number literal, as
+// a statement on a local.
+template <BinaryOp op>
+Flow step_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
+    const Expr& update = *node.expression;
+    if (frame.slots) [[likely]] {
+        Value& held = frame.slots[update.slot];
+        if (held.is_number() && frame.slot_is_mutable(update)) [[likely]] {
+            double number = runtime::arithmetic_number(op, held.as_number(), update.second->number);
+            new (&held) Value(Value::number(number));
+            return Flow::Normal;
+        }
+    }
+    return update_local_statement(node, runtime, frame);
+}
 Flow assign_local_statement(const Stmt&, EvalRuntime&, Frame&);
+Flow assign_read_number_statement(const Stmt&, EvalRuntime&, Frame&);
 Flow update_free_statement(const Stmt&, EvalRuntime&, Frame&);
 Flow declaration(const Stmt&, EvalRuntime&, Frame&);
 Flow declaration_in_cells(const Stmt&, EvalRuntime&, Frame&);
+Flow number_declaration(const Stmt&, EvalRuntime&, Frame&);
 // A let's value, checked against its declaration.
 Result<Value> declared_value(const Stmt& node, EvalRuntime& runtime, Frame& frame);
 Flow block(const Stmt&, EvalRuntime&, Frame&);
@@ -404,21 +432,22 @@ inline bool number_at_hand(const Expr* operand, Frame& frame, double& number) {
     return false;
 }
 
-// Whether an operand may give its number running nothing beyond a number
-// at hand: arithmetic, a bitwise operator or a shift, an element read.
-[[gnu::always_inline]] inline bool made_running_nothing(const Expr& operand) {
-    return operand.run == operations::arithmetic || operand.number_at == Expr::NumberAt::Bits ||
-           operand.number_at == Expr::NumberAt::Element;
-}
+// The readers of a node lowered with its operands (readers.cpp).
+void choose_readers(Expr& node);
 
-// The number such an operand gives when its parts give theirs running
-// nothing (operators.cpp); the number an Array at hand holds at such a
-// number (elements.cpp).
-bool number_made_running_nothing(const Expr& operand, Frame& frame, double& number);
+// The number a bitwise operator or shift gives on numbers that run nothing
+// (operators.cpp); the number an Array at hand holds at such a number
+// (elements.cpp).
+bool bits_running_nothing(const Expr& node, Frame& frame, double& number);
 bool element_number_running_nothing(const Expr& element, Frame& frame, double& number);
 // The value an Array at hand holds at such a number, read where it is
 // held; null where reading it may run something (elements.cpp).
 const Value* element_running_nothing(const Expr& element, Frame& frame);
+
+// The truth a condition with a reader gives when reading it runs nothing.
+[[gnu::always_inline]] inline std::optional<bool> read_truth(const Expr& test, Frame& frame) {
+    return test.read_truth ? test.read_truth(test, frame) : std::nullopt;
+}
 
 // The number an operand gives when evaluating it runs nothing and takes
 // nothing as a number: a number at hand, arithmetic, a bitwise operator or
@@ -428,10 +457,7 @@ const Value* element_running_nothing(const Expr& element, Frame& frame);
                                                           double& number) {
     if (number_at_hand(&operand, frame, number))
         return true;
-    // An element read goes straight to its Array, a call fewer per read.
-    if (operand.number_at == Expr::NumberAt::Element)
-        return element_number_running_nothing(operand, frame, number);
-    return made_running_nothing(operand) && number_made_running_nothing(operand, frame, number);
+    return operand.read_number && operand.read_number(operand, frame, number);
 }
 
 // A number held in place (an Array's element, a Dict's entry) replaced by

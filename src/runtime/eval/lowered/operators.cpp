@@ -70,39 +70,9 @@ Result<BitsOperand> bits_of(const Expr& node, EvalRuntime& runtime, Frame& frame
     return BitsOperand{std::nullopt, std::move(value)};
 }
 
-// Arithmetic on numbers that run nothing. Apart from the bitwise operators
-// and shifts, whose shift-count checks would otherwise make the commonest
-// case, index arithmetic, save and restore more than it uses.
-bool arithmetic_running_nothing(const Expr& node, Frame& frame, double& number);
+} // namespace
 
-// An operand's number: one at hand, or arithmetic on two such numbers
-// (`r * 10` in `r * 10 + d`), made here without a call; else as any.
-[[gnu::always_inline]] inline bool arithmetic_operand(const Expr& operand, Frame& frame,
-                                                      double& number) {
-    if (number_at_hand(&operand, frame, number))
-        return true;
-    if (operand.run != operations::arithmetic)
-        return made_running_nothing(operand) && number_made_running_nothing(operand, frame, number);
-    double left;
-    double right;
-    if (number_at_hand(operand.first, frame, left) && number_at_hand(operand.second, frame, right)) {
-        number = runtime::arithmetic_number(operand.op, left, right);
-        return true;
-    }
-    return arithmetic_running_nothing(operand, frame, number);
-}
-
-bool arithmetic_running_nothing(const Expr& node, Frame& frame, double& number) {
-    double left;
-    double right;
-    if (!arithmetic_operand(*node.first, frame, left) ||
-        !arithmetic_operand(*node.second, frame, right))
-        return false;
-    number = runtime::arithmetic_number(node.op, left, right);
-    return true;
-}
-
-[[gnu::noinline]] bool bits_running_nothing(const Expr& node, Frame& frame, double& number) {
+bool bits_running_nothing(const Expr& node, Frame& frame, double& number) {
     double left;
     double right;
     if (!number_running_nothing(*node.first, frame, left) ||
@@ -118,16 +88,6 @@ bool arithmetic_running_nothing(const Expr& node, Frame& frame, double& number) 
     }
     number = runtime::bitwise_number(node.op, left, right);
     return true;
-}
-
-} // namespace
-
-bool number_made_running_nothing(const Expr& node, Frame& frame, double& number) {
-    if (node.run == operations::arithmetic) [[likely]]
-        return arithmetic_running_nothing(node, frame, number);
-    if (node.number_at == Expr::NumberAt::Element)
-        return element_number_running_nothing(node, frame, number);
-    return bits_running_nothing(node, frame, number);
 }
 
 Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame) {
