@@ -15,17 +15,10 @@ Result<FunctionRef> callback_argument(std::string_view name, std::span<const Val
     return common::expect_function(arguments[0], error_text);
 }
 
-// The one place where a callback's Task result is awaited.
-Result<Value> settle(ScriptCalls& runtime, Value result) {
-    if (result.is(Kind::Task))
-        return runtime.await_value(std::move(result));
-    return result;
-}
-
 } // namespace
 
-Result<Value> Callback::call(std::span<Value> arguments) {
-    return settle(m_runtime, TRY(m_runtime.call_prepared(m_callee, arguments)));
+Result<Value> Callback::settled(Value task) {
+    return m_runtime.await_value(std::move(task));
 }
 
 Result<bool> Callback::holds(Value value) {

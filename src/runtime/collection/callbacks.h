@@ -29,7 +29,12 @@ public:
         : m_runtime(runtime), m_callee(Value::from(Kind::Function, FunctionRef(function))) {}
 
     // The callback's answer, a Task answer settled...
-    Result<Value> call(std::span<Value> arguments);
+    Result<Value> call(std::span<Value> arguments) {
+        Value answer = TRY(m_runtime.call_prepared(m_callee, arguments));
+        if (answer.is(Kind::Task)) [[unlikely]]
+            return settled(std::move(answer));
+        return answer;
+    }
     Result<Value> call(Value argument) { return call(std::span<Value>(&argument, 1)); }
     // ...and unsettled: what the for-each walks do.
     Result<Value> call_unsettled(Value argument) {
@@ -41,6 +46,9 @@ public:
     Result<int> order(Value left, Value right);
 
 private:
+    // The one place where a callback's Task answer is awaited.
+    Result<Value> settled(Value task);
+
     ScriptCalls& m_runtime;
     PreparedCallee m_callee;
 };
