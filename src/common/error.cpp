@@ -77,8 +77,12 @@ ExceptionClass exception_class_of_text(std::string_view text) {
     return ExceptionClass::None;
 }
 
+void TevoCoreError::DropRecord::operator()(Record* record) const noexcept {
+    delete record;
+}
+
 TevoCoreError TevoCoreError::unpositioned(Kind kind, std::string message) {
-    auto record = std::make_unique<Record>();
+    RecordPtr record(new Record());
     record->kind = kind;
     record->message = std::move(message);
     return TevoCoreError(std::move(record));
@@ -86,7 +90,7 @@ TevoCoreError TevoCoreError::unpositioned(Kind kind, std::string message) {
 
 TevoCoreError TevoCoreError::positioned(Kind kind, std::string message, uint64_t line,
                                         uint64_t column) {
-    auto record = std::make_unique<Record>();
+    RecordPtr record(new Record());
     record->kind = kind;
     record->message = std::move(message);
     record->line = line;
