@@ -77,12 +77,8 @@ ExceptionClass exception_class_of_text(std::string_view text) {
     return ExceptionClass::None;
 }
 
-void TevoCoreError::DropRecord::operator()(Record* record) const noexcept {
-    delete record;
-}
-
 TevoCoreError TevoCoreError::unpositioned(Kind kind, std::string message) {
-    RecordPtr record(new Record());
+    auto record = std::make_unique<Record>();
     record->kind = kind;
     record->message = std::move(message);
     return TevoCoreError(std::move(record));
@@ -90,7 +86,7 @@ TevoCoreError TevoCoreError::unpositioned(Kind kind, std::string message) {
 
 TevoCoreError TevoCoreError::positioned(Kind kind, std::string message, uint64_t line,
                                         uint64_t column) {
-    RecordPtr record(new Record());
+    auto record = std::make_unique<Record>();
     record->kind = kind;
     record->message = std::move(message);
     record->line = line;

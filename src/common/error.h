@@ -135,21 +135,14 @@ private:
         int os_error_number = 0;
     };
 
-    // A record is let go out of line: the empty error of every success
-    // then ends with a test, never a call.
-    struct DropRecord {
-        void operator()(Record* record) const noexcept;
-    };
-    using RecordPtr = std::unique_ptr<Record, DropRecord>;
-
     static TevoCoreError unpositioned(Kind kind, std::string message);
-    explicit TevoCoreError(RecordPtr record) : m_record(std::move(record)) {}
+    explicit TevoCoreError(std::unique_ptr<Record> record) : m_record(std::move(record)) {}
     // Only Result<void> holds an error that may be empty (its success).
     TevoCoreError() = default;
     bool is_empty() const { return !m_record; }
     friend class Result<void>;
 
-    RecordPtr m_record;
+    std::unique_ptr<Record> m_record;
 };
 
 static_assert(sizeof(TevoCoreError) == sizeof(void*));
