@@ -22,12 +22,12 @@ Result<Value> Callback::settled(Value task) {
 }
 
 Result<bool> Callback::holds(Value value) {
-    Value answer = TRY(call(std::move(value)));
+    Value answer = TRY(call(std::span<Value>(&value, 1)));
     return answer.is_truthy();
 }
 
-Result<int> Callback::order(Value left, Value right) {
-    Value arguments[] = {std::move(left), std::move(right)};
+Result<int> Callback::order(const Value& left, const Value& right) {
+    Value arguments[] = {left, right};
     Value answer = TRY(call(arguments));
     double number = answer.is_number() ? answer.as_number() : TRY(answer.to_number());
     return number < 0 ? -1 : number > 0 ? 1 : 0;

@@ -22,7 +22,8 @@ namespace tevo::collection {
 using FunctionRef = Ref<FunctionValue>;
 
 // A callback as a loop calls it, once per element: readied once for all
-// its calls. Every call moves from the arguments it is given.
+// its calls. A call moves from the arguments it is given; one given a
+// value it may not move from hands the callback a copy.
 class Callback {
 public:
     Callback(ScriptCalls& runtime, const FunctionRef& function)
@@ -43,7 +44,7 @@ public:
     // The truth of its answer for one value.
     Result<bool> holds(Value value);
     // -1, 0 or 1 by the sign of its answer as a number (NaN: 0).
-    Result<int> order(Value left, Value right);
+    Result<int> order(const Value& left, const Value& right);
 
 private:
     // The one place where a callback's Task answer is awaited.
