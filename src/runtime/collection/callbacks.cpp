@@ -26,13 +26,6 @@ Result<bool> Callback::holds(Value value) {
     return answer.is_truthy();
 }
 
-Result<int> Callback::order(const Value& left, const Value& right) {
-    Value arguments[] = {left, right};
-    Value answer = TRY(call(arguments));
-    double number = answer.is_number() ? answer.as_number() : TRY(answer.to_number());
-    return number < 0 ? -1 : number > 0 ? 1 : 0;
-}
-
 Result<FunctionRef> callback_argument(std::string_view name, std::span<const Value> arguments) {
     return callback_argument(name, arguments, kMethodCallback);
 }

@@ -44,7 +44,12 @@ public:
     // The truth of its answer for one value.
     Result<bool> holds(Value value);
     // -1, 0 or 1 by the sign of its answer as a number (NaN: 0).
-    Result<int> order(const Value& left, const Value& right);
+    Result<int> order(const Value& left, const Value& right) {
+        Value arguments[] = {left, right};
+        Value answer = TRY(call(arguments));
+        double number = answer.is_number() ? answer.as_number() : TRY(answer.to_number());
+        return number < 0 ? -1 : number > 0 ? 1 : 0;
+    }
 
 private:
     // The one place where a callback's Task answer is awaited.
