@@ -126,7 +126,7 @@ Result<std::string> join_fallback(MethodCall& call, const Value& item,
                                   std::optional<std::string>& fallback_text) {
     const Value& fallback = call.arguments[1];
     if (fallback.is(Kind::Function)) {
-        Value answer = TRY(call_callback(call.runtime, fallback.ref<FunctionValue>(), item));
+        Value answer = TRY(Callback(call.runtime, fallback.ref<FunctionValue>()).call(item));
         return call.runtime.value_to_operator_string(answer);
     }
     if (!fallback_text)
@@ -246,12 +246,13 @@ Result<Value> sample(MethodCall& call) {
 
 Result<Value> first_index(MethodCall& call) {
     TRY(require_arity("first_index", call.arguments, 1));
-    auto callback = TRY(common::expect_function(call.arguments[0],
-                                                "Collection method expects a function callback"));
+    Callback callback(call.runtime,
+                      TRY(common::expect_function(
+                          call.arguments[0], "Collection method expects a function callback")));
     Value snapshot = call.receiver;
     const auto& items = items_of(snapshot);
     for (size_t i = 0; i < items.size(); ++i)
-        if (TRY(predicate_callback(call.runtime, callback, items[i])))
+        if (TRY(callback.holds(items[i])))
             return Value::number(static_cast<double>(i));
     return Value::number(-1);
 }

@@ -15,101 +15,64 @@ Result<FunctionRef> callback_argument(std::string_view name, std::span<const Val
     return common::expect_function(arguments[0], error_text);
 }
 
-// The one place where a callback's Task result is awaited.
-Result<Value> settle(ScriptCalls& runtime, Value result) {
-    if (result.is(Kind::Task))
-        return runtime.await_value(std::move(result));
-    return result;
-}
-
-Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback,
-                             std::span<Value> arguments) {
-    return runtime.call_positional(Value::from(Kind::Function, FunctionRef(callback)), arguments);
-}
-
-// -1, 0 or 1 by the sign of the answer of `callee` (a function), called
-// with the two values; a sort makes the callee once for all its calls.
-Result<int> order_by(ScriptCalls& runtime, const Value& callee, Value left, Value right) {
-    Value arguments[] = {std::move(left), std::move(right)};
-    Value answer = TRY(settle(runtime, TRY(runtime.call_positional(callee, arguments))));
-    double number = answer.is_number() ? answer.as_number() : TRY(answer.to_number());
-    return number < 0 ? -1 : number > 0 ? 1 : 0;
-}
-
 } // namespace
+
+Result<Value> Callback::settled(Value task) {
+    return m_runtime.await_value(std::move(task));
+}
+
+Result<bool> Callback::holds(Value value) {
+    Value answer = TRY(call(std::span<Value>(&value, 1)));
+    return answer.is_truthy();
+}
 
 Result<FunctionRef> callback_argument(std::string_view name, std::span<const Value> arguments) {
     return callback_argument(name, arguments, kMethodCallback);
 }
 
-Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback, Value argument) {
-    return call_unsettled(runtime, callback, std::span<Value>(&argument, 1));
-}
-
-Result<Value> call_callback(ScriptCalls& runtime, const FunctionRef& callback,
-                            std::span<Value> arguments) {
-    Value result = TRY(call_unsettled(runtime, callback, arguments));
-    return settle(runtime, std::move(result));
-}
-
-Result<Value> call_callback(ScriptCalls& runtime, const FunctionRef& callback, Value argument) {
-    return call_callback(runtime, callback, std::span<Value>(&argument, 1));
-}
-
-Result<bool> predicate_callback(ScriptCalls& runtime, const FunctionRef& callback, Value value) {
-    Value answer = TRY(call_callback(runtime, callback, std::move(value)));
-    return answer.is_truthy();
-}
-
-Result<int> compare_via_callback(ScriptCalls& runtime, const FunctionRef& callback, Value left,
-                                 Value right) {
-    return order_by(runtime, Value::from(Kind::Function, FunctionRef(callback)), std::move(left),
-                    std::move(right));
-}
-
 Result<Value> all_values(ScriptCalls& runtime, const std::vector<Value>& items,
                          std::span<const Value> arguments) {
-    FunctionRef callback = TRY(callback_argument("all", arguments));
+    Callback callback(runtime, TRY(callback_argument("all", arguments)));
     for (const Value& item : items)
-        if (!TRY(predicate_callback(runtime, callback, item)))
+        if (!TRY(callback.holds(item)))
             return Value::boolean(false);
     return Value::boolean(true);
 }
 
 Result<Value> any_values(ScriptCalls& runtime, const std::vector<Value>& items,
                          std::span<const Value> arguments) {
-    FunctionRef callback = TRY(callback_argument("any", arguments));
+    Callback callback(runtime, TRY(callback_argument("any", arguments)));
     for (const Value& item : items)
-        if (TRY(predicate_callback(runtime, callback, item)))
+        if (TRY(callback.holds(item)))
             return Value::boolean(true);
     return Value::boolean(false);
 }
 
 Result<Value> first_value(ScriptCalls& runtime, const std::vector<Value>& items,
                           std::span<const Value> arguments) {
-    FunctionRef callback = TRY(callback_argument("first", arguments));
+    Callback callback(runtime, TRY(callback_argument("first", arguments)));
     for (const Value& item : items)
-        if (TRY(predicate_callback(runtime, callback, item)))
+        if (TRY(callback.holds(item)))
             return item;
     return Value();
 }
 
 Result<Value> map_values(ScriptCalls& runtime, const std::vector<Value>& items,
                          std::span<const Value> arguments, common::CollectionTarget target) {
-    FunctionRef callback = TRY(callback_argument("map", arguments));
+    Callback callback(runtime, TRY(callback_argument("map", arguments)));
     std::vector<Value> results;
     results.reserve(items.size());
     for (const Value& item : items)
-        results.push_back(TRY(call_callback(runtime, callback, item)));
+        results.push_back(TRY(callback.call(item)));
     return target.wrap(std::move(results));
 }
 
 Result<Value> filter_values(ScriptCalls& runtime, const std::vector<Value>& items,
                             std::span<const Value> arguments, common::CollectionTarget target) {
-    FunctionRef callback = TRY(callback_argument("grep", arguments));
+    Callback callback(runtime, TRY(callback_argument("grep", arguments)));
     std::vector<Value> kept;
     for (const Value& item : items)
-        if (TRY(predicate_callback(runtime, callback, item)))
+        if (TRY(callback.holds(item)))
             kept.push_back(item);
     return target.wrap(std::move(kept));
 }
@@ -117,8 +80,9 @@ Result<Value> filter_values(ScriptCalls& runtime, const std::vector<Value>& item
 Result<Value> reduce_values(ScriptCalls& runtime, const std::vector<Value>& items,
                             std::span<const Value> arguments, bool reductions) {
     std::string_view name = reductions ? "reductions" : "reduce";
-    FunctionRef callback =
-        TRY(callback_argument(name, arguments, "Collection reduce expects a function callback"));
+    Callback callback(
+        runtime,
+        TRY(callback_argument(name, arguments, "Collection reduce expects a function callback")));
     if (items.empty())
         return reductions ? make_array(Kind::Array, {}) : Value();
     Value accumulator = items[0];
@@ -129,7 +93,7 @@ Result<Value> reduce_values(ScriptCalls& runtime, const std::vector<Value>& item
     }
     for (size_t i = 1; i < items.size(); ++i) {
         Value arguments[] = {accumulator, items[i]};
-        accumulator = TRY(call_callback(runtime, callback, arguments));
+        accumulator = TRY(callback.call(arguments));
         if (reductions)
             steps.push_back(accumulator);
     }
@@ -139,11 +103,11 @@ Result<Value> reduce_values(ScriptCalls& runtime, const std::vector<Value>& item
 Result<std::vector<Value>> sorted_by_callback(ScriptCalls& runtime, const FunctionRef& callback,
                                               std::vector<Value> items) {
     Result<void> fatal;
-    Value callee = Value::from(Kind::Function, FunctionRef(callback));
+    Callback comparator(runtime, callback);
     merge_sort(items, [&](const Value& a, const Value& b) {
         if (fatal.is_error())
             return false; // the sort is over: finish without calling back
-        Result<int> order = order_by(runtime, callee, a, b);
+        Result<int> order = comparator.order(a, b);
         if (order.is_error()) {
             if (order.error().must_propagate())
                 fatal = order.release_error();
@@ -157,10 +121,11 @@ Result<std::vector<Value>> sorted_by_callback(ScriptCalls& runtime, const Functi
 
 Result<std::vector<Value>> kept_by_predicate(ScriptCalls& runtime, const FunctionRef& callback,
                                              const std::vector<Value>& items) {
+    Callback predicate(runtime, callback);
     std::vector<Value> kept;
     kept.reserve(items.size());
     for (const Value& item : items) {
-        Result<bool> answer = predicate_callback(runtime, callback, item);
+        Result<bool> answer = predicate.holds(item);
         if (answer.is_error() && answer.error().must_propagate())
             return answer.release_error();
         if (answer.is_error() || !answer.value())
@@ -171,9 +136,9 @@ Result<std::vector<Value>> kept_by_predicate(ScriptCalls& runtime, const Functio
 
 Result<void> for_each_value(ScriptCalls& runtime, const std::vector<Value>& items,
                             std::span<const Value> arguments) {
-    FunctionRef callback = TRY(callback_argument("for_each_value", arguments));
+    Callback callback(runtime, TRY(callback_argument("for_each_value", arguments)));
     for (const Value& item : items)
-        TRY(call_unsettled(runtime, callback, item));
+        TRY(callback.call_unsettled(item));
     return {};
 }
 

@@ -21,21 +21,47 @@ namespace tevo::collection {
 
 using FunctionRef = Ref<FunctionValue>;
 
-// Calls the callback with the arguments (moved from) and settles a Task
-// result.
-Result<Value> call_callback(ScriptCalls& runtime, const FunctionRef& callback,
-                            std::span<Value> arguments);
-Result<Value> call_callback(ScriptCalls& runtime, const FunctionRef& callback, Value argument);
-// The same without settling: what the for-each walks do.
-Result<Value> call_unsettled(ScriptCalls& runtime, const FunctionRef& callback, Value argument);
+// A callback as a loop calls it, once per element: readied once for all
+// its calls. A call moves from the arguments it is given; one given a
+// value it may not move from hands the callback a copy.
+class Callback {
+public:
+    Callback(ScriptCalls& runtime, const FunctionRef& function)
+        : m_runtime(runtime), m_callee(Value::from(Kind::Function, FunctionRef(function))) {}
+
+    // The callback's answer, a Task answer settled...
+    Result<Value> call(std::span<Value> arguments) {
+        Value answer = TRY(m_runtime.call_prepared(m_callee, arguments));
+        if (answer.is(Kind::Task)) [[unlikely]]
+            return settled(std::move(answer));
+        return answer;
+    }
+    Result<Value> call(Value argument) { return call(std::span<Value>(&argument, 1)); }
+    // ...and unsettled: what the for-each walks do.
+    Result<Value> call_unsettled(Value argument) {
+        return m_runtime.call_prepared(m_callee, std::span<Value>(&argument, 1));
+    }
+    // The truth of its answer for one value.
+    Result<bool> holds(Value value);
+    // -1, 0 or 1 by the sign of its answer as a number (NaN: 0).
+    Result<int> order(const Value& left, const Value& right) {
+        Value arguments[] = {left, right};
+        Value answer = TRY(call(arguments));
+        double number = answer.is_number() ? answer.as_number() : TRY(answer.to_number());
+        return number < 0 ? -1 : number > 0 ? 1 : 0;
+    }
+
+private:
+    // The one place where a callback's Task answer is awaited.
+    Result<Value> settled(Value task);
+
+    ScriptCalls& m_runtime;
+    PreparedCallee m_callee;
+};
+
 // Exactly one argument (else the arity error under `name`), which must be
 // a user function (else "Collection method expects a function callback").
 Result<FunctionRef> callback_argument(std::string_view name, std::span<const Value> arguments);
-// The truthiness of the callback's answer for one value.
-Result<bool> predicate_callback(ScriptCalls& runtime, const FunctionRef& callback, Value value);
-// -1, 0 or 1 by the sign of the callback's answer as a number (NaN: 0).
-Result<int> compare_via_callback(ScriptCalls& runtime, const FunctionRef& callback, Value left,
-                                 Value right);
 
 Result<Value> all_values(ScriptCalls& runtime, const std::vector<Value>& items,
                          std::span<const Value> arguments);

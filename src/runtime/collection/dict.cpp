@@ -147,14 +147,14 @@ enum class Walk { Keys, Values, Pairs };
 
 // The results are not settled; the first error ends the walk.
 Result<Value> for_each(MethodCall& call, Walk walk) {
-    auto callback = TRY(callback_argument(call.name, call.arguments));
+    Callback callback(call.runtime, TRY(callback_argument(call.name, call.arguments)));
     Value snapshot = copy_of(call.receiver);
     auto keys = common::sorted_keys(table_of(snapshot));
     for (const std::string& key : *keys) {
         Value argument = walk == Walk::Keys     ? Value::string(key)
                          : walk == Walk::Values ? entry_or_null(snapshot, key)
                                                 : make_pair(key, entry_or_null(snapshot, key));
-        TRY(call_unsettled(call.runtime, callback, std::move(argument)));
+        TRY(callback.call_unsettled(std::move(argument)));
     }
     return snapshot;
 }
@@ -230,11 +230,11 @@ Result<Value> remove(MethodCall& call) {
             mutable_dict(call.receiver).entries.erase(key);
         return call.receiver;
     }
-    auto callback = plain.ref<FunctionValue>();
+    Callback callback(call.runtime, plain.ref<FunctionValue>());
     auto keys = common::sorted_keys(table_of(call.receiver));
     for (const std::string& key : *keys) {
         Value pair = make_pair(key, entry_or_null(call.receiver, key));
-        if (TRY(predicate_callback(call.runtime, callback, std::move(pair))))
+        if (TRY(callback.holds(std::move(pair))))
             mutable_dict(call.receiver).entries.erase(key);
     }
     return call.receiver;

@@ -142,13 +142,13 @@ Result<Value> copy(MethodCall& call) {
 enum class Walk { Keys, Values, Pairs };
 
 Result<Value> for_each(MethodCall& call, Walk walk) {
-    auto callback = TRY(callback_argument(call.name, call.arguments));
+    Callback callback(call.runtime, TRY(callback_argument(call.name, call.arguments)));
     Value snapshot = call.receiver;
     for (const auto& [key, value] : pairs_of(snapshot)) {
         Value argument = walk == Walk::Keys     ? Value::string(key)
                          : walk == Walk::Values ? value
                                                 : make_pair(key, value);
-        TRY(call_unsettled(call.runtime, callback, std::move(argument)));
+        TRY(callback.call_unsettled(std::move(argument)));
     }
     return snapshot;
 }
@@ -217,11 +217,11 @@ Result<Value> remove(MethodCall& call) {
                           [&](const auto& p) { return p.first == key; });
         return call.receiver;
     }
-    auto callback = plain.ref<FunctionValue>();
+    Callback callback(call.runtime, plain.ref<FunctionValue>());
     Value snapshot = call.receiver;
     Pairs kept;
     for (const auto& [key, value] : pairs_of(snapshot)) {
-        Result<bool> answer = predicate_callback(call.runtime, callback, make_pair(key, value));
+        Result<bool> answer = callback.holds(make_pair(key, value));
         if (answer.is_error() || !answer.value())
             kept.emplace_back(key, value);
     }

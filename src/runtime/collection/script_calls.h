@@ -11,10 +11,24 @@
 #include "runtime/value/value.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
 namespace tevo::collection {
+
+// A callee called many times over with the same number of positional
+// arguments (a callback called once per element): what the runtime finds
+// out about it at the first call is kept here for the next ones.
+struct PreparedCallee {
+    explicit PreparedCallee(Value callee) : callee(std::move(callee)) {}
+
+    Value callee;
+    // The runtime's own plan for calls with `planned_for` arguments, if it
+    // made one; opaque here.
+    const void* plan = nullptr;
+    size_t planned_for = SIZE_MAX;
+};
 
 class ScriptCalls {
 public:
@@ -22,6 +36,8 @@ public:
     // The same with positional arguments only, moved from: a callback
     // called once per element builds no argument list.
     virtual Result<Value> call_positional(const Value& callee, std::span<Value> arguments) = 0;
+    // ...and of a callee prepared for many such calls.
+    virtual Result<Value> call_prepared(PreparedCallee& callee, std::span<Value> arguments) = 0;
     // The settled value of a Task a callback gave.
     virtual Result<Value> await_value(Value value) = 0;
     virtual Result<std::string> value_to_operator_string(const Value& value) = 0;

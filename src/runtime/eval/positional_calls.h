@@ -7,6 +7,7 @@
 // as call_value does.
 
 #include "common/result.h"
+#include "runtime/collection/script_calls.h"
 #include "runtime/value/value.h"
 
 #include <span>
@@ -22,5 +23,9 @@ Result<Value> call_positional(EvalRuntime& runtime, const Value& callee,
 inline Result<Value> call_positional(EvalRuntime& runtime, const Value& callee, Value argument) {
     return call_positional(runtime, callee, std::span<Value>(&argument, 1));
 }
+
+// The same for a callee prepared for many calls with as many arguments.
+Result<Value> call_prepared(EvalRuntime& runtime, collection::PreparedCallee& prepared,
+                            std::span<Value> arguments);
 
 } // namespace tevo

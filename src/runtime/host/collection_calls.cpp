@@ -15,6 +15,11 @@ Result<Value> RuntimeCollectionCalls::call_positional(const Value& callee,
     return tevo::call_positional(runtime, callee, arguments);
 }
 
+Result<Value> RuntimeCollectionCalls::call_prepared(collection::PreparedCallee& callee,
+                                                    std::span<Value> arguments) {
+    return tevo::call_prepared(m_inner.whole_runtime_handle, callee, arguments);
+}
+
 Result<Value> RuntimeCollectionCalls::await_value(Value value) {
     return Runtime::unowned(m_inner).await_value(std::move(value));
 }

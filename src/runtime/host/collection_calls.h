@@ -13,6 +13,8 @@ public:
     explicit RuntimeCollectionCalls(RuntimeInner& inner) : m_inner(inner) {}
     Result<Value> call_value(Value callee, CallArguments arguments) override;
     Result<Value> call_positional(const Value& callee, std::span<Value> arguments) override;
+    Result<Value> call_prepared(collection::PreparedCallee& callee,
+                                std::span<Value> arguments) override;
     Result<Value> await_value(Value value) override;
     Result<std::string> value_to_operator_string(const Value& value) override;
     size_t largest_text() const override;

@@ -312,8 +312,8 @@ std::optional<Value> array_method_in_place(const Expr& node, Frame& frame,
             if (argument.is(Kind::AliasRef) ||
                 (argument.is(Kind::Cell) && argument.record() == held.record()))
                 return std::nullopt;
-        // Moved in: a value made for the call (a literal) is stored as it
-        // is, not copied because the argument list still held it.
+        // Each argument is moved into its store: a new Array that nothing
+        // else holds becomes a shared one without being copied first.
         std::vector<Value>& items = mutable_array_items(array);
         for (Value& argument : arguments.values())
             items.push_back(Value::stored_with_weak_policy(std::move(argument), false));
