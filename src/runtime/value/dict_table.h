@@ -68,6 +68,18 @@ public:
     const Value& at(const Key& key) const {
         return find(key)->second;
     }
+    // The value under a key, or null. `hint` is where the key was found
+    // last, in this Dict or another: records made alike hold their keys in
+    // one order, so it mostly finds it at once. Set where it is found.
+    const Value* find_hinted(const KeyText& key, uint32_t& hint) const {
+        if (hint < m_entries.size() && m_entries[hint].first.same_bytes(key)) [[likely]]
+            return &m_entries[hint].second;
+        size_t position = position_of(key.view());
+        if (position == m_entries.size())
+            return nullptr;
+        hint = static_cast<uint32_t>(position);
+        return &m_entries[position].second;
+    }
     template <typename Key>
     bool contains(const Key& key) const {
         return position_of(key_view(key)) != size();
@@ -155,7 +167,14 @@ private:
                 return false;
         return true;
     }
-    void append(KeyText key, Value value);
+    // Below kScanLimit there is no index to keep: the entry is added here.
+    void append(KeyText key, Value value) {
+        if (!m_index && m_entries.size() < kScanLimit) [[likely]]
+            m_entries.emplace_back(std::move(key), std::move(value));
+        else
+            append_indexed(std::move(key), std::move(value));
+    }
+    void append_indexed(KeyText key, Value value);
     void remove_at(size_t position);
     void rebuild_index(size_t slot_count);
 

@@ -233,6 +233,8 @@ Result<Value> assign(const Expr&, EvalRuntime&, Frame&);
 // literals.cpp
 Result<Value> collection_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> entries_literal(const Expr&, EvalRuntime&, Frame&);
+// A Dict literal whose keys are all written and distinct.
+Result<Value> record_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> template_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> binary_string(const Expr&, EvalRuntime&, Frame&);
 Result<Value> regex_literal(const Expr&, EvalRuntime&, Frame&);
