@@ -103,15 +103,23 @@ position_at_hand(const Expr& index, const Value& array, Frame& frame) {
 // The value an Array at hand holds at an index that runs nothing (below).
 const Value* element_held_at_hand(const Expr& element, Frame& frame);
 
+// The value a free name holds where it was found before.
+[[gnu::always_inline]] inline const Value* free_value_at_hand(const Expr& name, Frame& frame) {
+    const Binding* binding = free_binding_where_found(name, frame);
+    return binding ? &binding->value : nullptr;
+}
+
 // The Array a target's container designates when finding it runs nothing
-// (a local in its slot, or an element of such an Array at a number at
-// hand) and it lives in a shared cell, where a store changes it in place
-// and writes nothing back (as a variable and an element hold an Array).
-// Null for anything else, which the general way takes.
+// (a local in its slot, a free name where it was found before, or an
+// element of such an Array at a number at hand) and it lives in a shared
+// cell, where a store changes it in place and writes nothing back (as a
+// variable and an element hold an Array). Null for anything else, which
+// the general way takes.
 [[gnu::always_inline]] inline Value* array_at_hand(const Expr& container, Frame& frame) {
     const Value* held =
         container.run == operations::local && frame.slots ? &frame.slots[container.slot]
         : container.run == operations::index              ? element_held_at_hand(container, frame)
+        : container.run == operations::free_name          ? free_value_at_hand(container, frame)
                                                           : nullptr;
     if (!held || !held->is(Kind::Cell))
         return nullptr;
@@ -266,13 +274,29 @@ Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& fram
 
 namespace {
 
+// The table of a Dict that an element at hand holds in a shared cell (as
+// an Array holds a record), made its own: a store changes it there and
+// writes nothing back, as the general store does. Null for anything else.
+[[gnu::always_inline]] inline DictBuffer* record_at_hand(const Expr& element, Frame& frame) {
+    const Value* held = element_held_at_hand(element, frame);
+    if (!held || !held->is(Kind::Cell))
+        return nullptr;
+    Value& content = cell_content(*held);
+    return content.is(Kind::Dict) ? &mutable_dict(content) : nullptr;
+}
+
 // `target{key} := value`, the value evaluated: the key, then the target's
-// parts.
+// parts. A record an element at hand holds takes the value at once.
 [[gnu::always_inline]] inline Result<Value> store_in_entry(const Expr& node, EvalRuntime& runtime,
                                                            Frame& frame, Value right) {
     const Expr& entry = *node.first;
     KeyText key = TRY(dict_key(entry, runtime, frame));
     bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
+    if (!weak && entry.first->run == operations::index)
+        if (DictBuffer* record = record_at_hand(*entry.first, frame)) {
+            record->entries.insert_or_assign(key, stored(right));
+            return right;
+        }
     Value result = right;
     TRY(with_place(*entry.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
         Value container = TRY(outer.read());
