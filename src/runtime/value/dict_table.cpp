@@ -110,7 +110,7 @@ size_t DictTable::indexed_position_of(std::string_view key) const {
     return slot.position_plus_one == 0 ? m_entries.size() : slot.position_plus_one - 1;
 }
 
-void DictTable::append_indexed(KeyText key, Value value) {
+void DictTable::append(KeyText key, Value value) {
     m_entries.emplace_back(std::move(key), std::move(value));
     if (m_index) {
         if (m_index->slots.size() < m_entries.size() * 2)

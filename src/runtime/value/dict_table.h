@@ -95,10 +95,14 @@ public:
         append(stored_key(key), Value(std::forward<Args>(args)...));
         return {end() - 1, true};
     }
-    // Adds an entry whose key the caller knows is not there.
+    // Adds an entry whose key the caller knows is not there; below
+    // kScanLimit there is no index to keep, and the entry is added here.
     template <typename Key>
     void add_absent(const Key& key, Value value) {
-        append(stored_key(key), std::move(value));
+        if (!m_index && m_entries.size() < kScanLimit) [[likely]]
+            m_entries.emplace_back(stored_key(key), std::move(value));
+        else
+            append(stored_key(key), std::move(value));
     }
     template <typename Key, typename... Args>
     std::pair<iterator, bool> emplace(const Key& key, Args&&... args) {
@@ -167,14 +171,7 @@ private:
                 return false;
         return true;
     }
-    // Below kScanLimit there is no index to keep: the entry is added here.
-    void append(KeyText key, Value value) {
-        if (!m_index && m_entries.size() < kScanLimit) [[likely]]
-            m_entries.emplace_back(std::move(key), std::move(value));
-        else
-            append_indexed(std::move(key), std::move(value));
-    }
-    void append_indexed(KeyText key, Value value);
+    void append(KeyText key, Value value);
     void remove_at(size_t position);
     void rebuild_index(size_t slot_count);
 

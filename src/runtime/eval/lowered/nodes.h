@@ -75,7 +75,8 @@ struct Expr {
     uint32_t index = 0;
     uint32_t slot = 0;
     // A free name: the position of its binding where it was last found;
-    // a member read: the position of the field in the last object read.
+    // a member read: the position of the field in the last object read; a
+    // `{}` read under a written key: that of the entry in the last Dict read.
     mutable uint32_t found_at = 0;
     double number = 0;
     // The arithmetic of a compound assignment, or of an arithmetic node;

@@ -76,16 +76,17 @@ namespace {
 // under a written key is read at once; a local holding it is read where
 // it is held.
 Result<Value> dict_access(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    if (!node.second && node.first->run == operations::local && frame.slots) [[likely]]
+    if (node.second) {
+        Value container = TRY(runtime.deref_value(TRY(run(node.first, runtime, frame))));
+        return runtime.eval_dict_access(container, TRY(dict_key(node, runtime, frame)));
+    }
+    if (node.first->run == operations::local && frame.slots) [[likely]]
         if (const DictTable* entries = held_entries(frame.slots[node.first->slot]))
             return entry_or_null(node, *entries);
     Value object = TRY(run(node.first, runtime, frame));
-    if (!node.second)
-        if (const DictTable* entries = held_entries(object))
-            return entry_or_null(node, *entries);
+    if (const DictTable* entries = held_entries(object)) [[likely]]
+        return entry_or_null(node, *entries);
     Value container = TRY(runtime.deref_value(std::move(object)));
-    if (node.second)
-        return runtime.eval_dict_access(container, TRY(dict_key(node, runtime, frame)));
     return runtime.eval_dict_access(container, node.written_keys.front());
 }
 
