@@ -214,16 +214,20 @@ bool element_number_running_nothing(const Expr& element, Frame& frame, double& n
 
 namespace operations {
 
-// `object[index]`. A container in a slot at an index that runs nothing is
-// read where it is held, without a copy, an Array's element straight from
-// its items; otherwise a container read as it is (or held in a shared
-// cell) at a number takes neither a dereference nor a coercion.
+// `object[index]`. A container in a slot or in a free name where it was
+// found before, at an index that runs nothing, is read where it is held,
+// without a copy, an Array's element straight from its items; otherwise a
+// container read as it is (or held in a shared cell) at a number takes
+// neither a dereference nor a coercion.
 Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     double at_hand;
-    if (node.first->run == operations::local && frame.slots &&
-        number_running_nothing(*node.second, frame, at_hand)) {
-        const Value& held = frame.slots[node.first->slot];
-        const Value& container = held.is(Kind::Cell) ? cell_content(held) : held;
+    const Value* held = nullptr;
+    if (node.first->run == operations::local && frame.slots)
+        held = &frame.slots[node.first->slot];
+    else if (node.first->run == operations::free_name)
+        held = free_value_at_hand(*node.first, frame);
+    if (held && number_running_nothing(*node.second, frame, at_hand)) {
+        const Value& container = held->is(Kind::Cell) ? cell_content(*held) : *held;
         int64_t position = runtime::position_of(at_hand);
         if (container.is(Kind::Array)) [[likely]] {
             const std::vector<Value>& items = array_items(container);
