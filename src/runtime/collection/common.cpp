@@ -70,8 +70,8 @@ Result<std::vector<Value>> coerce_set_like(const Value& operand) {
         auto keys = sorted_keys(dict_buffer(v));
         std::vector<Value> items;
         items.reserve(keys->size());
-        for (const std::string& key : *keys)
-            items.push_back(Value::string(key));
+        for (const KeyText& key : *keys)
+            items.push_back(key.as_value());
         return items;
     }
     case Kind::PairList: {

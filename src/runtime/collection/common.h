@@ -7,6 +7,7 @@
 
 #include "common/result.h"
 #include "runtime/collection/script_calls.h"
+#include "runtime/value/key_text.h"
 #include "runtime/value/value.h"
 
 #include <cstdint>
@@ -82,7 +83,7 @@ Result<double> collection_product(const std::vector<Value>& items);
 
 // A Dict's keys in ascending byte order. Cached in the table until it is
 // next written, so holders of the list may keep it through later changes.
-std::shared_ptr<const std::vector<std::string>> sorted_keys(const DictBuffer& dict);
+std::shared_ptr<const std::vector<KeyText>> sorted_keys(const DictBuffer& dict);
 
 // An Iterator value over the items, starting at the first.
 Value make_iterator(std::vector<Value> items);

@@ -27,7 +27,7 @@ Value copy_of(const Value& receiver) {
 }
 
 // The value under the key, or Null.
-Value entry_or_null(const Value& dict, const std::string& key) {
+Value entry_or_null(const Value& dict, std::string_view key) {
     const auto& entries = table_of(dict).entries;
     auto found = entries.find(key);
     return found == entries.end() ? Value() : found->second;
@@ -44,8 +44,8 @@ Result<Value> kv(MethodCall& call) {
     auto keys = common::sorted_keys(table_of(call.receiver));
     std::vector<Value> items;
     items.reserve(keys->size() * 2);
-    for (const std::string& key : *keys) {
-        items.push_back(Value::string(key));
+    for (const KeyText& key : *keys) {
+        items.push_back(key.as_value());
         items.push_back(entry_or_null(call.receiver, key));
     }
     return make_array(Kind::Array, std::move(items));
@@ -77,8 +77,8 @@ std::vector<Value> key_strings(const Value& dict) {
     auto keys = common::sorted_keys(table_of(dict));
     std::vector<Value> items;
     items.reserve(keys->size());
-    for (const std::string& key : *keys)
-        items.push_back(Value::string(key));
+    for (const KeyText& key : *keys)
+        items.push_back(key.as_value());
     return items;
 }
 
@@ -97,7 +97,7 @@ Result<Value> values(MethodCall& call) {
     auto keys = common::sorted_keys(table_of(call.receiver));
     std::vector<Value> items;
     items.reserve(keys->size());
-    for (const std::string& key : *keys)
+    for (const KeyText& key : *keys)
         items.push_back(entry_or_null(call.receiver, key));
     return make_array(Kind::Bag, std::move(items));
 }
@@ -106,8 +106,8 @@ std::vector<Value> entry_pairs(const Value& dict) {
     auto keys = common::sorted_keys(table_of(dict));
     std::vector<Value> pairs;
     pairs.reserve(keys->size());
-    for (const std::string& key : *keys)
-        pairs.push_back(make_pair(key, entry_or_null(dict, key)));
+    for (const KeyText& key : *keys)
+        pairs.push_back(make_pair(key.str(), entry_or_null(dict, key)));
     return pairs;
 }
 
@@ -150,10 +150,10 @@ Result<Value> for_each(MethodCall& call, Walk walk) {
     Callback callback(call.runtime, TRY(callback_argument(call.name, call.arguments)));
     Value snapshot = copy_of(call.receiver);
     auto keys = common::sorted_keys(table_of(snapshot));
-    for (const std::string& key : *keys) {
-        Value argument = walk == Walk::Keys     ? Value::string(key)
+    for (const KeyText& key : *keys) {
+        Value argument = walk == Walk::Keys     ? key.as_value()
                          : walk == Walk::Values ? entry_or_null(snapshot, key)
-                                                : make_pair(key, entry_or_null(snapshot, key));
+                                                : make_pair(key.str(), entry_or_null(snapshot, key));
         TRY(callback.call_unsettled(std::move(argument)));
     }
     return snapshot;
@@ -232,8 +232,8 @@ Result<Value> remove(MethodCall& call) {
     }
     Callback callback(call.runtime, plain.ref<FunctionValue>());
     auto keys = common::sorted_keys(table_of(call.receiver));
-    for (const std::string& key : *keys) {
-        Value pair = make_pair(key, entry_or_null(call.receiver, key));
+    for (const KeyText& key : *keys) {
+        Value pair = make_pair(key.str(), entry_or_null(call.receiver, key));
         if (TRY(callback.holds(std::move(pair))))
             mutable_dict(call.receiver).entries.erase(key);
     }

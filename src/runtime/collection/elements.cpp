@@ -43,14 +43,16 @@ Result<double> collection_product(const std::vector<Value>& items) {
     return product;
 }
 
-std::shared_ptr<const std::vector<std::string>> sorted_keys(const DictBuffer& dict) {
+// The keys share their texts with the entries: a long one is a count more,
+// a short one sixteen bytes.
+std::shared_ptr<const std::vector<KeyText>> sorted_keys(const DictBuffer& dict) {
     if (dict.sorted_keys && dict.sorted_keys->size() == dict.entries.size())
         return dict.sorted_keys;
-    auto keys = std::make_shared<std::vector<std::string>>();
+    auto keys = std::make_shared<std::vector<KeyText>>();
     keys->reserve(dict.entries.size());
     for (const auto& [key, value] : dict.entries)
-        keys->push_back(key.str());
-    // std::string compares its bytes as unsigned, so this is byte order.
+        keys->push_back(key);
+    // Texts compare their bytes as unsigned, so this is byte order.
     std::sort(keys->begin(), keys->end());
     dict.sorted_keys = std::move(keys);
     return dict.sorted_keys;

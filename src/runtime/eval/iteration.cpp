@@ -76,8 +76,8 @@ Result<std::vector<Value>> EvalRuntime::iterable_items(const Value& value) {
         auto keys = collection::common::sorted_keys(dict_buffer(plain));
         std::vector<Value> items;
         items.reserve(keys->size());
-        for (const std::string& key : *keys)
-            items.push_back(Value::string(key));
+        for (const KeyText& key : *keys)
+            items.push_back(key.as_value());
         return items;
     }
     case Kind::PairList: {

@@ -68,6 +68,18 @@ public:
     const Value& at(const Key& key) const {
         return find(key)->second;
     }
+    // The value under a key, or null. `hint` is where the key was found
+    // last, in this Dict or another: records made alike hold their keys in
+    // one order, so it mostly finds it at once. Set where it is found.
+    const Value* find_hinted(const KeyText& key, uint32_t& hint) const {
+        if (hint < m_entries.size() && m_entries[hint].first.same_bytes(key)) [[likely]]
+            return &m_entries[hint].second;
+        size_t position = position_of(key.view());
+        if (position == m_entries.size())
+            return nullptr;
+        hint = static_cast<uint32_t>(position);
+        return &m_entries[position].second;
+    }
     template <typename Key>
     bool contains(const Key& key) const {
         return position_of(key_view(key)) != size();
@@ -83,10 +95,14 @@ public:
         append(stored_key(key), Value(std::forward<Args>(args)...));
         return {end() - 1, true};
     }
-    // Adds an entry whose key the caller knows is not there.
+    // Adds an entry whose key the caller knows is not there; below
+    // kScanLimit there is no index to keep, and the entry is added here.
     template <typename Key>
     void add_absent(const Key& key, Value value) {
-        append(stored_key(key), std::move(value));
+        if (!m_index && m_entries.size() < kScanLimit) [[likely]]
+            m_entries.emplace_back(stored_key(key), std::move(value));
+        else
+            append(stored_key(key), std::move(value));
     }
     template <typename Key, typename... Args>
     std::pair<iterator, bool> emplace(const Key& key, Args&&... args) {

@@ -9,6 +9,8 @@
 #include "runtime/value/value.h"
 
 #include <compare>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,17 @@ public:
     std::string str() const { return std::string(view()); }
     // The key as a String value, sharing its text.
     const Value& as_value() const { return m_text; }
+
+    // Whether two keys are one text for certain, from their sixteen bytes
+    // alone: the same short text, or one shared record. False settles
+    // nothing.
+    bool same_bytes(const KeyText& other) const {
+        uint64_t mine[2];
+        uint64_t theirs[2];
+        std::memcpy(mine, static_cast<const void*>(&m_text), sizeof(mine));
+        std::memcpy(theirs, static_cast<const void*>(&other.m_text), sizeof(theirs));
+        return ((mine[0] ^ theirs[0]) | (mine[1] ^ theirs[1])) == 0;
+    }
 
     friend bool operator==(const KeyText& left, const KeyText& right) { return left.view() == right.view(); }
     friend bool operator==(const KeyText& left, std::string_view right) { return left.view() == right; }

@@ -71,7 +71,7 @@ struct DictBuffer : HeapObject {
     DictTable entries;
     // The keys in byte order, made by the first ordered view and dropped by
     // mutable_dict, so that views of an unchanged Dict do not sort again.
-    mutable std::shared_ptr<const std::vector<std::string>> sorted_keys;
+    mutable std::shared_ptr<const std::vector<KeyText>> sorted_keys;
 };
 
 struct PairListBuffer : HeapObject {

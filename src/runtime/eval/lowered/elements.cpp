@@ -103,15 +103,23 @@ position_at_hand(const Expr& index, const Value& array, Frame& frame) {
 // The value an Array at hand holds at an index that runs nothing (below).
 const Value* element_held_at_hand(const Expr& element, Frame& frame);
 
+// The value a free name holds where it was found before.
+[[gnu::always_inline]] inline const Value* free_value_at_hand(const Expr& name, Frame& frame) {
+    const Binding* binding = free_binding_where_found(name, frame);
+    return binding ? &binding->value : nullptr;
+}
+
 // The Array a target's container designates when finding it runs nothing
-// (a local in its slot, or an element of such an Array at a number at
-// hand) and it lives in a shared cell, where a store changes it in place
-// and writes nothing back (as a variable and an element hold an Array).
-// Null for anything else, which the general way takes.
+// (a local in its slot, a free name where it was found before, or an
+// element of such an Array at a number at hand) and it lives in a shared
+// cell, where a store changes it in place and writes nothing back (as a
+// variable and an element hold an Array). Null for anything else, which
+// the general way takes.
 [[gnu::always_inline]] inline Value* array_at_hand(const Expr& container, Frame& frame) {
     const Value* held =
         container.run == operations::local && frame.slots ? &frame.slots[container.slot]
         : container.run == operations::index              ? element_held_at_hand(container, frame)
+        : container.run == operations::free_name          ? free_value_at_hand(container, frame)
                                                           : nullptr;
     if (!held || !held->is(Kind::Cell))
         return nullptr;
@@ -228,16 +236,20 @@ bool element_number_running_nothing(const Expr& element, Frame& frame, double& n
 
 namespace operations {
 
-// `object[index]`. A container in a slot at an index that runs nothing is
-// read where it is held, without a copy, an Array's element straight from
-// its items; otherwise a container read as it is (or held in a shared
-// cell) at a number takes neither a dereference nor a coercion.
+// `object[index]`. A container in a slot or in a free name where it was
+// found before, at an index that runs nothing, is read where it is held,
+// without a copy, an Array's element straight from its items; otherwise a
+// container read as it is (or held in a shared cell) at a number takes
+// neither a dereference nor a coercion.
 Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     double at_hand;
-    if (node.first->run == operations::local && frame.slots &&
-        number_running_nothing(*node.second, frame, at_hand)) {
-        const Value& held = frame.slots[node.first->slot];
-        const Value& container = held.is(Kind::Cell) ? cell_content(held) : held;
+    const Value* held = nullptr;
+    if (node.first->run == operations::local && frame.slots)
+        held = &frame.slots[node.first->slot];
+    else if (node.first->run == operations::free_name)
+        held = free_value_at_hand(*node.first, frame);
+    if (held && number_running_nothing(*node.second, frame, at_hand)) {
+        const Value& container = held->is(Kind::Cell) ? cell_content(*held) : *held;
         int64_t position = runtime::position_of(at_hand);
         if (container.is(Kind::Array)) [[likely]] {
             const std::vector<Value>& items = array_items(container);
@@ -287,12 +299,28 @@ Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& fram
 
 namespace {
 
+// The table of a Dict that an element at hand holds in a shared cell (as
+// an Array holds a record), made its own: a store changes it there and
+// writes nothing back, as the general store does. Null for anything else.
+[[gnu::always_inline]] inline DictBuffer* record_at_hand(const Expr& element, Frame& frame) {
+    const Value* held = element_held_at_hand(element, frame);
+    if (!held || !held->is(Kind::Cell))
+        return nullptr;
+    Value& content = cell_content(*held);
+    return content.is(Kind::Dict) ? &mutable_dict(content) : nullptr;
+}
+
 // `target{key} := value`, the value and the key evaluated: the target's
-// parts.
+// parts. A record an element at hand holds takes the value at once.
 [[gnu::always_inline]] inline Result<Value>
 store_under(const Expr& node, EvalRuntime& runtime, Frame& frame, const KeyText& key, Value right) {
     const Expr& entry = *node.first;
     bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
+    if (!weak && entry.first->run == operations::index)
+        if (DictBuffer* record = record_at_hand(*entry.first, frame)) {
+            record->entries.insert_or_assign(key, stored(right));
+            return right;
+        }
     Value result = right;
     TRY(with_place(*entry.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
         Value container = TRY(outer.read());

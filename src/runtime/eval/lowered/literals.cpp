@@ -67,6 +67,21 @@ Result<Value> entries_literal(const Expr& node, EvalRuntime& runtime, Frame& fra
     return runtime::dict_literal(*ast::as<ast::DictLiteral>(node.source), key, value);
 }
 
+// ...one whose keys are all written and distinct: each entry is added
+// without looking for its key among those before it.
+Result<Value> record_literal(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    auto* literal = ast::as<ast::DictLiteral>(node.source);
+    auto* buffer = new DictBuffer();
+    Value dict = make_dict(Kind::Dict, buffer);
+    buffer->entries.reserve(literal->capacity_hint.value_or(literal->entries.size()));
+    for (size_t i = 0; i < node.written_keys.size(); ++i) {
+        Value entry = TRY(run(node.arguments[2 * i + 1], runtime, frame));
+        buffer->entries.add_absent(node.written_keys[i],
+                                   Value::into_shared_if_composite(std::move(entry)));
+    }
+    return dict;
+}
+
 Result<Value> binary_string(const Expr& node, EvalRuntime&, Frame&) {
     return Value::binary(ast::as<ast::BinaryStringLiteral>(node.source)->bytes);
 }

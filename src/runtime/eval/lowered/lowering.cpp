@@ -568,10 +568,24 @@ private:
             lowered.push_back(value);
             written_keys.push_back(key ? KeyText() : m_runtime.written_dict_key(entry.key));
         }
-        Expr& node = make(operations::entries_literal, source);
+        bool record = source->kind == ExprKind::DictLiteral && distinct_written(lowered, written_keys);
+        Expr& node = make(record ? operations::record_literal : operations::entries_literal, source);
         node.arguments = std::move(lowered);
         node.written_keys = std::move(written_keys);
         return &node;
+    }
+
+    // Whether every key is written (no key node) and none twice.
+    static bool distinct_written(const std::vector<const Expr*>& lowered,
+                                 const std::vector<KeyText>& keys) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (lowered[2 * i])
+                return false;
+            for (size_t j = 0; j < i; ++j)
+                if (keys[j] == keys[i])
+                    return false;
+        }
+        return true;
     }
 
     // A template with a node per part, null for a text.

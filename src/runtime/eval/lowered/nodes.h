@@ -80,7 +80,8 @@ struct Expr {
     uint32_t index = 0;
     uint32_t slot = 0;
     // A free name: the position of its binding where it was last found;
-    // a member read: the position of the field in the last object read.
+    // a member read: the position of the field in the last object read; a
+    // `{}` read under a written key: that of the entry in the last Dict read.
     mutable uint32_t found_at = 0;
     double number = 0;
     // The arithmetic of a compound assignment, or of an arithmetic node;
@@ -244,6 +245,8 @@ Result<Value> assign(const Expr&, EvalRuntime&, Frame&);
 Result<Value> collection_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> array_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> entries_literal(const Expr&, EvalRuntime&, Frame&);
+// A Dict literal whose keys are all written and distinct.
+Result<Value> record_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> template_literal(const Expr&, EvalRuntime&, Frame&);
 Result<Value> binary_string(const Expr&, EvalRuntime&, Frame&);
 Result<Value> regex_literal(const Expr&, EvalRuntime&, Frame&);

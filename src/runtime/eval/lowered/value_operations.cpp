@@ -5,6 +5,7 @@
 
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/eval/unary_operators.h"
+#include "runtime/value/records.h"
 
 namespace tevo::lowered {
 
@@ -52,12 +53,40 @@ Result<Value> defined_or(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     return left;
 }
 
-// `object{key}`: the object, then the key.
+namespace {
+
+// The entries of a Dict held as it is or in a shared cell (as a binding
+// holds it); null for anything else.
+[[gnu::always_inline]] inline const DictTable* held_entries(const Value& held) {
+    const Value& plain = held.is(Kind::Cell) ? cell_content(held) : held;
+    if (plain.is(Kind::Dict) || plain.is(Kind::ReadOnlyDict)) [[likely]]
+        return &dict_buffer(plain).entries;
+    return nullptr;
+}
+
+// A written key's entry, looked for first where the node found it last.
+[[gnu::always_inline]] inline Value entry_or_null(const Expr& node, const DictTable& entries) {
+    const Value* found = entries.find_hinted(node.written_keys.front(), node.found_at);
+    return found ? *found : Value();
+}
+
+} // namespace
+
+// `object{key}`: the object, then the key. A Dict (or a cell holding one)
+// under a written key is read at once; a local holding it is read where
+// it is held.
 Result<Value> dict_access(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    Value object = TRY(run(node.first, runtime, frame));
-    Value container = TRY(runtime.deref_value(std::move(object)));
-    if (node.second)
+    if (node.second) {
+        Value container = TRY(runtime.deref_value(TRY(run(node.first, runtime, frame))));
         return runtime.eval_dict_access(container, TRY(dict_key(node, runtime, frame)));
+    }
+    if (node.first->run == operations::local && frame.slots) [[likely]]
+        if (const DictTable* entries = held_entries(frame.slots[node.first->slot]))
+            return entry_or_null(node, *entries);
+    Value object = TRY(run(node.first, runtime, frame));
+    if (const DictTable* entries = held_entries(object)) [[likely]]
+        return entry_or_null(node, *entries);
+    Value container = TRY(runtime.deref_value(std::move(object)));
     return runtime.eval_dict_access(container, node.written_keys.front());
 }
 

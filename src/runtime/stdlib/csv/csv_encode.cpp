@@ -98,7 +98,7 @@ std::vector<std::string> detect_columns(const CsvConfig& config, const std::vect
     for (const Value& row : rows)
         if (const Value* dict = dict_of(row)) {
             auto keys = sorted_keys(dict_buffer(*dict));
-            return *keys;
+            return std::vector<std::string>(keys->begin(), keys->end());
         }
     return {};
 }

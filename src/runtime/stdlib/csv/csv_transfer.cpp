@@ -108,9 +108,9 @@ std::string insert_sql(const SqlIdentifierQuote& quote, const std::string& table
 Value renamed_row(const Value& row,
                   const absl::flat_hash_map<std::string, std::string>& column_map) {
     auto* table = new DictBuffer();
-    for (const std::string& key : *sorted_keys(dict_buffer(row))) {
-        auto renamed = column_map.find(key);
-        const std::string& name = renamed == column_map.end() ? key : renamed->second;
+    for (const KeyText& key : *sorted_keys(dict_buffer(row))) {
+        auto renamed = column_map.find(absl::string_view(key.data(), key.size()));
+        std::string_view name = renamed == column_map.end() ? key.view() : std::string_view(renamed->second);
         table->entries.insert_or_assign(name, dict_buffer(row).entries.at(key));
     }
     return make_dict(Kind::Dict, table);
@@ -204,7 +204,8 @@ Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
         // only when they change.
         Positional parameters;
         if (!values_in_column_order(dict_buffer(row), last_columns, parameters)) {
-            last_columns = *sorted_keys(dict_buffer(row));
+            auto keys = sorted_keys(dict_buffer(row));
+            last_columns.assign(keys->begin(), keys->end());
             last_sql = insert_sql(quote, table, last_columns);
             values_in_column_order(dict_buffer(row), last_columns, parameters);
         }

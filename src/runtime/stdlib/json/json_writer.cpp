@@ -220,8 +220,8 @@ private:
         return write_object(
             keys->size(),
             [&](auto&& member) -> Result<void> {
-                for (const std::string& key : *keys)
-                    TRY(member(key, dict.entries.find(key)->second));
+                for (const KeyText& key : *keys)
+                    TRY(member(key.view(), dict.entries.find(key)->second));
                 return {};
             },
             indent, depth);

@@ -73,7 +73,7 @@ void add_headers(std::map<std::string, std::string>& headers, const Value* table
 std::string query_text(const Value& dict) {
     std::string text;
     const DictBuffer& buffer = dict_buffer(dict);
-    for (const std::string& key : *sorted_keys(buffer)) {
+    for (const KeyText& key : *sorted_keys(buffer)) {
         if (!text.empty())
             text += '&';
         text += percent_encode(key);

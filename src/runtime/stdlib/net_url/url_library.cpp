@@ -75,8 +75,8 @@ Result<std::optional<TemplateValue>> template_value(NativeRuntime& runtime, cons
         result.shape = TemplateValue::Shape::Pairs;
         const DictBuffer& dict = dict_buffer(plain);
         std::vector<std::pair<std::string, Value>> sorted;
-        for (const std::string& key : *sorted_keys(dict))
-            sorted.emplace_back(key, dict.entries.at(key));
+        for (const KeyText& key : *sorted_keys(dict))
+            sorted.emplace_back(key.str(), dict.entries.at(key));
         result.pairs = TRY(rendered_pairs(runtime, sorted));
         return std::optional(std::move(result));
     }

@@ -12,7 +12,7 @@ Value make_iterator(std::vector<Value> items) {
     return collection::common::make_iterator(std::move(items));
 }
 
-std::shared_ptr<const std::vector<std::string>> sorted_keys(const DictBuffer& dict) {
+std::shared_ptr<const std::vector<KeyText>> sorted_keys(const DictBuffer& dict) {
     return collection::common::sorted_keys(dict);
 }
 

@@ -23,6 +23,6 @@ Result<void> refuse_named(std::string_view name, const Named& named);
 Value make_iterator(std::vector<Value> items);
 // A Dict's keys in ascending byte order, cached in the table until it is
 // next written.
-std::shared_ptr<const std::vector<std::string>> sorted_keys(const DictBuffer& dict);
+std::shared_ptr<const std::vector<KeyText>> sorted_keys(const DictBuffer& dict);
 
 } // namespace tevo::stdlib

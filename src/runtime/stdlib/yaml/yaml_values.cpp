@@ -109,8 +109,8 @@ private:
         YamlNode node = YamlNode::mapping();
         auto keys = sorted_keys(dict);
         node.children.reserve(keys->size() * 2);
-        for (const std::string& key : *keys) {
-            node.children.push_back(YamlNode::of_string(key));
+        for (const KeyText& key : *keys) {
+            node.children.push_back(YamlNode::of_string(key.str()));
             node.children.push_back(TRY(node_of(dict.entries.find(key)->second, depth)));
         }
         return node;
