@@ -49,7 +49,7 @@ struct RuntimeInner : ModuleState {
     RuntimeModuleHooks module_hooks{*this};
 
     // The native library modules' own state, made at their first use.
-    std::unique_ptr<LibraryStateTable> library_states;
+    LibraryStates library_states;
 
     // The handle the tasks layer lends to task bodies.
     Runtime whole_runtime_handle = Runtime::unowned(*this);
