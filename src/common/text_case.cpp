@@ -1,6 +1,7 @@
 #include "common/text_case.h"
 
 #include "common/ascii.h"
+#include "common/utf8.h"
 
 #include <climits>
 #include <unicode/ucasemap.h>
@@ -8,13 +9,6 @@
 namespace tevo {
 
 namespace {
-
-bool is_ascii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
 
 // The root-locale mapping; its functions take it as const, so one shared
 // instance serves every thread.
@@ -30,7 +24,7 @@ const UCaseMap* root_case_map() {
 using Mapper = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
 
 std::string map_case(std::string_view text, Mapper mapper, char (*ascii)(char)) {
-    if (is_ascii(text)) {
+    if (utf8::is_ascii(text)) {
         std::string out(text);
         for (char& c : out)
             c = ascii(c);

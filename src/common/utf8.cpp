@@ -89,24 +89,9 @@ bool is_valid(std::string_view text) { return !find_fault(text); }
 std::optional<Fault> find_fault(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
-        // Runs of ASCII go eight bytes at a time, up to the first byte that
-        // is not ASCII.
-        uint64_t word;
-        if (i + sizeof word <= text.size()) {
-            std::memcpy(&word, text.data() + i, sizeof word);
-            uint64_t high_bits = word & 0x8080808080808080u;
-            if (high_bits == 0) {
-                i += sizeof word;
-                continue;
-            }
-            // The first byte in memory is the lowest on a little-endian
-            // machine, the only kind this is built for.
-            static_assert(std::endian::native == std::endian::little);
-            i += static_cast<size_t>(std::countr_zero(high_bits)) / 8;
-        } else if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
+        i += ascii_prefix(text.substr(i));
+        if (i == text.size())
+            break;
         // A two-byte sequence (accented Latin letters and the like) needs
         // no decoding to be known well formed.
         unsigned char lead = static_cast<unsigned char>(text[i]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,52 @@ std::optional<Fault> find_fault(std::string_view text);
 // "invalid utf-8 sequence of {} bytes from index {}", or "incomplete utf-8
 // byte sequence from index {}".
 std::string describe(const Fault& fault);
+
+// The length of the run of ASCII bytes that starts the text: all of it
+// when the text is ASCII. Inline, as most texts asked about are short keys
+// and names: eight bytes at a time, the last eight overlapping those
+// before them; under eight, two overlapping groups of four.
+inline size_t ascii_prefix(std::string_view text) {
+    const char* bytes = text.data();
+    const size_t size = text.size();
+    auto word = [bytes](size_t at, size_t width) {
+        uint64_t value = 0;
+        std::memcpy(&value, bytes + at, width);
+        return value;
+    };
+    // The first byte in memory is the lowest on a little-endian machine,
+    // the only kind this is built for.
+    static_assert(std::endian::native == std::endian::little);
+    auto first_high = [](size_t at, uint64_t high_bits) {
+        return at + static_cast<size_t>(std::countr_zero(high_bits)) / 8;
+    };
+    // Bytes before `at` are known ASCII, so a word overlapping them finds
+    // its first non-ASCII byte at or after `at`.
+    if (size >= 8) {
+        size_t at = 0;
+        for (; at + 8 <= size; at += 8)
+            if (uint64_t high_bits = word(at, 8) & 0x8080808080808080u)
+                return first_high(at, high_bits);
+        if (at == size)
+            return size;
+        uint64_t high_bits = word(size - 8, 8) & 0x8080808080808080u;
+        return high_bits ? first_high(size - 8, high_bits) : size;
+    }
+    if (size >= 4) {
+        if (uint64_t high_bits = word(0, 4) & 0x80808080u)
+            return first_high(0, high_bits);
+        uint64_t high_bits = word(size - 4, 4) & 0x80808080u;
+        return high_bits ? first_high(size - 4, high_bits) : size;
+    }
+    size_t at = 0;
+    while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80)
+        ++at;
+    return at;
+}
+
+inline bool is_ascii(std::string_view text) {
+    return ascii_prefix(text) == text.size();
+}
 
 // True for a byte that begins a character (not a continuation byte).
 inline bool starts_scalar(char byte) {

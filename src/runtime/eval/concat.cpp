@@ -4,19 +4,13 @@
 
 #include "common/number_text.h"
 #include "common/text_limits.h"
+#include "common/utf8.h"
 #include "runtime/eval/binary_operators.h"
 #include "runtime/eval/eval_runtime.h"
 
 namespace tevo {
 
 namespace {
-
-bool all_ascii(std::string_view bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
 
 Result<std::string> joined(std::string_view a, std::string_view b, size_t limit) {
     if (a.size() + b.size() > limit)
@@ -65,7 +59,7 @@ Result<Value> EvalRuntime::concat_values(const Value& left, const Value& right) 
     if ((l == Kind::String && r == Kind::BinaryString) ||
         (l == Kind::BinaryString && r == Kind::String)) {
         const Value& bytes = l == Kind::BinaryString ? left : right;
-        if (!all_ascii(bytes.text()))
+        if (!utf8::is_ascii(bytes.text()))
             return TevoCoreError::thrown("Cannot implicitly concatenate non-ASCII BinaryString");
         return Value::string(TRY(joined(left.text(), right.text(), limit)));
     }

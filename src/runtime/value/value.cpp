@@ -7,13 +7,6 @@ namespace tevo {
 
 namespace {
 
-bool all_ascii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 template <typename Buffer>
 Buffer& make_unique(Value& v) {
     auto* buffer = v.as<Buffer>();
@@ -88,7 +81,7 @@ size_t Value::character_count() const {
 
 bool Value::text_is_ascii() const {
     if (m_inline_length != 0)
-        return all_ascii(text());
+        return utf8::is_ascii(text());
     return text_record(m_payload.pointer).ascii;
 }
 

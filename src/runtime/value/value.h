@@ -7,13 +7,13 @@
 // "a copy is deep".
 
 #include <cstdint>
-#include <emmintrin.h>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "common/result.h"
+#include "common/word_pair.h"
 #include "runtime/value/heap.h"
 
 namespace tevo {
@@ -269,8 +269,7 @@ private:
         uint64_t first = static_cast<uint64_t>(kind) | (text.size() + 1) << 8 | low << 16;
         uint64_t second = low >> 48 | high << 16;
         Value v(kind);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&v),
-                         _mm_set_epi64x(static_cast<int64_t>(second), static_cast<int64_t>(first)));
+        store_word_pair(static_cast<void*>(&v), first, second);
         return v;
     }
     // A text of at most fourteen bytes as two little-endian words (bytes 0

@@ -3,8 +3,9 @@
 // transposing, and the database transfers.
 
 #include "runtime/stdlib/csv/csv_encode.h"
-#include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
+#include "runtime/stdlib/sdk/arguments.h"
+#include "runtime/stdlib/sdk/file_arguments.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -27,9 +28,9 @@ CsvConfig with_options(const NativeCall& call, const Value& options) {
 
 Result<std::string> read_file_argument(NativeCall& call, std::string_view label,
                                        std::string_view word) {
-    TRY(require_files(call.runtime, label));
-    std::string path = TRY(expect_path(call.positional(), label));
-    return read_utf8_file(path, word, call.runtime.largest_text());
+    TRY(require_file_access(call.runtime, label));
+    std::string path = TRY(extract_path(call.positional(), label));
+    return load_text_file(path, word, call.runtime.largest_text());
 }
 
 Result<std::string> string_argument(const NativeCall& call, std::string_view label) {
@@ -64,20 +65,20 @@ Result<Value> open(NativeCall& call) {
 }
 
 Result<Value> open_writer(NativeCall& call) {
-    TRY(require_files(call.runtime, "CSV.open_writer"));
-    std::string path = TRY(expect_path(call.positional(), "CSV.open_writer"));
-    CsvConfig config = with_options(call, argument(call.positional(), 1));
+    TRY(require_file_access(call.runtime, "CSV.open_writer"));
+    std::string path = TRY(extract_path(call.positional(), "CSV.open_writer"));
+    CsvConfig config = with_options(call, argument_or_null(call.positional(), 1));
     // Emptied now unless appending; a failure here shows at the first write.
     if (!config.append)
-        (void)write_text_file(path, "", false, "open");
+        (void)write_text_file(path, "", "open");
     return new_csv_writer(path, config);
 }
 
 Result<Value> dump(NativeCall& call) {
-    TRY(require_files(call.runtime, "CSV.dump"));
-    std::string path = TRY(expect_path(call.positional(), "CSV.dump"));
+    TRY(require_file_access(call.runtime, "CSV.dump"));
+    std::string path = TRY(extract_path(call.positional(), "CSV.dump"));
     std::string text = TRY(encode_rows(object_config(call), rows_argument(call.positional(), 1)));
-    TRY(write_text_file(path, text, false, "dump"));
+    TRY(write_text_file(path, text, "dump"));
     return call.positional()[0];
 }
 
@@ -121,25 +122,25 @@ Result<Value> encode_binarystring(NativeCall& call) {
 
 Result<Value> decode_binarystring(NativeCall& call) {
     return decode_text(object_config(call),
-                       TRY(expect_binary_text(call.positional(), "CSV.decode_binarystring")),
+                       TRY(binarystring_to_text(call.positional(), "CSV.decode_binarystring")),
                        false);
 }
 
 Result<Value> decode_report_binarystring(NativeCall& call) {
     return decode_text(object_config(call),
-                       TRY(expect_binary_text(call.positional(), "CSV.decode_report_binarystring")),
+                       TRY(binarystring_to_text(call.positional(), "CSV.decode_report_binarystring")),
                        true);
 }
 
 Result<Value> sniff_binarystring(NativeCall& call) {
-    return sniff_text(TRY(expect_binary_text(call.positional(), "CSV.sniff_binarystring")));
+    return sniff_text(TRY(binarystring_to_text(call.positional(), "CSV.sniff_binarystring")));
 }
 
 Result<Value> transpose(NativeCall& call) {
     std::vector<std::vector<Value>> rows;
     size_t width = 0;
     // A table held in a variable arrives in its shared cell.
-    const Value argument_value = argument(call.positional(), 0);
+    const Value argument_value = argument_or_null(call.positional(), 0);
     if (const Value* table = array_of(argument_value))
         for (const Value& element : array_items(*table))
             if (const Value* row = array_of(element)) {
@@ -159,18 +160,18 @@ Result<Value> transpose(NativeCall& call) {
 }
 
 Result<Value> load_table_method(NativeCall& call) {
-    TRY(require_files(call.runtime, "CSV.load_table"));
+    TRY(require_file_access(call.runtime, "CSV.load_table"));
     return load_table(call, object_config(call));
 }
 
 Result<Value> dump_table_method(NativeCall& call) {
-    TRY(require_files(call.runtime, "CSV.dump_table"));
+    TRY(require_file_access(call.runtime, "CSV.dump_table"));
     return dump_table(call, object_config(call));
 }
 
 Result<Value> dump_query_method(NativeCall& call) {
-    TRY(require_files(call.runtime, "CSV.dump_query"));
-    return dump_query(call, with_options(call, argument(call.positional(), 4)));
+    TRY(require_file_access(call.runtime, "CSV.dump_query"));
+    return dump_query(call, with_options(call, argument_or_null(call.positional(), 4)));
 }
 
 // The entries read no named argument; they are handed over and ignored.

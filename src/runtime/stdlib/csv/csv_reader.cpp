@@ -3,9 +3,10 @@
 
 #include "common/utf8.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
 #include "runtime/stdlib/sdk/collections.h"
+#include "runtime/stdlib/sdk/arguments.h"
+#include "runtime/stdlib/sdk/file_arguments.h"
 #include "runtime/stdlib/sdk/sdk.h"
 
 #include <cmath>
@@ -147,7 +148,7 @@ Result<Value> set_columns(NativeCall& call) {
 
 Result<Value> skip_lines(NativeCall& call) {
     ObjectValue& reader = receiver_object(call);
-    Value count = argument(call.positional(), 0);
+    Value count = argument_or_null(call.positional(), 0);
     double step = count.is_number() && count.as_number() > 0 ? count.as_number() : 0;
     double cursor = cursor_of(reader) + step;
     set_field(reader, kCursor, Value::number(cursor));

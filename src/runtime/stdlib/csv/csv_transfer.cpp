@@ -6,9 +6,10 @@
 
 #include "common/sql_identifiers.h"
 #include "runtime/stdlib/csv/csv_encode.h"
-#include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
 #include "runtime/stdlib/sdk/collections.h"
+#include "runtime/stdlib/sdk/arguments.h"
+#include "runtime/stdlib/sdk/file_arguments.h"
 #include "runtime/stdlib/sdk/services.h"
 #include "runtime/value/records.h"
 
@@ -41,7 +42,7 @@ Result<std::vector<Value>> db_query_all_dict(NativeRuntime& runtime, const Value
 }
 
 std::string table_argument(const Positional& arguments, size_t index) {
-    return stringify(argument(arguments, index)).value_or(std::string());
+    return stringify(argument_or_null(arguments, index)).value_or(std::string());
 }
 
 const Value* options_dict(const Value& options) {
@@ -153,11 +154,11 @@ SqlIdentifierQuote identifier_quote(NativeRuntime& runtime, const Value& db) {
 
 Result<Value> dump_rows(NativeCall& call, const std::string& path, const CsvConfig& config,
                         std::string sql, Positional parameters) {
-    const Value& db = argument(call.positional(), 1);
+    const Value& db = argument_or_null(call.positional(), 1);
     std::vector<Value> rows =
         TRY(db_query_all_dict(call.runtime, db, std::move(sql), std::move(parameters)));
     std::string text = TRY(encode_rows(config, make_array(Kind::Array, std::move(rows))));
-    TRY(write_text_file(path, text, false, "dump"));
+    TRY(write_text_file(path, text, "dump"));
     return call.positional()[0];
 }
 
@@ -165,15 +166,15 @@ Result<Value> dump_rows(NativeCall& call, const std::string& path, const CsvConf
 
 Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
     const Positional& arguments = call.positional();
-    std::string path = TRY(expect_path(arguments, "CSV.load_table"));
-    Value db = argument(arguments, 1);
+    std::string path = TRY(extract_path(arguments, "CSV.load_table"));
+    Value db = argument_or_null(arguments, 1);
     std::string table = table_argument(arguments, 2);
-    const Value options_value = argument(arguments, 3);
+    const Value options_value = argument_or_null(arguments, 3);
     const Value* options = options_dict(options_value);
     NativeRuntime& runtime = call.runtime;
     SqlIdentifierQuote quote = identifier_quote(runtime, db);
 
-    std::string text = TRY(read_utf8_file(path, "load", runtime.largest_text()));
+    std::string text = TRY(load_text_file(path, "load", runtime.largest_text()));
     CsvConfig config = object_config;
     if (options)
         config.apply_dict(dict_buffer(*options));
@@ -218,16 +219,16 @@ Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
 }
 
 Result<Value> dump_table(NativeCall& call, const CsvConfig& config) {
-    std::string path = TRY(expect_path(call.positional(), "CSV.dump_table"));
-    SqlIdentifierQuote quote = identifier_quote(call.runtime, argument(call.positional(), 1));
+    std::string path = TRY(extract_path(call.positional(), "CSV.dump_table"));
+    SqlIdentifierQuote quote = identifier_quote(call.runtime, argument_or_null(call.positional(), 1));
     std::string table = table_argument(call.positional(), 2);
     return dump_rows(call, path, config, fmt::format("select * from {}", quote.table(table)), {});
 }
 
 Result<Value> dump_query(NativeCall& call, const CsvConfig& config) {
-    std::string path = TRY(expect_path(call.positional(), "CSV.dump_query"));
+    std::string path = TRY(extract_path(call.positional(), "CSV.dump_query"));
     std::string sql = table_argument(call.positional(), 2);
-    const Value parameters_value = argument(call.positional(), 3);
+    const Value parameters_value = argument_or_null(call.positional(), 3);
     const Value* parameters = array_of(parameters_value);
     return dump_rows(call, path, config, std::move(sql),
                      parameters ? array_items(*parameters) : Positional());

@@ -5,9 +5,10 @@
 #include "common/utf8.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/csv/csv_encode.h"
-#include "runtime/stdlib/csv/csv_files.h"
 #include "runtime/stdlib/csv/csv_objects.h"
 #include "runtime/platform/paths.h"
+#include "runtime/stdlib/sdk/arguments.h"
+#include "runtime/stdlib/sdk/file_arguments.h"
 #include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>
@@ -23,11 +24,11 @@ const Symbol kRowNumber = Symbol::intern("row_number");
 
 Result<void> append_text(ObjectValue& writer, std::string_view text) {
     std::string path = stringify(field_value(writer, kPath)).value_or(std::string());
-    return write_text_file(path, text, true, "write");
+    return write_text_file(path, text, "write", true);
 }
 
 Result<Value> write_row(NativeCall& call) {
-    TRY(require_files(call.runtime, fmt::format("CSVWriter.{}", call.name)));
+    TRY(require_file_access(call.runtime, fmt::format("CSVWriter.{}", call.name)));
     ObjectValue& writer = receiver_object(call);
     CsvConfig config = CsvConfig::from_writer_object(writer);
     Value row =
@@ -40,7 +41,7 @@ Result<Value> write_row(NativeCall& call) {
 }
 
 Result<Value> write_header(NativeCall& call) {
-    TRY(require_files(call.runtime, "CSVWriter.write_header"));
+    TRY(require_file_access(call.runtime, "CSVWriter.write_header"));
     ObjectValue& writer = receiver_object(call);
     Value names_value =
         call.positional().empty() ? field_value(writer, kColumns) : call.positional()[0];

@@ -49,24 +49,30 @@ Result<CodeRecord> check_record(const ItemView& entry, size_t id) {
         return failure(fmt::format("Code table entry {} must be an array", id));
     if (entry.as_array().size() != 5)
         return failure(fmt::format("Code table entry {} must be a five-item array", id));
-    cbor::IndexedArray items(entry.as_array());
-    if (!items[0].is(CborValue::Type::Integer))
+    // Five fields, read in one walk.
+    auto field = entry.as_array().begin();
+    const ItemView kind_field = *field;
+    const ItemView name = *++field;
+    const ItemView source = *++field;
+    const ItemView captures = *++field;
+    const ItemView dependencies = *++field;
+    if (!kind_field.is(CborValue::Type::Integer))
         return failure(fmt::format("Code table entry {} kind must be an integer", id));
-    if (!items[1].is(CborValue::Type::Text))
+    if (!name.is(CborValue::Type::Text))
         return failure(fmt::format("Code table entry {} binding name must be a text string", id));
-    if (!is_identifier(items[1].as_text()))
+    if (!is_identifier(name.as_text()))
         return failure(fmt::format("Code table entry {} binding name is not a valid identifier", id));
-    if (!items[2].is(CborValue::Type::Text))
+    if (!source.is(CborValue::Type::Text))
         return failure(fmt::format("Code table entry {} source must be a text string", id));
-    if (!items[3].is(CborValue::Type::Array))
+    if (!captures.is(CborValue::Type::Array))
         return failure(fmt::format("Code table entry {} captures must be an array", id));
-    if (!items[4].is(CborValue::Type::Array))
+    if (!dependencies.is(CborValue::Type::Array))
         return failure(fmt::format("Code table entry {} dependencies must be an array", id));
-    int64_t kind = as_int64(items[0]);
+    int64_t kind = as_int64(kind_field);
     if (kind < 1 || kind > 3)
         return failure(fmt::format("Unsupported code kind {} in current loader", kind));
-    return CodeRecord{static_cast<CodeKind>(kind), items[1].as_text(), items[2].as_text(), items[3].as_array(),
-                      items[4].as_array(), {}};
+    return CodeRecord{static_cast<CodeKind>(kind), name.as_text(), source.as_text(), captures.as_array(),
+                      dependencies.as_array(), {}};
 }
 
 // An internal dependency names a record, seen by its binding name; an

@@ -421,15 +421,15 @@ Result<void> Dumper::object(const Value& object, std::string& out) {
 
 Result<std::string> dump_envelope(NativeRuntime& runtime, const Value& root) {
     Dumper dumper(runtime);
-    std::string encoded_root;
-    TRY(dumper.value(root, encoded_root));
     std::string bytes;
     append_head(major::tag, cbor::kSelfDescribedTag, bytes);
     append_head(major::array, kEnvelopeFields, bytes);
     append_string(major::text, kMagic, bytes);
     append_head(major::unsigned_integer, kVersion, bytes);
     append_head(major::map, 0, bytes);
-    bytes += encoded_root;
+    // The root's value position goes straight behind the head; its entries
+    // go to the state.
+    TRY(dumper.value(root, bytes));
     TRY(dumper.state().write_tables(bytes));
     // The encoder keeps to the subset by construction (the number form,
     // shortest heads, entries a few levels deep); checked builds scan what

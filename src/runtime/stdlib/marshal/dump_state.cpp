@@ -63,14 +63,18 @@ Result<void> DumpState::claim_code_name(uint32_t id, std::string_view name) {
 
 void DumpState::set_code(uint32_t id, CodeKind kind, std::string source, CborValue::Array captures,
                          CborValue::Array dependencies) {
-    CborValue::Array record;
-    record.reserve(5);
-    record.push_back(CborValue::integer(static_cast<int64_t>(kind)));
-    record.push_back(CborValue()); // the binding name, written with the table
-    record.push_back(CborValue::text(std::move(source)));
-    record.push_back(CborValue::array(std::move(captures)));
-    record.push_back(CborValue::array(std::move(dependencies)));
-    m_codes[id] = CborValue::array(std::move(record));
+    CodeEntry& entry = m_codes[id];
+    entry.kind = kind;
+    entry.is_set = true;
+    entry.after_name.clear();
+    cbor::append_string(cbor::major::text, source, entry.after_name);
+    for (CborValue::Array* list : {&captures, &dependencies}) {
+        cbor::append_head(cbor::major::array, list->size(), entry.after_name);
+        for (const CborValue& item : *list)
+            if (Result<void> encoded = cbor::encode_item(item, entry.after_name);
+                encoded.is_error() && !m_code_fault.is_error())
+                m_code_fault = std::move(encoded);
+    }
 }
 
 bool DumpState::mark_hooked(const Value& object) {
@@ -84,33 +88,38 @@ Result<void> DumpState::write_tables(std::string& out) {
     for (size_t id = 0; id < m_objects.size(); ++id)
         if (m_objects[id].length == 0)
             return TevoCoreError::runtime(fmt::format("object table slot {} empty", id));
-    std::string codes;
-    TRY(cbor::encode_item(CborValue::array(TRY(take_code_table())), codes));
-    out.reserve(out.size() + 9 + m_object_bytes.size() + codes.size());
+    TRY(check_code_table());
+    if (m_code_fault.is_error())
+        return std::move(m_code_fault);
+    size_t code_bytes = 0;
+    for (size_t id = 0; id < m_codes.size(); ++id)
+        code_bytes += 2 * cbor::kMaxHeadBytes + m_code_names[id].name.size() + m_codes[id].after_name.size();
+    out.reserve(out.size() + 2 * cbor::kMaxHeadBytes + m_object_bytes.size() + code_bytes);
     cbor::append_head(cbor::major::array, m_objects.size(), out);
     for (const Span& entry : m_objects)
         out.append(m_object_bytes, entry.offset, entry.length);
-    out += codes;
+    cbor::append_head(cbor::major::array, m_codes.size(), out);
+    for (size_t id = 0; id < m_codes.size(); ++id) {
+        cbor::append_head(cbor::major::array, 5, out);
+        cbor::append_integer(static_cast<int64_t>(m_codes[id].kind), out);
+        cbor::append_string(cbor::major::text, m_code_names[id].name, out);
+        out += m_codes[id].after_name;
+    }
     return {};
 }
 
-Result<CborValue::Array> DumpState::take_code_table() {
-    CborValue::Array table;
-    table.reserve(m_codes.size());
+Result<void> DumpState::check_code_table() const {
     absl::flat_hash_set<std::string_view> bound;
     for (size_t id = 0; id < m_codes.size(); ++id) {
-        if (!m_codes[id])
+        if (!m_codes[id].is_set)
             return TevoCoreError::runtime(fmt::format("code table slot {} empty", id));
         const std::string& name = m_code_names[id].name;
         // Loading binds every record's name once: two records under one
         // name would load as one.
         if (!bound.insert(name).second)
             return TevoCoreError::runtime(fmt::format("Duplicate code binding '{}'", name));
-        CborValue record = std::move(*m_codes[id]);
-        record.as_array()[1] = CborValue::text(name);
-        table.push_back(std::move(record));
     }
-    return table;
+    return {};
 }
 
 } // namespace tevo::stdlib::marshal

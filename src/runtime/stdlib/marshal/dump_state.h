@@ -63,11 +63,21 @@ public:
     Result<void> write_tables(std::string& out);
 
 private:
-    Result<CborValue::Array> take_code_table();
+    // Fails as the code table would: a record never set, or two bound
+    // under one name.
+    Result<void> check_code_table() const;
 
     struct CodeName {
         std::string name;
         bool generated = false;
+    };
+
+    // A code record as [kind, name, source, captures, dependencies], all but
+    // the name (settled only when the table is written) encoded once set.
+    struct CodeEntry {
+        CodeKind kind = CodeKind::Function;
+        std::string after_name;
+        bool is_set = false;
     };
 
     // Where each entry's bytes lie in m_object_bytes, which has them in the
@@ -79,7 +89,9 @@ private:
 
     std::vector<Span> m_objects;
     std::string m_object_bytes;
-    std::vector<std::optional<CborValue>> m_codes;
+    std::vector<CodeEntry> m_codes;
+    // The first failure to encode a code record, reported with the table.
+    Result<void> m_code_fault;
     std::vector<CodeName> m_code_names;
     absl::flat_hash_map<const void*, uint32_t> m_pointers;
     absl::flat_hash_map<const void*, uint32_t> m_code_pointers;

@@ -16,13 +16,6 @@ struct FreeDeleter {
 };
 using OwnedText = std::unique_ptr<char, FreeDeleter>;
 
-bool is_ascii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 bool is_a_label(std::string_view label) {
     return label.size() > 4 && ascii::to_lower(label[0]) == 'x' &&
            ascii::to_lower(label[1]) == 'n' && label[2] == '-' && label[3] == '-';
@@ -52,7 +45,7 @@ std::optional<std::string> query_name(std::string_view name, std::string& failur
         failure = "name contains a NUL character";
         return std::nullopt;
     }
-    if (is_ascii(name))
+    if (utf8::is_ascii(name))
         return std::string(name);
     std::string input(name);
     char* output = nullptr;

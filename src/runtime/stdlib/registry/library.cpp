@@ -34,10 +34,7 @@ NativeAnswer refuse_unlisted(Unlisted unlisted, const ClassRows& rows, std::stri
         return std::nullopt;
     if (rows.unlisted_text.empty())
         return unsupported_method(unlisted, method, rows.name);
-    std::string text = fmt::format(fmt::runtime(rows.unlisted_text), method);
-    if (unlisted == Unlisted::Thrown)
-        return TevoCoreError::thrown(std::move(text));
-    return TevoCoreError::runtime(std::move(text));
+    return unlisted_refusal(unlisted, fmt::format(fmt::runtime(rows.unlisted_text), method));
 }
 
 class StandardLibrary final : public NativeLibrary {

@@ -42,4 +42,9 @@ inline Result<void> expect_count_between(const NativeCall& call, size_t minimum,
 Result<void> expect_count_worded(size_t count, size_t minimum, size_t maximum,
                                  absl::FunctionRef<std::string()> wording);
 
+// The argument at `index`, or Null past the end.
+inline Value argument_or_null(const Positional& arguments, size_t index) {
+    return index < arguments.size() ? arguments[index] : Value();
+}
+
 } // namespace tevo::stdlib

@@ -17,10 +17,14 @@
 //   };
 
 #include "common/result.h"
+#include "runtime/stdlib/sdk/arguments.h"
+#include "runtime/stdlib/sdk/file_arguments.h"
 #include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/stdlib/sdk/module.h"
 #include "runtime/value/value.h"
+
+#include <fmt/format.h>
 
 #include <string>
 #include <string_view>
@@ -33,30 +37,6 @@ const Value* state_table(const Value& state);
 
 // An option of a state table by its truthiness; a missing one is false.
 bool option(const Value& table, std::string_view name);
-
-// `load` and `dump` reach files: with "fs" denied they fail with the
-// thrown "{class}.{method} is denied by runtime policy" before anything
-// else.
-Result<void> require_file_access(NativeRuntime& runtime, std::string_view class_name, std::string_view method);
-
-// The absolute path named by a Path object; anything else (a String too)
-// fails with "TypeException: {class}.{method} expects Path as first
-// argument".
-Result<std::string> extract_path(const Positional& arguments, std::string_view class_name,
-                                 std::string_view method);
-
-// The text held by the first argument, a BinaryString of UTF-8 bytes (a
-// view of the argument's bytes).
-Result<std::string_view> binarystring_to_text(const Positional& arguments, std::string_view class_name);
-
-// A whole file as UTF-8 text, refused beyond `limit` bytes.
-Result<std::string> load_text_file(const std::string& path, size_t limit);
-// Creates or truncates the file and writes the text, nothing added.
-Result<void> dump_text_file(const std::string& path, std::string_view text);
-
-inline Value argument_or_null(const Positional& arguments, size_t index) {
-    return index < arguments.size() ? arguments[index] : Value();
-}
 
 template <typename Codec>
 class CodecClass {
@@ -101,25 +81,30 @@ private:
 
     static Result<Value> decode_binarystring(NativeCall& call) {
         Options options = TRY(CodecClass::options(call));
-        return Codec::decode(TRY(binarystring_to_text(call.positional(), Codec::kName)), options);
+        std::string operation = fmt::format("{}.decode_binarystring", Codec::kName);
+        return Codec::decode(TRY(binarystring_to_text(call.positional(), operation)), options);
     }
 
+    // `load` and `dump` reach files: with "fs" denied they fail before
+    // anything else.
     static Result<Value> load(NativeCall& call) {
         Options options = TRY(CodecClass::options(call));
-        TRY(require_file_access(call.runtime, Codec::kName, "load"));
-        std::string path = TRY(extract_path(call.positional(), Codec::kName, "load"));
-        return Codec::decode(TRY(load_text_file(path, call.runtime.largest_text())), options);
+        std::string operation = fmt::format("{}.load", Codec::kName);
+        TRY(require_file_access(call.runtime, operation));
+        std::string path = TRY(extract_path(call.positional(), operation));
+        return Codec::decode(TRY(load_text_file(path, "load", call.runtime.largest_text())), options);
     }
 
     // The text is made before the file is opened, so a value that cannot
     // be written leaves the file as it was.
     static Result<Value> dump(NativeCall& call) {
         Options options = TRY(CodecClass::options(call));
-        TRY(require_file_access(call.runtime, Codec::kName, "dump"));
+        std::string operation = fmt::format("{}.dump", Codec::kName);
+        TRY(require_file_access(call.runtime, operation));
         const Positional& arguments = call.positional();
-        std::string path = TRY(extract_path(arguments, Codec::kName, "dump"));
+        std::string path = TRY(extract_path(arguments, operation));
         std::string text = TRY(Codec::encode(argument_or_null(arguments, 1), options));
-        TRY(dump_text_file(path, text));
+        TRY(write_text_file(path, text, "dump"));
         return arguments[0];
     }
 

@@ -5,6 +5,7 @@
 // indexes of distinct and of equal elements.
 
 #include "common/result.h"
+#include "runtime/collection/common.h"
 #include "runtime/collection/distinct_list.h"
 #include "runtime/collection/element_index.h"
 #include "runtime/value/call_arguments.h"
@@ -18,11 +19,11 @@
 namespace tevo::stdlib {
 
 // "{name} constructor does not support named arguments here" when any came.
-Result<void> refuse_named(std::string_view name, const Named& named);
+using collection::common::refuse_named;
 // An Iterator value over the items, starting at the first.
-Value make_iterator(std::vector<Value> items);
+using collection::common::make_iterator;
 // A Dict's keys in ascending byte order, cached in the table until it is
 // next written.
-std::shared_ptr<const std::vector<KeyText>> sorted_keys(const DictBuffer& dict);
+using collection::common::sorted_keys;
 
 } // namespace tevo::stdlib

@@ -80,8 +80,12 @@ enum class Unlisted : uint8_t { PassedOn, Thrown, RuntimeError };
 // The text refusing an unlisted name, '{}' standing for the name.
 inline constexpr std::string_view kUnsupportedMethod = "unsupported method '{}' for {}";
 
+// The refusal of an unlisted name in `text`: thrown or as a runtime error,
+// as `how` says.
+TevoCoreError unlisted_refusal(Unlisted how, std::string text);
+
 // The refusal of `method`, which `class_name` does not have, in the
-// default text: thrown or as a runtime error, as `how` says.
+// default text.
 TevoCoreError unsupported_method(Unlisted how, std::string_view method, std::string_view class_name);
 
 // A native class. Its objects answer `methods` and the class value its

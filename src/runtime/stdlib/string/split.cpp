@@ -92,25 +92,13 @@ Pieces split_characters(const Value& text, uint64_t limit) {
     return pieces;
 }
 
-// A String argument where it lies (split reads it only while the call
-// lasts); any other value rendered into `rendered`.
-Result<const Value*> text_in_place(NativeRuntime& runtime, const Value& argument, Value& rendered) {
-    if (argument.is_string())
-        return &argument;
-    rendered = TRY(text_argument(runtime, argument));
-    return &rendered;
-}
-
 } // namespace
 
 Result<Value> split(NativeRuntime& runtime, Positional& arguments) {
-    Value rendered_text;
-    const Value& text = *TRY(text_in_place(runtime, arguments[0], rendered_text));
+    Value text = TRY(text_argument(runtime, arguments[0]));
     const Value& separator = arguments[1];
     bool at_matches = separator.is(Kind::Regexp);
-    Value rendered_separator;
-    std::string_view separator_text =
-        at_matches ? std::string_view() : TRY(text_in_place(runtime, separator, rendered_separator))->text();
+    Value separator_text = at_matches ? Value() : TRY(text_argument(runtime, separator));
     uint64_t limit = arguments.size() > 2 ? TRY(count_argument(runtime, arguments[2])) : 0;
 
     Pieces pieces;
@@ -119,10 +107,10 @@ Result<Value> split(NativeRuntime& runtime, Positional& arguments) {
         std::shared_ptr<const CompiledRegex> regex =
             TRY(runtime.compile_regex(pattern.pattern, pattern.flags));
         pieces = split_at_matches(text.text(), *regex, limit);
-    } else if (separator_text.empty()) {
+    } else if (separator_text.text().empty()) {
         pieces = split_characters(text, limit);
     } else {
-        pieces = split_at_text(text.text(), separator_text, limit);
+        pieces = split_at_text(text.text(), separator_text.text(), limit);
     }
     return make_array(Kind::Array, std::move(pieces));
 }

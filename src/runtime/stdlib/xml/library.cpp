@@ -1,12 +1,7 @@
 // The module's surface: its nine classes, the static methods of XML
 // (parse, load, dump) and the methods of node objects and documents.
 
-#include "common/utf8.h"
-#include "runtime/object/object.h"
-#include "runtime/platform/file_io.h"
-#include "runtime/platform/file_replacement.h"
-#include "runtime/platform/paths.h"
-#include "runtime/stdlib/sdk/path_values.h"
+#include "runtime/stdlib/sdk/file_arguments.h"
 #include "runtime/stdlib/xml/node_methods.h"
 #include "runtime/stdlib/xml/parse.h"
 #include "runtime/stdlib/xml/projection.h"
@@ -17,20 +12,6 @@
 namespace tevo::stdlib::xml {
 
 namespace {
-
-Result<std::string> path_argument(const Positional& arguments, std::string_view method) {
-    if (arguments.empty() || !is_path_object(arguments[0]))
-        return TevoCoreError::thrown_exception(
-            ExceptionClass::Type, fmt::format("XML.{} expects Path as first argument", method));
-    return platform::resolve_fs_path(path_buf_from_value(arguments[0]));
-}
-
-// Files are reached only while "fs" is allowed, before anything else.
-Result<void> require_files(NativeRuntime& runtime, std::string_view method) {
-    if (runtime.is_denied("fs"))
-        return TevoCoreError::thrown(fmt::format("XML.{} is denied by runtime policy", method));
-    return {};
-}
 
 Result<Value> parse(NativeCall& call) {
     const Positional& arguments = call.positional();
@@ -43,23 +24,18 @@ Result<Value> parse(NativeCall& call) {
 }
 
 Result<Value> load(NativeCall& call) {
-    TRY(require_files(call.runtime, "load"));
-    std::string path = TRY(path_argument(call.positional(), "load"));
-    std::string text;
-    if (int error = platform::read_whole_file(path, text))
-        return TevoCoreError::thrown(fmt::format("XML.load failed: {}", os_error_text(error)));
-    if (std::optional<utf8::Fault> fault = utf8::find_fault(text))
-        return TevoCoreError::thrown(
-            fmt::format("XML.load failed: invalid UTF-8: {}", utf8::describe(*fault)));
+    TRY(require_file_access(call.runtime, "XML.load"));
+    std::string path = TRY(extract_path(call.positional(), "XML.load"));
+    std::string text = TRY(load_text_file(path, "XML.load"));
     return parse_xml_document(call.runtime, text);
 }
 
 Result<Value> dump(NativeCall& call) {
-    TRY(require_files(call.runtime, "dump"));
+    TRY(require_file_access(call.runtime, "XML.dump"));
     const Positional& arguments = call.positional();
     if (arguments.size() < 2)
         return TevoCoreError::runtime("XML.dump() expects a Path and an XML document/node");
-    std::string path = TRY(path_argument(arguments, "dump"));
+    std::string path = TRY(extract_path(arguments, "XML.dump"));
     // A node whose tree cannot be written fails and leaves the file alone;
     // a value that is no node at all writes the empty text.
     const size_t deepest = call.runtime.deepest_xml();
@@ -68,8 +44,7 @@ Result<Value> dump(NativeCall& call) {
         serialized.fault != ProjectionFault::not_a_node)
         return TevoCoreError::thrown(
             fmt::format("XML.dump failed: {}", projection_fault_text(serialized.fault, deepest)));
-    if (int error = platform::replace_file(path, serialized.text))
-        return TevoCoreError::thrown(fmt::format("XML.dump failed: {}", os_error_text(error)));
+    TRY(write_text_file(path, serialized.text, "XML.dump"));
     return arguments[0];
 }
 

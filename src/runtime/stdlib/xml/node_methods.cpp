@@ -1,5 +1,6 @@
 #include "runtime/stdlib/xml/node_methods.h"
 
+#include "runtime/stdlib/sdk/arguments.h"
 #include "runtime/stdlib/xml/node_content.h"
 #include "runtime/stdlib/xml/projection.h"
 #include "runtime/stdlib/xml/tree_edits.h"
@@ -17,8 +18,7 @@ const Value& self(const NativeCall& call) {
 }
 
 Value argument(NativeCall& call, size_t index) {
-    const Positional& arguments = call.positional();
-    return index < arguments.size() ? arguments[index] : Value();
+    return argument_or_null(call.positional(), index);
 }
 
 std::string text_argument(NativeCall& call, size_t index) {

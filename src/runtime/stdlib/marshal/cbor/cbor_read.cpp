@@ -65,33 +65,8 @@ Result<size_t> Scanner::simple_or_float(size_t offset, uint8_t info) const {
     return offset + 9;
 }
 
-// Most texts a load reads are short keys and names in ASCII: settled here
-// without a call, a word at a time (the last word overlapping the one
-// before it).
-bool plain_ascii(std::string_view payload) {
-    const char* bytes = payload.data();
-    size_t size = payload.size();
-    auto word = [&](size_t at, size_t width) {
-        uint64_t value = 0;
-        std::memcpy(&value, bytes + at, width);
-        return value;
-    };
-    uint64_t any = 0;
-    if (size >= 8) {
-        for (size_t at = 0; at + 8 <= size; at += 8)
-            any |= word(at, 8);
-        any |= word(size - 8, 8);
-    } else if (size >= 4) {
-        any = word(0, 4) | word(size - 4, 4);
-    } else {
-        for (size_t at = 0; at < size; ++at)
-            any |= static_cast<uint8_t>(bytes[at]);
-    }
-    return (any & 0x8080808080808080u) == 0;
-}
-
 void Scanner::read_text(size_t offset, std::string_view payload) {
-    if (!m_reads_text || m_text_fault || plain_ascii(payload))
+    if (!m_reads_text || m_text_fault || utf8::is_ascii(payload))
         return;
     if (std::optional<utf8::Fault> fault = utf8::find_fault(payload))
         m_text_fault = cbor_error(fmt::format("decode failed: text string at offset {} is not UTF-8: {}", offset,
