@@ -33,9 +33,7 @@ namespace tevo {
 struct RuntimeInner;
 struct FunctionValue;
 struct MethodValue;
-namespace stdlib {
-class LibraryStates;
-}
+class LibraryStateTable;
 
 struct ExecutionOutput {
     std::string stdout_text;
@@ -89,9 +87,9 @@ public:
     bool fast_path() const;
     bool runs_lowered(const Value& callable);
     bool top_level_statement_lowered() const;
-    // What native library modules keep per runtime
-    // (runtime/stdlib/sdk/library_states.h).
-    stdlib::LibraryStates& library_states();
+    // What native library modules keep per runtime (host/library_states.h):
+    // null until the library makes it.
+    std::unique_ptr<LibraryStateTable>& library_states();
 
     // ---- Script runs, builtins, output (host) ----
     Result<ExecutionOutput> run_script_file(const std::filesystem::path& path);

@@ -7,7 +7,7 @@
 #include "runtime/host/cleanup_hooks.h"
 #include "runtime/host/collection_calls.h"
 #include "runtime/host/eval_hooks.h"
-#include "runtime/stdlib/sdk/library_states.h"
+#include "runtime/host/library_states.h"
 #include "runtime/host/module_hooks.h"
 #include "runtime/host/object_hooks.h"
 #include "runtime/modules/module_runtime.h"
@@ -49,7 +49,7 @@ struct RuntimeInner : ModuleState {
     RuntimeModuleHooks module_hooks{*this};
 
     // The native library modules' own state, made at their first use.
-    stdlib::LibraryStates library_states;
+    std::unique_ptr<LibraryStateTable> library_states;
 
     // The handle the tasks layer lends to task bodies.
     Runtime whole_runtime_handle = Runtime::unowned(*this);

@@ -97,7 +97,7 @@ bool Runtime::is_denied(std::string_view capability) {
     return inner().special_props.holds_true(fmt::format("deny_{}", capability));
 }
 
-stdlib::LibraryStates& Runtime::library_states() {
+std::unique_ptr<LibraryStateTable>& Runtime::library_states() {
     return inner().library_states;
 }
 

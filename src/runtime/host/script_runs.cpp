@@ -29,7 +29,8 @@ void Runtime::reset_top_level_execution_state() {
     state.output = {};
     state.special_props.reset();
     state.thrown_counter = 0;
-    state.library_states.start_run();
+    if (state.library_states)
+        state.library_states->start_run();
     state.tasks.clear_registry();
 }
 

@@ -4,6 +4,7 @@
 #include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/eval/current_program.h"
 #include "runtime/eval/positional_calls.h"
+#include "runtime/host/library_states.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
 
@@ -51,8 +52,21 @@ size_t NativeRuntime::deepest_xml() const {
     return m_runtime.policy().deepest_xml;
 }
 
+namespace {
+
+// The table as the host holds it.
+struct HeldLibraryStates final : LibraryStateTable {
+    void start_run() override { states.start_run(); }
+    LibraryStates states;
+};
+
+} // namespace
+
 LibraryStates& NativeRuntime::library_states() {
-    return m_runtime.library_states();
+    std::unique_ptr<LibraryStateTable>& table = m_runtime.library_states();
+    if (!table)
+        table = std::make_unique<HeldLibraryStates>();
+    return static_cast<HeldLibraryStates&>(*table).states;
 }
 void NativeRuntime::adopt_orphans(std::vector<Value> orphans) {
     m_runtime.deferred_cleanup()->adopt_orphans(std::move(orphans));
