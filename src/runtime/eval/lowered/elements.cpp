@@ -385,6 +385,32 @@ Flow update_element_statement(const Stmt& statement, EvalRuntime& runtime, Frame
     return Flow::Normal;
 }
 
+// The same for `a[i] op= n` with `a` a local and `i` and `n` numbers at
+// hand, the commonest form, checked in one line before the general one.
+Flow update_local_element_statement(const Stmt& statement, EvalRuntime& runtime, Frame& frame) {
+    const Expr& node = *statement.expression;
+    const Expr& element = *node.first;
+    double index;
+    double right;
+    if (frame.slots && number_at_hand(element.second, frame, index) &&
+        number_at_hand(node.second, frame, right)) [[likely]] {
+        const Value& held = frame.slots[element.first->slot];
+        if (held.is(Kind::Cell) && cell_content(held).is(Kind::Array)) [[likely]] {
+            auto* buffer = cell_content(held).as<ArrayBuffer>();
+            int64_t position = runtime::position_of(index);
+            if (position >= 0 && static_cast<uint64_t>(position) < buffer->items.size() &&
+                buffer->strong_count() == 1 && !buffer->index) [[likely]] {
+                Value& number = buffer->items[static_cast<size_t>(position)];
+                if (number.is_number()) [[likely]] {
+                    update_number_in_place(number, node.op, right);
+                    return Flow::Normal;
+                }
+            }
+        }
+    }
+    return update_element_statement(statement, runtime, frame);
+}
+
 // `target[index] := value` as a statement, which makes no Value where the
 // number is stored in place.
 Flow assign_element_statement(const Stmt& statement, EvalRuntime& runtime, Frame& frame) {

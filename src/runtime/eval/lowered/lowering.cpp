@@ -866,10 +866,8 @@ private:
                         [](const CallArgument& argument) {
                             return argument.kind == CallArgument::Kind::Positional;
                         }) &&
-            std::all_of(node.arguments.begin(), node.arguments.end(), [](const Expr* argument) {
-                return argument->number_at == Expr::NumberAt::Literal ||
-                       argument->number_at == Expr::NumberAt::Slot;
-            });
+            std::all_of(node.arguments.begin(), node.arguments.end(),
+                        [](const Expr* argument) { return number_where_it_stands(*argument); });
         return with_readers(&node);
     }
 
@@ -909,8 +907,7 @@ private:
         // A let with no declared type of a number that may be read running
         // nothing binds it without a Value.
         bool of_number = init && !source->declared_type &&
-                         (init->number_at == Expr::NumberAt::Literal ||
-                          init->number_at == Expr::NumberAt::Slot || init->read_number);
+                         (number_where_it_stands(*init) || init->read_number);
         Stmt& node = make(here.with_cells ? operations::declaration_in_cells
                           : of_number     ? operations::number_declaration
                                           : operations::declaration,
@@ -1083,6 +1080,16 @@ private:
         }
     }
 
+    // A number literal or a local, whose number is read where it stands.
+    static bool number_where_it_stands(const Expr& operand) {
+        return operand.number_at == Expr::NumberAt::Literal ||
+               operand.number_at == Expr::NumberAt::Slot;
+    }
+    // `a[i]` with `a` a local and `i` a number at hand.
+    static bool local_element_at_hand(const Expr& element) {
+        return element.first->run == operations::local && number_where_it_stands(*element.second);
+    }
+
     // An expression statement: the assignments that give a value nobody
     // reads have statements of their own that make none.
     static StmtOperation statement_of(const Expr& value) {
@@ -1104,7 +1111,9 @@ private:
         if (run == operations::update_free)
             return operations::update_free_statement;
         if (run == operations::update_element_arithmetic)
-            return operations::update_element_statement;
+            return local_element_at_hand(*value.first) && number_where_it_stands(*value.second)
+                       ? operations::update_local_element_statement
+                       : operations::update_element_statement;
         if (run == operations::assign_element)
             return operations::assign_element_statement;
         if (run == operations::update_local_entry)

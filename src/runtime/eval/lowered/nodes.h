@@ -261,6 +261,7 @@ Result<Value> update_element(const Expr&, EvalRuntime&, Frame&);
 // statement of one whose value nobody reads.
 Result<Value> update_element_arithmetic(const Expr&, EvalRuntime&, Frame&);
 Flow update_element_statement(const Stmt&, EvalRuntime&, Frame&);
+Flow update_local_element_statement(const Stmt&, EvalRuntime&, Frame&);
 // The same on an entry of a Dict a name holds under a key that runs
 // nothing, and `target{key} := value` under any key, where a number in a
 // Dict at hand is changed in place; `d{k} := d.get(k, n) op number` with
