@@ -87,6 +87,24 @@ Result<Value> with_place(const Expr& target, EvalRuntime& runtime, Frame& frame,
     return body(Target{evaluate, refuse});
 }
 
+// The position an index number gives inside an Array; none outside it.
+[[gnu::always_inline]] inline std::optional<size_t> position_inside(const Value& array,
+                                                                    double number) {
+    int64_t position = runtime::position_of(number);
+    if (position < 0 || static_cast<uint64_t>(position) >= array_items(array).size())
+        return std::nullopt;
+    return static_cast<size_t>(position);
+}
+
+// The Array a value holds in a shared cell, where a store changes it in
+// place; null for any other value.
+[[gnu::always_inline]] inline Value* array_in_cell(const Value* held) {
+    if (!held || !held->is(Kind::Cell))
+        return nullptr;
+    Value& content = cell_content(*held);
+    return content.is(Kind::Array) ? &content : nullptr;
+}
+
 // The position such an index gives inside an Array; none for any other
 // index, or one outside the Array.
 [[gnu::always_inline]] inline std::optional<size_t>
@@ -94,10 +112,7 @@ position_at_hand(const Expr& index, const Value& array, Frame& frame) {
     double number;
     if (!number_running_nothing(index, frame, number))
         return std::nullopt;
-    int64_t position = runtime::position_of(number);
-    if (position < 0 || static_cast<uint64_t>(position) >= array_items(array).size())
-        return std::nullopt;
-    return static_cast<size_t>(position);
+    return position_inside(array, number);
 }
 
 // The value an Array at hand holds at an index that runs nothing (below).
@@ -121,10 +136,7 @@ const Value* element_held_at_hand(const Expr& element, Frame& frame);
         : container.run == operations::index              ? element_held_at_hand(container, frame)
         : container.run == operations::free_name          ? free_value_at_hand(container, frame)
                                                           : nullptr;
-    if (!held || !held->is(Kind::Cell))
-        return nullptr;
-    Value& content = cell_content(*held);
-    return content.is(Kind::Array) ? &content : nullptr;
+    return array_in_cell(held);
 }
 
 [[gnu::always_inline]] inline const Value* element_held(const Expr& element, Frame& frame) {
@@ -393,21 +405,13 @@ Flow update_local_element_statement(const Stmt& statement, EvalRuntime& runtime,
     double index;
     double right;
     if (frame.slots && number_at_hand(element.second, frame, index) &&
-        number_at_hand(node.second, frame, right)) [[likely]] {
-        const Value& held = frame.slots[element.first->slot];
-        if (held.is(Kind::Cell) && cell_content(held).is(Kind::Array)) [[likely]] {
-            auto* buffer = cell_content(held).as<ArrayBuffer>();
-            int64_t position = runtime::position_of(index);
-            if (position >= 0 && static_cast<uint64_t>(position) < buffer->items.size() &&
-                buffer->strong_count() == 1 && !buffer->index) [[likely]] {
-                Value& number = buffer->items[static_cast<size_t>(position)];
-                if (number.is_number()) [[likely]] {
-                    update_number_in_place(number, node.op, right);
-                    return Flow::Normal;
-                }
+        number_at_hand(node.second, frame, right)) [[likely]]
+        if (Value* array = array_in_cell(&frame.slots[element.first->slot])) [[likely]]
+            if (std::optional<size_t> at = position_inside(*array, index);
+                at && array_items(*array)[*at].is_number()) [[likely]] {
+                update_number_in_place(items_to_change(*array)[*at], node.op, right);
+                return Flow::Normal;
             }
-        }
-    }
     return update_element_statement(statement, runtime, frame);
 }
 
