@@ -3,6 +3,7 @@
 // and a worker's cancel request ends its await promptly.
 
 #include "runtime/embedding/testing.h"
+#include "runtime/executor/fiber.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/registry/library.h"
 #include "runtime/stdlib/registry/registry.h"
@@ -236,6 +237,29 @@ TEST(Tasks, DeadlinesBeyondTheClockAreClamped) {
     Result<Value> result = runtime.await_task(limited.ref<TaskState>());
     ASSERT_TRUE(result.is_error());
     EXPECT_EQ(result.error().message(), "TimeoutException: timeout after 0.01s");
+}
+
+void suspend_once(void* fiber) {
+    static_cast<tasks::Fiber*>(fiber)->suspend();
+}
+
+// Tasks that come and go around a steady number map no new stacks: the
+// pool keeps as many stacks as were in use at once.
+TEST(Tasks, FiberStacksAreKeptForAsManyFibersAsRanAtOnce) {
+    constexpr size_t kAtOnce = 100;
+    std::vector<std::unique_ptr<tasks::Fiber>> fibers;
+    for (size_t i = 0; i < kAtOnce; ++i) {
+        auto fiber = std::make_unique<tasks::Fiber>();
+        ASSERT_EQ(fiber->start(&suspend_once, fiber.get()), 0);
+        fiber->resume();
+        fibers.push_back(std::move(fiber));
+    }
+    for (auto& fiber : fibers) {
+        fiber->resume();
+        ASSERT_TRUE(fiber->finished());
+    }
+    fibers.clear();
+    EXPECT_GE(tasks::Fiber::pooled_stacks(), kAtOnce);
 }
 
 // What scripts cannot see: the export table as the registry hands it out,

@@ -6,6 +6,7 @@
 
 #include "common/stack.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
@@ -102,7 +103,10 @@ namespace {
 // stacks stay well below the main thread's: a few hundred tasks at once fit
 // under an address-space limit of a few gigabytes.
 constexpr size_t kStackBytes = kCompileStackBytes + kCompileStackBytes / 2;
-// Kept stacks hold address space too: enough for the churn of short tasks.
+// Kept stacks hold address space and the pages their bodies touched. The
+// pool keeps as many as were ever in use at once (at least this many): a
+// program whose tasks come and go maps no stack once it has reached its
+// most, and keeps no more than it needed then.
 constexpr size_t kPooledStacks = 32;
 // The frames at the top of a stack that never return (the fiber's entry
 // frame, left by a final switch): the sanitizer's marks there are cleared
@@ -126,6 +130,8 @@ void unmap(Stack* stack) {
 
 struct StackPool {
     std::vector<Stack*> free;
+    size_t in_use = 0;
+    size_t most_in_use = 0;
     ~StackPool() {
         for (Stack* stack : free)
             unmap(stack);
@@ -156,16 +162,21 @@ Stack* map_stack() {
 
 Stack* acquire_stack() {
     auto& free = t_pool.free;
+    Stack* stack = nullptr;
     if (!free.empty()) {
-        Stack* stack = free.back();
+        stack = free.back();
         free.pop_back();
-        return stack;
+    } else {
+        stack = map_stack();
     }
-    return map_stack();
+    if (stack)
+        t_pool.most_in_use = std::max(t_pool.most_in_use, ++t_pool.in_use);
+    return stack;
 }
 
 void release_stack(Stack* stack) {
-    if (t_pool.free.size() < kPooledStacks) {
+    --t_pool.in_use;
+    if (t_pool.free.size() < std::max(kPooledStacks, t_pool.most_in_use)) {
         clear_entry_frame_marks(stack);
         t_pool.free.push_back(stack);
     } else {
@@ -214,6 +225,10 @@ Fiber::~Fiber() {
 
 Fiber* Fiber::current() {
     return t_current;
+}
+
+size_t Fiber::pooled_stacks() {
+    return t_pool.free.size();
 }
 
 void Fiber::resume() {

@@ -34,6 +34,8 @@ public:
     bool finished() const { return m_finished; }
     // The fiber the calling code runs on; null on a thread's own stack.
     static Fiber* current();
+    // The stacks this thread keeps for fibers still to start.
+    static size_t pooled_stacks();
 
 private:
     friend void fiber_main(Fiber* fiber);

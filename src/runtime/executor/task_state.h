@@ -132,6 +132,9 @@ struct TaskState final : HeapObject {
 
     // The kind's payload; what a kind does not use stays empty.
     TaskClock::time_point deadline{}; // Sleep, Timeout
+    // A Sleep made by yield: its first poll leaves it pending, so that
+    // awaiting it lets every task that is ready run once before it goes on.
+    bool yield_pending = false;
     double seconds = 0;               // Timeout, already clamped
     Value inner;                      // Timeout
     std::vector<Value> members;       // All, Race

@@ -24,6 +24,8 @@ Result<Value> TaskRuntime::await_value(Value value) {
     if (!value.is(Kind::Task))
         return TevoCoreError::runtime(
             fmt::format("await block must return a Task, got {}", value.type_name()));
+    if (tasks::may_await_in_place(*this, *value.as<TaskState>()))
+        return tasks::await_in_place(*this, value.ref<TaskState>());
     return await_task(value.ref<TaskState>());
 }
 

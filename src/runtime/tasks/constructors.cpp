@@ -63,7 +63,9 @@ Value TaskRuntime::task_sleep(double seconds) {
 Value TaskRuntime::task_yield() {
     if (check_worker_cancelled().is_error())
         return task_rejected(ExceptionClass::Cancelled, "worker cancelled");
-    return task_sleep(0);
+    Value task = task_sleep(0);
+    task.as<TaskState>()->yield_pending = true;
+    return task;
 }
 
 Value TaskRuntime::task_timeout(Value inner_value, double seconds) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <utility>
 
 namespace tevo {
 
@@ -126,6 +127,10 @@ Result<void> step(TaskRuntime& runtime, TaskState& task) {
     case TaskKind::Ready:
     case TaskKind::Native: return {};
     case TaskKind::Sleep:
+        // A yield's deadline has passed at once: whoever polled it waits
+        // one round of the ready tasks, as for any passed deadline.
+        if (std::exchange(task.yield_pending, false))
+            return {};
         if (TaskClock::now() >= task.deadline)
             settle(runtime.task_scheduler(), task, TaskOutcome::fulfilled(Value()));
         return {};

@@ -42,6 +42,11 @@ struct TaskBody {
     uint32_t unwind_catches = 0; // errors caught since `unwinding` was set
     std::optional<Result<Value>> result; // how the body ended
 
+    // What every await of the body fails with once it is unwinding.
+    TevoCoreError unwinding_error() const {
+        return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, unwind_reason);
+    }
+
     // A body that keeps catching once it is told of its cancellation (its
     // own, or whatever fails after it) would never end, nor a shutdown with
     // it: after this many catches it is abandoned, and no catch clause in
@@ -100,6 +105,8 @@ void settle(TaskScheduler& scheduler, TaskState& task, TaskOutcome outcome);
 TaskOutcome rejection_of(const TevoCoreError& error);
 
 // Task bodies on fibers (task_bodies.cpp).
+// Runs the function of an async call on the stack it is called on.
+Result<Value> run_async_call(TaskRuntime& runtime, TaskState& task);
 // Starts or resumes the body of the task; true once the task has settled.
 Result<bool> poll_body_task(TaskRuntime& runtime, TaskState& task);
 // An await inside a body: suspends the body until the awaited task settles.
@@ -107,6 +114,11 @@ Result<Value> await_in_body(TaskRuntime& runtime, TaskBody& body, Ref<TaskState>
 // Makes a body leave by its error paths now (or at its next await when it
 // is running), every await failing with `text`.
 void unwind_body(TaskRuntime& runtime, TaskBody& body, std::string reason);
+
+// Awaited calls run in place (awaited_in_place.cpp).
+// Whether an await of the task may run its call on the awaiter's stack.
+bool may_await_in_place(TaskRuntime& runtime, const TaskState& task);
+Result<Value> await_in_place(TaskRuntime& runtime, Ref<TaskState> task);
 
 } // namespace tasks
 } // namespace tevo

@@ -15,11 +15,6 @@ namespace tevo::tasks {
 
 namespace {
 
-// What every await of a body that is unwinding fails with.
-TevoCoreError unwinding_error(const TaskBody& body) {
-    return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, body.unwind_reason);
-}
-
 Result<Value> run_call(TaskRuntime& runtime, Ref<FunctionValue> function, CallArguments arguments) {
     while (function->body->kind == FunctionBody::Kind::Forwarded)
         function = function->body->forwarded;
@@ -28,21 +23,28 @@ Result<Value> run_call(TaskRuntime& runtime, Ref<FunctionValue> function, CallAr
     return runtime.run_async_function_body(function, std::move(arguments));
 }
 
-Result<Value> run_body(TaskRuntime& runtime, TaskState& task) {
-    if (task.kind == TaskKind::AsyncCall) {
-        Ref<FunctionValue> invoked = std::move(task.function);
-        Result<Value> result = run_call(runtime, invoked, std::move(task.arguments));
-        // An async method's invocation has the method scope for its
-        // defining scope: once the body has run, the scope is left as a
-        // method call leaves it, so that a Ref or closure the body kept in
-        // a field of the receiver does not hold the two in a cycle forever.
-        if (invoked->method) {
-            EnvRef method_scope = invoked->env;
-            invoked = {};
-            runtime.release_left_scope(method_scope);
-        }
-        return result;
+} // namespace
+
+Result<Value> run_async_call(TaskRuntime& runtime, TaskState& task) {
+    Ref<FunctionValue> invoked = std::move(task.function);
+    Result<Value> result = run_call(runtime, invoked, std::move(task.arguments));
+    // An async method's invocation has the method scope for its defining
+    // scope: once the body has run, the scope is left as a method call
+    // leaves it, so that a Ref or closure the body kept in a field of the
+    // receiver does not hold the two in a cycle forever.
+    if (invoked->method) {
+        EnvRef method_scope = invoked->env;
+        invoked = {};
+        runtime.release_left_scope(method_scope);
     }
+    return result;
+}
+
+namespace {
+
+Result<Value> run_body(TaskRuntime& runtime, TaskState& task) {
+    if (task.kind == TaskKind::AsyncCall)
+        return run_async_call(runtime, task);
     EnvRef scope = std::move(task.scope);
     Value value = TRY(runtime.eval_do_expression(task.block, scope));
     // A `return` in the block ends it with the returned value.
@@ -55,7 +57,7 @@ void body_entry(void* argument) {
     auto* body = static_cast<TaskBody*>(argument);
     TaskRuntime& runtime = body->owner->whole_runtime;
     if (body->unwinding)
-        body->result = unwinding_error(*body);
+        body->result = body->unwinding_error();
     else
         body->result = allocation_failure_as_error([&] { return run_body(runtime, *body->task); });
 }
@@ -157,7 +159,7 @@ Result<bool> poll_body_task(TaskRuntime& runtime, TaskState& task) {
 Result<Value> await_in_body(TaskRuntime& runtime, TaskBody& body, Ref<TaskState> awaited) {
     for (;;) {
         if (body.unwinding)
-            return unwinding_error(body);
+            return body.unwinding_error();
         TRY(runtime.check_worker_cancelled());
         if (TRY(runtime.poll_task(*awaited))) {
             if (body.task)

@@ -29,6 +29,9 @@ public:
     }
 
     uint32_t strong_count() const { return m_strong; }
+    // Whether one strong holder and no weak one hold the record: nothing
+    // but that holder can reach it.
+    bool held_once() const { return m_strong == 1 && m_weak == 1; }
     bool is_alive() const { return m_strong != 0; }
 
 protected:
