@@ -7,6 +7,7 @@
 #include "runtime/stdlib/string/replacement_template.h"
 #include "runtime/stdlib/string/words.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -123,6 +124,28 @@ TEST(NumberFormat, ExactProductsAgreeWithTheGeneralRounding) {
             EXPECT_EQ(fixed(value, static_cast<uint64_t>(precision)), std::string(buffer, result.ptr))
                 << value << " " << precision;
         }
+}
+
+// The plain shortest text reads back to the value at every magnitude, from
+// the smallest subnormal to the largest double.
+TEST(NumberFormat, ShortestPlainTextReadsBack) {
+    std::vector<double> values = {5e-324, 1.5e-7, 0.1, 123.456, 9007199254740993.0, 0x1p60, 1e23,
+                                  1.7976931348623157e308};
+    uint64_t state = 88172645463325252u;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        double value = std::bit_cast<double>(state);
+        if (std::isfinite(value))
+            values.push_back(value);
+    }
+    for (double value : values) {
+        std::string text = shortest(value);
+        double read = 0;
+        auto result = std::from_chars(text.data(), text.data() + text.size(), read);
+        EXPECT_TRUE(result.ec == std::errc() && result.ptr == text.data() + text.size() && read == value)
+            << text;
+        EXPECT_EQ(text.find_first_of("e+"), std::string::npos) << text;
+    }
 }
 
 TEST(Words, Splitter) {

@@ -92,9 +92,42 @@ void append_fixed(std::string& out, double value, uint64_t precision) {
 void append_shortest_fixed(std::string& out, double value) {
     if (append_special(out, value))
         return;
-    char buffer[kIntegerDigits + 2 + kExactFractionDigits];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    out.append(buffer, result.ptr);
+    // The shortest digits come from the scientific form: the plain one
+    // would keep every exact digit of an integral value above 2^53, where
+    // fewer digits and zeros read back just as well.
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string_view scientific(buffer, static_cast<size_t>(result.ptr - buffer));
+    if (scientific.front() == '-') {
+        out += '-';
+        scientific.remove_prefix(1);
+    }
+    size_t e = scientific.find('e');
+    std::string_view mantissa = scientific.substr(0, e);
+    std::string_view exponent_text = scientific.substr(e + 1);
+    if (exponent_text.front() == '+')
+        exponent_text.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+
+    std::string digits(mantissa.substr(0, 1));
+    if (mantissa.size() > 2)
+        digits += mantissa.substr(2); // past the point after the first digit
+    // How many of the digits stand before the decimal point.
+    int point = exponent + 1;
+    int length = static_cast<int>(digits.size());
+    if (point <= 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-point), '0');
+        out += digits;
+    } else if (point >= length) {
+        out += digits;
+        out.append(static_cast<size_t>(point - length), '0');
+    } else {
+        out.append(digits, 0, static_cast<size_t>(point));
+        out += '.';
+        out.append(digits, static_cast<size_t>(point));
+    }
 }
 
 } // namespace tevo::stdlib::string

@@ -17,9 +17,10 @@ void append_integer(std::string& out, double value);
 // digit the digits are zeros. "NaN", "inf" and "-inf" for the others.
 void append_fixed(std::string& out, double value, uint64_t precision);
 
-// The shortest plain decimal text that reads back to the value (of texts
-// equally long, the closest, so integral values show their exact digits):
-// no exponent, no point for integral values, "-0" for negative zero.
+// The shortest plain decimal text that reads back to the value: its
+// shortest significant digits (of those equally short, the closest), then
+// zeros up to the decimal point, so 2^60 is 1152921504606847000; no
+// exponent, no point for integral values, "-0" for negative zero.
 void append_shortest_fixed(std::string& out, double value);
 
 // An upper bound of the bytes append_fixed adds.

@@ -2,17 +2,28 @@
 
 #include "common/process_environment.h"
 #include "common/program_path.h"
+#include "runtime/stdlib/time/zone_file_tail.h"
 #include "runtime/stdlib/time/zone_rules_abi.h"
 
-#include <absl/container/flat_hash_map.h>
+#include <absl/container/node_hash_map.h>
 #include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
 namespace tevo::stdlib::time {
+
+struct ZoneRecord {
+    // Null when the zone-rules module could not be loaded.
+    const TevoZoneRules* rules = nullptr;
+    // What the library does not read of the zone's file, read at the
+    // zone's first use.
+    mutable std::once_flag tail_read;
+    mutable std::optional<ZoneFileTail> tail;
+};
 
 namespace {
 
@@ -20,12 +31,14 @@ namespace {
 // built against the same folder.
 constexpr std::string_view kZoneDirectory = "/usr/share/zoneinfo";
 constexpr std::string_view kZoneRulesModuleName = "tevo-core-zones.so";
+// No offset, of a footer's rule or of a table, reaches 25 hours.
+constexpr CalendarSeconds kLongestOffset = 25 * 3600;
 
-// The listed names and the library's rules for each; built once, then
-// only read, from any thread.
+// The listed names and a record for each; built once, then only read (a
+// record's tail under its once flag), from any thread.
 struct ZoneTable {
     std::vector<std::string> names;
-    absl::flat_hash_map<std::string_view, const TevoZoneRules*> rules;
+    absl::node_hash_map<std::string_view, ZoneRecord> records;
 };
 
 // The zone-rules module sits beside the program; a program of the build
@@ -95,12 +108,12 @@ ZoneTable load_zone_table() {
     const TevoZoneRulesApi* api = zone_rules();
     // The names are in place for good: views of them stay valid. Without the
     // module every listed name stays known and reading its rules fails.
-    table.rules.reserve(table.names.size());
+    table.records.reserve(table.names.size());
     for (const std::string& name : table.names) {
         if (!api) {
-            table.rules.emplace(name, nullptr);
+            table.records.try_emplace(name);
         } else if (const TevoZoneRules* rules = api->locate(name.data(), name.size())) {
-            table.rules.emplace(name, rules);
+            table.records.try_emplace(name).first->second.rules = rules;
         }
     }
     return table;
@@ -114,6 +127,13 @@ const ZoneTable& zone_table() {
 
 TevoCoreError unreadable(const NamedZone& zone) {
     return TevoCoreError::runtime(fmt::format("time zone data unavailable for '{}'", zone.name));
+}
+
+const std::optional<ZoneFileTail>& tail_of(const NamedZone& zone) {
+    const ZoneRecord& record = *zone.record;
+    std::call_once(record.tail_read,
+                   [&] { record.tail = read_zone_file_tail(fmt::format("{}/{}", kZoneDirectory, zone.name)); });
+    return record.tail;
 }
 
 bool is_listed(std::string_view name) {
@@ -150,22 +170,36 @@ std::optional<std::string> zone_of_timezone_file() {
 
 std::optional<NamedZone> find_named_zone(std::string_view name) {
     const ZoneTable& table = zone_table();
-    auto found = table.rules.find(name);
-    if (found == table.rules.end())
+    auto found = table.records.find(name);
+    if (found == table.records.end())
         return std::nullopt;
-    return NamedZone{found->first, found->second};
+    return NamedZone{found->first, &found->second};
 }
 
 Result<int32_t> zone_offset_at(const NamedZone& zone, CalendarSeconds utc) {
+    const TevoZoneRules* rules = zone.record->rules;
+    if (!rules)
+        return unreadable(zone);
+    if (const std::optional<ZoneFileTail>& tail = tail_of(zone); tail && utc > tail->last_transition)
+        return tail->rule.period_at(utc).offset;
     int32_t offset = 0;
-    if (!zone.rules || !zone_rules()->offset_at(zone.rules, utc, &offset))
+    if (!zone_rules()->offset_at(rules, utc, &offset))
         return unreadable(zone);
     return offset;
 }
 
 Result<LocalOffsets> zone_offsets_for_local(const NamedZone& zone, CalendarSeconds local) {
+    const TevoZoneRules* rules = zone.record->rules;
+    if (!rules)
+        return unreadable(zone);
+    // The footer's rule answers for a reading all of whose instants lie
+    // past the table; the library for the others, whose instants lie before
+    // the rule's first change after the table, a season later.
+    if (const std::optional<ZoneFileTail>& tail = tail_of(zone);
+        tail && local - kLongestOffset > tail->last_transition)
+        return tail->rule.offsets_for_local(local);
     LocalOffsets offsets;
-    if (!zone.rules || !zone_rules()->offsets_for_local(zone.rules, local, &offsets.count, offsets.offsets))
+    if (!zone_rules()->offsets_for_local(rules, local, &offsets.count, offsets.offsets))
         return unreadable(zone);
     return offsets;
 }

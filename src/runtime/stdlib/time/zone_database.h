@@ -11,17 +11,17 @@
 #include <string>
 #include <string_view>
 
-struct TevoZoneRules;
-
 namespace tevo::stdlib::time {
+
+// What the database holds for one zone; lives as long as the process.
+struct ZoneRecord;
 
 // A named zone of the database.
 struct NamedZone {
     // The name exactly as the database spells it; lives as long as the
     // process.
     std::string_view name;
-    // Null when the zone-rules module could not be loaded.
-    const TevoZoneRules* rules;
+    const ZoneRecord* record;
 };
 
 // A zone by its exact, case-sensitive name. Only the Zone and Link names
@@ -29,7 +29,8 @@ struct NamedZone {
 std::optional<NamedZone> find_named_zone(std::string_view name);
 
 // The offset east of UTC, in seconds, that the zone gives a UTC instant
-// within the calendar.
+// within the calendar. After the last transition of its table, the rule of
+// its file's footer governs.
 Result<int32_t> zone_offset_at(const NamedZone& zone, CalendarSeconds utc);
 
 // The offsets a zone gives a local reading: none in a gap the clocks skip,
