@@ -7,9 +7,13 @@ queries and never answers, and writes its address fields to READY_FILE as
 CNAME chains followed inside the zone, NXDOMAIN for unknown names, an empty
 answer (NODATA) for a known name without records of the type, SERVFAIL for
 the names of `$SERVFAIL` lines, and over UDP a truncated reply (TC) when
-the answer does not fit 512 bytes (or the client's EDNS size). TXT strings
-may hold master-file `\\DDD` escapes, which dnslib's zone reader does not
-decode. It stops on SIGTERM, or by itself after --lifetime seconds.
+the answer does not fit 512 bytes (or the client's EDNS size). Hostile UDP
+ports send a decoy before the zone's answer, a message claiming the name is
+at 203.0.113.66 that is not the reply to the query: `forged_id_port` with
+another id, `qr_clear_port` with the QR bit clear (a query, not a reply);
+`forged_id_only_port` and `qr_clear_only_port` send the decoy alone. TXT
+strings may hold master-file `\\DDD` escapes, which dnslib's zone reader
+does not decode. It stops on SIGTERM, or by itself after --lifetime seconds.
 """
 
 import argparse
@@ -26,7 +30,7 @@ HOST = "127.0.0.1"
 
 
 try:
-    from dnslib import CNAME, DNSLabel, DNSRecord, QTYPE, RCODE, RR, TXT
+    from dnslib import A, CNAME, DNSLabel, DNSRecord, QTYPE, RCODE, RR, TXT
 except ImportError:
     DNSRecord = None
 
@@ -75,6 +79,31 @@ class Zone:
             reply.add_answer(alias[0])
             name = alias[0].rdata.label
         return reply
+
+
+DECOY_ADDRESS = "203.0.113.66"
+
+
+def decoy(query, kind):
+    reply = query.reply()
+    reply.add_answer(RR(query.q.qname, QTYPE.A, rdata=A(DECOY_ADDRESS)))
+    if kind == "forged_id":
+        reply.header.id = (query.header.id + 1) % 65536
+    else:
+        reply.header.qr = 0
+    return reply.pack()
+
+
+def serve_decoys(sock, zone, kind, answers):
+    while True:
+        data, client = sock.recvfrom(4096)
+        try:
+            query = DNSRecord.parse(data)
+        except Exception:
+            continue
+        sock.sendto(decoy(query, kind), client)
+        if answers:
+            sock.sendto(zone.answer(query).pack(), client)
 
 
 def udp_limit(query):
@@ -160,10 +189,17 @@ def main():
     silent.bind((HOST, 0))
     for server in (udp, tcp):
         threading.Thread(target=server.serve_forever, daemon=True).start()
+    fields = {"host": HOST, "port": port, "silent_port": silent.getsockname()[1]}
+    for kind in ("forged_id", "qr_clear"):
+        for answers, field in ((True, f"{kind}_port"), (False, f"{kind}_only_port")):
+            sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            sock.bind((HOST, 0))
+            threading.Thread(target=serve_decoys, args=(sock, zone, kind, answers), daemon=True).start()
+            fields[field] = sock.getsockname()[1]
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
-    write_ready(args.ready_file, {"host": HOST, "port": port, "silent_port": silent.getsockname()[1]})
+    write_ready(args.ready_file, fields)
     stop.wait(args.lifetime)
     udp.shutdown()
     tcp.shutdown()

@@ -30,6 +30,8 @@ Paths, on every listener:
   /silent             never answers
   /cut                promises 100 bytes, sends 10 and closes
   /stall              promises 100 bytes, sends 5 and waits
+  /lengths?value=V... one Content-Length field per value, as given, then
+                      "hello" and the close (&status=N answers N)
   /text?body=T        answers T
 It stops on SIGTERM.
 """
@@ -111,6 +113,12 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(f"HTTP/1.1 {code} X\r\n".encode() + extra +
                          f"Content-Length: {length}\r\n\r\n".encode())
         self.wfile.flush()
+
+    def send_and_close(self, data):
+        self.wfile.write(data)
+        self.wfile.flush()
+        self.close_connection = True
+        self.connection.shutdown(socket.SHUT_RDWR)
 
     def request_body(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -196,11 +204,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         if head == "cut":
             self.raw_headers(200, b"Set-Cookie: cut=1\r\n", 100)
-            self.wfile.write(b"0123456789")
-            self.wfile.flush()
-            self.close_connection = True
-            self.connection.shutdown(socket.SHUT_RDWR)
-            return
+            return self.send_and_close(b"0123456789")
         if head == "stall":
             self.raw_headers(200, b"", 100)
             self.wfile.write(b"01234")
@@ -208,6 +212,11 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(NEVER)
             self.close_connection = True
             return
+        if head == "lengths":
+            values = parse_qs(parts.query, keep_blank_values=True).get("value", [""])
+            extra = "".join(f"Content-Length: {value}\r\n" for value in values[:-1]).encode()
+            self.raw_headers(int(query.get("status", "200")), extra, values[-1])
+            return self.send_and_close(b"hello")
         if head == "text":
             return self.answer(200, query.get("body", ""))
         return self.answer(404, "no such path")

@@ -12,6 +12,7 @@
 #include "runtime/value/records.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <fstream>
@@ -24,31 +25,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The address fields the peer wrote for this run.
 struct Peer {
-    std::string host;
-    uint16_t port = 0;
-    uint16_t silent_port = 0;
-    std::string absent;
+    std::map<std::string, std::string> fields;
+
+    std::string text(const std::string& key) const {
+        auto found = fields.find(key);
+        return found == fields.end() ? std::string() : found->second;
+    }
+    // One of its ports: "port", "silent_port", ...
+    uint16_t port(const std::string& key) const {
+        uint16_t value = 0;
+        std::string digits = text(key);
+        std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return value;
+    }
 };
 
-// The address fields the peer wrote for this run; nothing when the test
-// runs outside ctest, which starts the peer.
+// Nothing when the test runs outside ctest, which starts the peer.
 std::optional<Peer> dns_peer() {
     const char* root = std::getenv("TEVO_PEERS");
     if (!root)
         return std::nullopt;
-    std::map<std::string, std::string> fields;
+    Peer peer;
     std::ifstream in(fs::path(root) / "peers" / "dns.txt");
     for (std::string line; std::getline(in, line);)
         if (size_t equals = line.find('='); equals != std::string::npos)
-            fields[line.substr(0, equals)] = line.substr(equals + 1);
-    auto number = [&](const std::string& key) {
-        uint16_t value = 0;
-        const std::string& text = fields[key];
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
-    };
-    return Peer{fields["host"], number("port"), number("silent_port"), fields["absent"]};
+            peer.fields[line.substr(0, equals)] = line.substr(equals + 1);
+    return peer;
 }
 
 class DnsPeer : public ::testing::Test {
@@ -57,10 +61,10 @@ protected:
         std::optional<Peer> peer = dns_peer();
         if (!peer)
             GTEST_SKIP() << "the DNS peer runs under ctest only (TEVO_PEERS is not set)";
-        if (!peer->absent.empty())
-            GTEST_SKIP() << peer->absent;
+        if (!peer->text("absent").empty())
+            GTEST_SKIP() << peer->text("absent");
         m_peer = *peer;
-        m_config.servers = {{m_peer.host, m_peer.port}};
+        m_config.servers = {{m_peer.text("host"), m_peer.port("port")}};
         m_config.timeout_seconds = 2;
         m_config.attempts = 2;
     }
@@ -168,19 +172,38 @@ TEST_F(DnsPeer, FailuresOtherThanNoDataAreErrors) {
     EXPECT_EQ(lookup("servfail.test", RecordType::A), "!DNSException: Host name lookup failure");
 
     // A server that never answers, asked once with a one-second time-out.
-    m_config.servers = {{m_peer.host, m_peer.silent_port}};
+    m_config.servers = {{m_peer.text("host"), m_peer.port("silent_port")}};
     m_config.timeout_seconds = 1;
     m_config.attempts = 1;
     EXPECT_EQ(lookup("a.test", RecordType::A), "!DNSException: Host name lookup failure");
 
     // An IPv6 server where nothing listens: still an error, not "no data".
-    m_config.servers = {{"::1", m_peer.silent_port}};
+    m_config.servers = {{"::1", m_peer.port("silent_port")}};
     std::string text = lookup("a.test", RecordType::A);
     EXPECT_EQ(text.rfind("!DNSException: ", 0), 0u) << text;
     EXPECT_FALSE(is_no_data_error(text)) << text;
 
     EXPECT_EQ(lookup("☃.test", RecordType::A),
               "!DNSException: invalid name '☃.test': string contains a disallowed character");
+}
+
+// A decoy claiming 203.0.113.66 comes before the server's answer, or
+// alone: a reply with another id, and a query (QR clear) sent back.
+TEST_F(DnsPeer, OnlyTheReplyToTheQueryIsBelieved) {
+    m_config.timeout_seconds = 1;
+    m_config.attempts = 1;
+    for (std::string kind : {"forged_id", "qr_clear"}) {
+        m_config.servers = {{m_peer.text("host"), m_peer.port(kind + "_port")}};
+        EXPECT_EQ(lookup("a.test", RecordType::A),
+                  "[{address: 192.0.2.1, name: a.test, ttl: , type: A, value: 192.0.2.1}, "
+                  "{address: 192.0.2.2, name: a.test, ttl: , type: A, value: 192.0.2.2}]")
+            << kind;
+        // The decoy alone: the query waits out its time as for a silent server.
+        m_config.servers = {{m_peer.text("host"), m_peer.port(kind + "_only_port")}};
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(lookup("a.test", RecordType::A), "!DNSException: Host name lookup failure") << kind;
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << kind;
+    }
 }
 
 TEST_F(DnsPeer, SearchListAndNdots) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// One DNS query through the system's resolver library, configured only by
-// a ResolverConfig: search list and ndots applied, retried over TCP when
-// the answer is truncated.
+// One record lookup, configured only by a ResolverConfig and asked as the
+// system's resolver library asks (name_search.h, name_servers.h): search
+// list and ndots applied, retried over TCP when the answer is truncated.
 
 #include "runtime/stdlib/net_dns/dns_record.h"
 #include "runtime/stdlib/net_dns/resolver_config.h"

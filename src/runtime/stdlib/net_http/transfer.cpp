@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "common/system_wait.h"
 #include "runtime/platform/file_replacement.h"
+#include "runtime/stdlib/net_http/content_length.h"
 #include "runtime/stdlib/net_http/curl_library.h"
 
 #include <algorithm>
@@ -68,7 +69,15 @@ struct HopState {
     HeaderList headers;
     bool headers_complete = false;
     std::string body;
+    ContentLength content_length;
+    bool content_length_refused = false;
 };
+
+// 1xx, 204 and 304 answers have no body, whatever their fields say:
+// curl does not read their Content-Length, and neither is it judged here.
+bool has_framed_body(long status) {
+    return status >= 200 && status != 204 && status != 304;
+}
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* hop = static_cast<HopState*>(user);
@@ -77,6 +86,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         // A new status line: a 1xx answer before it, or the next hop.
         hop->headers.clear();
         hop->headers_complete = false;
+        hop->content_length = {};
         size_t blank = line.find(' ');
         hop->status = 0;
         for (size_t i = blank == std::string_view::npos ? line.size() : blank + 1;
@@ -90,7 +100,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
             std::string name(line.substr(0, colon));
             for (char& c : name)
                 c = ascii::to_lower(c);
-            hop->headers.emplace_back(std::move(name), shown_header_value(trim_blanks(line.substr(colon + 1))));
+            std::string_view value = trim_blanks(line.substr(colon + 1));
+            if (name == "content-length" && !hop->headers_complete && has_framed_body(hop->status) &&
+                !hop->content_length.add(value)) {
+                hop->content_length_refused = true;
+                return 0; // curl ends the transfer
+            }
+            hop->headers.emplace_back(std::move(name), shown_header_value(value));
         }
     }
     return size * count;
@@ -452,7 +468,11 @@ private:
         return response;
     }
 
+    // A refusal of the hop's own first: curl only knows that it was told
+    // to stop.
     std::string error_text(CURLcode code) const {
+        if (m_hop_state.content_length_refused)
+            return std::string(kInvalidContentLength);
         return m_error_buffer[0] ? std::string(m_error_buffer) : std::string(m_curl.curl_easy_strerror(code));
     }
 
@@ -500,10 +520,7 @@ private:
     // cannot be started ends at once.
     void start_hop() {
         const CurlApi& c = m_curl;
-        m_hop_state.status = 0;
-        m_hop_state.headers.clear();
-        m_hop_state.headers_complete = false;
-        m_hop_state.body.clear();
+        m_hop_state = {};
         m_error_buffer[0] = '\0';
         c.curl_easy_setopt(m_easy, CURLOPT_URL, m_hop.url.c_str());
         set_method(m_hop);
