@@ -6,6 +6,7 @@
 // evaluator's (EvalRuntime), the object model's and clean-up's, its bases.
 // Everything runs on the thread that built the runtime.
 
+#include "common/capability.h"
 #include "common/result.h"
 #include "front/ast.h"
 #include "passes/optimization_options.h"
@@ -111,8 +112,8 @@ public:
     const ExecutionOutput& output() const;
 
     // ---- Capabilities ----
-    bool is_denied(std::string_view capability);
-    Result<void> assert_capability(std::string_view capability, std::string_view message);
+    bool is_denied(Capability capability);
+    Result<void> assert_capability(Capability capability, std::string_view message);
     Result<void> warn_blocking_operation(std::string_view operation);
 
 private:

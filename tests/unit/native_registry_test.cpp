@@ -213,13 +213,21 @@ TEST(NativeDispatch, TextLibrariesAnswerOnlyTheirOwnNames) {
 
 TEST(Capabilities, EmptyPolicyDeniesOnlyJs) {
     Runtime runtime = Runtime::with_policy({}, {});
-    EXPECT_TRUE(runtime.is_denied("js"));
-    for (std::string_view name :
-         {"fs", "net", "perl", "proc", "db", "clib", "gui", "worker", "custom"})
-        EXPECT_FALSE(runtime.is_denied(name)) << name;
+    for (const auto& [capability, name] : kCapabilities)
+        EXPECT_EQ(runtime.is_denied(capability), capability == Capability::js) << name;
+}
+
+// A policy holds names as text: one of the table denies its capability,
+// any other is kept and denies nothing.
+TEST(Capabilities, PolicyNamesDenyByText) {
     RuntimePolicy policy;
-    policy.denied_capabilities = {"custom"};
-    EXPECT_TRUE(Runtime::with_policy({}, policy).is_denied("custom"));
+    policy.denied_capabilities = {"net", "custom", "FS"};
+    Runtime runtime = Runtime::with_policy({}, policy);
+    for (const auto& [capability, name] : kCapabilities)
+        EXPECT_EQ(runtime.is_denied(capability),
+                  capability == Capability::net || capability == Capability::js)
+            << name;
+    EXPECT_TRUE(runtime.policy().denied_capabilities.contains("custom"));
 }
 
 } // namespace

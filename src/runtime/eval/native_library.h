@@ -7,6 +7,7 @@
 // rules. The runtime it is given is always a whole `Runtime`
 // (Runtime::of).
 
+#include "common/capability.h"
 #include "common/function_ref.h"
 #include "common/result.h"
 #include "runtime/object/object_runtime.h"
@@ -50,7 +51,7 @@ public:
     // Whether a denied capability hides the import path (a module file's
     // too), as if it did not exist.
     virtual bool hides_module(std::string_view path,
-                              FunctionRef<bool(std::string_view capability)> is_denied) const = 0;
+                              FunctionRef<bool(Capability capability)> is_denied) const = 0;
 
     // A new export table for a native import path; nothing for any other.
     virtual std::optional<ExportTable> load_module(std::string_view path) const = 0;

@@ -4,7 +4,6 @@
 #include "common/utf8.h"
 #include "passes/global_names.h"
 #include "runtime/eval/native_library.h"
-#include "runtime/host/capabilities.h"
 #include "runtime/object/object.h"
 #include "runtime/platform/paths.h"
 #include "runtime/runtime_inner.h"
@@ -59,16 +58,16 @@ Value Runtime::current_system_value() {
     for (const auto& root : inner().module_roots)
         roots.push_back(Value::string(utf8::encode(utf8::decode_lossy(root.string()))));
     entries["inc"] = make_array(Kind::ReadOnlyArray, std::move(roots));
-    for (std::string_view capability : kCapabilityNames) {
-        bool denied = capability == "perl" || is_denied(capability);
-        entries["deny_" + std::string(capability)] = Value::boolean(denied);
+    for (const auto& [capability, name] : kCapabilities) {
+        bool denied = capability == Capability::perl || is_denied(capability);
+        entries["deny_" + std::string(name)] = Value::boolean(denied);
     }
     return system;
 }
 
 void Runtime::define_file_const(const EnvRef& scope, std::optional<std::string_view> source_file, bool absolute) {
     Value file;
-    if (source_file && !source_file->empty() && !is_denied("fs") && !source_file->starts_with("<")) {
+    if (source_file && !source_file->empty() && !is_denied(Capability::fs) && !source_file->starts_with("<")) {
         std::string path(*source_file);
         if (absolute && !path.starts_with("/"))
             path = platform::cwd_path() + "/" + path;

@@ -5,7 +5,6 @@
 
 #include "runtime/runtime.h"
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +14,7 @@ namespace tevo {
 // dynamic-scope denials included) made a static denial, "js" and "perl"
 // always, and each capability of `extra_denials` whose flag is true. A
 // worker never has a capability its parent lacks.
-RuntimePolicy child_runtime_policy(Runtime& parent, const std::vector<std::pair<std::string, bool>>& extra_denials);
+RuntimePolicy child_runtime_policy(Runtime& parent,
+                                   const std::vector<std::pair<Capability, bool>>& extra_denials);
 
 } // namespace tevo

@@ -4,7 +4,7 @@
 
 namespace tevo {
 
-bool RuntimeModuleHooks::is_denied(std::string_view capability) {
+bool RuntimeModuleHooks::is_denied(Capability capability) {
     return Runtime::unowned(m_inner).is_denied(capability);
 }
 

@@ -11,7 +11,7 @@ struct RuntimeInner;
 class RuntimeModuleHooks final : public ModuleHooks {
 public:
     explicit RuntimeModuleHooks(RuntimeInner& inner) : m_inner(inner) {}
-    bool is_denied(std::string_view capability) override;
+    bool is_denied(Capability capability) override;
     Result<void> emit_semantic_warnings(const ast::Program& program) override;
     void start_module_scope(const EnvRef& scope, std::string_view source_file) override;
 

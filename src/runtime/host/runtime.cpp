@@ -82,11 +82,12 @@ const ExecutionOutput& Runtime::output() const {
     return inner().output;
 }
 
-bool Runtime::is_denied(std::string_view capability) {
-    if (capability == "js")
+bool Runtime::is_denied(Capability capability) {
+    if (capability == Capability::js)
         return true;
+    std::string_view name = capability_name(capability);
     const auto& denied = inner().policy.denied_capabilities;
-    if (!denied.empty() && denied.count(std::string(capability)))
+    if (!denied.empty() && denied.count(std::string(name)))
         return true;
     // Asked at every call of a guarded operation, while hardly any run sets
     // a property: the property's name is only made when one is set. A
@@ -94,14 +95,14 @@ bool Runtime::is_denied(std::string_view capability) {
     // under the same name.
     if (inner().special_props.empty())
         return false;
-    return inner().special_props.holds_true(fmt::format("deny_{}", capability));
+    return inner().special_props.holds_true(fmt::format("deny_{}", name));
 }
 
 std::unique_ptr<LibraryStateTable>& Runtime::library_states() {
     return inner().library_states;
 }
 
-Result<void> Runtime::assert_capability(std::string_view capability, std::string_view message) {
+Result<void> Runtime::assert_capability(Capability capability, std::string_view message) {
     if (is_denied(capability))
         return TevoCoreError::runtime(std::string(message));
     return {};

@@ -57,7 +57,7 @@ Result<ExportTable> ModuleRuntime::load_module_exports(std::string_view path) {
         return TevoCoreError::runtime("import module path cannot contain '..' segments");
     ModuleState& state = module_state();
     if (native_library().hides_module(
-            path, [&](std::string_view capability) { return state.module_hooks.is_denied(capability); }))
+            path, [&](Capability capability) { return state.module_hooks.is_denied(capability); }))
         return module_not_found(path);
     ModuleCache& modules = state.modules;
     std::string key(path);
@@ -67,7 +67,7 @@ Result<ExportTable> ModuleRuntime::load_module_exports(std::string_view path) {
         return cached->second.exports;
     if (modules.loading.contains(key))
         return TevoCoreError::thrown("circular module loading detected");
-    if (path == "std/gui/objects" && state.module_hooks.is_denied("gui"))
+    if (path == "std/gui/objects" && state.module_hooks.is_denied(Capability::gui))
         return TevoCoreError::thrown("std/gui/objects is denied by runtime policy");
     if (std::optional<ExportTable> native = native_library().load_module(path)) {
         modules.records.emplace(key, ModuleRecord{*native});

@@ -11,6 +11,7 @@
 // asks through `ModuleHooks`, an interface it owns and the host implements,
 // one virtual call each per import.
 
+#include "common/capability.h"
 #include "common/result.h"
 #include "front/ast.h"
 #include "runtime/modules/module_cache.h"
@@ -26,7 +27,7 @@ namespace tevo {
 
 class ModuleHooks {
 public:
-    virtual bool is_denied(std::string_view capability) = 0;
+    virtual bool is_denied(Capability capability) = 0;
     // The semantic warnings of a module file's tree, told before it runs.
     virtual Result<void> emit_semantic_warnings(const ast::Program& program) = 0;
     // A module file's fresh scope gets the built-ins and `__FILE__`.

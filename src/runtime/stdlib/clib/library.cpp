@@ -63,7 +63,7 @@ Result<Value> construct_clib(NativeCall& call) {
 }
 
 Result<Value> clib_open(NativeCall& call) {
-    TRY(call.runtime.assert_capability("clib", "CLib.open is denied by runtime policy"));
+    TRY(call.runtime.assert_capability(Capability::clib, "CLib.open is denied by runtime policy"));
     if (call.positional().size() != 1)
         return TevoCoreError::runtime("CLib.open() expects a path");
     std::string given = TRY(call.runtime.render_value(call.positional()[0]));
@@ -85,7 +85,8 @@ Result<Value> clib_open(NativeCall& call) {
 // ---- CLibrary ----
 
 Result<Value> library_func(NativeCall& call) {
-    TRY(call.runtime.assert_capability("clib", "CLibrary.func is denied by runtime policy"));
+    TRY(call.runtime.assert_capability(Capability::clib,
+                                       "CLibrary.func is denied by runtime policy"));
     Positional& arguments = call.positional();
     if (arguments.size() < 3 || arguments.size() > 4)
         return TevoCoreError::runtime(
@@ -140,7 +141,8 @@ TevoCoreError shim_failure(std::string_view function, const char* text) {
 }
 
 Result<Value> function_call(NativeCall& call) {
-    TRY(call.runtime.assert_capability("clib", "CFunction.call is denied by runtime policy"));
+    TRY(call.runtime.assert_capability(Capability::clib,
+                                       "CFunction.call is denied by runtime policy"));
     std::string_view id = TRY(object_id(call));
     ClibState& state = state_of(call.runtime);
     const ClibFunctionState* function = state.find_function(id);
@@ -197,7 +199,8 @@ constexpr ClassRows kClasses[] = {
     {.name = "CFunction", .methods = kFunctionMethods},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/clib", .classes = kClasses, .capability = "clib"}};
+constexpr ImportPath kPaths[] = {
+    {.path = "std/clib", .classes = kClasses, .capability = Capability::clib}};
 
 } // namespace
 

@@ -37,7 +37,8 @@ TevoCoreError unsupported_dsn(std::string_view dsn) {
 }
 
 Result<void> require_db(NativeRuntime& runtime, std::string_view label) {
-    return runtime.assert_capability("db", fmt::format("{} is denied by runtime policy", label));
+    return runtime.assert_capability(Capability::db,
+                                     fmt::format("{} is denied by runtime policy", label));
 }
 
 // Opens the handle's implicit transaction when asked, then registers it.
@@ -136,7 +137,7 @@ Result<Value> db_connect(NativeRuntime& runtime, const Positional& arguments) {
             connection = TRY(open_sqlite_for_connect(":memory:"));
             break;
         }
-        TRY(runtime.assert_capability("fs", "DB.connect is denied by runtime policy"));
+        TRY(runtime.assert_capability(Capability::fs, "DB.connect is denied by runtime policy"));
         connection = TRY(open_sqlite_for_connect(platform::resolve_fs_path(*name)));
         break;
     }
@@ -148,7 +149,7 @@ Result<Value> db_connect(NativeRuntime& runtime, const Positional& arguments) {
 
 Result<Value> db_open(NativeRuntime& runtime, const Positional& arguments) {
     TRY(require_db(runtime, "DB.open"));
-    TRY(runtime.assert_capability("fs", "DB.open is denied by runtime policy"));
+    TRY(runtime.assert_capability(Capability::fs, "DB.open is denied by runtime policy"));
     std::string path = platform::resolve_fs_path(
         arguments.empty() ? std::string() : path_buf_from_value(arguments[0]));
     std::string name = platform::display_path(path);

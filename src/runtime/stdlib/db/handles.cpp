@@ -39,7 +39,7 @@ Result<std::string> id_of(const NativeCall& call) {
 }
 
 Result<void> require_db(NativeCall& call) {
-    return require_capability(call, "db");
+    return require_capability(call, Capability::db);
 }
 
 Value empty_array() {

@@ -40,7 +40,7 @@ constexpr DatabaseService kDatabaseService{.identifier_quote = identifier_quote}
 constexpr Services kProvided{.database = &kDatabaseService};
 
 const ImportPath kPaths[] = {
-    {.path = "std/db", .classes = kClasses, .capability = "db", .provides = &kProvided}};
+    {.path = "std/db", .classes = kClasses, .capability = Capability::db, .provides = &kProvided}};
 
 } // namespace
 

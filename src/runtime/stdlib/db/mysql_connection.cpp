@@ -166,7 +166,7 @@ public:
 
     Result<QueryResult> execute(NativeRuntime& runtime, std::string_view sql,
                                 const std::vector<Value>& parameters) override {
-        allow_local_files(!runtime.is_denied("fs"));
+        allow_local_files(!runtime.is_denied(Capability::fs));
         MYSQL_STMT* statement = TRY(prepared(sql));
         unsigned long expected = m_api.mysql_stmt_param_count(statement);
         if (parameters.size() != expected)

@@ -360,7 +360,7 @@ constexpr std::string_view kFileKeywords[] = {"passfile", "service",   "servicef
                                               "sslcrl",   "sslcrldir", "sslkeylogfile"};
 
 Result<void> refuse_named_files(NativeRuntime& runtime, const PqApi& pq, const std::string& url) {
-    if (!runtime.is_denied("fs"))
+    if (!runtime.is_denied(Capability::fs))
         return {};
     char* error = nullptr;
     PQconninfoOption* options = pq.PQconninfoParse(url.c_str(), &error);
@@ -378,7 +378,7 @@ Result<void> refuse_named_files(NativeRuntime& runtime, const PqApi& pq, const s
     if (named.empty())
         return {};
     return runtime.assert_capability(
-        "fs", fmt::format("DB.connect {} is denied by runtime policy", named));
+        Capability::fs, fmt::format("DB.connect {} is denied by runtime policy", named));
 }
 
 } // namespace

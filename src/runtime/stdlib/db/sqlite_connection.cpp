@@ -184,7 +184,7 @@ private:
     // for a text of blanks and comments. More than one statement fails.
     Result<sqlite3_stmt*> prepared(NativeRuntime& runtime, std::string_view sql) {
         // Read at every use: a kept VACUUM INTO asks again when it runs.
-        m_files_denied = runtime.is_denied("fs");
+        m_files_denied = runtime.is_denied(Capability::fs);
         if (StatementRef* cached = m_cache.find(sql))
             return cached->statement;
         m_saw_file = false;

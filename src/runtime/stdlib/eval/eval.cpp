@@ -6,7 +6,6 @@
 #include "common/stack.h"
 #include "runtime/stdlib/sdk/native_runtime.h"
 
-#include <algorithm>
 #include <fmt/format.h>
 
 namespace tevo::stdlib::eval {
@@ -14,12 +13,6 @@ namespace tevo::stdlib::eval {
 namespace {
 
 constexpr std::string_view kSourceName = "<std/eval>";
-
-// One per capability; a true value denies it while the text runs.
-constexpr std::string_view kDenialNames[] = {
-    "deny_fs",   "deny_js",   "deny_db",   "deny_net",    "deny_gui",
-    "deny_perl", "deny_proc", "deny_clib", "deny_worker",
-};
 
 const char* error_code(TevoCoreError::Kind kind) {
     switch (kind) {
@@ -73,9 +66,10 @@ Result<Value> eval(NativeCall& call) {
             exception_text(ExceptionClass::Type,
                            fmt::format("eval expects String, got {}",
                                        positional.empty() ? "Null" : positional[0].type_name())));
+    // A "deny_{capability}" argument that is true denies it while the text
+    // runs.
     for (const NamedArgument& argument : call.named())
-        if (std::find(std::begin(kDenialNames), std::end(kDenialNames), argument.name) ==
-            std::end(kDenialNames))
+        if (!capability_denied_by(argument.name))
             return TevoCoreError::runtime(
                 fmt::format("Unknown named argument '{}' for eval", argument.name));
     EnvRef caller = runtime.innermost_caller_scope();

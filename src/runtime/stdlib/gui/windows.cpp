@@ -20,7 +20,7 @@ bool is_closed(const Value& window) {
 } // namespace
 
 Result<void> require_gui_capability(NativeRuntime& runtime) {
-    if (runtime.is_denied("gui"))
+    if (runtime.is_denied(Capability::gui))
         return TevoCoreError::thrown("std/gui/objects is denied by runtime policy");
     return {};
 }

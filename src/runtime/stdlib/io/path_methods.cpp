@@ -16,7 +16,7 @@ enum class Access : uint8_t { names, files };
 
 Result<void> check_files_allowed(NativeCall& call) {
     return call.runtime.assert_capability(
-        "fs", fmt::format("Path.{} is denied by runtime policy", call.name));
+        Capability::fs, fmt::format("Path.{} is denied by runtime policy", call.name));
 }
 
 template <PathMethod Method, Access Touches>

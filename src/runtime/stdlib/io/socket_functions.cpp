@@ -187,8 +187,8 @@ Result<Value> connect_unix(NativeCall& call) {
 
 Result<void> check_socket_capabilities(NativeRuntime& runtime, std::string_view what) {
     std::string message = fmt::format("{} is denied by runtime policy", what);
-    TRY(runtime.assert_capability("fs", message));
-    return runtime.assert_capability("net", message);
+    TRY(runtime.assert_capability(Capability::fs, message));
+    return runtime.assert_capability(Capability::net, message);
 }
 
 std::span<const FunctionRow> socket_functions() {

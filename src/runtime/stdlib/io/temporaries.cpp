@@ -57,7 +57,7 @@ class TemporaryHold final : public HeapObject {
 public:
     TemporaryHold(NativeRuntime& runtime, TemporaryKind kind, std::string path) : m_path(std::move(path)) {
         m_removal = runtime.hold_release_work([kind, path = m_path](NativeRuntime& runtime) {
-            if (!runtime.is_denied("fs"))
+            if (!runtime.is_denied(Capability::fs))
                 remove_temporary(kind, path);
         });
     }
@@ -121,7 +121,7 @@ Result<Value> make_temporary(NativeRuntime& runtime, TemporaryKind kind) {
 void remove_marked_temporary(NativeRuntime& runtime, const Value& object) {
     auto& record = *object.as<ObjectValue>();
     auto* hold = dynamic_cast<TemporaryHold*>(record.native_resource.get());
-    if (record.native_mark == 0 || !hold || runtime.is_denied("fs"))
+    if (record.native_mark == 0 || !hold || runtime.is_denied(Capability::fs))
         return;
     auto kind = static_cast<TemporaryKind>(std::exchange(record.native_mark, 0));
     hold->disarm();

@@ -22,7 +22,7 @@ Result<void> expect_arity(std::string_view label, size_t count, size_t maximum) 
 // "net" is checked on every call that would reach the network, not only
 // at import: a denial can come into force after the module was imported.
 Result<void> require_network(NativeRuntime& runtime, std::string_view operation) {
-    if (runtime.is_denied("net"))
+    if (runtime.is_denied(Capability::net))
         return dns_error(fmt::format("std/net/dns {} is denied by runtime policy", operation));
     return {};
 }
@@ -110,7 +110,7 @@ constexpr FunctionRow kFunctions[] = {
     {.name = "dns.reverse_async", .entry = settled_task<reverse>, .exported_as = "reverse_async"},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/net/dns", .functions = kFunctions, .capability = "net", .hides_below = "std/net"}};
+constexpr ImportPath kPaths[] = {{.path = "std/net/dns", .functions = kFunctions, .capability = Capability::net, .hides_below = "std/net"}};
 
 std::span<const ImportPath> import_paths() { return kPaths; }
 

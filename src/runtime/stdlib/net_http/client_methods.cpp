@@ -22,7 +22,7 @@ const Value* argument(NativeCall& call, size_t index) {
 // "net" is asked at every send, blocking or not: a denial can come into
 // force after the import.
 Result<Value> dispatch_send(NativeCall& call, const Value& agent, const Value& request, bool async) {
-    TRY(require_capability(call, "net"));
+    TRY(require_capability(call, Capability::net));
     if (async)
         return task_http_request_async(call.runtime, agent, request);
     return execute_http_task(call.runtime, agent, request);

@@ -83,7 +83,7 @@ constexpr ClassRows kClasses[] = {
      .unlisted_methods = Unlisted::Thrown},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/net/http", .classes = kClasses, .capability = "net", .hides_below = "std/net"}};
+constexpr ImportPath kPaths[] = {{.path = "std/net/http", .classes = kClasses, .capability = Capability::net, .hides_below = "std/net"}};
 
 } // namespace
 

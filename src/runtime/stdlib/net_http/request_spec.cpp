@@ -92,7 +92,7 @@ std::string runtime_version(NativeRuntime& runtime) {
 
 // A file the request reads or writes, where "fs" is not denied.
 Result<std::string> file_option(NativeRuntime& runtime, const Value& value, std::string_view option) {
-    if (runtime.is_denied("fs"))
+    if (runtime.is_denied(Capability::fs))
         return TevoCoreError::runtime(fmt::format("HTTP request {} is denied by runtime policy", option));
     return path_buf_from_value(value);
 }

@@ -23,7 +23,7 @@ constexpr ClassRows kClasses[] = {
     {.name = "MailResult", .methods = kMailResultMethods, .unlisted_methods = Unlisted::Thrown},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/net/smtp", .classes = kClasses, .capability = "net", .hides_below = "std/net"}};
+constexpr ImportPath kPaths[] = {{.path = "std/net/smtp", .classes = kClasses, .capability = Capability::net, .hides_below = "std/net"}};
 
 } // namespace
 

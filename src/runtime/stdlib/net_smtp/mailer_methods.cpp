@@ -19,7 +19,8 @@ Result<Value> construct_mailer(NativeCall& call) {
 }
 
 Result<Value> mailer_capabilities(NativeCall& call) {
-    bool sendmail = !call.runtime.is_denied("proc") && default_sendmail_path().has_value();
+    bool sendmail =
+        !call.runtime.is_denied(Capability::proc) && default_sendmail_path().has_value();
     auto* table = new DictBuffer();
     auto& entries = table->entries;
     entries.emplace("smtp", Value::boolean(true));

@@ -69,7 +69,7 @@ Result<std::vector<std::string>> envelope_recipients(const Value& given) {
 // asks again for what its transport reaches.
 Result<void> require_transport_allowed(NativeRuntime& runtime, const MailerConfig& config) {
     bool through_sendmail = config.transport == "sendmail";
-    if (runtime.is_denied(through_sendmail ? "proc" : "net"))
+    if (runtime.is_denied(through_sendmail ? Capability::proc : Capability::net))
         return mail_error(mail_kind::unsupported,
                           fmt::format("{} transport is denied by runtime policy", config.transport));
     return {};

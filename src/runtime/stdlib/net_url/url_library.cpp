@@ -134,7 +134,7 @@ constexpr FunctionRow kFunctions[] = {
     {"fill_template", fill_template},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/net/url", .functions = kFunctions, .capability = "net", .hides_below = "std/net"}};
+constexpr ImportPath kPaths[] = {{.path = "std/net/url", .functions = kFunctions, .capability = Capability::net, .hides_below = "std/net"}};
 
 std::span<const ImportPath> import_paths() { return kPaths; }
 

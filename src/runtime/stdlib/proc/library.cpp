@@ -40,15 +40,17 @@ constexpr ClassRows kClasses[] = {
     {.name = "Env", .static_methods = kEnvMethods},
 };
 
-constexpr ImportPath kPaths[] = {
-    {.path = "std/proc", .functions = kFunctions, .classes = kClasses, .capability = "proc"}};
+constexpr ImportPath kPaths[] = {{.path = "std/proc",
+                                  .functions = kFunctions,
+                                  .classes = kClasses,
+                                  .capability = Capability::proc}};
 
 } // namespace
 
 std::span<const ImportPath> import_paths() { return kPaths; }
 
 Result<void> require_proc_capability(NativeCall& call) {
-    return require_capability(call, "proc");
+    return require_capability(call, Capability::proc);
 }
 
 } // namespace tevo::stdlib::proc

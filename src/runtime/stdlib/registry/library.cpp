@@ -122,7 +122,7 @@ public:
     }
 
     bool hides_module(std::string_view path,
-                      FunctionRef<bool(std::string_view)> is_denied) const override {
+                      FunctionRef<bool(Capability)> is_denied) const override {
         return ModuleIndex::get().hides(path, is_denied);
     }
 

@@ -98,9 +98,9 @@ ModuleIndex::build(std::span<const std::span<const ImportPath>> modules, std::st
 std::optional<std::string> ModuleIndex::add(const ImportPath& path) {
     if (!m_paths.try_emplace(path.path, &path).second)
         return fmt::format("the import path {} is described twice", path.path);
-    if (!path.capability.empty())
+    if (path.capability)
         m_gates.push_back({path.hides_below.empty() ? path.path : path.hides_below,
-                           path.capability, !path.hides_below.empty()});
+                           *path.capability, !path.hides_below.empty()});
     absl::flat_hash_set<std::string_view> bound;
     auto bind = [&](std::string_view name) -> std::optional<std::string> {
         if (!bound.insert(name).second)
@@ -153,8 +153,7 @@ const ImportPath* ModuleIndex::import_path(std::string_view path) const {
     return found == m_paths.end() ? nullptr : found->second;
 }
 
-bool ModuleIndex::hides(std::string_view path,
-                        FunctionRef<bool(std::string_view)> is_denied) const {
+bool ModuleIndex::hides(std::string_view path, FunctionRef<bool(Capability)> is_denied) const {
     for (const PathGate& gate : m_gates)
         if ((gate.below ? path.starts_with(gate.path) : path == gate.path) &&
             is_denied(gate.capability))

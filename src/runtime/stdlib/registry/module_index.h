@@ -76,7 +76,7 @@ public:
     const ClassRoutes* class_routes(Symbol class_name) const { return slot(m_classes, class_name); }
     const ImportPath* import_path(std::string_view path) const;
     // Whether a denied capability hides the import path.
-    bool hides(std::string_view path, FunctionRef<bool(std::string_view)> is_denied) const;
+    bool hides(std::string_view path, FunctionRef<bool(Capability)> is_denied) const;
 
     // Every class the rows describe, for walks over them.
     const absl::node_hash_map<Symbol, ClassRoutes>& classes() const { return m_class_table; }
@@ -103,7 +103,7 @@ private:
     // with `below`, any that begins with it.
     struct PathGate {
         std::string_view path;
-        std::string_view capability;
+        Capability capability;
         bool below;
     };
     std::vector<PathGate> m_gates;

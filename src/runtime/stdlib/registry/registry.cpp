@@ -60,7 +60,7 @@ std::vector<std::span<const ImportPath>>& modules() {
 
 std::atomic<bool> modules_read = false;
 
-constexpr HiddenPath kHiddenPaths[] = {{.path = "javascript", .capability = "js"}};
+constexpr HiddenPath kHiddenPaths[] = {{.path = "javascript", .capability = Capability::js}};
 
 } // namespace
 

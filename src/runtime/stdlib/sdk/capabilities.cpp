@@ -4,7 +4,7 @@
 
 namespace tevo::stdlib {
 
-Result<void> require_capability(const NativeCall& call, std::string_view capability) {
+Result<void> require_capability(const NativeCall& call, Capability capability) {
     if (!call.runtime.is_denied(capability))
         return {};
     return TevoCoreError::runtime(

@@ -4,13 +4,11 @@
 
 #include "runtime/stdlib/sdk/module.h"
 
-#include <string_view>
-
 namespace tevo::stdlib {
 
 // "{class}.{name} is denied by runtime policy" when `capability` is denied.
 // Asked on every call (a denial can come into force after the import), so
 // the text is made only for a denial.
-Result<void> require_capability(const NativeCall& call, std::string_view capability);
+Result<void> require_capability(const NativeCall& call, Capability capability);
 
 } // namespace tevo::stdlib

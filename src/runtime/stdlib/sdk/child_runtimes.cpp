@@ -1,14 +1,9 @@
 #include "runtime/stdlib/sdk/child_runtimes.h"
 
-#include "runtime/host/capabilities.h"
 #include "runtime/host/child_policy.h"
 #include "runtime/runtime.h"
 
 namespace tevo::stdlib {
-
-std::span<const std::string_view> capability_names() {
-    return kCapabilityNames;
-}
 
 struct ChildLaunch::Parts {
     std::vector<std::filesystem::path> roots;
@@ -22,7 +17,7 @@ ChildLaunch& ChildLaunch::operator=(ChildLaunch&&) noexcept = default;
 ChildLaunch::~ChildLaunch() = default;
 
 ChildLaunch child_launch(NativeRuntime& parent,
-                         const std::vector<std::pair<std::string, bool>>& extra_denials) {
+                         const std::vector<std::pair<Capability, bool>>& extra_denials) {
     ChildLaunch launch;
     launch.m_parts = std::make_unique<ChildLaunch::Parts>();
     launch.m_parts->policy = child_runtime_policy(parent.core(), extra_denials);

@@ -9,16 +9,10 @@
 #include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <memory>
-#include <span>
-#include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace tevo::stdlib {
-
-// The names of the capabilities a policy may deny.
-std::span<const std::string_view> capability_names();
 
 // What a child runtime is made from; nothing in it is a Value, so it may
 // go to another thread.
@@ -32,7 +26,7 @@ public:
 private:
     friend class ChildRuntime;
     friend ChildLaunch child_launch(NativeRuntime& parent,
-                                    const std::vector<std::pair<std::string, bool>>& extra_denials);
+                                    const std::vector<std::pair<Capability, bool>>& extra_denials);
     struct Parts;
     std::unique_ptr<Parts> m_parts;
 };
@@ -41,7 +35,7 @@ private:
 // capability the parent denies denied, and each of `extra_denials` that is
 // true.
 ChildLaunch child_launch(NativeRuntime& parent,
-                         const std::vector<std::pair<std::string, bool>>& extra_denials);
+                         const std::vector<std::pair<Capability, bool>>& extra_denials);
 
 // A child runtime, owned by the thread that started it; cancelled through
 // `cancel`. What it prints reaches the process streams as it happens and

@@ -12,7 +12,7 @@
 namespace tevo::stdlib {
 
 Result<void> require_file_access(NativeRuntime& runtime, std::string_view operation) {
-    if (runtime.is_denied("fs"))
+    if (runtime.is_denied(Capability::fs))
         return TevoCoreError::thrown(fmt::format("{} is denied by runtime policy", operation));
     return {};
 }

@@ -12,10 +12,12 @@
 //   constexpr ClassRows kClasses[] = {{.name = "JSON", .constructor = construct, .methods =
 //   kMethods}}; constexpr ImportPath kPaths[] = {{.path = "std/data/json", .classes = kClasses}};
 
+#include "common/capability.h"
 #include "runtime/value/call_arguments.h"
 #include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -129,7 +131,7 @@ struct ImportPath {
     std::span<const FunctionRow> functions = {};
     std::span<const ClassRows> classes = {};
     std::span<const ValueRow> values = {};
-    std::string_view capability = {};
+    std::optional<Capability> capability = {};
     std::string_view hides_below = {};
     const Services* provides = nullptr;
 };
@@ -138,7 +140,7 @@ struct ImportPath {
 // same (the registry lists these).
 struct HiddenPath {
     std::string_view path;
-    std::string_view capability;
+    Capability capability;
 };
 
 } // namespace tevo::stdlib

@@ -32,11 +32,10 @@ std::string NativeRuntime::typeof_name(const Value& value) {
     return m_runtime.typeof_name(value);
 }
 
-bool NativeRuntime::is_denied(std::string_view capability) {
+bool NativeRuntime::is_denied(Capability capability) {
     return m_runtime.is_denied(capability);
 }
-Result<void> NativeRuntime::assert_capability(std::string_view capability,
-                                              std::string_view message) {
+Result<void> NativeRuntime::assert_capability(Capability capability, std::string_view message) {
     return m_runtime.assert_capability(capability, message);
 }
 Result<void> NativeRuntime::warn_blocking_operation(std::string_view operation) {

@@ -5,6 +5,7 @@
 // of the call (a callback kept past it keeps a KeptRuntime). The methods
 // forward, out of line, to the interpreter, which modules do not see.
 
+#include "common/capability.h"
 #include "common/function_ref.h"
 #include "common/result.h"
 #include "front/ast.h"
@@ -66,9 +67,9 @@ public:
     std::string typeof_name(const Value& value);
 
     // ---- Capabilities and policy ----
-    bool is_denied(std::string_view capability);
+    bool is_denied(Capability capability);
     // Refuses with `message` when the capability is denied.
-    Result<void> assert_capability(std::string_view capability, std::string_view message);
+    Result<void> assert_capability(Capability capability, std::string_view message);
     // The warning a blocking operation gives inside a task at debug levels.
     Result<void> warn_blocking_operation(std::string_view operation);
     uint32_t debug_level() const;

@@ -43,7 +43,8 @@
 //
 //    A class is a ClassRows row (a constructor row makes it callable; an
 //    unlisted method name is refused as `unlisted_methods` says); a path a
-//    capability guards names it in `capability`; a family of rows served
+//    capability guards names it in `capability` (`Capability::net`, of
+//    common/capability.h, as every guard names it); a family of rows served
 //    by one entry tells its members apart by `datum`, never by the name.
 //    The folder is the module's build target (src/CMakeLists.txt makes one
 //    per folder); a deps.cmake in it links a library of its own.

@@ -88,7 +88,7 @@ std::vector<std::string> path_completions(std::string_view prefix, bool director
 }
 
 Result<Value> completions(NativeRuntime& runtime, const Value& prefix, bool directories_only) {
-    if (runtime.is_denied("fs"))
+    if (runtime.is_denied(Capability::fs))
         return make_array(Kind::Array, {});
     std::string text = TRY(text_or_empty(runtime, prefix));
     std::vector<Value> items;

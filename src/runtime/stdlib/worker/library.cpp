@@ -43,7 +43,8 @@ constexpr ClassRows kClasses[] = {
      .exported = false},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/worker", .classes = kClasses, .capability = "worker"}};
+constexpr ImportPath kPaths[] = {
+    {.path = "std/worker", .classes = kClasses, .capability = Capability::worker}};
 
 } // namespace
 

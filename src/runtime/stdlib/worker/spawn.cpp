@@ -47,7 +47,7 @@ private:
 // Steps 1 to 6 of both spawns: nothing has started when one fails.
 Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
     NativeRuntime& runtime = call.runtime;
-    if (runtime.is_denied("worker"))
+    if (runtime.is_denied(Capability::worker))
         return TevoCoreError::runtime(fmt::format("{} is denied by runtime policy", method));
     Positional& positional = call.positional();
     TRY(expect_count_worded(positional.size(), 1, 2, [&] {
@@ -91,17 +91,14 @@ Result<DenialList> parse_denial_args(std::string_view method, const Named& named
     DenialList denials;
     for (const NamedArgument& argument : named) {
         std::string_view name = argument.name;
-        std::string_view capability = name.starts_with("deny_") ? name.substr(5) : std::string_view();
-        bool known = false;
-        for (std::string_view listed : capability_names())
-            known = known || (!capability.empty() && capability == listed);
-        if (!known)
+        std::optional<Capability> capability = capability_denied_by(name);
+        if (!capability)
             return TevoCoreError::runtime(fmt::format("Unknown named argument '{}' for {}", name, method));
         if (!argument.value.is(Kind::Boolean))
             return TevoCoreError::runtime(exception_text(
                 ExceptionClass::Type, fmt::format("{} named argument '{}' expects Boolean, got {}",
                                                   method, name, argument.value.type_name())));
-        denials.emplace_back(std::string(capability), argument.value.as_boolean());
+        denials.emplace_back(*capability, argument.value.as_boolean());
     }
     return denials;
 }

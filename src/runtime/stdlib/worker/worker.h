@@ -64,7 +64,7 @@ private:
 Result<Value> spawn(NativeCall& call);
 Result<Value> spawn_handle(NativeCall& call);
 
-using DenialList = std::vector<std::pair<std::string, bool>>;
+using DenialList = std::vector<std::pair<Capability, bool>>;
 Result<DenialList> parse_denial_args(std::string_view method, const Named& named);
 
 // Stores the endpoint in the runtime's registry under the next id (from 1,
