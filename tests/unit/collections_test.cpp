@@ -1,8 +1,10 @@
 // The collection methods through their entry point, for what scripts
 // cannot see: where a change lands (in place, or in a copy when the
-// buffer is shared), that hashed lookups agree with strict equality while
-// elements change under the index, that ordered Dict views are cached,
-// and that sorting survives comparators that are no order at all.
+// buffer is shared; in place along every road a script's call takes when
+// the copy it answers is dropped), that hashed lookups agree with strict
+// equality while elements change under the index, that ordered Dict views
+// are cached, and that sorting survives comparators that are no order at
+// all.
 
 #include "front/entry.h"
 #include "runtime/collection/common.h"
@@ -11,8 +13,10 @@
 #include "runtime/collection/sort.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/value/records.h"
+#include "script_harness.h"
 
 #include <cmath>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -270,6 +274,72 @@ TEST_F(Collections, ConstructorsByClassName) {
     EXPECT_EQ(construct("Array", {}, std::move(named)),
               "!runtime error: Array constructor does not support named arguments here");
     EXPECT_EQ(construct("Channel", {}), "not mine");
+}
+
+// A changing method answers with a copy of its receiver. Dropped, that
+// copy must cost nothing: the change lands in the buffer the collection
+// lies in, along every road a call takes (a loop of the main program, a
+// function's local, a closure's captured variable, an object's collection
+// base), with the fast path on and off (on, the functions run lowered). A
+// copied buffer, which would cost the whole collection on every call,
+// shows as a new address.
+TEST(CollectionBuffers, AChangeWhoseCopyIsDroppedCopiesNothing) {
+    struct Family {
+        const char* made;
+        const char* filled; // by `i` from 1 to 100: past the Dict's scan limit
+        std::vector<const char*> changes;
+    };
+    const std::vector<Family> families = {
+        {"{}", "x.set(\"k\" _ i, i)",
+         {"x.remove(\"k5\")", "x.remove(\"absent\")", "x.remove(Pair(\"k1\", 1))", "x.clear()",
+          "x.set(\"n\", 1)", "x.set_weak(\"n\", 1)", "x.add(\"n\", 1)", "x.add([\"n\", 1])",
+          "x.add_weak(\"n\", 1)"}},
+        {"Table()", "x.set(\"k\" _ i, i)", {"x.remove(\"k5\")", "x.clear()", "x.set(\"n\", 1)"}},
+        {"[]", "x.push(i)",
+         {"x.push(1)", "x.append(1)", "x.add(1)", "x.push_weak(1)", "x.unshift(1)", "x.prepend(1)",
+          "x.unshift_weak(1)", "x.set(0, 1)", "x.set_weak(0, 1)", "x.pop()", "x.shift()", "x.clear()"}},
+        {"Stack()", "x.push(i)", {"x.push(1)", "x.clear()"}},
+        {"Set()", "x.add(i)", {"x.remove(5)", "x.add(0)", "x.add_weak(0)", "x.push(0)", "x.clear()"}},
+        {"Tags()", "x.add(i)", {"x.remove(5)", "x.clear()"}},
+        {"Bag()", "x.add(i)",
+         {"x.remove(5)", "x.remove_first(5)", "x.add(1)", "x.push_weak(1)", "x.clear()"}},
+        {"Tally()", "x.add(i)", {"x.remove(5)", "x.remove_first(5)"}},
+        {"PairList()", "x.add(\"k\" _ i, i)",
+         {"x.remove(\"k5\")", "x.remove(Pair(\"k1\", 1))", "x.add(\"n\", 1)",
+          "x.set(\"n\", 1)", "x.set_weak(\"n\", 1)", "x.clear()"}},
+    };
+    std::string source = "from std/test/buffers import buffer_of;\n"
+                         "from std/test/lowering import is_lowered, fast_path_on;\n"
+                         "class Table extends Dict; class Stack extends Array;\n"
+                         "class Tags extends Set; class Tally extends Bag;\n"
+                         "let copied := []; let unlowered := [];\n";
+    // Each change as a String literal, to name it in the list of those that copied.
+    auto quoted = [](std::string_view text) {
+        std::string literal = "\"";
+        for (char c : text)
+            literal += c == '"' ? std::string("\\\"") : std::string(1, c);
+        return literal + "\"";
+    };
+    int number = 0;
+    for (const Family& family : families)
+        for (const char* change : family.changes) {
+            std::string made = fmt::format("let x := {}; for (i in 1 ... 100) {{ {}; }} "
+                                           "let before := buffer_of(x);",
+                                           family.made, family.filled);
+            source += fmt::format(
+                "let what_{4} := {2} _ \" on {3}\";\n"
+                "for (once in 1 ... 1) {{ {0} {1}; "
+                "copied.push(what_{4} _ \" at the top level\") if buffer_of(x) ne before; }}\n"
+                "function local_{4}() {{ {0} {1}; return buffer_of(x) eq before; }}\n"
+                "copied.push(what_{4} _ \" on a local\") unless local_{4}();\n"
+                "function captured_{4}() {{ {0} let change := fn () -> {1}; change(); "
+                "return buffer_of(x) eq before; }}\n"
+                "copied.push(what_{4} _ \" on a captured variable\") unless captured_{4}();\n"
+                "unlowered.push(what_{4}) unless is_lowered(local_{4}) eq fast_path_on();\n",
+                made, change, quoted(change), family.made, number++);
+        }
+    source += "say copied, unlowered;";
+    EXPECT_EQ(testing::source_outcome_at_levels(source), "[][]\n");
 }
 
 } // namespace

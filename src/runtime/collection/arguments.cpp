@@ -5,6 +5,7 @@
 #include "runtime/value/integer_view.h"
 #include "runtime/value/records.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace tevo::collection::common {
@@ -123,8 +124,13 @@ bool is_mutating_collection_method(std::string_view name) {
     }
 }
 
-bool mutation_runs_callbacks(std::string_view name) {
-    return name == "remove_if" || name == "remove";
+bool mutation_runs_callbacks(std::string_view name, std::span<const Value> arguments) {
+    if (name != "remove" && name != "remove_if")
+        return false;
+    return std::any_of(arguments.begin(), arguments.end(), [](const Value& argument) {
+        Value plain = plain_of(argument);
+        return plain.is(Kind::Function) || plain.is(Kind::AliasRef);
+    });
 }
 
 bool is_write_back_kind(Kind kind) {

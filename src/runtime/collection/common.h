@@ -95,9 +95,11 @@ Result<std::pair<std::string, Value>> expect_pair_like(const Value& value);
 
 // The names of the methods that change their receiver.
 bool is_mutating_collection_method(std::string_view name);
-// Those of them that may call back into script code while they work (a
-// predicate), which may look at the receiver meanwhile.
-bool mutation_runs_callbacks(std::string_view name);
+// Whether a call of one of them may call back into script code while it
+// works, which may look at the receiver meanwhile: a predicate method
+// given a user function (or an alias, which may hold one). Given a key or
+// an element, `remove` compares values and calls nothing.
+bool mutation_runs_callbacks(std::string_view name, std::span<const Value> arguments);
 // The kinds whose changed value a mutating method hands back to be stored
 // where the receiver came from.
 bool is_write_back_kind(Kind kind);

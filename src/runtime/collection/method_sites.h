@@ -31,7 +31,6 @@ public:
         Kind kind = Kind::Null;
         // What the name tells (common.h), asked once per site.
         bool mutating = false;
-        bool runs_callbacks = false;
         MethodFunction method = nullptr;
     };
 

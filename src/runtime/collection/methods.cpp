@@ -108,8 +108,7 @@ const MethodSiteCache::Entry* MethodSiteCache::remember(const void* site, Kind k
     if (!method)
         return nullptr;
     Entry& entry = m_entries[slot(site)];
-    entry = {name, kind, common::is_mutating_collection_method(name.view()),
-             common::mutation_runs_callbacks(name.view()), method};
+    entry = {name, kind, common::is_mutating_collection_method(name.view()), method};
     return &entry;
 }
 

@@ -27,17 +27,19 @@ TevoCoreError unsupported(std::string_view name, std::string_view type) {
 
 using collection::common::is_write_back_kind;
 
-// Whether an argument is the receiver's own cell, which the method would
-// then read while it works.
-bool passes_receiver(std::span<const Value> positional, const HeapObject* cell) {
+// Whether a mutating method would look at its receiver's cell while it
+// works: through script code it calls back, or given the cell itself.
+bool looks_at_cell(std::string_view name, std::span<const Value> positional, const HeapObject* cell) {
+    if (collection::common::mutation_runs_callbacks(name, positional))
+        return true;
     for (const Value& value : positional)
         if (value.is(Kind::Cell) && value.record() == cell)
             return true;
     return false;
 }
 
-bool passes_receiver(const CallArguments& arguments, const HeapObject* cell) {
-    if (passes_receiver(arguments.positional, cell))
+bool looks_at_cell(std::string_view name, const CallArguments& arguments, const HeapObject* cell) {
+    if (looks_at_cell(name, arguments.positional, cell))
         return true;
     for (const NamedArgument& argument : arguments.named)
         if (argument.value.is(Kind::Cell) && argument.value.record() == cell)
@@ -72,10 +74,10 @@ Result<void> prepare_arguments(EvalRuntime& runtime, CallArguments& arguments, b
 }
 
 // A method on what a shared cell holds, `call` running it on a receiver.
-// A mutating method that calls no script code and is not given the cell
-// itself (`in_place`) works on the content taken out of the cell, so that
-// the collection is not copied. Every other method works on a copy, which
-// a mutating method stores back on success.
+// A mutating method that does not look at the cell while it works
+// (`in_place`) works on the content taken out of the cell, so that the
+// collection is not copied. Every other method works on a copy, which a
+// mutating method stores back on success.
 template <typename Call>
 Result<Value> call_in_cell(const Value& receiver, bool mutating, bool in_place, Call call) {
     Value cell = receiver;
@@ -134,7 +136,7 @@ Result<Value> EvalRuntime::call_object_base_method(const Value& object, MethodNa
     // at the object meanwhile: then on a copy that is stored back.
     if (collection::common::is_mutating_collection_method(name.text) &&
         collection::common::is_write_back_kind(state.kind())) {
-        if (collection::common::mutation_runs_callbacks(name.text)) {
+        if (collection::common::mutation_runs_callbacks(name.text, arguments.positional)) {
             Result<Value> result = call_method_in_place(state, name, std::move(arguments));
             if (!result.is_error())
                 record->base = std::move(state);
@@ -208,8 +210,7 @@ Result<Value> EvalRuntime::call_method_in_place(Value& receiver, MethodName name
     }
     case Kind::Cell: {
         bool mutating = is_mutating();
-        bool in_place = mutating && !collection::common::mutation_runs_callbacks(name.text) &&
-                        !passes_receiver(arguments, receiver.record());
+        bool in_place = mutating && !looks_at_cell(name.text, arguments, receiver.record());
         return call_in_cell(receiver, mutating, in_place, [&](Value& content) {
             return call_method_in_place(content, name, std::move(arguments));
         });
@@ -315,7 +316,7 @@ std::optional<Result<Value>> EvalRuntime::call_collection_method_at(const void* 
     if (!in_cell)
         return call(receiver);
     return call_in_cell(receiver, method.mutating,
-                        !method.runs_callbacks && !passes_receiver(arguments, receiver.record()),
+                        method.mutating && !looks_at_cell(name.text, arguments, receiver.record()),
                         call);
 }
 
