@@ -17,6 +17,16 @@ namespace tevo {
 
 using namespace ast;
 
+namespace {
+
+// Out of line, so that the message's formatting buffer takes no room in
+// the frame of this recursion.
+[[gnu::cold, gnu::noinline]] TevoCoreError invalid_number_literal(std::string_view text) {
+    return TevoCoreError::runtime(fmt::format("invalid number literal '{}'", text));
+}
+
+} // namespace
+
 Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef& scope) {
     switch (expression->kind) {
     case ExprKind::Identifier: {
@@ -32,7 +42,7 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
             return Value::number(literal->number);
         double number = 0;
         if (!parse_number_literal(literal->value, number))
-            return TevoCoreError::runtime(fmt::format("invalid number literal '{}'", literal->value));
+            return invalid_number_literal(literal->value);
         return Value::number(number);
     }
     case ExprKind::StringLiteral: return Value::string(as<StringLiteral>(expression)->value);
