@@ -57,9 +57,16 @@ public:
     size_t bytes_reserved() const { return m_reserved; }
 
 private:
+    // The first block holds the tree of a short text, such as most texts
+    // given to eval, and a longer program's blocks double from there. Each
+    // level of nested evals keeps its tree while it runs, so room the tree
+    // does not use would be memory touched for nothing at every level.
+    static constexpr size_t kFirstBlockBytes = 1024;
+
     void grow(size_t at_least) {
-        size_t size = std::max<size_t>(
-            at_least, m_blocks.empty() ? 4096 : std::min<size_t>(m_capacity * 2, 1 << 20));
+        size_t size = std::max<size_t>(at_least, m_blocks.empty()
+                                                     ? kFirstBlockBytes
+                                                     : std::min<size_t>(m_capacity * 2, 1 << 20));
         m_blocks.emplace_back(new std::byte[size]); // left uninitialised
         m_current = m_blocks.back().get();
         m_capacity = size;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <pthread.h>
 #include <sstream>
 
 namespace tevo::testing {
@@ -189,6 +190,22 @@ ScriptRun script_at_levels(const fs::path& script, const ScriptSetting& setting,
 ScriptRun script_once(const fs::path& script, const ScriptSetting& setting) {
     ScopedEnvironment environment(setting.environment);
     return run_script_at_level(script, kOptimisedLevel, setting.roots, setting.policy);
+}
+
+void on_stack_of(size_t bytes, const std::function<void()>& body) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, bytes);
+    pthread_t thread;
+    auto enter = [](void* call) -> void* {
+        (*static_cast<const std::function<void()>*>(call))();
+        return nullptr;
+    };
+    int failed =
+        pthread_create(&thread, &attributes, enter, const_cast<std::function<void()>*>(&body));
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(failed, 0);
+    pthread_join(thread, nullptr);
 }
 
 } // namespace tevo::testing

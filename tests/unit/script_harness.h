@@ -7,6 +7,7 @@
 #include "runtime/embedding/testing.h"
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -79,5 +80,8 @@ ScriptRun script_at_levels(const std::filesystem::path& script, const ScriptSett
 // Runs the script once, at level 2 with the fast path on, with the
 // setting's environment variables set meanwhile.
 ScriptRun script_once(const std::filesystem::path& script, const ScriptSetting& setting = {});
+
+// Runs `body` on a thread of its own whose stack holds `bytes`.
+void on_stack_of(size_t bytes, const std::function<void()>& body);
 
 } // namespace tevo::testing

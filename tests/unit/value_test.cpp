@@ -2,12 +2,11 @@
 #include "runtime/runtime.h"
 #include "runtime/value/function.h"
 #include "runtime/value/records.h"
+#include "script_harness.h"
 
 #include <cmath>
 #include <fmt/format.h>
-#include <functional>
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 namespace tevo {
 namespace {
@@ -198,30 +197,13 @@ TEST(Value, StoragePolicyAndWeakForms) {
     EXPECT_FALSE(weak.is_truthy());
 }
 
-// Runs `body` on a thread of its own whose stack holds `bytes`.
-void on_stack_of(size_t bytes, const std::function<void()>& body) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, bytes);
-    pthread_t thread;
-    auto enter = [](void* call) -> void* {
-        (*static_cast<const std::function<void()>*>(call))();
-        return nullptr;
-    };
-    int failed =
-        pthread_create(&thread, &attributes, enter, const_cast<std::function<void()>*>(&body));
-    pthread_attr_destroy(&attributes);
-    ASSERT_EQ(failed, 0);
-    pthread_join(thread, nullptr);
-}
-
 // Released on a stack of one MiB: a release that recursed through the
 // hundred thousand links would need more than ten bytes a link.
 TEST(Value, ReleasingALongChainDoesNotRecurse) {
     Value chain;
     for (int i = 0; i < 100'000; ++i)
         chain = make_cell(array({std::move(chain)}));
-    on_stack_of(size_t{1} << 20, [&] { chain = Value(); });
+    testing::on_stack_of(size_t{1} << 20, [&] { chain = Value(); });
     EXPECT_TRUE(chain.is_null());
 }
 

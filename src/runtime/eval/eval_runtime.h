@@ -164,6 +164,8 @@ public:
 
     // ---- Expressions ----
     Result<Value> eval_expression(const ast::Expr* expression, const EnvRef& scope);
+    // The forms eval_expression leaves out of its own frame.
+    Result<Value> eval_other_expression(const ast::Expr* expression, const EnvRef& scope);
     // The text a key of a dict literal, access or store names; the key of
     // a long name is made once per runtime.
     Result<KeyText> eval_dict_key(const ast::DictKey& key, const EnvRef& scope);

@@ -17,6 +17,19 @@ namespace tevo {
 
 using namespace ast;
 
+namespace {
+
+// Out of line, so that the message's formatting buffer takes no room in
+// the frame of this recursion.
+[[gnu::cold, gnu::noinline]] TevoCoreError invalid_number_literal(std::string_view text) {
+    return TevoCoreError::runtime(fmt::format("invalid number literal '{}'", text));
+}
+
+} // namespace
+
+// The commonest forms are computed here and the others out of line: this
+// frame is on the stack at every level of a nested expression, and of code
+// that evals code, so it holds the locals of the commonest forms only.
 Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef& scope) {
     switch (expression->kind) {
     case ExprKind::Identifier: {
@@ -32,49 +45,13 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
             return Value::number(literal->number);
         double number = 0;
         if (!parse_number_literal(literal->value, number))
-            return TevoCoreError::runtime(fmt::format("invalid number literal '{}'", literal->value));
+            return invalid_number_literal(literal->value);
         return Value::number(number);
     }
     case ExprKind::StringLiteral: return Value::string(as<StringLiteral>(expression)->value);
     case ExprKind::BinaryStringLiteral: return Value::binary(as<BinaryStringLiteral>(expression)->bytes);
-    case ExprKind::RegexLiteral: {
-        auto* literal = as<RegexLiteral>(expression);
-        if (!literal->parts.empty()) {
-            std::string pattern = TRY(render_template_parts(literal->parts, scope));
-            return Value::regexp(pattern, literal->flags.view());
-        }
-        if (literal->cache_key && compile_options().optimization.enables(4))
-            TRY(compile_regex(literal->pattern, literal->flags.view()));
-        return Value::regexp(literal->pattern, literal->flags.view());
-    }
     case ExprKind::BooleanLiteral: return Value::boolean(as<BooleanLiteral>(expression)->value);
     case ExprKind::NullLiteral: return Value();
-    case ExprKind::ArrayLiteral:
-    case ExprKind::BagLiteral: {
-        auto* literal = static_cast<const ArrayLiteral*>(expression);
-        Kind kind = expression->kind == ExprKind::ArrayLiteral ? Kind::Array : Kind::Bag;
-        return runtime::array_literal(
-            kind, TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, kind)));
-    }
-    case ExprKind::SetLiteral: {
-        auto* literal = as<SetLiteral>(expression);
-        return runtime::set_literal(
-            TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, Kind::Set)));
-    }
-    case ExprKind::DictLiteral: {
-        auto* literal = as<DictLiteral>(expression);
-        return runtime::dict_literal(
-            *literal, [&](size_t i) { return eval_dict_key(literal->entries[i].key, scope); },
-            [&](size_t i) { return eval_expression(literal->entries[i].value, scope); });
-    }
-    case ExprKind::PairListLiteral: {
-        auto* literal = as<PairListLiteral>(expression);
-        return runtime::pair_list_literal(
-            *literal, [&](size_t i) { return eval_dict_key(literal->entries[i].key, scope); },
-            [&](size_t i) { return eval_expression(literal->entries[i].value, scope); });
-    }
-    case ExprKind::TemplateLiteral:
-        return Value::string(TRY(render_template_parts(as<TemplateLiteral>(expression)->parts, scope)));
     case ExprKind::Unary: return eval_unary(as<Unary>(expression), scope);
     case ExprKind::Binary: return eval_binary(as<Binary>(expression), scope);
     case ExprKind::Ternary: {
@@ -82,13 +59,6 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
         Value test = TRY(eval_expression(ternary->test, scope));
         bool truth = TRY(value_is_truthy(test));
         return eval_expression(truth ? ternary->consequent : ternary->alternate, scope);
-    }
-    case ExprKind::DefinedOr: {
-        auto* defined_or = as<DefinedOr>(expression);
-        Value left = TRY(eval_expression(defined_or->left, scope));
-        if (TRY(value_is_nullish_inner(left, 0)))
-            return eval_expression(defined_or->right, scope);
-        return left;
     }
     case ExprKind::Assignment: {
         auto* assignment = as<Assignment>(expression);
@@ -121,6 +91,83 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
         Value object = TRY(eval_expression(member->object, scope));
         return eval_member_access(std::move(object), member->member);
     }
+    case ExprKind::Index: {
+        auto* index = as<Index>(expression);
+        Value object = TRY(eval_expression(index->object, scope));
+        Value position = TRY(eval_expression(index->index, scope));
+        return eval_index(object, position);
+    }
+    case ExprKind::Lambda:
+    case ExprKind::FunctionExpression: return make_closure(expression, scope);
+    case ExprKind::RegexLiteral:
+    case ExprKind::ArrayLiteral:
+    case ExprKind::BagLiteral:
+    case ExprKind::SetLiteral:
+    case ExprKind::DictLiteral:
+    case ExprKind::PairListLiteral:
+    case ExprKind::TemplateLiteral:
+    case ExprKind::DefinedOr:
+    case ExprKind::DynamicMemberCall:
+    case ExprKind::Slice:
+    case ExprKind::DictAccess:
+    case ExprKind::PostfixUpdate:
+    case ExprKind::LetExpression:
+    case ExprKind::DoExpression:
+    case ExprKind::TryExpression:
+    case ExprKind::AwaitExpression:
+    case ExprKind::SpawnExpression:
+    case ExprKind::SuperCall:
+        return eval_other_expression(expression, scope);
+    }
+    return TevoCoreError::runtime("unknown expression");
+}
+
+[[gnu::noinline]] Result<Value> EvalRuntime::eval_other_expression(const Expr* expression,
+                                                                   const EnvRef& scope) {
+    switch (expression->kind) {
+    case ExprKind::RegexLiteral: {
+        auto* literal = as<RegexLiteral>(expression);
+        if (!literal->parts.empty()) {
+            std::string pattern = TRY(render_template_parts(literal->parts, scope));
+            return Value::regexp(pattern, literal->flags.view());
+        }
+        if (literal->cache_key && compile_options().optimization.enables(4))
+            TRY(compile_regex(literal->pattern, literal->flags.view()));
+        return Value::regexp(literal->pattern, literal->flags.view());
+    }
+    case ExprKind::ArrayLiteral:
+    case ExprKind::BagLiteral: {
+        auto* literal = static_cast<const ArrayLiteral*>(expression);
+        Kind kind = expression->kind == ExprKind::ArrayLiteral ? Kind::Array : Kind::Bag;
+        return runtime::array_literal(
+            kind, TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, kind)));
+    }
+    case ExprKind::SetLiteral: {
+        auto* literal = as<SetLiteral>(expression);
+        return runtime::set_literal(
+            TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, Kind::Set)));
+    }
+    case ExprKind::DictLiteral: {
+        auto* literal = as<DictLiteral>(expression);
+        return runtime::dict_literal(
+            *literal, [&](size_t i) { return eval_dict_key(literal->entries[i].key, scope); },
+            [&](size_t i) { return eval_expression(literal->entries[i].value, scope); });
+    }
+    case ExprKind::PairListLiteral: {
+        auto* literal = as<PairListLiteral>(expression);
+        return runtime::pair_list_literal(
+            *literal, [&](size_t i) { return eval_dict_key(literal->entries[i].key, scope); },
+            [&](size_t i) { return eval_expression(literal->entries[i].value, scope); });
+    }
+    case ExprKind::TemplateLiteral:
+        return Value::string(TRY(render_template_parts(as<TemplateLiteral>(expression)->parts, scope)));
+    case ExprKind::DefinedOr: {
+        auto* defined_or = as<DefinedOr>(expression);
+        Value left = TRY(eval_expression(defined_or->left, scope));
+        if (TRY(value_is_nullish_inner(left, 0)))
+            return eval_expression(defined_or->right, scope);
+        return left;
+    }
     case ExprKind::DynamicMemberCall: {
         auto* call = as<DynamicMemberCall>(expression);
         Value object = TRY(eval_expression(call->object, scope));
@@ -128,12 +175,6 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
         std::string name = member.is(Kind::Method) ? member.as<MethodValue>()->name.str() : TRY(render_value(member));
         CallArguments arguments = TRY(eval_call_arguments(call->arguments, scope));
         return call_method(std::move(object), MethodName(name), std::move(arguments));
-    }
-    case ExprKind::Index: {
-        auto* index = as<Index>(expression);
-        Value object = TRY(eval_expression(index->object, scope));
-        Value position = TRY(eval_expression(index->index, scope));
-        return eval_index(object, position);
     }
     case ExprKind::Slice: {
         auto* slice = as<Slice>(expression);
@@ -159,8 +200,6 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
         LvalueUpdate updated = TRY(update_lvalue_with_old(update->argument, step, scope));
         return std::move(updated.old_value);
     }
-    case ExprKind::Lambda:
-    case ExprKind::FunctionExpression: return make_closure(expression, scope);
     case ExprKind::LetExpression: {
         auto* let = as<LetExpression>(expression);
         // Unlike the let statement, the expression checks no declared type.
@@ -181,6 +220,7 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
             return TevoCoreError::runtime("named arguments are not implemented for super()");
         return eval_super_call(std::move(arguments.positional), scope);
     }
+    default: break;
     }
     return TevoCoreError::runtime("unknown expression");
 }

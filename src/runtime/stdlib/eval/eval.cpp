@@ -24,8 +24,13 @@ const char* error_code(TevoCoreError::Kind kind) {
     }
 }
 
+// The failures below are made out of line: their formatting buffers and
+// temporaries would otherwise take room in the frame of every eval, and
+// code that evals code nests those frames.
+
 // A compile failure as a thrown Exception that a catch clause binds.
-TevoCoreError compile_failure(NativeRuntime& runtime, const TevoCoreError& error, const char* code) {
+[[gnu::cold, gnu::noinline]] TevoCoreError
+compile_failure(NativeRuntime& runtime, const TevoCoreError& error, const char* code) {
     static const Symbol source_name = Symbol::intern(kSourceName);
     Value exception = runtime.make_exception_object_with_code(
         error.message(), source_name, static_cast<uint32_t>(error.line()), Value::string(code));
@@ -33,6 +38,17 @@ TevoCoreError compile_failure(NativeRuntime& runtime, const TevoCoreError& error
     if (text.is_error())
         return text.release_error();
     return runtime.thrown_value_error(text.release_value(), std::move(exception));
+}
+
+[[gnu::cold, gnu::noinline]] TevoCoreError not_a_text(const Positional& positional) {
+    return TevoCoreError::runtime(
+        exception_text(ExceptionClass::Type,
+                       fmt::format("eval expects String, got {}",
+                                   positional.empty() ? "Null" : positional[0].type_name())));
+}
+
+[[gnu::cold, gnu::noinline]] TevoCoreError unknown_named_argument(std::string_view name) {
+    return TevoCoreError::runtime(fmt::format("Unknown named argument '{}' for eval", name));
 }
 
 Result<Value> run_statements(NativeRuntime& runtime, const ast::Program& program, const EnvRef& scope) {
@@ -62,16 +78,12 @@ Result<Value> eval(NativeCall& call) {
     NativeRuntime& runtime = call.runtime;
     Positional& positional = call.positional();
     if (positional.empty() || !positional[0].is_string())
-        return TevoCoreError::runtime(
-            exception_text(ExceptionClass::Type,
-                           fmt::format("eval expects String, got {}",
-                                       positional.empty() ? "Null" : positional[0].type_name())));
+        return not_a_text(positional);
     // A "deny_{capability}" argument that is true denies it while the text
     // runs.
     for (const NamedArgument& argument : call.named())
         if (!capability_denied_by(argument.name))
-            return TevoCoreError::runtime(
-                fmt::format("Unknown named argument '{}' for eval", argument.name));
+            return unknown_named_argument(argument.name);
     EnvRef caller = runtime.innermost_caller_scope();
     if (!caller)
         return TevoCoreError::runtime("eval requires an active caller scope");

@@ -37,6 +37,12 @@ NativeAnswer refuse_unlisted(Unlisted unlisted, const ClassRows& rows, std::stri
     return unlisted_refusal(unlisted, fmt::format(fmt::runtime(rows.unlisted_text), method));
 }
 
+// Out of line, so that the message's formatting buffer takes no room in
+// the frame of every native call: code that evals code nests those frames.
+[[gnu::cold, gnu::noinline]] TevoCoreError unsupported_function(Symbol name) {
+    return TevoCoreError::runtime(fmt::format("unsupported native function '{}'", name.view()));
+}
+
 class StandardLibrary final : public NativeLibrary {
 public:
     Result<Value> call_function(EvalRuntime& runtime, Symbol name,
@@ -46,8 +52,7 @@ public:
             return TevoCoreError::runtime(
                 "named call arguments are not implemented for native functions");
         if (!route)
-            return TevoCoreError::runtime(
-                fmt::format("unsupported native function '{}'", name.view()));
+            return unsupported_function(name);
         NativeRuntime native_runtime(Runtime::of(runtime));
         NativeCall call{native_runtime, name.view(), {}, nullptr, nullptr, arguments, route->datum};
         return route->entry(call);
