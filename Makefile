@@ -9,6 +9,9 @@ JOBS ?= $(shell nproc)
 # cache a former one left): paths count from the checkout, not from /.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
+# Sources read the standard library through a precompiled header, which
+# ccache takes only when told that the header's macros and times are fine.
+export CCACHE_SLOPPINESS := pch_defines,time_macros
 CHECK_DIR := build/check
 RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
