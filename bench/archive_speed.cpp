@@ -33,7 +33,8 @@ std::vector<ArchiveEntry> read_tree(const std::filesystem::path& root, size_t& t
         std::ifstream in(file, std::ios::binary);
         std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         total += data.size();
-        entries.push_back(ArchiveEntry{std::filesystem::relative(file, root).string(), std::move(data)});
+        entries.push_back(
+            ArchiveEntry{std::filesystem::relative(file, root).string(), std::move(data)});
     }
     return entries;
 }
@@ -57,10 +58,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "archive_speed: %s\n", encoded.error().message().c_str());
         return 1;
     }
-    double encode_seconds = best_seconds(kRounds, [&] { (void)encode_archive(format.value(), entries); });
-    double decode_seconds = best_seconds(kRounds, [&] { (void)decode_archive(encoded.value(), format.value(), std::nullopt); });
+    double encode_seconds =
+        best_seconds(kRounds, [&] { (void)encode_archive(format.value(), entries); });
+    double decode_seconds = best_seconds(
+        kRounds, [&] { (void)decode_archive(encoded.value(), format.value(), std::nullopt); });
     double megabytes = static_cast<double>(total) / 1e6;
-    std::printf("encode %.1f\ndecode %.1f\nsize %zu\n", megabytes / encode_seconds, megabytes / decode_seconds,
-                encoded.value().size());
+    std::printf("encode %.1f\ndecode %.1f\nsize %zu\n", megabytes / encode_seconds,
+                megabytes / decode_seconds, encoded.value().size());
     return 0;
 }

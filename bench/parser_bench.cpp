@@ -1,5 +1,5 @@
-#include "passes/pipeline.h"
 #include "front_corpus.h"
+#include "passes/pipeline.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,12 +2,12 @@
 // per second stay level as programs grow, in size and in nesting, when a
 // pass is linear.
 
-#include "passes/pipeline.h"
 #include "front_corpus.h"
-#include "passes/source_renderer.h"
 #include "passes/infer.h"
 #include "passes/optimizer.h"
+#include "passes/pipeline.h"
 #include "passes/sema.h"
+#include "passes/source_renderer.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

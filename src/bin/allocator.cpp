@@ -72,7 +72,8 @@ void* allocate(std::size_t size) {
 }
 
 void* allocate(std::size_t size, std::align_val_t alignment) {
-    return allocate_or_throw([=] { return mi_malloc_aligned(size, static_cast<std::size_t>(alignment)); });
+    return allocate_or_throw(
+        [=] { return mi_malloc_aligned(size, static_cast<std::size_t>(alignment)); });
 }
 
 } // namespace

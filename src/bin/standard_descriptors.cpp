@@ -28,7 +28,7 @@ void open_closed_standard_descriptors(int, char**, char**) {
     }
 }
 
-[[gnu::used, gnu::section(".preinit_array")]] void (*open_standard_descriptors_first)(int, char**, char**) =
-    open_closed_standard_descriptors;
+[[gnu::used, gnu::section(".preinit_array")]] void (*open_standard_descriptors_first)(
+    int, char**, char**) = open_closed_standard_descriptors;
 
 } // namespace

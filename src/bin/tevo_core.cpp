@@ -2,16 +2,16 @@
 //   tevo-core [-I dir]... [--deny=CAP,...] [--denymodule=MOD,...] [-d[=N]] FILE [ARGS...]
 // It runs one script and reports an error's display text on standard error.
 
-#include <cstdio>
-#include <csignal>
-#include <string>
-#include <vector>
-
 #include "cli/options.h"
 #include "common/stack.h"
 #include "runtime/modules/module_roots.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/worker_threads.h"
+#include "runtime/runtime.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,7 +30,9 @@ void add_comma_separated(std::set<std::string>& out, std::string_view list) {
 int usage(std::string_view fault = {}) {
     if (!fault.empty())
         std::fprintf(stderr, "tevo-core: %.*s\n", static_cast<int>(fault.size()), fault.data());
-    std::fputs("usage: tevo-core [-I dir] [--deny=CAP] [--denymodule=MODULE] [-d[=N]] FILE [ARGS...]\n", stderr);
+    std::fputs(
+        "usage: tevo-core [-I dir] [--deny=CAP] [--denymodule=MODULE] [-d[=N]] FILE [ARGS...]\n",
+        stderr);
     return 2;
 }
 
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
     std::filesystem::path script = argv[i++];
     std::vector<std::string> args(argv + i, argv + argc);
 
-    tevo::Runtime runtime = tevo::Runtime::with_policy(tevo::module_search_roots(roots), std::move(policy));
+    tevo::Runtime runtime =
+        tevo::Runtime::with_policy(tevo::module_search_roots(roots), std::move(policy));
     runtime.set_keep_output(false); // streamed only
     auto result = runtime.run_script_file_with_args(script, args);
     if (result.is_error()) {

@@ -1,12 +1,12 @@
 // tevo-core-run-tests: runs Tevo test scripts and judges their TAP output.
 
-#include <csignal>
-#include <string>
-#include <vector>
-
 #include "common/stack.h"
 #include "runner/run_tests.h"
 #include "runtime/platform/worker_threads.h"
+
+#include <csignal>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     tevo::raise_stack_limit();

@@ -160,7 +160,8 @@ std::string test_runner_help() {
            option_line("--deny=CAP", "deny runtime capability (repeatable or comma-separated)") +
            option_line("--denymodule=MODULE",
                        "deny a specific module (repeatable or comma-separated)") +
-           option_line("--largest-text=BYTES", "largest text one operation builds (defaults to 1 GiB)") +
+           option_line("--largest-text=BYTES",
+                       "largest text one operation builds (defaults to 1 GiB)") +
            option_line("--deepest-xml=LEVELS",
                        "deepest XML tree written or searched (defaults to 100000)") +
            option_line("-h, --help", "show this help");

@@ -1,4 +1,5 @@
 #include "common/error.h"
+
 #include "common/os_error.h"
 
 #include <cstring>
@@ -109,7 +110,7 @@ TevoCoreError TevoCoreError::thrown_with_token(std::string value, std::string to
 }
 
 TevoCoreError TevoCoreError::thrown_with_payload(std::string value, std::string token,
-                                                std::unique_ptr<ThrownPayload> payload) {
+                                                 std::unique_ptr<ThrownPayload> payload) {
     auto error = thrown_with_token(std::move(value), std::move(token));
     error.m_record->payload = std::move(payload);
     return error;

@@ -39,7 +39,9 @@ std::string number_text(double value) {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Whether a text out of the double range lies above it rather than below:
 // the place of its first significant digit relative to the decimal point,

@@ -21,7 +21,8 @@ std::shared_mutex& environment_lock() {
 ReadGuard::ReadGuard() : m_lock(environment_lock()) {}
 
 bool is_valid_name(std::string_view name) {
-    return !name.empty() && name.find_first_of(std::string_view("=\0", 2)) == std::string_view::npos;
+    return !name.empty() &&
+           name.find_first_of(std::string_view("=\0", 2)) == std::string_view::npos;
 }
 
 std::optional<std::string> get(std::string_view name) {

@@ -28,7 +28,8 @@ uintptr_t measure_floor();
 // that runs on a stack of its own (a task fiber) sets the bound for that
 // stack while it runs there. Inline: every call of a function checks it.
 inline bool stack_nearly_exhausted() {
-    uintptr_t floor = stack_detail::t_measured ? stack_detail::t_floor : stack_detail::measure_floor();
+    uintptr_t floor =
+        stack_detail::t_measured ? stack_detail::t_floor : stack_detail::measure_floor();
     return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
 }
 

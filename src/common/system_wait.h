@@ -57,7 +57,8 @@ Unit limit_in(std::chrono::duration<Rep, Period> limit) {
 // huge limit never overflows on its way to the clock's.
 template <typename Rep, typename Period>
 std::optional<std::chrono::steady_clock::time_point>
-deadline_after(std::chrono::steady_clock::time_point start, std::chrono::duration<Rep, Period> limit) {
+deadline_after(std::chrono::steady_clock::time_point start,
+               std::chrono::duration<Rep, Period> limit) {
     using Clock = std::chrono::steady_clock;
     using Limit = std::chrono::duration<Rep, Period>;
     if (limit >= std::chrono::duration_cast<Limit>(Clock::time_point::max() - start))

@@ -84,7 +84,9 @@ std::u32string decode_lossy(std::string_view text) {
     return out;
 }
 
-bool is_valid(std::string_view text) { return !find_fault(text); }
+bool is_valid(std::string_view text) {
+    return !find_fault(text);
+}
 
 std::optional<Fault> find_fault(std::string_view text) {
     size_t i = 0;
@@ -103,7 +105,8 @@ std::optional<Fault> find_fault(std::string_view text) {
         size_t start = i;
         char32_t c;
         if (!decode_next(text, i, c))
-            return Fault{start, i - start, i >= text.size() && i - start < sequence_length(text[start])};
+            return Fault{start, i - start,
+                         i >= text.size() && i - start < sequence_length(text[start])};
     }
     return std::nullopt;
 }
@@ -111,7 +114,8 @@ std::optional<Fault> find_fault(std::string_view text) {
 std::string describe(const Fault& fault) {
     if (fault.incomplete)
         return fmt::format("incomplete utf-8 byte sequence from index {}", fault.index);
-    return fmt::format("invalid utf-8 sequence of {} bytes from index {}", fault.length, fault.index);
+    return fmt::format("invalid utf-8 sequence of {} bytes from index {}", fault.length,
+                       fault.index);
 }
 
 } // namespace tevo::utf8

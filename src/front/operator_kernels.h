@@ -83,7 +83,8 @@ inline bool lower_cases_first(BinaryOp op) {
 // the rest: a walk compares single characters with one-character literals.
 inline bool same_text(std::string_view left, std::string_view right) {
     return left.size() == right.size() &&
-           (left.empty() || (left[0] == right[0] && (left.size() == 1 || left.substr(1) == right.substr(1))));
+           (left.empty() ||
+            (left[0] == right[0] && (left.size() == 1 || left.substr(1) == right.substr(1))));
 }
 
 // OperatorKernel::TextOrder, from the texts (already lower-cased where the
@@ -98,8 +99,9 @@ inline bool text_order_holds(BinaryOp op, std::string_view left, std::string_vie
     default: break;
     }
     const bool first_bytes_differ = !left.empty() && !right.empty() && left[0] != right[0];
-    int order = first_bytes_differ ? static_cast<unsigned char>(left[0]) - static_cast<unsigned char>(right[0])
-                                   : left.compare(right);
+    int order = first_bytes_differ
+                    ? static_cast<unsigned char>(left[0]) - static_cast<unsigned char>(right[0])
+                    : left.compare(right);
     switch (op) {
     case BinaryOp::TextGreater:
     case BinaryOp::TextGreaterFold: return order > 0;

@@ -39,7 +39,6 @@ bool Parser::is_assignable(const Expr* target) {
     }
 }
 
-
 Result<Expr*> Parser::parse_expression_root() {
     Expr* expression = TRY(parse_expression());
     if (!at_eof())

@@ -489,7 +489,8 @@ private:
             expression(assignment->left, true);
             if (assignment->op == AssignOp::Replace) {
                 // Only the pattern; the replacement runs once per match.
-                if (is<Binary>(assignment->right) && as<Binary>(assignment->right)->op == BinaryOp::Replacement)
+                if (is<Binary>(assignment->right) &&
+                    as<Binary>(assignment->right)->op == BinaryOp::Replacement)
                     expression(as<Binary>(assignment->right)->left);
             } else if (assignment->op == AssignOp::AssignIfNull) {
                 conditionally([&] { expression(assignment->right); });

@@ -22,9 +22,8 @@ parse_program_with_compile_options_and_source_file(std::string_view source,
     return program;
 }
 
-Result<ProgramRef>
-parse_program_at_level_for_tests(std::string_view source, uint8_t level,
-                                 std::optional<std::string_view> source_file) {
+Result<ProgramRef> parse_program_at_level_for_tests(std::string_view source, uint8_t level,
+                                                    std::optional<std::string_view> source_file) {
     CompileOptions options;
     options.optimization = OptimizationOptions::for_level(level);
     options.validate = true;

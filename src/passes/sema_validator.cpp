@@ -14,7 +14,6 @@
 
 namespace tevo::sema {
 
-
 using namespace ast;
 
 namespace {

@@ -31,7 +31,8 @@ std::vector<std::string> value_keys(BinaryOp op, const Expr* value) {
                 return {switch_keys::number_key(0.0), switch_keys::number_key(-0.0)};
             return {switch_keys::number_key(*number)};
         }
-        case ExprKind::StringLiteral: return {switch_keys::string_key(as<StringLiteral>(value)->value)};
+        case ExprKind::StringLiteral:
+            return {switch_keys::string_key(as<StringLiteral>(value)->value)};
         case ExprKind::BooleanLiteral:
             return {switch_keys::boolean_key(as<BooleanLiteral>(value)->value)};
         case ExprKind::NullLiteral: return {switch_keys::null_key()};

@@ -4,13 +4,13 @@
 // to the same streams, so only the parent, which reads them all, sees the
 // whole TAP. The child ends as the interpreter program would.
 
-#include <cstdio>
-#include <fmt/format.h>
-
 #include "cli/options.h"
 #include "runner/run_tests.h"
 #include "runtime/modules/module_roots.h"
 #include "runtime/runtime.h"
+
+#include <cstdio>
+#include <fmt/format.h>
 
 namespace tevo::runner {
 
@@ -36,11 +36,13 @@ int run_child_mode(std::span<const std::string> arguments) {
         return 0;
     }
     if (options.paths.size() != 1) {
-        print_error(fmt::format("usage: tevo-core-run-tests {} [options] <test-file>", kRunOneArgument));
+        print_error(
+            fmt::format("usage: tevo-core-run-tests {} [options] <test-file>", kRunOneArgument));
         return 2;
     }
 
-    std::vector<std::filesystem::path> include_dirs(options.include_dirs.begin(), options.include_dirs.end());
+    std::vector<std::filesystem::path> include_dirs(options.include_dirs.begin(),
+                                                    options.include_dirs.end());
     RuntimePolicy policy;
     for (const std::string& capability : options.deny)
         if (!capability.empty())

@@ -25,7 +25,8 @@ std::vector<std::string> environment_with(const std::string& extra) {
 
 // Reads both of the child's pipes to their ends, handing on each piece as
 // it is read. The system's error number when a read fails, else 0.
-int pass_on_output(platform::SpawnedChild& child, FunctionRef<void(ChildStream, std::string_view)> on_output) {
+int pass_on_output(platform::SpawnedChild& child,
+                   FunctionRef<void(ChildStream, std::string_view)> on_output) {
     std::array<pollfd, 2> pipes{{{child.output.get(), POLLIN, 0}, {child.errors.get(), POLLIN, 0}}};
     constexpr std::array<ChildStream, 2> streams{ChildStream::Output, ChildStream::Errors};
     std::array<char, 64 * 1024> buffer;
@@ -52,7 +53,8 @@ int pass_on_output(platform::SpawnedChild& child, FunctionRef<void(ChildStream, 
 
 } // namespace
 
-Result<ChildOutcome> run_child_process(const std::string& program, const std::vector<std::string>& arguments,
+Result<ChildOutcome> run_child_process(const std::string& program,
+                                       const std::vector<std::string>& arguments,
                                        const std::string& extra_environment,
                                        FunctionRef<void(ChildStream, std::string_view)> on_output) {
     using namespace platform;

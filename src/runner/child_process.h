@@ -1,12 +1,12 @@
 #pragma once
 
+#include "common/function_ref.h"
+#include "common/result.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "common/function_ref.h"
-#include "common/result.h"
 
 namespace tevo::runner {
 
@@ -23,7 +23,8 @@ struct ChildOutcome {
 // (both streams read together, so a child writing much to both cannot
 // stall; nothing is kept) and waiting for it. Fails with the operating
 // system's error text when it cannot be started or read.
-Result<ChildOutcome> run_child_process(const std::string& program, const std::vector<std::string>& arguments,
+Result<ChildOutcome> run_child_process(const std::string& program,
+                                       const std::vector<std::string>& arguments,
                                        const std::string& extra_environment,
                                        FunctionRef<void(ChildStream, std::string_view)> on_output);
 

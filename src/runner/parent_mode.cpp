@@ -3,13 +3,6 @@
 // it by its exit status and its TAP output, and prints the result lines and
 // total.
 
-#include <algorithm>
-#include <cerrno>
-#include <filesystem>
-#include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "cli/collect.h"
 #include "cli/options.h"
 #include "common/program_path.h"
@@ -17,6 +10,13 @@
 #include "runner/child_process.h"
 #include "runner/run_tests.h"
 #include "runner/tap_check.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tevo::runner {
 
@@ -34,7 +34,9 @@ void write_out(int fd, std::string_view text) {
     }
 }
 
-void fail_line(const std::string& text) { write_out(STDERR_FILENO, text + "\n"); }
+void fail_line(const std::string& text) {
+    write_out(STDERR_FILENO, text + "\n");
+}
 
 std::string lossy(std::string_view bytes) {
     return utf8::is_valid(bytes) ? std::string(bytes) : utf8::encode(utf8::decode_lossy(bytes));
@@ -108,17 +110,20 @@ Result<std::vector<std::string>> collect_tests(const std::vector<std::string>& p
     for (const std::string& path : paths) {
         struct stat info {};
         if (stat(path.c_str(), &info) != 0)
-            return TevoCoreError::cli(fmt::format("failed to stat {}: {}", path, os_error_text(errno)));
+            return TevoCoreError::cli(
+                fmt::format("failed to stat {}: {}", path, os_error_text(errno)));
         if (S_ISDIR(info.st_mode))
             TRY(cli::collect_dir(path, {"tvx"}, files));
-        else if (S_ISREG(info.st_mode) && cli::file_extension(std::filesystem::path(path).filename().string()) == "tvx")
+        else if (S_ISREG(info.st_mode) &&
+                 cli::file_extension(std::filesystem::path(path).filename().string()) == "tvx")
             files.push_back(path);
     }
     cli::sort_and_dedupe(files);
     return files;
 }
 
-std::vector<std::string> child_arguments(const cli::TestRunnerOptions& options, const std::string& test) {
+std::vector<std::string> child_arguments(const cli::TestRunnerOptions& options,
+                                         const std::string& test) {
     std::vector<std::string> arguments{kRunOneArgument};
     for (const std::string& dir : options.include_dirs) {
         arguments.push_back("-I");
@@ -169,7 +174,8 @@ int run_parent_mode(std::span<const std::string> arguments) {
         fail_line(self.error().message());
         return 2;
     }
-    std::string interpreter = (std::filesystem::path(self.value()).parent_path() / "tevo-core").string();
+    std::string interpreter =
+        (std::filesystem::path(self.value()).parent_path() / "tevo-core").string();
     struct stat info {};
     if (stat(interpreter.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         fail_line(fmt::format("could not locate tevo-core binary next to {}", self.value()));
@@ -189,7 +195,8 @@ int run_parent_mode(std::span<const std::string> arguments) {
         bool output_line_ended = true;
         bool errors_line_ended = true;
         LossyEcho output(STDOUT_FILENO, output_line_ended);
-        LossyEcho errors(STDERR_FILENO, errors_shared_place ? output_line_ended : errors_line_ended);
+        LossyEcho errors(STDERR_FILENO,
+                         errors_shared_place ? output_line_ended : errors_line_ended);
         bool echo = options.quiet == 0;
         Result<ChildOutcome> run = run_child_process(
             program.value(), child_arguments(options, test), "TEVO=" + interpreter,
@@ -212,7 +219,7 @@ int run_parent_mode(std::span<const std::string> arguments) {
         bool ok = child.exited_normally && child.exit_status == 0 && tap.passed;
         ok ? ++passed : ++failed;
         if (options.quiet != 2) {
-            std::string line = ok             ? fmt::format("✅  {}\n", test)
+            std::string line = ok            ? fmt::format("✅  {}\n", test)
                                : tap.message ? fmt::format("❌  {} ({})\n", test, *tap.message)
                                              : fmt::format("❌  {}\n", test);
             // The verdict starts a line of its own, also after echoed output
@@ -223,8 +230,8 @@ int run_parent_mode(std::span<const std::string> arguments) {
         }
     }
     if ((options.quiet == 0 && passed + failed > 1) || options.quiet == 2) {
-        write_out(STDOUT_FILENO, fmt::format("{}  total: {} passed, {} failed\n", failed == 0 ? "✅" : "❌",
-                                             passed, failed));
+        write_out(STDOUT_FILENO, fmt::format("{}  total: {} passed, {} failed\n",
+                                             failed == 0 ? "✅" : "❌", passed, failed));
     }
     return failed == 0 ? 0 : 1;
 }

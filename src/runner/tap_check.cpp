@@ -1,21 +1,24 @@
 #include "runner/tap_check.h"
 
+#include "common/utf8.h"
+#include "common/white_space.h"
+
 #include <charconv>
 #include <cstdint>
 #include <fmt/format.h>
-
-#include "common/utf8.h"
-#include "common/white_space.h"
 
 namespace tevo {
 
 namespace {
 
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool is_ascii_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
 
 // "word" alone or followed by ASCII white space.
 bool starts_test_line(std::string_view line, std::string_view word) {
-    return line.starts_with(word) && (line.size() == word.size() || is_ascii_space(line[word.size()]));
+    return line.starts_with(word) &&
+           (line.size() == word.size() || is_ascii_space(line[word.size()]));
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -131,7 +134,8 @@ TapResult TapCheck::finish() {
     if (!m_plan)
         return {"bad TAP plan: missing top-level plan", false};
     if (*m_plan != m_count)
-        return {fmt::format("bad TAP plan: planned {} top-level tests, saw {}", *m_plan, m_count), false};
+        return {fmt::format("bad TAP plan: planned {} top-level tests, saw {}", *m_plan, m_count),
+                false};
     return {std::nullopt, !m_failed};
 }
 

@@ -45,7 +45,8 @@ class Runtime : public ModuleRuntime {
 public:
     // A runtime with the native library (made in runtime/embedding, above
     // the core and the library).
-    static Runtime with_policy(std::vector<std::filesystem::path> module_roots, RuntimePolicy policy);
+    static Runtime with_policy(std::vector<std::filesystem::path> module_roots,
+                               RuntimePolicy policy);
     // A runtime whose native modules are the given library's; a worker's
     // runtime is cancelled through `worker_cancel`. Stops the process with
     // "tevo-core async executor should initialize" when the runtime's
@@ -96,8 +97,10 @@ public:
     Result<ExecutionOutput> run_script_file(const std::filesystem::path& path);
     Result<ExecutionOutput> run_script_file_with_args(const std::filesystem::path& path,
                                                       const std::vector<std::string>& args);
-    Result<ExecutionOutput> run_script_source_with_args_and_source_file_inner(
-        std::string_view source, const std::vector<std::string>& args, std::optional<std::string> source_file);
+    Result<ExecutionOutput>
+    run_script_source_with_args_and_source_file_inner(std::string_view source,
+                                                      const std::vector<std::string>& args,
+                                                      std::optional<std::string> source_file);
     void reset_top_level_execution_state();
     Result<void> emit_semantic_warnings(const ast::Program& program);
     Result<void> call_main_if_present(const EnvRef& global, const std::vector<std::string>& args);
@@ -106,7 +109,8 @@ public:
                                const std::vector<std::string>& args);
     void install_builtins(const EnvRef& scope);
     Value current_system_value();
-    void define_file_const(const EnvRef& scope, std::optional<std::string_view> source_file, bool absolute);
+    void define_file_const(const EnvRef& scope, std::optional<std::string_view> source_file,
+                           bool absolute);
     Result<void> emit_stdout(std::string_view text);
     Result<void> emit_stderr(std::string_view text);
     const ExecutionOutput& output() const;

@@ -14,8 +14,9 @@ namespace {
 
 constexpr uint64_t kFuzzDecodeLimit = uint64_t{1} << 20;
 
-constexpr ArchiveFormat kFormats[] = {ArchiveFormat::zip,     ArchiveFormat::tar, ArchiveFormat::tar_gz,
-                                      ArchiveFormat::tar_bz2, ArchiveFormat::gz,  ArchiveFormat::bz2};
+constexpr ArchiveFormat kFormats[] = {ArchiveFormat::zip,    ArchiveFormat::tar,
+                                      ArchiveFormat::tar_gz, ArchiveFormat::tar_bz2,
+                                      ArchiveFormat::gz,     ArchiveFormat::bz2};
 
 bool same_entries(const std::vector<ArchiveEntry>& left, const std::vector<ArchiveEntry>& right) {
     if (left.size() != right.size())

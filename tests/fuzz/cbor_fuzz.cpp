@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!text.starts_with("Invalid Tevo Marshal CBOR: "))
             abort();
         // The decoder refuses only text that is not UTF-8, after the scan.
-        if (!cbor::check_whole_item(bytes).is_error() && !text.starts_with("Invalid Tevo Marshal CBOR: decode failed: "))
+        if (!cbor::check_whole_item(bytes).is_error() &&
+            !text.starts_with("Invalid Tevo Marshal CBOR: decode failed: "))
             abort();
         return 0;
     }

@@ -18,18 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (first.is_error())
             continue;
         for (bool pretty : {false, true}) {
-            Result<std::string> written = stdlib::json::encode_json_value(first.value(), pretty, true, 0);
+            Result<std::string> written =
+                stdlib::json::encode_json_value(first.value(), pretty, true, 0);
             if (written.is_error()) {
                 // Numbers too large to read become infinities, which have
                 // no JSON form.
-                if (written.error().message() != "encode failed: NaN and infinity have no JSON form")
+                if (written.error().message() !=
+                    "encode failed: NaN and infinity have no JSON form")
                     abort();
                 break;
             }
             Result<Value> second = stdlib::json::parse_json_text(written.value(), pairlists);
             if (second.is_error())
                 abort();
-            Result<std::string> rewritten = stdlib::json::encode_json_value(second.value(), pretty, true, 0);
+            Result<std::string> rewritten =
+                stdlib::json::encode_json_value(second.value(), pretty, true, 0);
             if (rewritten.is_error() || rewritten.value() != written.value())
                 abort();
         }

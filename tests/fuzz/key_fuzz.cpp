@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view der(reinterpret_cast<const char*>(data), size);
     for (std::string_view algorithm : {"ed25519", "ecdsa-p256-sha256", "ecdsa-p384-sha384"}) {
         if (std::optional<std::string> public_key = public_key_from_spki(algorithm, der)) {
-            std::optional<std::string> again = public_key_from_spki(algorithm, spki_der(algorithm, *public_key));
+            std::optional<std::string> again =
+                public_key_from_spki(algorithm, spki_der(algorithm, *public_key));
             if (!again || *again != *public_key)
                 abort();
         }

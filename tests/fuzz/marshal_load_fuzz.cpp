@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Result<Value> loaded = stdlib::marshal::load_value(native_runtime, bytes);
     if (loaded.is_error()) {
         if (!loaded.error().must_propagate() &&
-            !loaded.error().message().starts_with("UnmarshallingException: std/marshal.load failed: "))
+            !loaded.error().message().starts_with(
+                "UnmarshallingException: std/marshal.load failed: "))
             abort();
     } else {
         tear_down(loaded.release_value());

@@ -2,9 +2,9 @@
 // round trips of what it reads: a Certificate object's state table reads
 // back as the same fields, and the PEM text of the DER gives it back.
 
+#include "runtime/object/object.h"
 #include "runtime/stdlib/secure/pem.h"
 #include "runtime/stdlib/secure/state_tables.h"
-#include "runtime/object/object.h"
 #include "runtime/value/records.h"
 
 #include <cstdint>
@@ -21,9 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     Value object = certificate_object(state.value());
     Result<CertificateState> again = certificate_state(object.as<ObjectValue>()->base, "fuzz");
-    if (again.is_error() || again.value().der != state.value().der || again.value().subject != state.value().subject ||
-        again.value().issuer != state.value().issuer || again.value().serial != state.value().serial ||
-        again.value().not_before != state.value().not_before || again.value().not_after != state.value().not_after ||
+    if (again.is_error() || again.value().der != state.value().der ||
+        again.value().subject != state.value().subject ||
+        again.value().issuer != state.value().issuer ||
+        again.value().serial != state.value().serial ||
+        again.value().not_before != state.value().not_before ||
+        again.value().not_after != state.value().not_after ||
         again.value().public_key != state.value().public_key)
         abort();
     std::optional<std::string> der = first_pem_block(certificate_der_to_pem(bytes), "CERTIFICATE");

@@ -21,7 +21,8 @@ using namespace tevo::stdlib::xml;
 namespace {
 
 constexpr std::string_view kExpressions[] = {
-    "//*", "//@*", "count(//node())", "string(.)", "//text()[last()]", "name(//*[last()])", "..", "/",
+    "//*", "//@*", "count(//node())", "string(.)", "//text()[last()]", "name(//*[last()])",
+    "..",  "/",
 };
 
 void exercise(stdlib::NativeRuntime& runtime, std::string_view text) {

@@ -133,7 +133,8 @@ TEST(Access, ObjectsAnswerKeysByFieldThenMethodThenNestedClass) {
     klass->mutable_body().methods[Symbol::intern("shared_name")] = method;
     auto nested = Ref<UserClassValue>::make();
     nested->name = Symbol::intern("Inner");
-    klass->mutable_body().nested_classes[Symbol::intern("Inner")] = Value::from(Kind::UserClass, nested);
+    klass->mutable_body().nested_classes[Symbol::intern("Inner")] =
+        Value::from(Kind::UserClass, nested);
     FieldSpec typed;
     typed.name = Symbol::intern("count");
     typed.declared_type = Symbol::intern("Number");

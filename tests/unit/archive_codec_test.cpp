@@ -25,7 +25,8 @@ T value_of(Result<T> result) {
     return result.release_value();
 }
 
-std::vector<ArchiveEntry> entries_of(std::initializer_list<std::pair<const char*, std::string>> list) {
+std::vector<ArchiveEntry>
+entries_of(std::initializer_list<std::pair<const char*, std::string>> list) {
     std::vector<ArchiveEntry> entries;
     for (const auto& [path, data] : list)
         entries.push_back(ArchiveEntry{std::string(path), data});
@@ -39,7 +40,8 @@ const std::string kMegabyte(1 << 20, 'z');
 TEST(ArchiveLimits, GzipAndBzip2StopAtTheBound) {
     std::string gz = value_of(gzip_bytes(kMegabyte, std::nullopt));
     std::string bz = value_of(bzip2_bytes(kMegabyte));
-    std::string over = "Archive decode failed: decompressed data exceeds the limit of 1048575 bytes";
+    std::string over =
+        "Archive decode failed: decompressed data exceeds the limit of 1048575 bytes";
     DecodeBudget exact(kMegabyte.size());
     EXPECT_EQ(value_of(gunzip_bytes(gz, exact)).data, kMegabyte);
     EXPECT_EQ(exact.remaining(), 0u);
@@ -57,9 +59,12 @@ TEST(ArchiveLimits, OneBudgetCoversEveryMemberAndLayer) {
     std::string tgz = value_of(encode_archive(ArchiveFormat::tar_gz, two));
     std::string tbz = value_of(encode_archive(ArchiveFormat::tar_bz2, two));
     for (const std::string* bytes : {&zip, &tgz, &tbz}) {
-        ArchiveFormat format = bytes == &zip ? ArchiveFormat::zip : bytes == &tgz ? ArchiveFormat::tar_gz
-                                                                                  : ArchiveFormat::tar_bz2;
-        EXPECT_EQ(value_of(decode_archive(*bytes, format, std::nullopt, DecodeBudget(3 << 20))).size(), 2u);
+        ArchiveFormat format = bytes == &zip   ? ArchiveFormat::zip
+                               : bytes == &tgz ? ArchiveFormat::tar_gz
+                                               : ArchiveFormat::tar_bz2;
+        EXPECT_EQ(
+            value_of(decode_archive(*bytes, format, std::nullopt, DecodeBudget(3 << 20))).size(),
+            2u);
         EXPECT_EQ(error_text(decode_archive(*bytes, format, std::nullopt, DecodeBudget(3 << 19))),
                   "Archive decode failed: decompressed data exceeds the limit of 1572864 bytes");
     }
@@ -79,7 +84,8 @@ namespace {
 class HeapWatch {
 public:
     HeapWatch() {
-        static const bool installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) > 0;
+        static const bool installed =
+            __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) > 0;
         EXPECT_TRUE(installed);
         s_peak = s_live.load();
         m_start = s_live.load();
@@ -127,10 +133,12 @@ TEST(ArchiveLimits, ABombNeverHoldsMoreThanTheBudget) {
     one.clear();
     for (const Bomb& bomb : bombs) {
         HeapWatch watch;
-        EXPECT_EQ(error_text(decode_archive(bomb.bytes, bomb.format, std::nullopt, DecodeBudget(kBudget))),
+        EXPECT_EQ(error_text(
+                      decode_archive(bomb.bytes, bomb.format, std::nullopt, DecodeBudget(kBudget))),
                   "Archive decode failed: decompressed data exceeds the limit of 16777216 bytes")
             << format_name(bomb.format);
-        EXPECT_LE(watch.peak_growth(), static_cast<int64_t>(kBudget) + kWorkingState) << format_name(bomb.format);
+        EXPECT_LE(watch.peak_growth(), static_cast<int64_t>(kBudget) + kWorkingState)
+            << format_name(bomb.format);
     }
 }
 #endif
@@ -159,7 +167,8 @@ TEST(ArchiveStreams, CorruptGzipIsRefused) {
     std::string gz = value_of(gzip_bytes("some text to compress", std::nullopt));
     gz[gz.size() - 6] ^= 1; // the CRC-32
     DecodeBudget budget;
-    EXPECT_EQ(error_text(gunzip_bytes(gz, budget)), "Archive decode failed: invalid gzip data: incorrect data check");
+    EXPECT_EQ(error_text(gunzip_bytes(gz, budget)),
+              "Archive decode failed: invalid gzip data: incorrect data check");
     EXPECT_EQ(error_text(gzip_bytes("x", std::string_view("a\0b", 3))),
               "Archive encode failed: a gzip file name cannot hold a NUL byte");
 }
@@ -176,7 +185,9 @@ TEST(ArchiveStreams, DetectionInflatesOnlyWhatItTests) {
 namespace {
 
 // The offset of the first central-directory header of an archive we wrote.
-size_t central_offset(const std::string& zip) { return read_u32(zip, zip.size() - 22 + 16); }
+size_t central_offset(const std::string& zip) {
+    return read_u32(zip, zip.size() - 22 + 16);
+}
 
 void set_u16(std::string& bytes, size_t at, uint16_t value) {
     bytes[at] = static_cast<char>(value & 0xFF);
@@ -212,16 +223,19 @@ TEST(ArchiveZip, DamagedArchivesAreRefusedWithTheirReason) {
          "unsupported Zip archive: Compression method not supported"},
         {"several disks", [](std::string& z) { set_u16(z, z.size() - 22 + 4, 1); },
          "unsupported Zip archive: Support for multi-disk files is not implemented"},
-        {"a wrong CRC", [&](std::string& z) { set_u32(z, central + 16, 7); }, "invalid Zip archive: Invalid checksum"},
+        {"a wrong CRC", [&](std::string& z) { set_u32(z, central + 16, 7); },
+         "invalid Zip archive: Invalid checksum"},
         {"a declared size too small", [&](std::string& z) { set_u32(z, central + 24, 3); },
          "invalid Zip archive: Member is larger than its declared size"},
         {"a declared size too large", [&](std::string& z) { set_u32(z, central + 24, 300); },
          "invalid Zip archive: Member size differs from its declared size"},
         {"a local header elsewhere", [&](std::string& z) { set_u32(z, central + 42, 5); },
          "invalid Zip archive: Invalid local file header"},
-        {"a directory past the end", [](std::string& z) { set_u32(z, z.size() - 22 + 16, 1 << 30); },
+        {"a directory past the end",
+         [](std::string& z) { set_u32(z, z.size() - 22 + 16, 1 << 30); },
          "invalid Zip archive: Invalid central directory size or offset"},
-        {"more members than the directory holds", [](std::string& z) {
+        {"more members than the directory holds",
+         [](std::string& z) {
              set_u16(z, z.size() - 22 + 8, 2);
              set_u16(z, z.size() - 22 + 10, 2);
          },
@@ -230,7 +244,8 @@ TEST(ArchiveZip, DamagedArchivesAreRefusedWithTheirReason) {
     for (const Case& c : cases) {
         std::string damaged = zip;
         c.damage(damaged);
-        EXPECT_EQ(zip_decode_error(damaged), std::string("Archive decode failed: ") + c.error) << c.what;
+        EXPECT_EQ(zip_decode_error(damaged), std::string("Archive decode failed: ") + c.error)
+            << c.what;
     }
 }
 
@@ -251,10 +266,12 @@ TEST(ArchiveTar, HeadersAreCheckedAndTheEndMarkerEndsReading) {
 
     std::string bad_sum = tar;
     bad_sum[0] = 'b';
-    EXPECT_EQ(error_text(decode_tar(bad_sum)), "Archive decode failed: archive header checksum mismatch");
+    EXPECT_EQ(error_text(decode_tar(bad_sum)),
+              "Archive decode failed: archive header checksum mismatch");
     EXPECT_EQ(error_text(decode_tar(tar.substr(0, 512 + 3))),
               "Archive decode failed: member data runs past the end of the archive");
-    EXPECT_EQ(error_text(decode_tar(tar.substr(0, 100))), "Archive decode failed: archive ends inside a header");
+    EXPECT_EQ(error_text(decode_tar(tar.substr(0, 100))),
+              "Archive decode failed: archive ends inside a header");
     EXPECT_EQ(value_of(decode_tar(std::string(1024, '\0'))).size(), 0u);
     EXPECT_EQ(value_of(decode_tar("")).size(), 0u);
 }
@@ -271,7 +288,8 @@ TEST(ArchiveTar, PathsAreNormalisedAndCheckedLongOrShort) {
         {"/etc/x", "!Archive encode failed: path '/etc/x' is absolute"},
         {"a/../b", "!Archive encode failed: path 'a/../b' has a '..' component"},
         {deep, "!Archive encode failed: path '" + deep + "' has a '..' component"},
-        {"/" + std::string(120, 'a'), "!Archive encode failed: path '/" + std::string(120, 'a') + "' is absolute"},
+        {"/" + std::string(120, 'a'),
+         "!Archive encode failed: path '/" + std::string(120, 'a') + "' is absolute"},
         {"./.", "!Archive encode failed: path './.' names no file"},
         {std::string("a\0b", 3), "!Archive encode failed: a path cannot hold a NUL byte"},
         {"", "!Archive.encode requires path"},
@@ -279,7 +297,7 @@ TEST(ArchiveTar, PathsAreNormalisedAndCheckedLongOrShort) {
     for (const Case& c : cases) {
         Result<std::string> tar = encode_tar({ArchiveEntry{c.path, "x"}});
         std::string outcome = tar.is_error() ? "!" + tar.error().message()
-                                              : *value_of(decode_tar(tar.value())).at(0).path;
+                                             : *value_of(decode_tar(tar.value())).at(0).path;
         EXPECT_EQ(outcome, c.outcome) << c.path;
     }
 }
@@ -289,7 +307,8 @@ TEST(ArchiveTar, LongPathsGoThroughALongNameMember) {
     std::string tar = value_of(encode_tar(entries_of({{path.c_str(), "x"}})));
     EXPECT_EQ(tar[156], 'L');
     EXPECT_EQ(tar.substr(512, path.size() + 1), path + std::string(1, '\0'));
-    EXPECT_EQ(tar.substr(1024, 100), std::string(99, 'p') + std::string(1, '\0')); // cut before the character
+    EXPECT_EQ(tar.substr(1024, 100),
+              std::string(99, 'p') + std::string(1, '\0')); // cut before the character
     EXPECT_EQ(value_of(decode_tar(tar)).at(0).path, path);
 }
 
@@ -303,11 +322,13 @@ TEST(ArchiveTar, CompressedTarsAreReadToTheirEnd) {
     EXPECT_EQ(error_text(decode_archive(gz, ArchiveFormat::tar_gz, std::nullopt)),
               "Archive decode failed: invalid gzip data: incorrect data check");
     std::string bz = value_of(bzip2_bytes(tar));
-    EXPECT_EQ(value_of(decode_archive(bz, ArchiveFormat::tar_bz2, std::nullopt)).at(0).data, "member");
-    EXPECT_EQ(error_text(decode_archive(bz.substr(0, bz.size() - 10), ArchiveFormat::tar_bz2, std::nullopt)),
+    EXPECT_EQ(value_of(decode_archive(bz, ArchiveFormat::tar_bz2, std::nullopt)).at(0).data,
+              "member");
+    EXPECT_EQ(error_text(decode_archive(bz.substr(0, bz.size() - 10), ArchiveFormat::tar_bz2,
+                                        std::nullopt)),
               "Archive decode failed: bzip2 data ends inside a stream");
     std::string big = value_of(encode_tar(entries_of({{"big", kMegabyte}})));
-    EXPECT_EQ(error_text(decode_archive(value_of(gzip_bytes(big, std::nullopt)), ArchiveFormat::tar_gz,
-                                        std::nullopt, DecodeBudget(1000))),
+    EXPECT_EQ(error_text(decode_archive(value_of(gzip_bytes(big, std::nullopt)),
+                                        ArchiveFormat::tar_gz, std::nullopt, DecodeBudget(1000))),
               "Archive decode failed: decompressed data exceeds the limit of 1000 bytes");
 }

@@ -4,9 +4,8 @@
 
 #include "runtime/platform/file_io.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 

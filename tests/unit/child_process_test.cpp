@@ -39,7 +39,9 @@ TEST(ChildProcess, FeedsAndDrainsEveryPipeAtOnce) {
     // read all of its input.
     std::string input(4 << 20, 'i');
     SpawnedChild child =
-        spawn_child(shell("head -c 3000000 /dev/zero; head -c 2000000 /dev/zero >&2; wc -c", Stdio::Pipe)).release_value();
+        spawn_child(
+            shell("head -c 3000000 /dev/zero; head -c 2000000 /dev/zero >&2; wc -c", Stdio::Pipe))
+            .release_value();
     std::string output;
     std::string errors;
     PipeTraffic::Ending ending = exchange_with(child, input, InputUse::AllOfIt, output, errors);
@@ -56,7 +58,8 @@ TEST(ChildProcess, RefusedInputEndsTheExchangeWithoutKillingThisProcess) {
     SpawnedChild child = spawn_child(shell("exec true", Stdio::Pipe)).release_value();
     std::string output;
     std::string errors;
-    PipeTraffic::Ending ending = exchange_with(child, std::string(1 << 20, 'x'), InputUse::AllOfIt, output, errors);
+    PipeTraffic::Ending ending =
+        exchange_with(child, std::string(1 << 20, 'x'), InputUse::AllOfIt, output, errors);
     EXPECT_EQ(ending.kind, PipeTraffic::Ending::Kind::InputFailed);
     EXPECT_EQ(ending.os_error, EPIPE);
     pid_t pid = child.process.pid();
@@ -96,7 +99,8 @@ TEST(ChildProcess, ADeadlineEndsTheWaitWhileAGrandchildHoldsThePipes) {
     std::string output;
     std::string errors;
     auto deadline = PipeTraffic::Clock::now() + std::chrono::milliseconds(100);
-    EXPECT_EQ(traffic_with(child, {}, InputUse::AllOfIt, output, errors).run(deadline).kind, PipeTraffic::Ending::Kind::TimedOut);
+    EXPECT_EQ(traffic_with(child, {}, InputUse::AllOfIt, output, errors).run(deadline).kind,
+              PipeTraffic::Ending::Kind::TimedOut);
     child.process.kill_and_reap();
     EXPECT_TRUE(child.process.reaped());
     EXPECT_TRUE(WIFSIGNALED(child.process.wait_status()));

@@ -104,7 +104,8 @@ TEST(CommandLine, Limits) {
 TEST(CommandLine, TheParseCheckProgramHasNoQuietModes) {
     EXPECT_EQ(parsed({"-q"}, Program::ParseFiles), "unsupported option: -q");
     EXPECT_EQ(parsed({"a", "-Q"}, Program::ParseFiles), "unsupported option: -Q");
-    EXPECT_EQ(parsed({"--largest-text=5"}, Program::ParseFiles), "unsupported option: --largest-text=5");
+    EXPECT_EQ(parsed({"--largest-text=5"}, Program::ParseFiles),
+              "unsupported option: --largest-text=5");
     EXPECT_EQ(parsed({"--deepest-xml=5"}, Program::ParseFiles),
               "unsupported option: --deepest-xml=5");
     EXPECT_EQ(parsed({"-d3", "--deny=x", "a"}, Program::ParseFiles),

@@ -44,7 +44,8 @@ protected:
 };
 
 TEST_F(CodecFiles, LoadAndDumpAtLevelsZeroAndTwo) {
-    testing::ScriptRun run = testing::script_at_levels(m_dir / "files.tvx", testing::folder_setting(m_dir));
+    testing::ScriptRun run =
+        testing::script_at_levels(m_dir / "files.tvx", testing::folder_setting(m_dir));
     ASSERT_FALSE(run.result.is_error()) << testing::describe(run);
     TapResult tap = analyse_tap(run.output.stdout_text);
     EXPECT_TRUE(tap.passed) << run.output.stdout_text;

@@ -290,23 +290,30 @@ TEST(CollectionBuffers, AChangeWhoseCopyIsDroppedCopiesNothing) {
         std::vector<const char*> changes;
     };
     const std::vector<Family> families = {
-        {"{}", "x.set(\"k\" _ i, i)",
+        {"{}",
+         "x.set(\"k\" _ i, i)",
          {"x.remove(\"k5\")", "x.remove(\"absent\")", "x.remove(Pair(\"k1\", 1))", "x.clear()",
           "x.set(\"n\", 1)", "x.set_weak(\"n\", 1)", "x.add(\"n\", 1)", "x.add([\"n\", 1])",
           "x.add_weak(\"n\", 1)"}},
         {"Table()", "x.set(\"k\" _ i, i)", {"x.remove(\"k5\")", "x.clear()", "x.set(\"n\", 1)"}},
-        {"[]", "x.push(i)",
+        {"[]",
+         "x.push(i)",
          {"x.push(1)", "x.append(1)", "x.add(1)", "x.push_weak(1)", "x.unshift(1)", "x.prepend(1)",
-          "x.unshift_weak(1)", "x.set(0, 1)", "x.set_weak(0, 1)", "x.pop()", "x.shift()", "x.clear()"}},
+          "x.unshift_weak(1)", "x.set(0, 1)", "x.set_weak(0, 1)", "x.pop()", "x.shift()",
+          "x.clear()"}},
         {"Stack()", "x.push(i)", {"x.push(1)", "x.clear()"}},
-        {"Set()", "x.add(i)", {"x.remove(5)", "x.add(0)", "x.add_weak(0)", "x.push(0)", "x.clear()"}},
+        {"Set()",
+         "x.add(i)",
+         {"x.remove(5)", "x.add(0)", "x.add_weak(0)", "x.push(0)", "x.clear()"}},
         {"Tags()", "x.add(i)", {"x.remove(5)", "x.clear()"}},
-        {"Bag()", "x.add(i)",
+        {"Bag()",
+         "x.add(i)",
          {"x.remove(5)", "x.remove_first(5)", "x.add(1)", "x.push_weak(1)", "x.clear()"}},
         {"Tally()", "x.add(i)", {"x.remove(5)", "x.remove_first(5)"}},
-        {"PairList()", "x.add(\"k\" _ i, i)",
-         {"x.remove(\"k5\")", "x.remove(Pair(\"k1\", 1))", "x.add(\"n\", 1)",
-          "x.set(\"n\", 1)", "x.set_weak(\"n\", 1)", "x.clear()"}},
+        {"PairList()",
+         "x.add(\"k\" _ i, i)",
+         {"x.remove(\"k5\")", "x.remove(Pair(\"k1\", 1))", "x.add(\"n\", 1)", "x.set(\"n\", 1)",
+          "x.set_weak(\"n\", 1)", "x.clear()"}},
     };
     std::string source = "from std/test/buffers import buffer_of;\n"
                          "from std/test/lowering import is_lowered, fast_path_on;\n"

@@ -4,12 +4,12 @@
 // handed out twice. Seen from outside a script, where the registry can be
 // counted while a long run of statements goes on.
 
-#include "runtime/stdlib/sdk/library_states.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
 #include "runtime/stdlib/db/connect.h"
 #include "runtime/stdlib/db/db_state.h"
 #include "runtime/stdlib/registry/module_index.h"
+#include "runtime/stdlib/sdk/library_states.h"
 
 #include <gtest/gtest.h>
 

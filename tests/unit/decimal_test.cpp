@@ -4,9 +4,8 @@
 
 #include "runtime/stdlib/bignum/decimal.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace tevo::stdlib::bignum {
@@ -28,7 +27,9 @@ std::string text_of(const Result<Decimal>& value) {
     return text.is_error() ? "!" + std::string(text.error().message()) : text.release_value();
 }
 
-std::string text_of(const Decimal& value) { return text_of(Result<Decimal>(value)); }
+std::string text_of(const Decimal& value) {
+    return text_of(Result<Decimal>(value));
+}
 
 // The canonical text of what a text reads as; "?" when it does not read.
 std::string reread(std::string_view text) {
@@ -45,22 +46,50 @@ struct TextCase {
 
 TEST(DecimalText, ReadsDecimalTextIntoItsCanonicalForm) {
     const TextCase cases[] = {
-        {"0", "0"},          {"-0.000", "0"},      {"12.500", "12.5"},         {"+3.25", "3.25"},
-        {"-12", "-12"},      {"1e3", "1000"},      {"1.5E+2", "150"},          {"25e-1", "2.5"},
-        {"1e-6", "0.000001"}, {"0001_000.5_0", "1000.5"}, {".5", "0.5"},       {"5.", "5"},
-        {"1_2e1_0", "120000000000"}, {"0e999999999999999999999", "0"},
+        {"0", "0"},
+        {"-0.000", "0"},
+        {"12.500", "12.5"},
+        {"+3.25", "3.25"},
+        {"-12", "-12"},
+        {"1e3", "1000"},
+        {"1.5E+2", "150"},
+        {"25e-1", "2.5"},
+        {"1e-6", "0.000001"},
+        {"0001_000.5_0", "1000.5"},
+        {".5", "0.5"},
+        {"5.", "5"},
+        {"1_2e1_0", "120000000000"},
+        {"0e999999999999999999999", "0"},
         {"12345678901234567890123456789", "12345678901234567890123456789"},
         {"-0.00000000000000000000000000001", "-0.00000000000000000000000000001"},
         // what does not read
-        {"", "?"},   {"abc", "?"},   {".", "?"},    {"1.2.3", "?"}, {"1__0", "?"}, {"_1", "?"},
-        {"1_", "?"}, {"1_.5", "?"},  {"1e", "?"},   {"1e+", "?"},   {"e5", "?"},   {"+-1", "?"},
-        {" 1", "?"}, {"0x10", "?"},  {"NaN", "?"},  {"inf", "?"},   {"1e_5", "?"},
+        {"", "?"},
+        {"abc", "?"},
+        {".", "?"},
+        {"1.2.3", "?"},
+        {"1__0", "?"},
+        {"_1", "?"},
+        {"1_", "?"},
+        {"1_.5", "?"},
+        {"1e", "?"},
+        {"1e+", "?"},
+        {"e5", "?"},
+        {"+-1", "?"},
+        {" 1", "?"},
+        {"0x10", "?"},
+        {"NaN", "?"},
+        {"inf", "?"},
+        {"1e_5", "?"},
         // the limit, decided from the text alone
-        {"1e10000000", kTooLarge}, {"1e-10000000", kTooLarge}, {"1e999999999999", kTooLarge},
-        {"1e-999999999999999999999999999999", kTooLarge}, {"15e9999999", kTooLarge},
+        {"1e10000000", kTooLarge},
+        {"1e-10000000", kTooLarge},
+        {"1e999999999999", kTooLarge},
+        {"1e-999999999999999999999999999999", kTooLarge},
+        {"15e9999999", kTooLarge},
     };
     for (const TextCase& c : cases)
-        EXPECT_EQ(reread(c.text), c.canonical.starts_with("BigNum") ? "!" + std::string(c.canonical) : c.canonical)
+        EXPECT_EQ(reread(c.text),
+                  c.canonical.starts_with("BigNum") ? "!" + std::string(c.canonical) : c.canonical)
             << c.text;
 }
 
@@ -78,9 +107,18 @@ TEST(DecimalText, TheLongestTextsStillRead) {
 
 TEST(DecimalText, ReadsHexadecimalIntegers) {
     const TextCase cases[] = {
-        {"ff", "255"}, {"FF_ff", "65535"}, {"-1f", "-31"}, {"+10", "16"}, {"000", "0"},
+        {"ff", "255"},
+        {"FF_ff", "65535"},
+        {"-1f", "-31"},
+        {"+10", "16"},
+        {"000", "0"},
         {"ffffffffffffffffffffffffffffffffff", "87112285931760246646623899502532662132735"},
-        {"", "?"}, {"_f", "?"}, {"f_", "?"}, {"g", "?"}, {"0x1", "?"}, {"1.5", "?"},
+        {"", "?"},
+        {"_f", "?"},
+        {"f_", "?"},
+        {"g", "?"},
+        {"0x1", "?"},
+        {"1.5", "?"},
     };
     for (const TextCase& c : cases) {
         Result<std::optional<Decimal>> value = read_hex_integer(c.text);
@@ -120,8 +158,7 @@ TEST(DecimalArithmetic, IsExact) {
         {"5.5", "2", "7.5", "3.5", "11", "1.5"},
         {"0.3", "0.1", "0.4", "0.2", "0.03", "0"},
         {"1e30", "1e-30", "1000000000000000000000000000000.000000000000000000000000000001",
-         "999999999999999999999999999999.999999999999999999999999999999", "1",
-         "0"},
+         "999999999999999999999999999999.999999999999999999999999999999", "1", "0"},
         {"0.125", "-8", "-7.875", "8.125", "-1", "0.125"},
     };
     for (const ArithmeticCase& c : cases) {
@@ -143,7 +180,8 @@ TEST(DecimalArithmetic, RefusesResultsPastTheLimitBeforeBuildingThem) {
     EXPECT_EQ(text_of(subtract(tiny, big)), "!" + std::string(kTooLarge));
     EXPECT_EQ(text_of(divide(big, tiny, 100)), "!" + std::string(kTooLarge));
     EXPECT_EQ(text_of(integer_power(read("10"), 10'000'000)), "!" + std::string(kTooLarge));
-    EXPECT_EQ(text_of(integer_power(read("2"), std::numeric_limits<uint64_t>::max())), "!" + std::string(kTooLarge));
+    EXPECT_EQ(text_of(integer_power(read("2"), std::numeric_limits<uint64_t>::max())),
+              "!" + std::string(kTooLarge));
     // Equal tiny values cancel; the digits that are left are few.
     EXPECT_EQ(text_of(subtract(tiny, tiny)), "0");
     EXPECT_EQ(compare(big, tiny), 1);
@@ -156,10 +194,18 @@ TEST(DecimalArithmetic, ComparesWithoutRounding) {
         int order;
     };
     const Case cases[] = {
-        {"2", "2.00", 0},       {"0.1", "0.10", 0},   {"1", "2", -1},     {"-1", "-2", 1},
-        {"0", "-0.0001", 1},    {"99.99", "100", -1}, {"1e-9999999", "0", 1}, {"1e-9999999", "1e-9999998", -1},
+        {"2", "2.00", 0},
+        {"0.1", "0.10", 0},
+        {"1", "2", -1},
+        {"-1", "-2", 1},
+        {"0", "-0.0001", 1},
+        {"99.99", "100", -1},
+        {"1e-9999999", "0", 1},
+        {"1e-9999999", "1e-9999998", -1},
         {"123456789012345678901234567890", "123456789012345678901234567890.0000001", -1},
-        {"-5e5000000", "3", -1}, {"0.000999", "0.001", -1}, {"10", "9.99999999999999999999", 1},
+        {"-5e5000000", "3", -1},
+        {"0.000999", "0.001", -1},
+        {"10", "9.99999999999999999999", 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(compare(read(c.left), read(c.right)), c.order) << c.left << " <=> " << c.right;
@@ -191,8 +237,14 @@ TEST(DecimalDivision, KeepsAHundredSignificantDigitsRoundedHalfUp) {
         {"2", "-3", "-0." + sixes},
         {"6", "3", "2"},
         {"0", "7", "0"},
-        {"1", "7", "0.1428571428571428571428571428571428571428571428571428571428571428571428571428571428571428571428571429"},
-        {"22", "7", "3.142857142857142857142857142857142857142857142857142857142857142857142857142857142857142857142857143"},
+        {"1", "7",
+         "0."
+         "14285714285714285714285714285714285714285714285714285714285714285714285714285714285714285"
+         "71428571429"},
+        {"22", "7",
+         "3."
+         "14285714285714285714285714285714285714285714285714285714285714285714285714285714285714285"
+         "7142857143"},
         {"123456789.987654321", "0.000333", "370741111074.037"},
         {"1", "0.00001", "100000"},
         // a carry that runs through every kept digit
@@ -212,7 +264,8 @@ TEST(DecimalDivision, KeepsAHundredSignificantDigitsRoundedHalfUp) {
 }
 
 TEST(DecimalPower, IsExact) {
-    EXPECT_EQ(text_of(integer_power(read("3"), 100)), "515377520732011331036461129765621272702107522001");
+    EXPECT_EQ(text_of(integer_power(read("3"), 100)),
+              "515377520732011331036461129765621272702107522001");
     EXPECT_EQ(text_of(integer_power(read("2"), 10)), "1024");
     EXPECT_EQ(text_of(integer_power(read("-2"), 3)), "-8");
     EXPECT_EQ(text_of(integer_power(read("-1"), 4)), "1");
@@ -233,9 +286,12 @@ TEST(DecimalFloat, ConvertsFloatsExactly) {
         {-0.0, "0"},
         {3, "3"},
         {-2.75, "-2.75"},
-        {1e308, "100000000000000001097906362944045541740492309677311846336810682903157585404911491537163328978494688"
-                "899061249669721172515611590283743140088328307009198146046031271664502933027185697489699588559043338"
-                "384466165001178426897626212945177628091195786707458122783970171784415105291802893207873272974885715"
+        {1e308, "1000000000000000010979063629440455417404923096773118463368106829031575854049114915"
+                "37163328978494688"
+                "8990612496697211725156115902837431400883283070091981460460312716645029330271856974"
+                "89699588559043338"
+                "3844661650011784268976262129451776280911957867074581227839701717844151052918028932"
+                "07873272974885715"
                 "430223118336"},
     };
     for (const Case& c : cases) {

@@ -38,9 +38,7 @@ TEST(DictTable, RandomWritesAgreeWithAnOrderedMapAtEverySize) {
             std::string key = "key " + std::to_string(random() % distinct);
             double number = static_cast<double>(step);
             switch (random() % 4) {
-            case 0:
-                EXPECT_EQ(table.erase(key), reference.erase(key)) << key;
-                break;
+            case 0: EXPECT_EQ(table.erase(key), reference.erase(key)) << key; break;
             case 1:
                 table.try_emplace(key, Value::number(number));
                 reference.try_emplace(key, number);

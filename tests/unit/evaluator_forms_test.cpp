@@ -92,8 +92,10 @@ TEST(Replacement, Errors) {
         {"nope ~= /b/ -> later();", "!runtime error: use of undeclared identifier 'nope'"},
         // On a path target the replacement is checked before the path class
         // is looked for.
-        {"let s := \"x\"; s@\"a\" ~= \"b\";", "!runtime error: ~= expects a regexp -> replacement expression"},
-        {"let s := \"x\"; s@\"a\" ~= /a/ -> \"b\";", "!runtime error: module 'std/path/tv' not found"},
+        {"let s := \"x\"; s@\"a\" ~= \"b\";",
+         "!runtime error: ~= expects a regexp -> replacement expression"},
+        {"let s := \"x\"; s@\"a\" ~= /a/ -> \"b\";",
+         "!runtime error: module 'std/path/tv' not found"},
     });
 }
 

@@ -6,9 +6,8 @@
 #include "runtime/platform/file_io.h"
 #include "runtime/platform/file_version.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace tevo {

@@ -4,17 +4,16 @@
 // sizes, standard input with real lines, the blocking warning and the
 // per-run line cursors.
 
-#include "script_harness.h"
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/io/temporaries.h"
-
-#include <gtest/gtest.h>
+#include "script_harness.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,14 +53,20 @@ const std::string kImport = "from std/io import Path, STDIN;\n";
 
 TEST(IoFiles, NamesThatAreNotUtf8NameTheirOwnFile) {
     Scratch scratch;
-    const std::string odd = scratch.at("a\xff" "b");
-    const std::string decoy = scratch.at("a\xEF\xBF\xBD" "b"); // what the odd name shows as
+    const std::string odd = scratch.at("a\xff"
+                                       "b");
+    const std::string decoy = scratch.at("a\xEF\xBF\xBD"
+                                         "b"); // what the odd name shows as
     write_file(odd, "odd");
     write_file(decoy, "decoy");
     std::string listing = run(kImport + "for (p in new Path(\"" + scratch.path() +
                               "\").children()) { say p.basename(), \"=\", p.slurp_utf8(); }");
-    EXPECT_TRUE(listing == "a\xEF\xBF\xBD" "b=odd\na\xEF\xBF\xBD" "b=decoy\n" ||
-                listing == "a\xEF\xBF\xBD" "b=decoy\na\xEF\xBF\xBD" "b=odd\n")
+    EXPECT_TRUE(listing == "a\xEF\xBF\xBD"
+                           "b=odd\na\xEF\xBF\xBD"
+                           "b=decoy\n" ||
+                listing == "a\xEF\xBF\xBD"
+                           "b=decoy\na\xEF\xBF\xBD"
+                           "b=odd\n")
         << listing;
     // Removing the odd one through glob leaves the decoy alone.
     EXPECT_EQ(run(kImport + "for (p in Path.glob(\"" + scratch.path() +
@@ -79,7 +84,8 @@ TEST(IoFiles, OddCurrentDirectoryAndTemporaryDirectory) {
     char saved[4096];
     ASSERT_TRUE(getcwd(saved, sizeof saved));
     ASSERT_EQ(chdir(odd.c_str()), 0);
-    EXPECT_EQ(run(kImport + "say Path.cwd().child(\"inside\").slurp_utf8(), new Path(\"inside\").exists();"),
+    EXPECT_EQ(run(kImport +
+                  "say Path.cwd().child(\"inside\").slurp_utf8(), new Path(\"inside\").exists();"),
               "intrue\n");
     ASSERT_EQ(chdir(saved), 0);
 
@@ -103,7 +109,8 @@ TEST(IoFiles, TemporaryDirectoryThatIsMissing) {
     unsetenv("TMPDIR");
     std::string prefix = "!runtime error: IOError: " + missing + "/tevo-core-";
     EXPECT_EQ(outcome.substr(0, prefix.size()), prefix) << outcome;
-    EXPECT_NE(outcome.find("-0.d: No such file or directory (os error 2)"), std::string::npos) << outcome;
+    EXPECT_NE(outcome.find("-0.d: No such file or directory (os error 2)"), std::string::npos)
+        << outcome;
 }
 
 TEST(IoFiles, SymbolicLinks) {
@@ -112,8 +119,10 @@ TEST(IoFiles, SymbolicLinks) {
     ASSERT_EQ(symlink("target", scratch.at("link").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", scratch.at("dangling").c_str()), 0);
     std::string d = "new Path(\"" + scratch.path() + "\")";
-    EXPECT_EQ(run(kImport + "let l := " + d + ".child(\"link\"); let g := " + d + ".child(\"dangling\");"
-                            "say l.stat(){size}, l.lstat(){size}, l.is_file(), g.exists(), g.remove(), l.realpath().basename();"),
+    EXPECT_EQ(run(kImport + "let l := " + d + ".child(\"link\"); let g := " + d +
+                  ".child(\"dangling\");"
+                  "say l.stat(){size}, l.lstat(){size}, l.is_file(), g.exists(), g.remove(), "
+                  "l.realpath().basename();"),
               "56truefalsetruetarget\n");
     EXPECT_TRUE(exists(scratch.at("target")));
 }
@@ -129,7 +138,8 @@ TEST(IoFiles, TreeRemovalNeverFollowsALink) {
     ASSERT_EQ(symlink(outside.c_str(), (tree + "/sub/link").c_str()), 0);
     ASSERT_EQ(symlink(outside.c_str(), scratch.at("top-link").c_str()), 0);
     std::string d = "new Path(\"" + scratch.path() + "\")";
-    EXPECT_EQ(run(kImport + "say " + d + ".child(\"tree\").remove_tree(), " + d + ".child(\"top-link\").remove_tree();"),
+    EXPECT_EQ(run(kImport + "say " + d + ".child(\"tree\").remove_tree(), " + d +
+                  ".child(\"top-link\").remove_tree();"),
               "truetrue\n");
     EXPECT_FALSE(exists(tree));
     EXPECT_FALSE(exists(scratch.at("top-link")));
@@ -160,7 +170,8 @@ TEST(IoFiles, SizesOfLargeSparseFiles) {
         write_file(path, "");
         if (truncate(path.c_str(), c.size) != 0)
             continue; // a file system that cannot hold it
-        EXPECT_EQ(run(kImport + "say new Path(\"" + path + "\").size_human();"), std::string(c.human) + "\n");
+        EXPECT_EQ(run(kImport + "say new Path(\"" + path + "\").size_human();"),
+                  std::string(c.human) + "\n");
     }
 }
 
@@ -192,7 +203,8 @@ TEST(IoFiles, StandardInputLines) {
                             "function reader(line) { seen.push([line, STDIN.next_line()]); }"
                             "try { STDIN.each_line(reader); } catch { say e; }"
                             "say seen;"
-                            "say STDIN.next_line(true) == '\\xfe\\n', typeof STDIN.next_line(1), STDIN.next_line();"),
+                            "say STDIN.next_line(true) == '\\xfe\\n', typeof STDIN.next_line(1), "
+                            "STDIN.next_line();"),
               "[a\n]\n"
               "runtime error: IOError: stream did not contain valid UTF-8\n"
               "[[b\n, c\n]]\n"
@@ -200,10 +212,13 @@ TEST(IoFiles, StandardInputLines) {
 }
 
 TEST(IoFiles, BlockingWarningWhilePolling) {
-    testing::ScriptRun run = testing::run_source_at_level(
-        kImport + "async function f() { new Path(\"/\").exists(); new Path(\"/\").basename(); }\nawait { f() };", 2, 1);
+    testing::ScriptRun run =
+        testing::run_source_at_level(kImport + "async function f() { new Path(\"/\").exists(); new "
+                                               "Path(\"/\").basename(); }\nawait { f() };",
+                                     2, 1);
     ASSERT_FALSE(run.result.is_error()) << run.result.error().display();
-    EXPECT_EQ(run.output.stderr_text, "BlockingOperation: std/io Path.exists called while polling async task\n");
+    EXPECT_EQ(run.output.stderr_text,
+              "BlockingOperation: std/io Path.exists called while polling async task\n");
     testing::ScriptRun quiet = testing::run_source_at_level(
         kImport + "async function f() { new Path(\"/\").exists(); }\nawait { f() };", 2, 0);
     EXPECT_EQ(quiet.output.stderr_text, "");
@@ -214,10 +229,11 @@ TEST(IoFiles, LineCursorsStartAgainWithEveryRun) {
     write_file(scratch.at("lines"), "1\n2\n");
     Runtime runtime = Runtime::with_policy({}, RuntimePolicy{});
     runtime.set_echo_output(false);
-    std::string source = kImport + "let p := new Path(\"" + scratch.at("lines") + "\"); say [p.next_line(), p.next_line()];";
+    std::string source = kImport + "let p := new Path(\"" + scratch.at("lines") +
+                         "\"); say [p.next_line(), p.next_line()];";
     for (int i = 0; i < 2; ++i) {
-        Result<ExecutionOutput> output =
-            runtime.run_script_source_with_args_and_source_file_inner(source, {}, std::string("t.tvx"));
+        Result<ExecutionOutput> output = runtime.run_script_source_with_args_and_source_file_inner(
+            source, {}, std::string("t.tvx"));
         ASSERT_FALSE(output.is_error());
         EXPECT_EQ(output.value().stdout_text, "[1\n, 2\n]\n");
     }

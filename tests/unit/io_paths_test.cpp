@@ -10,10 +10,9 @@
 #include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/value/records.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +41,8 @@ TEST(NativeObject, EachObjectGetsAClassOfItsOwn) {
     EXPECT_EQ(klass.name.view(), "Gadget");
     EXPECT_NE(object_of(a).klass.get(), object_of(b).klass.get());
     EXPECT_FALSE(klass.parent);
-    EXPECT_TRUE(klass.body().traits.empty() && klass.body().methods.empty() && klass.body().static_methods.empty());
+    EXPECT_TRUE(klass.body().traits.empty() && klass.body().methods.empty() &&
+                klass.body().static_methods.empty());
     ASSERT_EQ(klass.fields.size(), 2u);
     EXPECT_EQ(klass.fields[0].name.view(), "size");
     EXPECT_EQ(klass.fields[0].declared_type.view(), "Number");
@@ -88,10 +88,13 @@ TEST(PathObject, ShapeAndTemporaryMark) {
 TEST(PathObject, KeepsExactBytesOfNamesThatAreNotUtf8) {
     Runtime core = Runtime::with_policy({}, RuntimePolicy{});
     stdlib::NativeRuntime runtime(core);
-    std::string bytes = "/tmp/a\xff" "b";
+    std::string bytes = "/tmp/a\xff"
+                        "b";
     Value path = path_object_with_cleanup(runtime, bytes, std::nullopt);
-    EXPECT_EQ(field(path, "path").text(), "/tmp/a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(object_of(path).base.text(), "/tmp/a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(field(path, "path").text(), "/tmp/a\xEF\xBF\xBD"
+                                          "b");
+    EXPECT_EQ(object_of(path).base.text(), "/tmp/a\xEF\xBF\xBD"
+                                           "b");
     EXPECT_EQ(path_buf_from_value(path), bytes);
     // A script that sets the field names another file on purpose.
     *object_of(path).find_field(Symbol::intern("path")) = Value::string("/other");
@@ -122,8 +125,12 @@ TEST(PathHelpers, JoinAndResolve) {
         const char* right;
         const char* joined;
     } cases[] = {
-        {"/home/u", "x", "/home/u/x"}, {"/home/u/", "x", "/home/u/x"}, {"", "x", "x"},
-        {"a", "/b", "/b"},             {"/home/u", "", "/home/u/"},    {"", "", ""},
+        {"/home/u", "x", "/home/u/x"},
+        {"/home/u/", "x", "/home/u/x"},
+        {"", "x", "x"},
+        {"a", "/b", "/b"},
+        {"/home/u", "", "/home/u/"},
+        {"", "", ""},
         {"a//", "b", "a//b"},
     };
     for (const Case& c : cases)
@@ -166,8 +173,8 @@ TEST(PathHelpers, ErrorStatusAndCursorForms) {
     EXPECT_EQ(entries.size(), 13u);
     EXPECT_EQ(entries.at("mode").as_number(), 16877);
     EXPECT_EQ(entries.at("ino").as_number(), static_cast<double>(status.st_ino));
-    for (const char* key : {"size", "dev", "nlink", "uid", "gid", "rdev", "atime", "mtime",
-                            "ctime", "blksize", "blocks"})
+    for (const char* key : {"size", "dev", "nlink", "uid", "gid", "rdev", "atime", "mtime", "ctime",
+                            "blksize", "blocks"})
         EXPECT_TRUE(entries.at(key).is_number()) << key;
     rmdir(pattern);
 }

@@ -6,11 +6,10 @@
 #include "runtime/runtime_inner.h"
 #include "runtime/stdlib/io/socket_streams.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 
@@ -50,16 +49,20 @@ TEST(IoSockets, ANewRunClosesTheSocketsOfTheRunBefore) {
     std::string imports = "from keep import kept; from std/io/socks import *;\n";
     std::string unix_path = scratch.at("server.sock");
 
-    std::string first = run(runtime, imports + "kept.push(listen_tcp()); kept.push(listen_unix(\"" + unix_path +
-                                         "\")); say kept[0].id, \" \", kept[1].id; say kept[0].port;");
+    std::string first =
+        run(runtime, imports + "kept.push(listen_tcp()); kept.push(listen_unix(\"" + unix_path +
+                         "\")); say kept[0].id, \" \", kept[1].id; say kept[0].port;");
     ASSERT_EQ(first.substr(0, first.find('\n')), "tcp-server-1 unix-server-2") << first;
     std::string old_port = first.substr(first.find('\n') + 1);
     old_port.pop_back();
     EXPECT_TRUE(fs::exists(unix_path));
 
-    std::string second = run(runtime, imports + "let fresh := listen_tcp(); say [fresh.id, kept[0].is_open(), "
-                                                 "kept[0].close(), kept[1].is_open(), fresh.is_open(), typeof connect_tcp(\"127.0.0.1\", " +
-                                          old_port + ")];");
+    std::string second =
+        run(runtime, imports +
+                         "let fresh := listen_tcp(); say [fresh.id, kept[0].is_open(), "
+                         "kept[0].close(), kept[1].is_open(), fresh.is_open(), typeof "
+                         "connect_tcp(\"127.0.0.1\", " +
+                         old_port + ")];");
     EXPECT_EQ(second, "[tcp-server-1, false, false, false, true, Null]\n");
     EXPECT_FALSE(fs::exists(unix_path));
 }
@@ -72,20 +75,21 @@ TEST(IoSockets, IncompleteCharacterAtTheEnd) {
     const Case cases[] = {
         {"", 0},
         {"abc", 0},
-        {"a\xC3", 1},                    // the lead of a two-byte character
-        {"a\xC3\xA9", 0},                // complete
-        {"\xE2\x82", 2},                 // two of three
-        {"\xF0\x9F\x98", 3},             // three of four
-        {"\xF0\x9F\x98\x80", 0},         // complete
-        {"\xE0\x80", 0},                 // no character starts so: replaced now
-        {"\xED\xA0", 0},                 // a surrogate: never completed
-        {"\xF4\x90", 0},                 // beyond U+10FFFF
-        {"\xC0", 0},                     // an overlong lead
-        {"\x80\x80\x80", 0},             // continuation bytes alone
-        {"\xC3\xA9\xE2", 1},             // a complete one, then a lead
+        {"a\xC3", 1},            // the lead of a two-byte character
+        {"a\xC3\xA9", 0},        // complete
+        {"\xE2\x82", 2},         // two of three
+        {"\xF0\x9F\x98", 3},     // three of four
+        {"\xF0\x9F\x98\x80", 0}, // complete
+        {"\xE0\x80", 0},         // no character starts so: replaced now
+        {"\xED\xA0", 0},         // a surrogate: never completed
+        {"\xF4\x90", 0},         // beyond U+10FFFF
+        {"\xC0", 0},             // an overlong lead
+        {"\x80\x80\x80", 0},     // continuation bytes alone
+        {"\xC3\xA9\xE2", 1},     // a complete one, then a lead
     };
     for (const Case& c : cases)
-        EXPECT_EQ(stdlib::io::incomplete_utf8_tail(c.bytes), c.held_back) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(stdlib::io::incomplete_utf8_tail(c.bytes), c.held_back)
+            << testing::PrintToString(c.bytes);
 }
 
 } // namespace

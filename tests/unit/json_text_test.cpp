@@ -1,7 +1,7 @@
+#include "codec_values.h"
 #include "common/utf8.h"
 #include "runtime/stdlib/json/json_text.h"
 #include "runtime/value/records.h"
-#include "codec_values.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -82,7 +82,9 @@ TEST(JsonReader, ValuesAndTheirErrors) {
         {"\"abc\\", "!decode failed: truncated escape"},
         {"\"\\x\"", "!decode failed: invalid escape sequence"},
         {"\"\\/\\b\\f\\r\"", "\"/\\b\\f\\r\""},
-        {"\xC2\xA0[1,\xE3\x80\x80" "2]\xE2\x80\xA8", "[1,2]"},
+        {"\xC2\xA0[1,\xE3\x80\x80"
+         "2]\xE2\x80\xA8",
+         "[1,2]"},
         {"\xC2\xA1", "!decode failed: invalid JSON value"},
     };
     for (auto [text, want] : cases)
@@ -129,7 +131,8 @@ TEST(JsonReader, NestingStopsAt512) {
     std::string objects;
     for (int i = 0; i < 513; ++i)
         objects += "{\"a\":";
-    EXPECT_EQ(read(objects + "1" + std::string(513, '}')), "!decode failed: recursion limit exceeded");
+    EXPECT_EQ(read(objects + "1" + std::string(513, '}')),
+              "!decode failed: recursion limit exceeded");
     // Far deeper input fails the same way instead of exhausting the stack.
     EXPECT_EQ(read(std::string(1'000'000, '[')), "!decode failed: recursion limit exceeded");
 }
@@ -164,13 +167,14 @@ TEST(JsonWriter, ScalarsAndTheirForms) {
 TEST(JsonWriter, CollectionsCompactAndPretty) {
     Value set = make_array(Kind::Set, {Value::number(10), Value::number(9), Value::string("a")});
     EXPECT_EQ(write(set), "[10,9,\"a\"]");
-    Value pairs = make_pair_list(
-        {{"b", Value::number(1)}, {"a", Value::number(2)}, {"b", Value::number(3)}});
+    Value pairs =
+        make_pair_list({{"b", Value::number(1)}, {"a", Value::number(2)}, {"b", Value::number(3)}});
     EXPECT_EQ(write(pairs, false, false), "{\"b\":1,\"a\":2,\"b\":3}");
     EXPECT_EQ(write(pairs), "{\"a\":2,\"b\":1,\"b\":3}");
 
-    Value nested = dict({{"a", make_cell(make_array(Kind::Array, {Value::number(1), Value::number(2)}))},
-                         {"b", make_cell(dict({}))}});
+    Value nested =
+        dict({{"a", make_cell(make_array(Kind::Array, {Value::number(1), Value::number(2)}))},
+              {"b", make_cell(dict({}))}});
     EXPECT_EQ(write(nested), "{\"a\":[1,2],\"b\":{}}");
     EXPECT_EQ(write(nested, true), "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {}\n}");
     for (bool pretty : {false, true}) {
@@ -190,7 +194,8 @@ TEST(JsonWriter, NestingAndSelfContainingValuesStopAt512) {
     for (int i = 1; i < 512; ++i)
         deep = make_array(Kind::Array, {make_cell(deep)});
     EXPECT_EQ(write(deep).size(), 1024u);
-    EXPECT_EQ(write(make_array(Kind::Array, {make_cell(deep)})), "!encode failed: recursion limit exceeded");
+    EXPECT_EQ(write(make_array(Kind::Array, {make_cell(deep)})),
+              "!encode failed: recursion limit exceeded");
 
     Value cell = make_cell(make_array(Kind::Array, {}));
     mutable_array_items(cell_content(cell)).push_back(cell);
@@ -204,7 +209,9 @@ TEST(Utf8Faults, MaximalInvalidSubpartOrIncompleteEnd) {
         {"abc\xC3", "incomplete utf-8 byte sequence from index 3"},
         {"ab\xE2\x82", "incomplete utf-8 byte sequence from index 2"},
         {"\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-        {"abcdefghij\xF0\x9F\x98" "A", "invalid utf-8 sequence of 3 bytes from index 10"},
+        {"abcdefghij\xF0\x9F\x98"
+         "A",
+         "invalid utf-8 sequence of 3 bytes from index 10"},
         {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
         {"\xC3\xA9\x80", "invalid utf-8 sequence of 1 bytes from index 2"},
         {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
@@ -212,14 +219,16 @@ TEST(Utf8Faults, MaximalInvalidSubpartOrIncompleteEnd) {
         {"abcde\xC3\xA9gh\xC3(", "invalid utf-8 sequence of 1 bytes from index 9"},
         {"abcdefg\xC3", "incomplete utf-8 byte sequence from index 7"},
         {"a\xC3\xA9\xC1\x80xyzw", "invalid utf-8 sequence of 1 bytes from index 3"},
-        {"d\xC3\xA9lta th\xC3\xA9ta\xC3\xA9\xA9", "invalid utf-8 sequence of 1 bytes from index 15"},
+        {"d\xC3\xA9lta th\xC3\xA9ta\xC3\xA9\xA9",
+         "invalid utf-8 sequence of 1 bytes from index 15"},
     };
     for (auto [text, want] : cases) {
         std::optional<utf8::Fault> fault = utf8::find_fault(text);
         ASSERT_TRUE(fault) << want;
         EXPECT_EQ(utf8::describe(*fault), want);
     }
-    EXPECT_FALSE(utf8::find_fault("plain ASCII text, longer than eight bytes \xC3\xA9\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(
+        utf8::find_fault("plain ASCII text, longer than eight bytes \xC3\xA9\xF0\x9F\x98\x80"));
     EXPECT_FALSE(utf8::find_fault("d\xC3\xA9lta th\xC3\xA9ta \xC2\x80\xDF\xBF z\xC3\xA9ta"));
 }
 
@@ -229,7 +238,9 @@ TEST(Utf8Counts, ScalarsAcrossEightByteWords) {
         {"seven b", 7},
         {"exactly8", 8},
         {"d\xC3\xA9lta th\xC3\xA9ta", 11},
-        {"1234567\xC3\xA9" "89", 10},                     // a letter across a word's end
+        {"1234567\xC3\xA9"
+         "89",
+         10},                                                 // a letter across a word's end
         {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xE2\x82\xAC!", 4}, // four- and three-byte letters
         {"\xDF\xBF\xDF\xBF\xDF\xBF\xDF\xBF\xDF\xBF", 5},
     };

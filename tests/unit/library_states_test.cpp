@@ -1,7 +1,6 @@
 #include "runtime/stdlib/sdk/library_states.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace tevo::stdlib {

@@ -43,7 +43,9 @@ std::string checked(std::string_view data) {
     return text.starts_with(kPrefix) ? text.substr(kPrefix.size()) : "unprefixed: " + text;
 }
 
-std::string nested_arrays(size_t depth) { return std::string(depth, '\x81') + '\xf6'; }
+std::string nested_arrays(size_t depth) {
+    return std::string(depth, '\x81') + '\xf6';
+}
 
 TEST(MarshalCbor, EncoderWritesOneEncodingPerItem) {
     const Int128 two_to_64 = Int128(1) << 64;
@@ -60,8 +62,10 @@ TEST(MarshalCbor, EncoderWritesOneEncodingPerItem) {
         {CborValue::integer(-1), "20"},
         {CborValue::integer(-25), "3818"},
         {CborValue::integer(-two_to_64), "3bffffffffffffffff"},
-        {CborValue::integer(two_to_64), "!Invalid Tevo Marshal CBOR: integer is outside supported range"},
-        {CborValue::integer(-two_to_64 - 1), "!Invalid Tevo Marshal CBOR: integer is outside supported range"},
+        {CborValue::integer(two_to_64),
+         "!Invalid Tevo Marshal CBOR: integer is outside supported range"},
+        {CborValue::integer(-two_to_64 - 1),
+         "!Invalid Tevo Marshal CBOR: integer is outside supported range"},
         {CborValue::number(1.0), "fb3ff0000000000000"},
         {CborValue::number(-0.0), "fb8000000000000000"},
         {CborValue::number(std::nan("")), "!Invalid Tevo Marshal CBOR: NaN is invalid"},
@@ -69,7 +73,8 @@ TEST(MarshalCbor, EncoderWritesOneEncodingPerItem) {
         {CborValue::text("a"), "6161"},
         {CborValue::bytes("a"), "4161"},
         {CborValue::array({CborValue::integer(1), CborValue()}), "8201f6"},
-        {CborValue::map({{CborValue::text("b"), CborValue::integer(1)}, {CborValue::text("a"), CborValue()}}),
+        {CborValue::map(
+             {{CborValue::text("b"), CborValue::integer(1)}, {CborValue::text("a"), CborValue()}}),
          "a26162016161f6"},
         {CborValue::tag(55799, CborValue()), "d9d9f7f6"},
         {CborValue::tag(1, CborValue()), "c1f6"},
@@ -91,7 +96,8 @@ TEST(MarshalCbor, ScannerAdmitsTheSubsetAndNamesEachRefusal) {
         {bytes({0x1b, 0x00, 0x1f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}), "ok"},
         {bytes({0x1b, 0x00, 0x20, 0, 0, 0, 0, 0, 0}), "integer outside Tevo Number range"},
         {bytes({0x3b, 0x00, 0x1f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe}), "ok"},
-        {bytes({0x3b, 0x00, 0x1f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}), "integer outside Tevo Number range"},
+        {bytes({0x3b, 0x00, 0x1f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}),
+         "integer outside Tevo Number range"},
         {bytes({0x18, 0x17}), "non-shortest integer or length"},
         {bytes({0x18, 0x18}), "ok"},
         {bytes({0x19, 0x00, 0xff}), "non-shortest integer or length"},
@@ -128,7 +134,8 @@ TEST(MarshalCbor, ScannerAdmitsTheSubsetAndNamesEachRefusal) {
         {bytes({0x9b, 0x00, 0x1f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}), "incomplete initial byte"},
         // 2^63 pairs are 2^64 items: a count that wraps to none must not end the map.
         {bytes({0xbb, 0x80, 0, 0, 0, 0, 0, 0, 0}), "incomplete initial byte"},
-        {bytes({0xbb, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01}), "incomplete initial byte"},
+        {bytes({0xbb, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01}),
+         "incomplete initial byte"},
         {nested_arrays(128), "ok"},
         {nested_arrays(129), "nesting too deep"},
         {std::string(200000, '\x81'), "nesting too deep"},
@@ -146,23 +153,27 @@ TEST(MarshalCbor, ScanReturnsTheEndOfOneItem) {
     EXPECT_EQ(end.value(), 4u);
     EXPECT_EQ(scan_item(data, 4, true).value(), 5u);
     EXPECT_TRUE(require_available(4, 2, 2).is_error() == false);
-    EXPECT_EQ(require_available(4, 3, 2).error().message(), "Invalid Tevo Marshal CBOR: incomplete string payload");
+    EXPECT_EQ(require_available(4, 3, 2).error().message(),
+              "Invalid Tevo Marshal CBOR: incomplete string payload");
     EXPECT_TRUE(require_available(4, 5, 0).is_error());
     EXPECT_TRUE(require_available(4, 1, std::numeric_limits<size_t>::max()).is_error());
 }
 
 TEST(MarshalCbor, DecoderBuildsWhatTheScannerAdmits) {
-    Result<CborValue> decoded = decode_whole_item(bytes({0xd9, 0xd9, 0xf7, 0x84, 0x20, 0x61, 0x61, 0x41, 0x62,
-                                                         0xa1, 0x01, 0xfb, 0x80, 0, 0, 0, 0, 0, 0, 0}));
+    Result<CborValue> decoded =
+        decode_whole_item(bytes({0xd9, 0xd9, 0xf7, 0x84, 0x20, 0x61, 0x61, 0x41, 0x62, 0xa1,
+                                 0x01, 0xfb, 0x80, 0,    0,    0,    0,    0,    0,    0}));
     ASSERT_FALSE(decoded.is_error()) << decoded.error().message();
     CborValue expected = CborValue::tag(
-        55799, CborValue::array({CborValue::integer(-1), CborValue::text("a"), CborValue::bytes("b"),
-                                 CborValue::map({{CborValue::integer(1), CborValue::number(-0.0)}})}));
+        55799,
+        CborValue::array({CborValue::integer(-1), CborValue::text("a"), CborValue::bytes("b"),
+                          CborValue::map({{CborValue::integer(1), CborValue::number(-0.0)}})}));
     EXPECT_TRUE(decoded.value() == expected);
 
     Result<CborValue> not_utf8 = decode_whole_item(bytes({0x61, 0xff}));
     ASSERT_TRUE(not_utf8.is_error());
-    EXPECT_TRUE(not_utf8.error().message().starts_with("Invalid Tevo Marshal CBOR: decode failed: "))
+    EXPECT_TRUE(
+        not_utf8.error().message().starts_with("Invalid Tevo Marshal CBOR: decode failed: "))
         << not_utf8.error().message();
     // The scan comes first: a refusal later in the input wins over bad text.
     EXPECT_EQ(decode_whole_item(bytes({0x82, 0x61, 0xff, 0xf7})).error().message(),
@@ -171,8 +182,8 @@ TEST(MarshalCbor, DecoderBuildsWhatTheScannerAdmits) {
 
 TEST(MarshalCbor, ViewsReadCheckedItemsWhereTheyLie) {
     // [1.5, {"k": [-1]}, h'00', "é", null, true]
-    std::string data = bytes({0x86, 0xfb, 0x3f, 0xf8, 0, 0, 0, 0, 0, 0, 0xa1, 0x61, 0x6b, 0x81, 0x20, 0x41, 0x00, 0x62,
-                              0xc3, 0xa9, 0xf6, 0xf5});
+    std::string data = bytes({0x86, 0xfb, 0x3f, 0xf8, 0,    0,    0,    0,    0,    0,    0xa1,
+                              0x61, 0x6b, 0x81, 0x20, 0x41, 0x00, 0x62, 0xc3, 0xa9, 0xf6, 0xf5});
     Result<ItemView> checked = checked_whole_item(data);
     ASSERT_FALSE(checked.is_error()) << checked.error().message();
     ItemView top = checked.value();
@@ -205,8 +216,8 @@ TEST(MarshalCbor, ViewsReadCheckedItemsWhereTheyLie) {
 }
 
 TEST(MarshalCbor, EncodingWhatWasDecodedGivesTheSameBytes) {
-    std::string data = bytes({0xd9, 0xd9, 0xf7, 0x83, 0xa2, 0x61, 0x62, 0x01, 0x61, 0x61, 0x80, 0x3a, 0x00, 0x01,
-                              0x00, 0x00, 0x5a, 0x00, 0x01, 0x00, 0x00});
+    std::string data = bytes({0xd9, 0xd9, 0xf7, 0x83, 0xa2, 0x61, 0x62, 0x01, 0x61, 0x61, 0x80,
+                              0x3a, 0x00, 0x01, 0x00, 0x00, 0x5a, 0x00, 0x01, 0x00, 0x00});
     data += std::string(65536, 'z');
     Result<CborValue> decoded = decode_whole_item(data);
     ASSERT_FALSE(decoded.is_error()) << decoded.error().message();
@@ -220,14 +231,18 @@ TEST(MarshalCbor, EqualityComparesVariantsAndOrder) {
     EXPECT_FALSE(CborValue::number(std::nan("")) == CborValue::number(std::nan("")));
     EXPECT_FALSE(CborValue::integer(1) == CborValue::number(1.0));
     EXPECT_FALSE(CborValue::text("a") == CborValue::bytes("a"));
-    CborValue ab = CborValue::map({{CborValue::text("a"), CborValue()}, {CborValue::text("b"), CborValue()}});
-    CborValue ba = CborValue::map({{CborValue::text("b"), CborValue()}, {CborValue::text("a"), CborValue()}});
+    CborValue ab =
+        CborValue::map({{CborValue::text("a"), CborValue()}, {CborValue::text("b"), CborValue()}});
+    CborValue ba =
+        CborValue::map({{CborValue::text("b"), CborValue()}, {CborValue::text("a"), CborValue()}});
     EXPECT_FALSE(ab == ba);
     EXPECT_NE(encoded(ab), encoded(ba));
     CborValue copy = ab;
     EXPECT_TRUE(copy == ab);
-    EXPECT_TRUE(CborValue::tag(1, CborValue::tag(2, CborValue())) == CborValue::tag(1, CborValue::tag(2, CborValue())));
-    EXPECT_FALSE(CborValue::tag(1, CborValue::tag(2, CborValue())) == CborValue::tag(1, CborValue::tag(3, CborValue())));
+    EXPECT_TRUE(CborValue::tag(1, CborValue::tag(2, CborValue())) ==
+                CborValue::tag(1, CborValue::tag(2, CborValue())));
+    EXPECT_FALSE(CborValue::tag(1, CborValue::tag(2, CborValue())) ==
+                 CborValue::tag(1, CborValue::tag(3, CborValue())));
 }
 
 } // namespace

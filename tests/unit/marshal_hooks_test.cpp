@@ -19,7 +19,8 @@ const auto any_shape = [](const ast::Program&) -> Result<Symbol> { return Symbol
 Value class_from(Runtime& runtime, std::string_view source, std::string_view name) {
     EnvRef scope = runtime.marshal_child_env(runtime.marshal_current_or_builtin_env());
     Result<Value> klass = runtime.eval_marshal_code_value_in_env(
-        source, scope, false, [&](const ast::Program&) -> Result<Symbol> { return Symbol::intern(name); });
+        source, scope, false,
+        [&](const ast::Program&) -> Result<Symbol> { return Symbol::intern(name); });
     // The scope and the class hold each other: they go once nothing else
     // holds the class.
     runtime.release_left_scope(scope);
@@ -53,14 +54,16 @@ TEST(MarshalHooks, ScopesAndBindings) {
 TEST(MarshalHooks, EvaluatingCodeRecords) {
     Runtime runtime = testing::runtime_at_level(2);
     EnvRef scope = runtime.marshal_child_env(runtime.marshal_current_or_builtin_env());
-    Result<Value> lambda = runtime.eval_marshal_code_value_in_env("fn (x) -> x * 2", scope, true, any_shape);
+    Result<Value> lambda =
+        runtime.eval_marshal_code_value_in_env("fn (x) -> x * 2", scope, true, any_shape);
     ASSERT_FALSE(lambda.is_error()) << lambda.error().message();
     EXPECT_TRUE(lambda.value().is(Kind::Function));
     EXPECT_TRUE(runtime.marshal_binding(scope, "__tevo_marshal_value"));
 
     Result<Value> broken = runtime.eval_marshal_code_value_in_env("fn (", scope, true, any_shape);
     ASSERT_TRUE(broken.is_error());
-    EXPECT_NE(broken.error().display().find("<std/marshal-code>"), std::string::npos) << broken.error().display();
+    EXPECT_NE(broken.error().display().find("<std/marshal-code>"), std::string::npos)
+        << broken.error().display();
 
     bool refused_first = false;
     Result<Value> refused = runtime.eval_marshal_code_value_in_env(
@@ -80,10 +83,11 @@ TEST(MarshalHooks, EvaluatingCodeRecords) {
 
 TEST(MarshalHooks, MethodsAndSlots) {
     Runtime runtime = testing::runtime_at_level(0);
-    Value klass = class_from(runtime, "class Point { let Number x; method m() { 1 } static method s() { 2 } }",
-                             "Point");
+    Value klass = class_from(
+        runtime, "class Point { let Number x; method m() { 1 } static method s() { 2 } }", "Point");
     ASSERT_TRUE(klass.is(Kind::UserClass));
-    EXPECT_EQ(runtime.marshal_bind_method(klass, "m").error().message(), "method 'm' was not found");
+    EXPECT_EQ(runtime.marshal_bind_method(klass, "m").error().message(),
+              "method 'm' was not found");
     EXPECT_TRUE(runtime.marshal_bind_method(klass, "s").value().is(Kind::Method));
     EXPECT_EQ(runtime.marshal_bind_method(Value::number(1), "m").error().message(),
               "bound method receiver must be an Object or Class");
@@ -92,9 +96,12 @@ TEST(MarshalHooks, MethodsAndSlots) {
     ASSERT_FALSE(object.is_error());
     EXPECT_TRUE(runtime.marshal_bind_method(object.value(), "m").value().is(Kind::Method));
     EXPECT_FALSE(runtime.marshal_set_object_field(object.value(), "x", Value(), false).is_error());
-    EXPECT_EQ(runtime.marshal_set_object_field(object.value(), "x", Value::string("1"), false).error().message(),
+    EXPECT_EQ(runtime.marshal_set_object_field(object.value(), "x", Value::string("1"), false)
+                  .error()
+                  .message(),
               "TypeException: 'x' must be Number, got String");
-    EXPECT_FALSE(runtime.marshal_set_object_field(object.value(), "extra", Value::number(1), true).is_error());
+    EXPECT_FALSE(runtime.marshal_set_object_field(object.value(), "extra", Value::number(1), true)
+                     .is_error());
     EXPECT_TRUE(object.value().as<ObjectValue>()->is_weak_field(Symbol::intern("extra")));
     EXPECT_FALSE(runtime.marshal_call_object_hook(object.value(), "__on_load__").is_error());
 

@@ -1,10 +1,9 @@
 #include "common/process_environment.h"
 #include "runtime/modules/module_roots.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace tevo {
 namespace {

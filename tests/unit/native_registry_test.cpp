@@ -41,7 +41,8 @@ TEST(NativeRegistry, EveryDescribedPathImportsAndItsExportsResolve) {
             std::string source = "from " + std::string(path.path) + " import " + names + ";";
             testing::ScriptRun imported = testing::run_source_at_level(source, 2);
             EXPECT_FALSE(imported.result.is_error())
-                << source << "\n" << (imported.result.is_error() ? imported.result.error().display() : "");
+                << source << "\n"
+                << (imported.result.is_error() ? imported.result.error().display() : "");
         }
     }
     EXPECT_GT(paths, 0u);
@@ -102,14 +103,17 @@ TEST(ModuleIndex, CanAnswersExactlyForTheRowsThatDispatch) {
     }
 }
 
-Result<Value> no_entry(stdlib::NativeCall&) { return Value(); }
+Result<Value> no_entry(stdlib::NativeCall&) {
+    return Value();
+}
 
 TEST(ModuleIndex, RefusesTwoModulesClaimingOneName) {
     using namespace stdlib;
     constexpr FunctionRow kOne[] = {{"shared_name", no_entry}};
     constexpr FunctionRow kUnserved[] = {{"nobody_serves_this"}};
     constexpr ClassRows kClass[] = {{.name = "SharedClass"}};
-    constexpr FunctionRow kTwice[] = {{"a", no_entry}, {.name = "b", .entry = no_entry, .exported_as = "a"}};
+    constexpr FunctionRow kTwice[] = {{"a", no_entry},
+                                      {.name = "b", .entry = no_entry, .exported_as = "a"}};
     const ImportPath first[] = {{.path = "x/one", .functions = kOne, .classes = kClass}};
     const ImportPath same_function[] = {{.path = "x/two", .functions = kOne}};
     const ImportPath same_class[] = {{.path = "x/three", .classes = kClass}};
@@ -150,13 +154,14 @@ TEST(Services, EachHasOneProviderAndAMissingOneFailsAsItsImport) {
     using namespace stdlib;
     ModuleIndex::get();
     const Services installed = services();
-    EXPECT_TRUE(installed.time && installed.json && installed.certificates && installed.value_transfer &&
-                installed.database);
+    EXPECT_TRUE(installed.time && installed.json && installed.certificates &&
+                installed.value_transfer && installed.database);
 
     static constexpr TimeService kOtherTime{};
     static constexpr Services kOther{.time = &kOtherTime};
     const ImportPath second[] = {{.path = "x/time", .provides = &kOther}};
-    std::vector<std::span<const ImportPath>> modules(described_modules().begin(), described_modules().end());
+    std::vector<std::span<const ImportPath>> modules(described_modules().begin(),
+                                                     described_modules().end());
     modules.push_back(second);
     EXPECT_EQ(install_services(modules), "x/time provides a service another module provides");
     EXPECT_EQ(services().time, installed.time);
@@ -177,8 +182,9 @@ TEST(NativeDispatch, NamesNoLibraryKnows) {
               "runtime error: unsupported native function 'no_such_native'");
     CallArguments named;
     named.named.push_back({"x", Value::number(1)});
-    EXPECT_EQ(error_text(stdlib::native_library().call_function(runtime, unknown, std::move(named))),
-              "runtime error: named call arguments are not implemented for native functions");
+    EXPECT_EQ(
+        error_text(stdlib::native_library().call_function(runtime, unknown, std::move(named))),
+        "runtime error: named call arguments are not implemented for native functions");
     // The route is remembered: asking again answers the same.
     EXPECT_EQ(error_text(stdlib::native_library().call_function(runtime, unknown, {})),
               "runtime error: unsupported native function 'no_such_native'");
@@ -186,9 +192,9 @@ TEST(NativeDispatch, NamesNoLibraryKnows) {
     EXPECT_FALSE(stdlib::native_library().construct_object(runtime, "NoSuchClass", none));
     // `can` on a class answers for its class methods alone.
     EXPECT_TRUE(stdlib::native_library().has_class_method(Symbol::intern("Path"),
-                                                 MethodName(Symbol::intern("cwd"))));
+                                                          MethodName(Symbol::intern("cwd"))));
     EXPECT_FALSE(stdlib::native_library().has_class_method(Symbol::intern("Path"),
-                                                  MethodName(Symbol::intern("basename"))));
+                                                           MethodName(Symbol::intern("basename"))));
 }
 
 // The text libraries answer only their own names: std/string leaves the
@@ -199,8 +205,8 @@ TEST(NativeDispatch, TextLibrariesAnswerOnlyTheirOwnNames) {
     auto call = [&](std::string_view name, Positional arguments) {
         CallArguments call_arguments;
         call_arguments.positional = std::move(arguments);
-        Result<Value> result =
-            stdlib::native_library().call_function(runtime, Symbol::intern(name), std::move(call_arguments));
+        Result<Value> result = stdlib::native_library().call_function(runtime, Symbol::intern(name),
+                                                                      std::move(call_arguments));
         return result.is_error() ? "!" + result.error().display() : result.value().render();
     };
     EXPECT_EQ(call("length", {Value::string("abc")}),

@@ -96,24 +96,33 @@ TEST_F(DnsPeer, EveryRecordTypeGivesItsDictKeys) {
         // RFC 5952, with the dotted form only for the mapped range.
         {"v6.test", RecordType::AAAA,
          "[{address: 2001:db8::1, name: v6.test, ttl: , type: AAAA, value: 2001:db8::1}, "
-         "{address: 2001:db8::1:0:0:1, name: v6.test, ttl: , type: AAAA, value: 2001:db8::1:0:0:1}, "
+         "{address: 2001:db8::1:0:0:1, name: v6.test, ttl: , type: AAAA, value: "
+         "2001:db8::1:0:0:1}, "
          "{address: ::ffff:192.0.2.7, name: v6.test, ttl: , type: AAAA, value: ::ffff:192.0.2.7}, "
          "{address: ::1:2, name: v6.test, ttl: , type: AAAA, value: ::1:2}, "
-         "{address: 2001:db8:0:1:1:1:1:1, name: v6.test, ttl: , type: AAAA, value: 2001:db8:0:1:1:1:1:1}]"},
-        {"alias.test", RecordType::CNAME, "[{name: alias.test, target: a.test., ttl: , type: CNAME, value: a.test.}]"},
-        {"test", RecordType::NS, "[{name: test, target: ns1.test., ttl: , type: NS, value: ns1.test.}]"},
+         "{address: 2001:db8:0:1:1:1:1:1, name: v6.test, ttl: , type: AAAA, value: "
+         "2001:db8:0:1:1:1:1:1}]"},
+        {"alias.test", RecordType::CNAME,
+         "[{name: alias.test, target: a.test., ttl: , type: CNAME, value: a.test.}]"},
+        {"test", RecordType::NS,
+         "[{name: test, target: ns1.test., ttl: , type: NS, value: ns1.test.}]"},
         {"1.2.0.192.in-addr.arpa", RecordType::PTR,
          "[{name: 1.2.0.192.in-addr.arpa, target: a.test., ttl: , type: PTR, value: a.test.}]"},
         {"mail.test", RecordType::MX,
-         "[{exchange: mx1.test., name: mail.test, preference: 10, ttl: , type: MX, value: mx1.test.}, "
-         "{exchange: mx2.test., name: mail.test, preference: 20, ttl: , type: MX, value: mx2.test.}]"},
+         "[{exchange: mx1.test., name: mail.test, preference: 10, ttl: , type: MX, value: "
+         "mx1.test.}, "
+         "{exchange: mx2.test., name: mail.test, preference: 20, ttl: , type: MX, value: "
+         "mx2.test.}]"},
         {"_sip._tcp.test", RecordType::SRV,
-         "[{name: _sip._tcp.test, port: 5060, priority: 5, target: sip.test., ttl: , type: SRV, value: sip.test., "
+         "[{name: _sip._tcp.test, port: 5060, priority: 5, target: sip.test., ttl: , type: SRV, "
+         "value: sip.test., "
          "weight: 10}]"},
         {"txt.test", RecordType::TXT,
-         "[{name: txt.test, strings: [hello , world], text: hello world, ttl: , type: TXT, value: hello world}]"},
+         "[{name: txt.test, strings: [hello , world], text: hello world, ttl: , type: TXT, value: "
+         "hello world}]"},
         {"badutf8.test", RecordType::TXT,
-         "[{name: badutf8.test, strings: [ok, bad\uFFFD\uFFFDend], text: okbad\uFFFD\uFFFDend, ttl: , type: TXT, "
+         "[{name: badutf8.test, strings: [ok, bad\uFFFD\uFFFDend], text: okbad\uFFFD\uFFFDend, "
+         "ttl: , type: TXT, "
          "value: okbad\uFFFD\uFFFDend}]"},
         // The answer names the alias's target; the record keeps the
         // script's name and only the records of the asked type.
@@ -123,9 +132,11 @@ TEST_F(DnsPeer, EveryRecordTypeGivesItsDictKeys) {
         // Asked in its A-label form; the name stays as written.
         {"bücher.test", RecordType::A,
          "[{address: 192.0.2.9, name: bücher.test, ttl: , type: A, value: 192.0.2.9}]"},
-        {"idn.test", RecordType::CNAME, "[{name: idn.test, target: bücher.test., ttl: , type: CNAME, value: bücher.test.}]"},
+        {"idn.test", RecordType::CNAME,
+         "[{name: idn.test, target: bücher.test., ttl: , type: CNAME, value: bücher.test.}]"},
         {"badidn.test", RecordType::CNAME,
-         "[{name: badidn.test, target: xn--bcher-kva-.test., ttl: , type: CNAME, value: xn--bcher-kva-.test.}]"},
+         "[{name: badidn.test, target: xn--bcher-kva-.test., ttl: , type: CNAME, value: "
+         "xn--bcher-kva-.test.}]"},
         // A name without the trailing dot is queried as given, with one
         // the same.
         {"a.test.", RecordType::A,
@@ -140,7 +151,8 @@ TEST_F(DnsPeer, EveryRecordTypeGivesItsDictKeys) {
 
 TEST_F(DnsPeer, EveryRecordHasItsTypeAndNullTtl) {
     for (RecordType type : {RecordType::A, RecordType::TXT, RecordType::MX}) {
-        Result<Value> result = lookup_records(m_config, type == RecordType::A ? "a.test" : "mail.test", type);
+        Result<Value> result =
+            lookup_records(m_config, type == RecordType::A ? "a.test" : "mail.test", type);
         ASSERT_FALSE(result.is_error());
         for (const Value& record : array_items(result.value())) {
             const auto& entries = dict_buffer(cell_content(record)).entries;
@@ -165,7 +177,8 @@ TEST_F(DnsPeer, ReverseLookupsOfBothFamilies) {
     EXPECT_EQ(outcome(reverse_names(m_config, "192.0.2.1")), "[a.test.]");
     EXPECT_EQ(outcome(reverse_names(m_config, "2001:db8::1")), "[v6.test.]");
     EXPECT_EQ(outcome(reverse_names(m_config, "192.0.2.99")), "[]");
-    EXPECT_EQ(outcome(reverse_names(m_config, "192.0.2")), "!DNSException: invalid IP address '192.0.2'");
+    EXPECT_EQ(outcome(reverse_names(m_config, "192.0.2")),
+              "!DNSException: invalid IP address '192.0.2'");
 }
 
 TEST_F(DnsPeer, FailuresOtherThanNoDataAreErrors) {
@@ -201,7 +214,8 @@ TEST_F(DnsPeer, OnlyTheReplyToTheQueryIsBelieved) {
         // The decoy alone: the query waits out its time as for a silent server.
         m_config.servers = {{m_peer.text("host"), m_peer.port(kind + "_only_port")}};
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(lookup("a.test", RecordType::A), "!DNSException: Host name lookup failure") << kind;
+        EXPECT_EQ(lookup("a.test", RecordType::A), "!DNSException: Host name lookup failure")
+            << kind;
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << kind;
     }
 }
@@ -227,8 +241,9 @@ TEST_F(DnsPeer, HostsFileAnswersAddressLookupsFirst) {
     m_config.hosts_file = hosts;
     EXPECT_EQ(lookup("hosted.test", RecordType::A),
               "[{address: 192.0.2.50, name: hosted.test, ttl: , type: A, value: 192.0.2.50}]");
-    EXPECT_EQ(lookup("Hosted.Test.", RecordType::AAAA),
-              "[{address: 2001:db8::50, name: Hosted.Test., ttl: , type: AAAA, value: 2001:db8::50}]");
+    EXPECT_EQ(
+        lookup("Hosted.Test.", RecordType::AAAA),
+        "[{address: 2001:db8::50, name: Hosted.Test., ttl: , type: AAAA, value: 2001:db8::50}]");
     EXPECT_EQ(lookup("a.test", RecordType::A),
               "[{address: 192.0.2.60, name: a.test, ttl: , type: A, value: 192.0.2.60}]");
     // Only A and AAAA come from the file; a family it lacks is asked.
@@ -268,11 +283,11 @@ TEST(ResolverConfig, ReadsServersSearchListAndOptions) {
 }
 
 TEST(NoDataRule, PhrasesInAnyCase) {
-    for (std::string_view text : {"no record found for x A", "NXDOMAIN", "No Such Host", "nodata here",
-                                  "no records found"})
+    for (std::string_view text :
+         {"no record found for x A", "NXDOMAIN", "No Such Host", "nodata here", "no records found"})
         EXPECT_TRUE(is_no_data_error(text)) << text;
-    for (std::string_view text : {"Host name lookup failure", "Unknown server error", "Name or service not known",
-                                  "Connection refused"})
+    for (std::string_view text : {"Host name lookup failure", "Unknown server error",
+                                  "Name or service not known", "Connection refused"})
         EXPECT_FALSE(is_no_data_error(text)) << text;
 }
 
@@ -285,7 +300,8 @@ TEST(BlockingWarning, OnlyTheBlockingFormsWarnWhilePolling) {
         2);
     ASSERT_FALSE(run.result.is_error()) << run.result.error().display();
     EXPECT_EQ(run.output.stdout_text, "[127.0.0.1]\n");
-    EXPECT_EQ(run.output.stderr_text, "BlockingOperation: std/net/dns addresses called while polling async task\n");
+    EXPECT_EQ(run.output.stderr_text,
+              "BlockingOperation: std/net/dns addresses called while polling async task\n");
 }
 
 } // namespace

@@ -3,9 +3,8 @@
 // redeclared methods, bad bases and traits, super outside methods. Each
 // program runs at optimisation levels 0 and 2, which must agree.
 
-#include "script_harness.h"
-
 #include "common/symbol.h"
+#include "script_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +108,8 @@ TEST(ObjectModel, ExceptionsAndDie) {
          "!runtime error: message constructor does not support named arguments here"},
         // An exception whose message is itself renders without end: the
         // recursion fails cleanly.
-        {"let e := new Exception(); e{message} := e; try { say e; } catch { say \"deep\"; } e{message} := null;",
+        {"let e := new Exception(); e{message} := e; try { say e; } catch { say \"deep\"; } "
+         "e{message} := null;",
          "deep\n"},
         // The parked values of a run are numbered from 1.
         {"try { throw {a: 1}; } catch { } try { throw [2]; } catch { say e; }", "[2]\n"},

@@ -150,8 +150,7 @@ TEST(CollectionCommon, HashAgreesWithStrictEquality) {
     };
     for (const auto& [a, b] : equal_pairs) {
         ASSERT_TRUE(a.strict_eq(b)) << a.render() << " and " << b.render();
-        EXPECT_EQ(strict_hash(a), strict_hash(b))
-            << a.render() << " and " << b.render();
+        EXPECT_EQ(strict_hash(a), strict_hash(b)) << a.render() << " and " << b.render();
     }
     EXPECT_FALSE(Value::string("a").strict_eq(Value::binary(std::string_view("a"))));
 }

@@ -12,8 +12,8 @@ namespace {
 
 TEST(ProgramEnd, ATestProgramEndsWhileAWorkerStillRuns) {
     std::filesystem::path fixtures = testing::shared_module_root().parent_path() / "worker";
-    testing::ScriptRun run =
-        testing::run_script_at_level(fixtures / "leaves_a_worker.tvx", testing::kOptimisedLevel, {fixtures});
+    testing::ScriptRun run = testing::run_script_at_level(fixtures / "leaves_a_worker.tvx",
+                                                          testing::kOptimisedLevel, {fixtures});
     ASSERT_FALSE(run.result.is_error()) << testing::describe(run);
     EXPECT_EQ(run.output.stdout_text, "running\n");
 }

@@ -3,10 +3,10 @@
 // a copy outside the scope keeps its objects, and a scope that a closure
 // still reaches keeps them until the closure goes.
 
-#include "runtime/value/function.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
 #include "runtime/stdlib/io/paths.h"
+#include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
 #include <filesystem>

@@ -73,10 +73,10 @@ std::string source_outcome_at_levels(std::string_view source,
             if (level == *levels.begin() && fast_path)
                 continue; // the first run
             last = source_outcome(source, level, fast_path);
-            EXPECT_EQ(last, first) << "level " << int(level) << " with the fast path "
-                                   << (fast_path ? "on" : "off") << " differs from level "
-                                   << int(*levels.begin()) << " for:\n"
-                                   << source;
+            EXPECT_EQ(last, first)
+                << "level " << int(level) << " with the fast path " << (fast_path ? "on" : "off")
+                << " differs from level " << int(*levels.begin()) << " for:\n"
+                << source;
         }
     }
     return last;
@@ -179,9 +179,9 @@ ScriptRun script_at_levels(const fs::path& script, const ScriptSetting& setting,
             if (level == *levels.begin() && fast_path)
                 continue; // the first run
             last = run_script_at_level(script, level, setting.roots, setting.policy, fast_path);
-            EXPECT_EQ(describe(last), first) << script.string() << ": level " << int(level)
-                                             << " with the fast path " << (fast_path ? "on" : "off")
-                                             << " differs from level " << int(*levels.begin());
+            EXPECT_EQ(describe(last), first)
+                << script.string() << ": level " << int(level) << " with the fast path "
+                << (fast_path ? "on" : "off") << " differs from level " << int(*levels.begin());
         }
     }
     return last;

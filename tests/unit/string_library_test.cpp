@@ -42,16 +42,16 @@ TEST(ReplacementTemplate, Expansion) {
              Case{"$$1", "$1"},
              Case{"$$$1", "$John"},
              Case{"${1}a", "Johna"},
-             Case{"$1a", ""},              // the group named "1a"
-             Case{"$3", ""},               // a group that took no part
+             Case{"$1a", ""},                            // the group named "1a"
+             Case{"$3", ""},                             // a group that took no part
              Case{"$4|${99999999999999999999999}", "|"}, // groups that do not exist
              Case{"${+2}", "Smith"},
              Case{"$+2", "$+2"},
              Case{"$first-${first}", "John-John"},
-             Case{"$first_x", ""},          // the group named "first_x"
+             Case{"$first_x", ""}, // the group named "first_x"
              Case{"${nope}", ""},
              Case{"${}", ""},
-             Case{"${1", "${1"},           // no closing brace: an ordinary "$"
+             Case{"${1", "${1"}, // no closing brace: an ordinary "$"
              Case{"cost: $", "cost: $"},
              Case{"$-$ $.", "$-$ $."},
              Case{"é$2é", "éSmithé"},
@@ -108,8 +108,10 @@ TEST(NumberFormat, Directives) {
 // Values whose products with powers of ten are exact take a shorter path;
 // it must agree with the general one everywhere.
 TEST(NumberFormat, ExactProductsAgreeWithTheGeneralRounding) {
-    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1e15, -1e15,
-                                  123456.789, 2.675, 0.1, 1e-7, 4503599627370495.5, 1e-300};
+    std::vector<double> values = {
+        0.0,   -0.0, 0.5,   -0.5,       1.5,   2.5, -2.5, 0.125,
+        0.375, 1e15, -1e15, 123456.789, 2.675, 0.1, 1e-7, 4503599627370495.5,
+        1e-300};
     for (int i = -2000; i <= 2000; ++i)
         values.push_back(i / 64.0);
     uint64_t state = 88172645463325252u;
@@ -120,8 +122,10 @@ TEST(NumberFormat, ExactProductsAgreeWithTheGeneralRounding) {
     for (double value : values)
         for (int precision = 0; precision <= 12; ++precision) {
             char buffer[400];
-            auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-            EXPECT_EQ(fixed(value, static_cast<uint64_t>(precision)), std::string(buffer, result.ptr))
+            auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                        std::chars_format::fixed, precision);
+            EXPECT_EQ(fixed(value, static_cast<uint64_t>(precision)),
+                      std::string(buffer, result.ptr))
                 << value << " " << precision;
         }
 }
@@ -129,8 +133,8 @@ TEST(NumberFormat, ExactProductsAgreeWithTheGeneralRounding) {
 // The plain shortest text reads back to the value at every magnitude, from
 // the smallest subnormal to the largest double.
 TEST(NumberFormat, ShortestPlainTextReadsBack) {
-    std::vector<double> values = {5e-324, 1.5e-7, 0.1, 123.456, 9007199254740993.0, 0x1p60, 1e23,
-                                  1.7976931348623157e308};
+    std::vector<double> values = {
+        5e-324, 1.5e-7, 0.1, 123.456, 9007199254740993.0, 0x1p60, 1e23, 1.7976931348623157e308};
     uint64_t state = 88172645463325252u;
     for (int i = 0; i < 20000; ++i) {
         state ^= state << 13, state ^= state >> 7, state ^= state << 17;
@@ -142,7 +146,8 @@ TEST(NumberFormat, ShortestPlainTextReadsBack) {
         std::string text = shortest(value);
         double read = 0;
         auto result = std::from_chars(text.data(), text.data() + text.size(), read);
-        EXPECT_TRUE(result.ec == std::errc() && result.ptr == text.data() + text.size() && read == value)
+        EXPECT_TRUE(result.ec == std::errc() && result.ptr == text.data() + text.size() &&
+                    read == value)
             << text;
         EXPECT_EQ(text.find_first_of("e+"), std::string::npos) << text;
     }
@@ -162,7 +167,10 @@ TEST(Words, Splitter) {
              Case{"version2Update", {"version2update"}},
              Case{"ÀB", {"Àb"}},
              Case{"éA", {"é", "a"}},
-             Case{"\xFF" "A", {"\xFF" "a"}}, // an ill-formed byte is neither capital nor small
+             Case{"\xFF"
+                  "A",
+                  {"\xFF"
+                   "a"}}, // an ill-formed byte is neither capital nor small
              Case{"", {}},
              Case{"-_ \t\r\n", {}},
          })
@@ -179,7 +187,7 @@ TEST(WhiteSpace, TrimsThePropertyAtBothEnds) {
              Case{"\u200Bx", "\u200Bx"}, // zero width space is not White_Space
              Case{"   ", ""},
              Case{"", ""},
-             Case{" \xC3", "\xC3"},      // an ill-formed end stops trimming
+             Case{" \xC3", "\xC3"}, // an ill-formed end stops trimming
              Case{"\x80 x", "\x80 x"},
          })
         EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "runner/tap_check.h"
+
+#include <gtest/gtest.h>
 
 namespace tevo {
 namespace {

@@ -106,12 +106,14 @@ let stubborn := spawn {
 };
 )";
     for (std::string_view failing : {
-             "async function __main__(args) { await { started.recv() }; await { started.recv() }; throw \"boom\"; }",
+             "async function __main__(args) { await { started.recv() }; await { started.recv() }; "
+             "throw \"boom\"; }",
              "await { started.recv() }; await { started.recv() }; throw \"boom\";",
          }) {
         testing::ScriptRun run = testing::run_source_at_level(blocks + std::string(failing), 2);
         ASSERT_TRUE(run.result.is_error()) << failing;
-        EXPECT_NE(run.result.error().display().find("boom"), std::string::npos) << run.result.error().display();
+        EXPECT_NE(run.result.error().display().find("boom"), std::string::npos)
+            << run.result.error().display();
         EXPECT_EQ(run.output.stdout_text, "farewell\nfarewell\n") << failing;
     }
 }
@@ -194,7 +196,8 @@ TEST(Tasks, APolledOperationStepsWhenAnotherThreadRingsTheBell) {
     FilledSlot slot;
     int polls = 0;
     int cancelled_polls = 0;
-    Value task = task_native_polled(runtime, std::make_unique<SlotOperation>(slot, polls, cancelled_polls), nullptr);
+    Value task = task_native_polled(
+        runtime, std::make_unique<SlotOperation>(slot, polls, cancelled_polls), nullptr);
     std::thread filler([&] {
         std::this_thread::sleep_for(100ms);
         slot.fill(7);
@@ -213,7 +216,8 @@ TEST(Tasks, ACancelledPolledTaskIsPolledOnceMoreThenLeavesNothingToWaitFor) {
     int polls = 0;
     int cancelled_polls = 0;
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    Value task = task_native_polled(runtime, std::make_unique<SlotOperation>(slot, polls, cancelled_polls), cancel);
+    Value task = task_native_polled(
+        runtime, std::make_unique<SlotOperation>(slot, polls, cancelled_polls), cancel);
     tasks::Executor& executor = runtime.task_scheduler().executor;
     executor.run_round(runtime);
     ASSERT_EQ(polls, 1);

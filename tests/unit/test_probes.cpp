@@ -46,7 +46,8 @@ Result<Value> buffer_of(NativeCall& call) {
     const Value& value = call.positional()[0];
     const Value& collection = value.is(Kind::Object) ? value.as<ObjectValue>()->base : value;
     if (!is_composite_kind(collection.kind()))
-        return TevoCoreError::thrown("buffer_of expects a collection or an object derived from one");
+        return TevoCoreError::thrown(
+            "buffer_of expects a collection or an object derived from one");
     return Value::string(fmt::format("{}", static_cast<const void*>(collection.record())));
 }
 
@@ -67,6 +68,8 @@ constexpr stdlib::ImportPath kPaths[] = {
 
 } // namespace
 
-void add_test_probes() { stdlib::add_described_module(kPaths); }
+void add_test_probes() {
+    stdlib::add_described_module(kPaths);
+}
 
 } // namespace tevo::testing

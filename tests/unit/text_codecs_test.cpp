@@ -25,14 +25,22 @@ TEST(TextEncodings, Names) {
         std::optional<Codec> codec;
     };
     for (const Case& c : {
-             Case{"UTF-8", Codec::Utf8},       Case{"utf8", Codec::Utf8},
-             Case{"Utf-16", Codec::Utf16},     Case{"UTF-16be", Codec::Utf16},
-             Case{"utf32", Codec::Utf32},      Case{"UTF-32BE", Codec::Utf32},
-             Case{"latin", Codec::Latin1},     Case{"Latin-1", Codec::Latin1},
-             Case{"iso8859-1", Codec::Latin1}, Case{"ISO-8859-1", Codec::Latin1},
-             Case{"UTF-16LE", std::nullopt},   Case{"UTF-32LE", std::nullopt},
-             Case{" UTF-8", std::nullopt},     Case{"UTF_8", std::nullopt},
-             Case{"", std::nullopt},           Case{"ıso-8859-1", std::nullopt},
+             Case{"UTF-8", Codec::Utf8},
+             Case{"utf8", Codec::Utf8},
+             Case{"Utf-16", Codec::Utf16},
+             Case{"UTF-16be", Codec::Utf16},
+             Case{"utf32", Codec::Utf32},
+             Case{"UTF-32BE", Codec::Utf32},
+             Case{"latin", Codec::Latin1},
+             Case{"Latin-1", Codec::Latin1},
+             Case{"iso8859-1", Codec::Latin1},
+             Case{"ISO-8859-1", Codec::Latin1},
+             Case{"UTF-16LE", std::nullopt},
+             Case{"UTF-32LE", std::nullopt},
+             Case{" UTF-8", std::nullopt},
+             Case{"UTF_8", std::nullopt},
+             Case{"", std::nullopt},
+             Case{"ıso-8859-1", std::nullopt},
          }) {
         Result<Codec> codec = stdlib::string_encode::codec_for(c.name);
         if (c.codec) {
@@ -61,16 +69,20 @@ TEST(TextEncodings, Encoding) {
              CodecCase{Codec::Utf16, "", ""sv},
              CodecCase{Codec::Utf32, "A😀", "\x00\x00\x00\x41\x00\x01\xF6\x00"sv},
              CodecCase{Codec::Latin1, "é\x00ÿ"sv, "\xE9\x00\xFF"sv},
-             CodecCase{Codec::Latin1, "aĀ", "!uncaught exception: Character U+0100 cannot be encoded as ISO-8859-1"},
-             CodecCase{Codec::Latin1, "😀", "!uncaught exception: Character U+1F600 cannot be encoded as ISO-8859-1"},
+             CodecCase{Codec::Latin1, "aĀ",
+                       "!uncaught exception: Character U+0100 cannot be encoded as ISO-8859-1"},
+             CodecCase{Codec::Latin1, "😀",
+                       "!uncaught exception: Character U+1F600 cannot be encoded as ISO-8859-1"},
          })
         EXPECT_EQ(outcome(stdlib::string_encode::encode_text(c.text, c.codec)), c.bytes) << c.text;
 }
 
 TEST(TextEncodings, Decoding) {
-    const std::string odd16 = "!uncaught exception: UTF-16 input length must be a multiple of 2 bytes";
+    const std::string odd16 =
+        "!uncaught exception: UTF-16 input length must be a multiple of 2 bytes";
     const std::string bad16 = "!uncaught exception: Invalid UTF-16 in BinaryString";
-    const std::string odd32 = "!uncaught exception: UTF-32 input length must be a multiple of 4 bytes";
+    const std::string odd32 =
+        "!uncaught exception: UTF-32 input length must be a multiple of 4 bytes";
     const std::string bad32 = "!uncaught exception: Invalid UTF-32 in BinaryString";
     const std::string bad8 = "!uncaught exception: Invalid UTF-8 in BinaryString";
     struct Case {
@@ -170,7 +182,8 @@ TEST(Base64, EveryByteRoundTrips) {
     for (size_t cut = 0; cut < 4; ++cut) {
         std::string_view piece = std::string_view(bytes).substr(cut);
         for (Alphabet alphabet : {Alphabet::Standard, Alphabet::UrlSafe}) {
-            std::string text = stdlib::base64::encode_bytes(piece, alphabet, alphabet == Alphabet::Standard);
+            std::string text =
+                stdlib::base64::encode_bytes(piece, alphabet, alphabet == Alphabet::Standard);
             EXPECT_EQ(outcome(stdlib::base64::decode_text(text, alphabet)), piece);
         }
     }

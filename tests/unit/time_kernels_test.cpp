@@ -9,11 +9,10 @@
 #include "runtime/stdlib/time/zone.h"
 #include "runtime/value/records.h"
 
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace tevo::stdlib::time {
@@ -26,8 +25,8 @@ constexpr double kLast = 971890963199;
 constexpr double kFirst = -1096193779200;
 
 std::string text_of(const WallParts& p) {
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", p.year, p.month, p.day, p.hour, p.minute,
-                       p.second);
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", p.year, p.month, p.day, p.hour,
+                       p.minute, p.second);
 }
 
 Zone zone(std::string_view name) {
@@ -93,7 +92,8 @@ TEST(TimeKernels, OffsetsAtAnInstant) {
     EXPECT_EQ(zone("Europe/Paris").offset_at(1704448800).value(), 3600);
     // A fixed zone does not look at the instant.
     EXPECT_EQ(zone("-03:30").offset_at(kNaN).value(), -12600);
-    EXPECT_EQ(zone("Europe/Paris").offset_at(kNaN).error().display(), "runtime error: Time out of range");
+    EXPECT_EQ(zone("Europe/Paris").offset_at(kNaN).error().display(),
+              "runtime error: Time out of range");
 }
 
 TEST(TimeKernels, SameWallEpoch) {
@@ -147,8 +147,10 @@ TEST(TimeKernels, AddMonths) {
         {parts(32767, 11, 30), 1, "32767-12-30 00:00:00"},
         {parts(32767, 12, 1), 1, "!runtime error: Time out of range"},
         {parts(-32767, 1, 1), -1, "!runtime error: Time out of range"},
-        {parts(2024, 1, 1), std::numeric_limits<int32_t>::max(), "!runtime error: Time out of range"},
-        {parts(2024, 1, 1), std::numeric_limits<int64_t>::min(), "!runtime error: Time out of range"},
+        {parts(2024, 1, 1), std::numeric_limits<int32_t>::max(),
+         "!runtime error: Time out of range"},
+        {parts(2024, 1, 1), std::numeric_limits<int64_t>::min(),
+         "!runtime error: Time out of range"},
     };
     for (const Case& c : cases) {
         Result<WallParts> moved = add_months(c.from, c.count);
@@ -184,7 +186,8 @@ TEST(TimeKernels, IsoWeek) {
         EXPECT_EQ(week.year, c.year) << text_of(c.date);
         EXPECT_EQ(week.week, c.week) << text_of(c.date);
     }
-    EXPECT_EQ(local_week(parts(2023, 2, 29)).error().display(), "runtime error: invalid Time date 2023/2/29");
+    EXPECT_EQ(local_week(parts(2023, 2, 29)).error().display(),
+              "runtime error: invalid Time date 2023/2/29");
 }
 
 TEST(TimeKernels, CalendarFields) {
@@ -193,7 +196,8 @@ TEST(TimeKernels, CalendarFields) {
     EXPECT_EQ(local_weekday_abbr(parts(999, 6, 15)).value(), "Sat");
     EXPECT_EQ(local_day_of_year(parts(2024, 12, 31)).value(), 365u);
     EXPECT_EQ(local_day_of_year(parts(2024, 1, 1)).value(), 0u);
-    EXPECT_EQ(local_month_last_day(2024, 13).error().display(), "runtime error: invalid Time date 2024/14/01");
+    EXPECT_EQ(local_month_last_day(2024, 13).error().display(),
+              "runtime error: invalid Time date 2024/14/01");
     EXPECT_EQ(month_abbr(0), "Jan");
     EXPECT_EQ(month_abbr(12), "Dec");
 }
@@ -203,10 +207,8 @@ TEST(TimeKernels, JulianDay) {
         WallParts reading;
         double expected;
     } cases[] = {
-        {parts(2000, 1, 1, 12), 2451545},
-        {parts(2000, 1, 1), 2451544.5},
-        {parts(1970, 1, 1), 2440587.5},
-        {parts(2024, 2, 5, 8, 4, 9), 2460345.5 + 29049.0 / 86400},
+        {parts(2000, 1, 1, 12), 2451545}, {parts(2000, 1, 1), 2451544.5},
+        {parts(1970, 1, 1), 2440587.5},   {parts(2024, 2, 5, 8, 4, 9), 2460345.5 + 29049.0 / 86400},
         {parts(-4713, 11, 24, 12), 0},
     };
     for (const Case& c : cases)
@@ -218,11 +220,10 @@ TEST(TimeKernels, Offsets) {
         const char* text;
         std::optional<int32_t> offset;
     } cases[] = {
-        {"utc", 0},          {"Gmt", 0},          {"ut", 0},           {"z", 0},
-        {"+05:30", 19800},   {"+0530", 19800},    {"-00:00", 0},       {"-23:59", -86340},
-        {"+24:00", {}},      {"+05:60", {}},      {"+5:30", {}},       {"05:30", {}},
-        {" +05:30", {}},     {"+05:30:00", {}},   {"+05-30", {}},      {"", {}},
-        {"+0a:30", {}},      {"utcx", {}},
+        {"utc", 0},       {"Gmt", 0},     {"ut", 0},          {"z", 0},          {"+05:30", 19800},
+        {"+0530", 19800}, {"-00:00", 0},  {"-23:59", -86340}, {"+24:00", {}},    {"+05:60", {}},
+        {"+5:30", {}},    {"05:30", {}},  {" +05:30", {}},    {"+05:30:00", {}}, {"+05-30", {}},
+        {"", {}},         {"+0a:30", {}}, {"utcx", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parse_offset(c.text), c.offset) << c.text;
@@ -240,8 +241,12 @@ TEST(TimeKernels, SystemZoneFollowsTz) {
         const char* tz;
         const char* expected; // nullptr: whatever the system's files say
     } cases[] = {
-        {"Asia/Tokyo", "Asia/Tokyo"}, {":America/New_York", "America/New_York"}, {"UTC", "UTC"},
-        {"../../etc/passwd", nullptr}, {"/etc/localtime", nullptr}, {"EST5EDT,M3.2.0,M11.1.0", nullptr},
+        {"Asia/Tokyo", "Asia/Tokyo"},
+        {":America/New_York", "America/New_York"},
+        {"UTC", "UTC"},
+        {"../../etc/passwd", nullptr},
+        {"/etc/localtime", nullptr},
+        {"EST5EDT,M3.2.0,M11.1.0", nullptr},
         {"", nullptr},
     };
     for (const Case& c : cases) {
@@ -250,7 +255,8 @@ TEST(TimeKernels, SystemZoneFollowsTz) {
         if (c.expected)
             EXPECT_EQ(name, c.expected) << c.tz;
         else
-            EXPECT_TRUE(name != c.tz && find_named_zone(name).has_value()) << c.tz << " gave " << name;
+            EXPECT_TRUE(name != c.tz && find_named_zone(name).has_value())
+                << c.tz << " gave " << name;
     }
     if (saved)
         ::setenv("TZ", before.c_str(), 1);
@@ -258,7 +264,8 @@ TEST(TimeKernels, SystemZoneFollowsTz) {
         ::unsetenv("TZ");
 }
 
-Value state(std::initializer_list<std::pair<const char*, Value>> entries, Kind kind = Kind::ReadOnlyDict) {
+Value state(std::initializer_list<std::pair<const char*, Value>> entries,
+            Kind kind = Kind::ReadOnlyDict) {
     auto* table = new DictBuffer();
     for (const auto& [key, value] : entries)
         table->entries.emplace(key, value);
@@ -269,18 +276,22 @@ TEST(TimeKernels, TimeState) {
     TimeState plain = time_parts(state({{"epoch", Value::number(5)}})).value();
     EXPECT_EQ(plain.epoch, 5);
     EXPECT_EQ(plain.zone_name, "UTC");
-    EXPECT_EQ(time_parts(state({{"epoch", Value::number(5)}, {"timezone", Value::number(1)}})).value().zone_name,
-              "UTC");
-    EXPECT_EQ(time_parts(state({{"epoch", Value::number(5)}, {"timezone", Value::string("Asia/Tokyo")}}))
+    EXPECT_EQ(time_parts(state({{"epoch", Value::number(5)}, {"timezone", Value::number(1)}}))
                   .value()
                   .zone_name,
-              "Asia/Tokyo");
+              "UTC");
+    EXPECT_EQ(
+        time_parts(state({{"epoch", Value::number(5)}, {"timezone", Value::string("Asia/Tokyo")}}))
+            .value()
+            .zone_name,
+        "Asia/Tokyo");
     EXPECT_EQ(time_parts(state({{"epoch", Value::string("5")}})).error().display(),
               "runtime error: Time has invalid epoch");
     EXPECT_EQ(time_parts(state({})).error().display(), "runtime error: Time has invalid epoch");
     EXPECT_EQ(time_parts(state({{"epoch", Value::number(5)}}, Kind::Dict)).error().display(),
               "runtime error: Time has invalid internal value");
-    EXPECT_EQ(time_parts(Value::string("x")).error().display(), "runtime error: Time has invalid internal value");
+    EXPECT_EQ(time_parts(Value::string("x")).error().display(),
+              "runtime error: Time has invalid internal value");
 }
 
 TEST(TimeKernels, TimeObjectsForOtherModules) {

@@ -35,10 +35,9 @@ TEST(CompletionListing, RunsDownTheColumnsAndPadsAllButTheLastColumn) {
               "c1        c3        eightchr  c7        c9        c11       \r\n");
     // At 40 there are 4 columns; the fourth is the last and gets no spaces.
     std::vector<std::string> ten(twelve.begin(), twelve.begin() + 10);
-    EXPECT_EQ(listing(ten, 40),
-              "c0        c3        c6        c9\r\n"
-              "c1        c4        c7        \r\n"
-              "c2        eightchr  c8        \r\n");
+    EXPECT_EQ(listing(ten, 40), "c0        c3        c6        c9\r\n"
+                                "c1        c4        c7        \r\n"
+                                "c2        eightchr  c8        \r\n");
 }
 
 TEST(CompletionListing, NarrowAndHugeWidths) {
@@ -60,9 +59,20 @@ TEST(CompletionListing, ColumnsVariable) {
         uint64_t width;
     };
     const Case cases[] = {
-        {std::nullopt, 80}, {"", 80},  {"0", 80},    {"-5", 80},  {"abc", 80},  {"+", 80},
-        {" 40", 80},        {"40 ", 80}, {"4x", 80}, {"++40", 80}, {"40", 40}, {"+40", 40},
-        {"18446744073709551615", UINT64_MAX}, {"18446744073709551616", 80},
+        {std::nullopt, 80},
+        {"", 80},
+        {"0", 80},
+        {"-5", 80},
+        {"abc", 80},
+        {"+", 80},
+        {" 40", 80},
+        {"40 ", 80},
+        {"4x", 80},
+        {"++40", 80},
+        {"40", 40},
+        {"+40", 40},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", 80},
     };
     for (const Case& c : cases) {
         if (c.value)

@@ -40,7 +40,8 @@ TEST(Utf8Ascii, FaultsAreFoundAfterAsciiRuns) {
         {"plain text longer than a word", ""},
         {"abc\xFF", "invalid utf-8 sequence of 1 bytes from index 3"},
         {"abcdefghij\xFF", "invalid utf-8 sequence of 1 bytes from index 10"},
-        {"h\xC3\xA9llo w\xC3\xB6rld, then \xE2\x82", "incomplete utf-8 byte sequence from index 20"},
+        {"h\xC3\xA9llo w\xC3\xB6rld, then \xE2\x82",
+         "incomplete utf-8 byte sequence from index 20"},
         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 ok \xE2\x82\xAC \xF0\x9F\x98\x80", ""},
         {"eight by\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 8"},
     };

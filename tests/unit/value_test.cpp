@@ -11,9 +11,15 @@
 namespace tevo {
 namespace {
 
-Value array(std::vector<Value> items) { return make_array(Kind::Array, std::move(items)); }
-Value num(double n) { return Value::number(n); }
-Value str(std::string_view s) { return Value::string(s); }
+Value array(std::vector<Value> items) {
+    return make_array(Kind::Array, std::move(items));
+}
+Value num(double n) {
+    return Value::number(n);
+}
+Value str(std::string_view s) {
+    return Value::string(s);
+}
 
 Value dict(std::vector<std::pair<std::string, Value>> entries, Kind kind = Kind::Dict) {
     auto* buffer = new DictBuffer();
@@ -53,7 +59,8 @@ TEST(Value, ShortTextsOfEveryLengthLieWhole) {
             SCOPED_TRACE(size);
             EXPECT_TRUE(made.text_is_inline());
             EXPECT_EQ(made.text(), text);
-            Value again = made.is_string() ? Value::string(std::string(text)) : Value::binary(std::string(text));
+            Value again = made.is_string() ? Value::string(std::string(text))
+                                           : Value::binary(std::string(text));
             EXPECT_TRUE(made.strict_eq(again));
             EXPECT_EQ(std::memcmp(&made, &again, sizeof(Value)), 0);
         }
@@ -107,8 +114,10 @@ TEST(Value, StrictAndCoercedEquality) {
     EXPECT_FALSE(num(std::nan("")).strict_eq(num(std::nan(""))));
     EXPECT_TRUE(num(0).strict_eq(num(-0.0)));
     EXPECT_FALSE(str("abc").strict_eq(Value::binary("abc")));
-    EXPECT_TRUE(array({num(1), num(2)}).strict_eq(make_array(Kind::ReadOnlyArray, {num(1), num(2)})));
-    EXPECT_TRUE(make_array(Kind::Set, {num(1), num(2)}).strict_eq(make_array(Kind::Set, {num(2), num(1)})));
+    EXPECT_TRUE(
+        array({num(1), num(2)}).strict_eq(make_array(Kind::ReadOnlyArray, {num(1), num(2)})));
+    EXPECT_TRUE(
+        make_array(Kind::Set, {num(1), num(2)}).strict_eq(make_array(Kind::Set, {num(2), num(1)})));
     Value bag = make_array(Kind::Bag, {num(1), num(1), num(2)});
     EXPECT_TRUE(bag.strict_eq(make_array(Kind::Bag, {num(1), num(2), num(1)})));
     EXPECT_FALSE(bag.strict_eq(make_array(Kind::Bag, {num(1), num(2), num(2)})));
@@ -128,8 +137,17 @@ TEST(Value, NumberConversion) {
         const char* text;
         double number;
     };
-    for (Case c : {Case{" 12 ", 12}, {"0x1F", 31}, {"-0x10", -16}, {"0b101", 5}, {"0o17", 15}, {"0x+1f", 31},
-                   {"1e3", 1000}, {".5", 0.5}, {"5.", 5}, {"-inf", -HUGE_VAL}, {"\u00a012\u2003", 12}}) {
+    for (Case c : {Case{" 12 ", 12},
+                   {"0x1F", 31},
+                   {"-0x10", -16},
+                   {"0b101", 5},
+                   {"0o17", 15},
+                   {"0x+1f", 31},
+                   {"1e3", 1000},
+                   {".5", 0.5},
+                   {"5.", 5},
+                   {"-inf", -HUGE_VAL},
+                   {"\u00a012\u2003", 12}}) {
         auto result = str(c.text).to_number();
         ASSERT_FALSE(result.is_error()) << c.text;
         EXPECT_EQ(result.value(), c.number) << c.text;
@@ -138,10 +156,12 @@ TEST(Value, NumberConversion) {
     for (const char* bad : {"0x", "1_000", "", "  ", "-", "0xG", "abc"}) {
         auto result = str(bad).to_number();
         ASSERT_TRUE(result.is_error()) << bad;
-        EXPECT_EQ(result.error().display(), fmt::format("runtime error: cannot coerce '{}' to Number", bad));
+        EXPECT_EQ(result.error().display(),
+                  fmt::format("runtime error: cannot coerce '{}' to Number", bad));
     }
     EXPECT_EQ(Value::boolean(true).to_number().value(), 1);
-    EXPECT_EQ(Value::binary("1").to_number().error().display(), "runtime error: value cannot be coerced to Number");
+    EXPECT_EQ(Value::binary("1").to_number().error().display(),
+              "runtime error: value cannot be coerced to Number");
     EXPECT_TRUE(str("inf").is_numeric_comparable());
     EXPECT_TRUE(str("1e3").is_numeric_comparable());
     EXPECT_FALSE(str(" 12").is_numeric_comparable());
@@ -181,7 +201,8 @@ TEST(Value, StoragePolicyAndWeakForms) {
     Value boxed = Value::stored_with_weak_policy(num(5), true);
     EXPECT_TRUE(boxed.is(Kind::WeakBox));
     EXPECT_EQ(boxed.resolve_weak_value().as_number(), 5);
-    EXPECT_TRUE(Value::stored_with_weak_policy(dict({}, Kind::ReadOnlyDict), true).is(Kind::WeakBox));
+    EXPECT_TRUE(
+        Value::stored_with_weak_policy(dict({}, Kind::ReadOnlyDict), true).is(Kind::WeakBox));
 
     // A weak store of something nothing else holds reads Null at once...
     Value gone = Value::stored_with_weak_policy(array({num(1)}), true);

@@ -4,8 +4,8 @@
 // small as it started. Seen from outside a script, where the registry can
 // be counted.
 
-#include "runtime/stdlib/sdk/library_states.h"
 #include "runtime/runtime.h"
+#include "runtime/stdlib/sdk/library_states.h"
 #include "runtime/stdlib/worker/endpoint_state.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@ namespace {
 TEST(WorkerEndpoints, HandlesOfEndedWorkersLeaveNoEntryBehind) {
     Runtime runtime = Runtime::with_policy({}, RuntimePolicy{});
     runtime.set_echo_output(false);
-    Result<ExecutionOutput> run = runtime.run_script_source_with_args_and_source_file_inner(R"(
+    Result<ExecutionOutput> run =
+        runtime.run_script_source_with_args_and_source_file_inner(R"(
 from std/worker import Worker;
 function ends(inbox) { return 1; }
 let total := 0;
@@ -31,7 +32,7 @@ let kept := Worker.spawn_handle(ends);
 total := total + await { kept.result() };
 say total;
 )",
-                                                                                              {}, "handles.tvx");
+                                                                  {}, "handles.tvx");
     ASSERT_FALSE(run.is_error()) << run.error().display();
     EXPECT_EQ(run.value().stdout_text, "401\n");
     auto* endpoints = NativeRuntime(runtime).library_states().find<WorkerEndpoints>();

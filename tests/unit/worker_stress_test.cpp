@@ -8,10 +8,9 @@
 #include "script_harness.h"
 
 #include <fmt/format.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <pthread.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path worker_fixtures() { return testing::shared_module_root().parent_path() / "worker"; }
+fs::path worker_fixtures() {
+    return testing::shared_module_root().parent_path() / "worker";
+}
 
 // The output of a source run in a runtime of its own, or its error.
 std::string run_mix_source(std::string_view source) {
     Runtime runtime = Runtime::with_policy({worker_fixtures()}, {});
     runtime.set_echo_output(false);
-    Result<ExecutionOutput> run = runtime.run_script_source_with_args_and_source_file_inner(source, {}, "mix.tvx");
+    Result<ExecutionOutput> run =
+        runtime.run_script_source_with_args_and_source_file_inner(source, {}, "mix.tvx");
     return run.is_error() ? "!" + run.error().display() : run.value().stdout_text;
 }
 
@@ -57,8 +59,8 @@ private:
 };
 
 TEST(WorkerStress, EightWorkersAtOnceAgreeWithTheParent) {
-    testing::ScriptRun run = testing::run_script_at_level(worker_fixtures() / "stress.tvx", testing::kOptimisedLevel,
-                                                          {worker_fixtures()});
+    testing::ScriptRun run = testing::run_script_at_level(
+        worker_fixtures() / "stress.tvx", testing::kOptimisedLevel, {worker_fixtures()});
     ASSERT_FALSE(run.result.is_error()) << testing::describe(run);
     const std::string& out = run.output.stdout_text;
     EXPECT_NE(out.find("checked 48, wrong 0\n"), std::string::npos) << out;
@@ -71,7 +73,8 @@ TEST(WorkerStress, EightRuntimesOnTheirOwnThreadsAgree) {
     constexpr int kRounds = 4;
     std::vector<std::string> expected;
     for (int seed = 0; seed < kThreads; ++seed)
-        expected.push_back(run_mix_source(fmt::format("from mix import mix; say await {{ mix({}) }};", seed)));
+        expected.push_back(
+            run_mix_source(fmt::format("from mix import mix; say await {{ mix({}) }};", seed)));
     ASSERT_NE(expected[0].front(), '!') << expected[0];
 
     std::vector<std::vector<std::string>> answers(kThreads);
@@ -80,7 +83,8 @@ TEST(WorkerStress, EightRuntimesOnTheirOwnThreadsAgree) {
         for (int seed = 0; seed < kThreads; ++seed)
             threads.push_back(std::make_unique<BigStackThread>([seed, &answers] {
                 for (int round = 0; round < kRounds; ++round)
-                    answers[seed].push_back(run_mix_source(fmt::format("from mix import mix; say await {{ mix({}) }};", seed)));
+                    answers[seed].push_back(run_mix_source(
+                        fmt::format("from mix import mix; say await {{ mix({}) }};", seed)));
             }));
         for (const auto& thread : threads)
             ASSERT_TRUE(thread->started());

@@ -1,8 +1,8 @@
+#include "codec_values.h"
 #include "runtime/stdlib/yaml/yaml_events.h"
 #include "runtime/stdlib/yaml/yaml_scalars.h"
 #include "runtime/stdlib/yaml/yaml_text.h"
 #include "runtime/value/records.h"
-#include "codec_values.h"
 
 #include <cmath>
 #include <functional>
@@ -76,19 +76,24 @@ ChildRun run_in_child(const std::function<std::string()>& work) {
     return {got.substr(0, last), std::stol(got.substr(last + 1))};
 }
 
-Value array(std::vector<Value> items) { return make_array(Kind::Array, std::move(items)); }
+Value array(std::vector<Value> items) {
+    return make_array(Kind::Array, std::move(items));
+}
 
 TEST(YamlReader, DocumentsScalarsAndTheirTypes) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"", "!decode failed: EOF while parsing a value"},
         {"   \n  ", "!decode failed: EOF while parsing a value"},
         {"# only a comment\n", "!decode failed: EOF while parsing a value"},
-        {"a\n---\nb\n", "!decode failed: deserializing from YAML containing more than one document is not supported"},
+        {"a\n---\nb\n", "!decode failed: deserializing from YAML containing more than one document "
+                        "is not supported"},
         {"---\n", "null"},
         {"[~, null, Null, NULL, '', \"null\"]", "- null\n- null\n- null\n- null\n- ''\n- 'null'"},
-        {"[true, True, TRUE, false, yes, 'true']", "- true\n- true\n- true\n- false\n- 'yes'\n- 'true'"},
+        {"[true, True, TRUE, false, yes, 'true']",
+         "- true\n- true\n- true\n- false\n- 'yes'\n- 'true'"},
         {"[0x1F, 0o17, +12, -0, 012, '12']", "- 31\n- 15\n- 12\n- 0\n- 12\n- '12'"},
-        {"[1.5, .5, 1., -1e3, 1E20, .inf, -.Inf, .NaN]", "- 1.5\n- 0.5\n- 1\n- -1000\n- 1e20\n- .inf\n- -.inf\n- .nan"},
+        {"[1.5, .5, 1., -1e3, 1E20, .inf, -.Inf, .NaN]",
+         "- 1.5\n- 0.5\n- 1\n- -1000\n- 1e20\n- .inf\n- -.inf\n- .nan"},
         {"[18446744073709551615, 18446744073709551616, -9223372036854775809]",
          "- 1.8446744073709552e19\n- 1.8446744073709552e19\n- -9223372036854775808"},
         {"[0x10000000000000001, 0o2000000000000000000001]",
@@ -96,9 +101,11 @@ TEST(YamlReader, DocumentsScalarsAndTheirTypes) {
         {"[1_000, 0b11, 1:20, 0x, +.5.5]", "- 1_000\n- 0b11\n- 1:20\n- 0x\n- +.5.5"},
         {"[!!str 12, !!int '12', !!float 3, !!bool 'true', !!null '', !custom 7, ! 7]",
          "- '12'\n- 12\n- 3\n- true\n- null\n- 7\n- '7'"},
-        {"!!int abc", "!decode failed: invalid value \"abc\" for tag tag:yaml.org,2002:int at line 1 column 1"},
+        {"!!int abc",
+         "!decode failed: invalid value \"abc\" for tag tag:yaml.org,2002:int at line 1 column 1"},
         {"!!map {a: !!seq [1]}", "a:\n  - 1"},
-        {"key: [1, 2", "!decode failed: flow sequence without a closing bracket at line 2 column 1"},
+        {"key: [1, 2",
+         "!decode failed: flow sequence without a closing bracket at line 2 column 1"},
         {"a\x01", "!decode failed: control characters are not allowed at line 1 column 2"},
     };
     for (auto [text, want] : cases)
@@ -117,8 +124,11 @@ TEST(YamlReader, WhatLibfyamlMisreads) {
         {"a: |2\n    \nb: >2-\n    \n     \n", "a: |2\n    \nb: |2-\n    \n     "},
         {"q:\n  c: |-\n  a: x\n  d: >+\n\n  e: 1\n", "q:\n  a: x\n  c: ''\n  d: \"\\n\"\n  e: 1"},
         {"- k:\n  - |\n  - x\n", "- k:\n    - ''\n    - x"},
-        {"q:\n  c: |\n  - x\n", "!decode failed: invalid indentation in mapping at line 3 column 3"},
-        {"['a\x7F\xC2\x80" "b', \"\xEF\xBF\xBE\"]", "- \"a\\x7F\\x80b\"\n- \"\\uFFFE\""},
+        {"q:\n  c: |\n  - x\n",
+         "!decode failed: invalid indentation in mapping at line 3 column 3"},
+        {"['a\x7F\xC2\x80"
+         "b', \"\xEF\xBF\xBE\"]",
+         "- \"a\\x7F\\x80b\"\n- \"\\uFFFE\""},
         {"a\x7F", "!decode failed: control characters are not allowed at line 1 column 2"},
         {"a: \xEF\xBF\xBF", "!decode failed: noncharacters are not allowed at line 1 column 4"},
         {"a: \xFF", "!decode failed: invalid UTF-8 at line 1 column 4"},
@@ -135,7 +145,8 @@ TEST(YamlReader, MappingsAndRepeatedKeys) {
         {"0x1: a\n1: b\n", "!decode failed: duplicate entry with key 1 at line 2 column 1"},
         {"1.5: a\n15e-1: b\n", "!decode failed: duplicate entry with key 1.5 at line 2 column 1"},
         {".nan: a\n.NaN: b\n", "!decode failed: duplicate entry with key .nan at line 2 column 1"},
-        {"true: a\nTrue: b\n", "!decode failed: duplicate entry with key `true` at line 2 column 1"},
+        {"true: a\nTrue: b\n",
+         "!decode failed: duplicate entry with key `true` at line 2 column 1"},
         {"~: a\nnull: b\n", "!decode failed: duplicate entry with null key at line 2 column 1"},
         {"[1]: a\n[1]: b\n", "!decode failed: duplicate entry in YAML map at line 2 column 3"},
         {"{k0: 0, k1: 1, k2: 2, k3: 3, k4: 4, k5: 5, k6: 6, k7: 7, k8: 8, k9: 9, k3: x}",
@@ -147,8 +158,11 @@ TEST(YamlReader, MappingsAndRepeatedKeys) {
 
 TEST(YamlReader, AnchorsAliasesAndBounds) {
     EXPECT_EQ(read("a: &x [1, {b: 2}]\nc: *x\n"), "a:\n  - 1\n  - b: 2\nc:\n  - 1\n  - b: 2");
-    EXPECT_EQ(read("&a [1, *a]"), "!decode failed: alias *a refers to the collection that contains it at line 1 column 8");
-    EXPECT_EQ(read("[*nowhere]"), "!decode failed: unknown anchor for alias *nowhere at line 1 column 2");
+    EXPECT_EQ(
+        read("&a [1, *a]"),
+        "!decode failed: alias *a refers to the collection that contains it at line 1 column 8");
+    EXPECT_EQ(read("[*nowhere]"),
+              "!decode failed: unknown anchor for alias *nowhere at line 1 column 2");
     // Ten levels of ten aliases each would copy ten billion nodes.
     std::string laughs = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
     for (int i = 1; i < 10; ++i) {
@@ -221,10 +235,12 @@ TEST(YamlReader, DeepFlowNestingIsRefusedWhereverItStands) {
     const std::string deep(129, '[');
     for (std::string_view before :
          {"", "--- ", "- ", "- - ", "k: ", "k:\n  ", "? ", "- k: 1\n  j: ", "[a]: ", "&x !!seq "})
-        EXPECT_EQ(read(std::string(before) + deep), "!decode failed: recursion limit exceeded") << before;
+        EXPECT_EQ(read(std::string(before) + deep), "!decode failed: recursion limit exceeded")
+            << before;
     EXPECT_EQ(read(repeat("{a: ", 129)), "!decode failed: recursion limit exceeded");
     EXPECT_EQ(read("[" + repeat("[x, ", 128) + "y"), "!decode failed: recursion limit exceeded");
-    EXPECT_EQ(read("a: 1\na: 2\nb: " + deep), "!decode failed: duplicate entry with key \"a\" at line 2 column 1");
+    EXPECT_EQ(read("a: 1\na: 2\nb: " + deep),
+              "!decode failed: duplicate entry with key \"a\" at line 2 column 1");
     EXPECT_EQ(read("a: [1, 2\nb: " + deep).substr(0, 15), "!decode failed:");
 }
 
@@ -238,12 +254,14 @@ TEST(YamlReader, LongFlowLinesReadAsGiven) {
         return "- k: [" + entries + "end]\n  j: [" + entries + "]";
     };
     std::string one_line = read(text(" "));
-    EXPECT_EQ(one_line.substr(0, 57), "- j:\n    - x, y\n    - p, q\n    - - 1\n      - 2\n    - k: v");
+    EXPECT_EQ(one_line.substr(0, 57),
+              "- j:\n    - x, y\n    - p, q\n    - - 1\n      - 2\n    - k: v");
     EXPECT_EQ(one_line, read(text("\n    ")));
     EXPECT_EQ(read("- [" + repeat("1, ", 5000) + "x: y: z]"),
               "!decode failed: missing comma in flow sequence at line 1 column 15008");
-    EXPECT_EQ(read("a:\n  - [" + repeat("\"q\", ", 3000) + "\n    b, " + repeat("c, ", 3000) + "]]"),
-              "!decode failed: flow sequence with invalid extra closing bracket at line 3 column 9009");
+    EXPECT_EQ(
+        read("a:\n  - [" + repeat("\"q\", ", 3000) + "\n    b, " + repeat("c, ", 3000) + "]]"),
+        "!decode failed: flow sequence with invalid extra closing bracket at line 3 column 9009");
 }
 
 TEST(YamlWriter, ScalarForms) {
@@ -295,35 +313,35 @@ TEST(YamlWriter, ScalarForms) {
 TEST(YamlWriter, CollectionLayout) {
     Value set = make_array(Kind::Set, {Value::number(10), Value::number(9), Value::string("a")});
     EXPECT_EQ(write(set), "- 10\n- 9\n- a");
-    Value pairs = make_pair_list(
-        {{"b", Value::number(1)}, {"a", Value::number(2)}, {"b", Value::number(3)}});
+    Value pairs =
+        make_pair_list({{"b", Value::number(1)}, {"a", Value::number(2)}, {"b", Value::number(3)}});
     EXPECT_EQ(write(pairs), "a: 2\nb: 1");
     Value nested = dict({
         {"list", make_cell(array({Value::number(1), make_cell(array({Value::number(2)})),
-                                  make_cell(dict({{"k", Value::string("v")}, {"l", Value::string("x\ny\n")}}))}))},
+                                  make_cell(dict({{"k", Value::string("v")},
+                                                  {"l", Value::string("x\ny\n")}}))}))},
         {"empty", make_cell(array({}))},
         {"none", make_cell(dict({}))},
         {" text", Value::string("  indented\nlines\n\n")},
         {"multi\nline key", Value::number(1)},
     });
-    EXPECT_EQ(write(nested, true),
-              "' text': |2+\n"
-              "    indented\n"
-              "  lines\n"
-              "\n"
-              "empty: []\n"
-              "list:\n"
-              "  - 1\n"
-              "  - - 2\n"
-              "  - k: v\n"
-              "    l: |\n"
-              "      x\n"
-              "      y\n"
-              "? |-\n"
-              "  multi\n"
-              "  line key\n"
-              ": 1\n"
-              "none: {}\n");
+    EXPECT_EQ(write(nested, true), "' text': |2+\n"
+                                   "    indented\n"
+                                   "  lines\n"
+                                   "\n"
+                                   "empty: []\n"
+                                   "list:\n"
+                                   "  - 1\n"
+                                   "  - - 2\n"
+                                   "  - k: v\n"
+                                   "    l: |\n"
+                                   "      x\n"
+                                   "      y\n"
+                                   "? |-\n"
+                                   "  multi\n"
+                                   "  line key\n"
+                                   ": 1\n"
+                                   "none: {}\n");
     std::string long_key(1100, 'k');
     EXPECT_EQ(write(dict({{long_key, Value::number(1)}})), "? " + long_key + "\n: 1");
 }
@@ -379,22 +397,85 @@ private:
     }
 
     double number() {
-        static const double kSpecial[] = {0.0, -0.0, 0.5, 1e20, 1.5e-7, 1e-5, 123.25, 9223372036854775808.0,
-                                          -9223372036854775808.0, 1e308, 5e-324, INFINITY, -INFINITY,
-                                          std::numeric_limits<double>::quiet_NaN(), 1e16 + 2, 0.1};
+        static const double kSpecial[] = {0.0,
+                                          -0.0,
+                                          0.5,
+                                          1e20,
+                                          1.5e-7,
+                                          1e-5,
+                                          123.25,
+                                          9223372036854775808.0,
+                                          -9223372036854775808.0,
+                                          1e308,
+                                          5e-324,
+                                          INFINITY,
+                                          -INFINITY,
+                                          std::numeric_limits<double>::quiet_NaN(),
+                                          1e16 + 2,
+                                          0.1};
         switch (pick(3)) {
         case 0: return kSpecial[pick(std::size(kSpecial))];
         case 1: return static_cast<double>(static_cast<int64_t>(m_random()) >> pick(64));
-        default: return std::uniform_real_distribution<double>(-1e6, 1e6)(m_random) * std::pow(10.0, pick(40) - 20.0);
+        default:
+            return std::uniform_real_distribution<double>(-1e6, 1e6)(m_random) *
+                   std::pow(10.0, pick(40) - 20.0);
         }
     }
 
     std::string text() {
         static const char* const kPieces[] = {
-            " ", "  ", "\n", "\n\n", "\t", "\r", ":", ": ", "#", " #", "-", "- ", "?", "'", "\"", "\\",
-            "a", "word", "0", "12", ".", "e", "\xC3\xA9", "\xC2\x85", "\xE2\x80\xA8", "\xEF\xBB\xBF",
-            "<NUL>", "|", ">", "[", "]", "{", "}", ",", "~", "!", "&", "*", "%", "@", "`",
-            "\xF0\x9F\x98\x80", "true", "null", "yes", "0x1F", "1e5", ".inf", "---", "...", "\x7F", "\x1B",
+            " ",
+            "  ",
+            "\n",
+            "\n\n",
+            "\t",
+            "\r",
+            ":",
+            ": ",
+            "#",
+            " #",
+            "-",
+            "- ",
+            "?",
+            "'",
+            "\"",
+            "\\",
+            "a",
+            "word",
+            "0",
+            "12",
+            ".",
+            "e",
+            "\xC3\xA9",
+            "\xC2\x85",
+            "\xE2\x80\xA8",
+            "\xEF\xBB\xBF",
+            "<NUL>",
+            "|",
+            ">",
+            "[",
+            "]",
+            "{",
+            "}",
+            ",",
+            "~",
+            "!",
+            "&",
+            "*",
+            "%",
+            "@",
+            "`",
+            "\xF0\x9F\x98\x80",
+            "true",
+            "null",
+            "yes",
+            "0x1F",
+            "1e5",
+            ".inf",
+            "---",
+            "...",
+            "\x7F",
+            "\x1B",
         };
         static const std::string kNul("\0", 1);
         std::string out;
@@ -419,11 +500,14 @@ TEST(YamlRoundTrip, WhatIsWrittenReadsBackToTheSameTree) {
             std::string text = write(value, pretty);
             ASSERT_NE(text[0], '!') << "seed " << seed << ": " << text;
             Result<Value> back = decode_yaml(text);
-            ASSERT_FALSE(back.is_error()) << "seed " << seed << ": " << back.error().message() << "\n" << text;
+            ASSERT_FALSE(back.is_error())
+                << "seed " << seed << ": " << back.error().message() << "\n"
+                << text;
             Result<YamlNode> before = value_to_yaml(value);
             Result<YamlNode> after = value_to_yaml(back.value());
-            ASSERT_TRUE(same_node(before.value(), after.value()))
-                << "seed " << seed << ":\n" << text << "\nread back as:\n" << write(back.value(), true);
+            ASSERT_TRUE(same_node(before.value(), after.value())) << "seed " << seed << ":\n"
+                                                                  << text << "\nread back as:\n"
+                                                                  << write(back.value(), true);
         }
     }
 }

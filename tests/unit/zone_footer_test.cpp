@@ -10,10 +10,9 @@
 #include "runtime/stdlib/time/zone.h"
 #include "runtime/stdlib/time/zone_file_tail.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <sstream>
 
 namespace tevo::stdlib::time {
@@ -30,7 +29,9 @@ struct Listed {
 uint32_t month_number(std::string_view name) {
     constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return static_cast<uint32_t>(std::find(std::begin(kMonths), std::end(kMonths), name) - kMonths) + 1;
+    return static_cast<uint32_t>(std::find(std::begin(kMonths), std::end(kMonths), name) -
+                                 kMonths) +
+           1;
 }
 
 // zdump -v -c FIRST,LAST of a zone name or a TZ text, in the order listed:
@@ -52,30 +53,39 @@ std::vector<Listed> zdump(const std::string& zone, int first_year, int last_year
         if (line.ends_with("NULL"))
             continue;
         std::istringstream fields(line);
-        std::string name, weekday, month, clock, ut, equals, local_weekday, local_month, local_day, local_clock,
-            local_year, abbreviation, daylight, offset;
+        std::string name, weekday, month, clock, ut, equals, local_weekday, local_month, local_day,
+            local_clock, local_year, abbreviation, daylight, offset;
         uint32_t day = 0;
         int32_t year = 0;
-        fields >> name >> weekday >> month >> day >> clock >> year >> ut >> equals >> local_weekday >> local_month >>
-            local_day >> local_clock >> local_year >> abbreviation >> daylight >> offset;
-        WallParts parts{0, year, month_number(month), day, static_cast<uint32_t>(std::stoi(clock.substr(0, 2))),
+        fields >> name >> weekday >> month >> day >> clock >> year >> ut >> equals >>
+            local_weekday >> local_month >> local_day >> local_clock >> local_year >>
+            abbreviation >> daylight >> offset;
+        WallParts parts{0,
+                        year,
+                        month_number(month),
+                        day,
+                        static_cast<uint32_t>(std::stoi(clock.substr(0, 2))),
                         static_cast<uint32_t>(std::stoi(clock.substr(3, 2))),
                         static_cast<uint32_t>(std::stoi(clock.substr(6, 2)))};
-        listed.push_back(Listed{naive_from_parts(parts).value(), abbreviation, daylight == "isdst=1",
-                                static_cast<int32_t>(std::stol(offset.substr(offset.find('=') + 1)))});
+        listed.push_back(
+            Listed{naive_from_parts(parts).value(), abbreviation, daylight == "isdst=1",
+                   static_cast<int32_t>(std::stol(offset.substr(offset.find('=') + 1)))});
     }
     return listed;
 }
 
 // The listed moments, and from `from_year` on the 15th of every month at
 // noon UTC with the time in force then.
-std::vector<Listed> with_monthly_samples(std::vector<Listed> listed, int32_t from_year, int32_t to_year) {
+std::vector<Listed> with_monthly_samples(std::vector<Listed> listed, int32_t from_year,
+                                         int32_t to_year) {
     std::vector<Listed> samples = listed;
     for (int32_t year = from_year; year <= to_year; ++year)
         for (uint32_t month = 1; month <= 12; ++month) {
-            CalendarSeconds instant = naive_from_parts(WallParts{0, year, month, 15, 12, 0, 0}).value();
-            auto after = std::upper_bound(listed.begin(), listed.end(), instant,
-                                          [](CalendarSeconds at, const Listed& l) { return at < l.instant; });
+            CalendarSeconds instant =
+                naive_from_parts(WallParts{0, year, month, 15, 12, 0, 0}).value();
+            auto after = std::upper_bound(
+                listed.begin(), listed.end(), instant,
+                [](CalendarSeconds at, const Listed& l) { return at < l.instant; });
             if (after == listed.begin())
                 continue;
             Listed in_force = after[-1];
@@ -86,13 +96,15 @@ std::vector<Listed> with_monthly_samples(std::vector<Listed> listed, int32_t fro
 }
 
 std::string described(const ZonePeriod& period, CalendarSeconds instant) {
-    return fmt::format("{} {} {} at {}", period.abbreviation, period.is_daylight, period.offset, instant);
+    return fmt::format("{} {} {} at {}", period.abbreviation, period.is_daylight, period.offset,
+                       instant);
 }
 std::string described(const Listed& listed) {
-    return fmt::format("{} {} {} at {}", listed.abbreviation, listed.is_daylight, listed.offset, listed.instant);
+    return fmt::format("{} {} {} at {}", listed.abbreviation, listed.is_daylight, listed.offset,
+                       listed.instant);
 }
 
-constexpr const char* kZones[] = {"America/New_York", "Europe/London",    "Australia/Lord_Howe",
+constexpr const char* kZones[] = {"America/New_York",  "Europe/London",   "Australia/Lord_Howe",
                                   "America/Sao_Paulo", "Pacific/Chatham", "Europe/Dublin",
                                   "America/St_Johns"};
 
@@ -100,15 +112,18 @@ TEST(ZoneFooter, OffsetsAndAbbreviationsMatchTheSystemThrough2100) {
     for (const char* name : kZones) {
         SCOPED_TRACE(name);
         Zone zone = Zone::parse(name).release_value();
-        std::optional<ZoneFileTail> tail = read_zone_file_tail(fmt::format("/usr/share/zoneinfo/{}", name));
+        std::optional<ZoneFileTail> tail =
+            read_zone_file_tail(fmt::format("/usr/share/zoneinfo/{}", name));
         ASSERT_TRUE(tail.has_value());
         // From before the last transition of the table to the end of 2100.
         std::vector<Listed> listed = zdump(name, 2015, 2101);
         for (const Listed& expected : with_monthly_samples(listed, 2038, 2100)) {
-            EXPECT_EQ(zone.offset_at(static_cast<double>(expected.instant)).value(), expected.offset)
+            EXPECT_EQ(zone.offset_at(static_cast<double>(expected.instant)).value(),
+                      expected.offset)
                 << described(expected);
             if (expected.instant > tail->last_transition) {
-                EXPECT_EQ(described(tail->rule.period_at(expected.instant), expected.instant), described(expected));
+                EXPECT_EQ(described(tail->rule.period_at(expected.instant), expected.instant),
+                          described(expected));
             }
         }
     }
@@ -169,15 +184,17 @@ TEST(ZoneFooter, RuleFormsMatchTheSystem) {
         std::optional<PosixZoneRule> rule = PosixZoneRule::parse(text);
         ASSERT_TRUE(rule.has_value());
         for (const Listed& expected : with_monthly_samples(zdump(text, 2038, 2045), 2038, 2044))
-            EXPECT_EQ(described(rule->period_at(expected.instant), expected.instant), described(expected));
+            EXPECT_EQ(described(rule->period_at(expected.instant), expected.instant),
+                      described(expected));
     }
 }
 
 TEST(ZoneFooter, TextsThatAreNoRule) {
-    for (const char* text : {"", "EST", "5", "<>5", "<+03-3", "EST25", "EST5:60", "EST5EDT", "EST5EDT,M3.2.0",
-                             "EST5EDT,M13.1.0,M11.1.0", "EST5EDT,M3.6.0,M11.1.0", "EST5EDT,M3.2.7,M11.1.0",
-                             "EST5EDT,J0,J365", "EST5EDT,366,0", "EST5EDT,M3.2.0/168,M11.1.0",
-                             "EST5EDT,M3.2.0,M11.1.0,", "EST5 EDT,M3.2.0,M11.1.0"})
+    for (const char* text :
+         {"", "EST", "5", "<>5", "<+03-3", "EST25", "EST5:60", "EST5EDT", "EST5EDT,M3.2.0",
+          "EST5EDT,M13.1.0,M11.1.0", "EST5EDT,M3.6.0,M11.1.0", "EST5EDT,M3.2.7,M11.1.0",
+          "EST5EDT,J0,J365", "EST5EDT,366,0", "EST5EDT,M3.2.0/168,M11.1.0",
+          "EST5EDT,M3.2.0,M11.1.0,", "EST5 EDT,M3.2.0,M11.1.0"})
         EXPECT_FALSE(PosixZoneRule::parse(text).has_value()) << text;
 }
 

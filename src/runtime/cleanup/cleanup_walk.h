@@ -58,7 +58,8 @@ std::vector<ObjectValue*> handles_in_unreachable_cycle(ObjectValue& object, size
 // be the way into a cycle that nothing reaches once the scope is gone, and
 // that holds a handle. Deferred clean-up looks at it on its schedule.
 template <typename ForEachValue>
-void note_cycle_roots_among(DeferredCleanup& queue, const DemolishableCount& count, ForEachValue&& for_each_value) {
+void note_cycle_roots_among(DeferredCleanup& queue, const DemolishableCount& count,
+                            ForEachValue&& for_each_value) {
     if (count.only_in_collections == 0) [[likely]]
         return;
     for_each_value([&](const Value& value) {
@@ -66,7 +67,8 @@ void note_cycle_roots_among(DeferredCleanup& queue, const DemolishableCount& cou
             queue.add_cycle_root(*value.as<ObjectValue>());
     });
 }
-inline void note_cycle_roots(DeferredCleanup& queue, const DemolishableCount& count, const Environment& scope) {
+inline void note_cycle_roots(DeferredCleanup& queue, const DemolishableCount& count,
+                             const Environment& scope) {
     note_cycle_roots_among(queue, count, [&](auto&& note) {
         for (const Binding& binding : scope.bindings())
             note(binding.value);

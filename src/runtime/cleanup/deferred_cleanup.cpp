@@ -10,7 +10,7 @@ namespace tevo {
 namespace cleanup {
 Result<void> demolish_orphans(CleanupState& state, std::vector<Value>& orphans);
 Result<void> demolish_objects(CleanupState& state, const std::vector<ObjectValue*>& found);
-}
+} // namespace cleanup
 
 namespace {
 
@@ -148,7 +148,9 @@ void DeferredCleanup::release_held_work(uint64_t key) {
     defer_release_work(std::move(work));
 }
 
-void DeferredCleanup::forget_held_work(uint64_t key) { m_held_work.erase(key); }
+void DeferredCleanup::forget_held_work(uint64_t key) {
+    m_held_work.erase(key);
+}
 
 void DeferredCleanup::run_all_release_work(Runtime& runtime) {
     for (auto& [key, work] : std::exchange(m_held_work, {}))

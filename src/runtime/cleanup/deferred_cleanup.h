@@ -119,7 +119,7 @@ private:
     std::vector<ReleaseWork> m_release_work;
     absl::flat_hash_map<uint64_t, ReleaseWork> m_held_work;
     uint64_t m_next_held_key = 1;
-    std::vector<Environment*> m_scopes; // each with a weak hold
+    std::vector<Environment*> m_scopes;              // each with a weak hold
     absl::flat_hash_set<ObjectValue*> m_cycle_roots; // each with a weak hold
     // Whether all three are empty, as has_work last saw them: whatever
     // adds to one of them clears it, so that an idle boundary reads one

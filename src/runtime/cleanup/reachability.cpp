@@ -67,8 +67,10 @@ Node node_of(Kind kind) {
 
 class Graph {
 public:
-    explicit Graph(Environment& scope) : m_root(&scope), m_root_node(Node::Scope), m_scope(&scope) {}
-    explicit Graph(ObjectValue& object) : m_root(&object), m_root_node(Node::Object), m_scope(nullptr) {}
+    explicit Graph(Environment& scope)
+        : m_root(&scope), m_root_node(Node::Scope), m_scope(&scope) {}
+    explicit Graph(ObjectValue& object)
+        : m_root(&object), m_root_node(Node::Object), m_scope(nullptr) {}
 
     bool reachable(uint32_t caller_holds) {
         add(m_root, m_root_node);

@@ -28,7 +28,8 @@ Result<void> demolish_all(CleanupHooks& hooks, const std::vector<ObjectValue*>& 
     return {};
 }
 
-std::vector<ObjectValue*> candidates_of(const Environment& scope, std::span<const Value> preserved) {
+std::vector<ObjectValue*> candidates_of(const Environment& scope,
+                                        std::span<const Value> preserved) {
     std::vector<const Value*> values;
     values.reserve(scope.bindings().size());
     for (const Binding& binding : scope.bindings())
@@ -46,7 +47,8 @@ Result<void> CleanupRuntime::demolish_at_run_end(const EnvRef& scope) {
 
 Result<void> CleanupRuntime::cleanup_scope_preserving(const EnvRef& scope,
                                                       std::span<const Value> preserved) {
-    if (!object_model::may_demolish(*demolishable_count(), [&] { return cleanup::binds_collection(*scope); }))
+    if (!object_model::may_demolish(*demolishable_count(),
+                                    [&] { return cleanup::binds_collection(*scope); }))
         return {};
     // Most scopes hold no object or collection at all.
     bool may_hold_objects = false;
@@ -68,8 +70,7 @@ Result<void> CleanupRuntime::cleanup_scope_preserving(const EnvRef& scope,
     if (scope->strong_count() > 1 && cleanup::reachable_from_outside(*scope, 1)) {
         DeferredCleanup& queue = *deferred_cleanup();
         if (!scope->cleanup_deferred()) {
-            scope->defer_cleanup_to(
-                Ref<OrphanSink>(Ref<DeferredCleanup>(deferred_cleanup())));
+            scope->defer_cleanup_to(Ref<OrphanSink>(Ref<DeferredCleanup>(deferred_cleanup())));
             queue.add_pending_scope(*scope);
         }
         return {};

@@ -32,7 +32,8 @@ Result<void> require_arity(std::string_view name, size_t count, size_t expected)
 Result<void> require_arity(std::string_view name, std::span<const Value> arguments,
                            size_t expected);
 // "{}() expects between {} and {} arguments" outside minimum..maximum.
-Result<void> require_arity_range(std::string_view name, size_t count, size_t minimum, size_t maximum);
+Result<void> require_arity_range(std::string_view name, size_t count, size_t minimum,
+                                 size_t maximum);
 Result<void> require_arity_range(std::string_view name, std::span<const Value> arguments,
                                  size_t minimum, size_t maximum);
 // No argument: the default; one: its integer reading, 0 at least; more:

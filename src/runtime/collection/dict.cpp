@@ -151,9 +151,10 @@ Result<Value> for_each(MethodCall& call, Walk walk) {
     Value snapshot = copy_of(call.receiver);
     auto keys = common::sorted_keys(table_of(snapshot));
     for (const KeyText& key : *keys) {
-        Value argument = walk == Walk::Keys     ? key.as_value()
-                         : walk == Walk::Values ? entry_or_null(snapshot, key)
-                                                : make_pair(key.str(), entry_or_null(snapshot, key));
+        Value argument = walk == Walk::Keys ? key.as_value()
+                         : walk == Walk::Values
+                             ? entry_or_null(snapshot, key)
+                             : make_pair(key.str(), entry_or_null(snapshot, key));
         TRY(callback.call_unsettled(std::move(argument)));
     }
     return snapshot;

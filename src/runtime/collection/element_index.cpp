@@ -1,8 +1,8 @@
 #include "runtime/collection/element_index.h"
 
 #include "runtime/collection/common.h"
-#include "runtime/value/equality.h"
 #include "runtime/collection/distinct_list.h"
+#include "runtime/value/equality.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <cstdint>

@@ -12,8 +12,8 @@
 // kind and top-level size, which its own buffer fixes, so a change deep
 // inside it (through a cell it holds) never moves it to another bucket.
 
-#include "runtime/value/value.h"
 #include "runtime/value/records.h"
+#include "runtime/value/value.h"
 
 #include <optional>
 

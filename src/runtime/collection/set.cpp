@@ -5,9 +5,9 @@
 
 #include "runtime/collection/array.h"
 #include "runtime/collection/callbacks.h"
-#include "runtime/collection/element_methods.h"
 #include "runtime/collection/distinct_list.h"
 #include "runtime/collection/element_index.h"
+#include "runtime/collection/element_methods.h"
 #include "runtime/collection/method_table.h"
 #include "runtime/value/records.h"
 

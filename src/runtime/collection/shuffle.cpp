@@ -1,6 +1,5 @@
-#include "runtime/collection/array.h"
-
 #include "common/os_error.h"
+#include "runtime/collection/array.h"
 
 #include <array>
 #include <cerrno>

@@ -23,14 +23,19 @@ using namespace ast;
 
 namespace {
 
-TevoCoreError wrong_arity() { return TevoCoreError::thrown("Wrong number of arguments for function call"); }
+TevoCoreError wrong_arity() {
+    return TevoCoreError::thrown("Wrong number of arguments for function call");
+}
 
-bool is_named_native(std::string_view name) { return name == "dump" || name == "safe_to_dump" || name == "ref_id"; }
+bool is_named_native(std::string_view name) {
+    return name == "dump" || name == "safe_to_dump" || name == "ref_id";
+}
 
 // Most calls pass exactly one positional argument per parameter, bound as
 // given straight into the fresh call scope. False when the call needs the
 // general binding.
-bool bind_plain_params(const List<Parameter>& params, Environment& call_scope, CallArguments& arguments) {
+bool bind_plain_params(const List<Parameter>& params, Environment& call_scope,
+                       CallArguments& arguments) {
     Positional& positional = arguments.positional;
     if (!arguments.named.empty() || !binds_as_given(params, positional.size()))
         return false;
@@ -115,7 +120,8 @@ Result<Value> EvalRuntime::call_value(Value callee, CallArguments arguments) {
         if (!arguments.positional.empty() || !arguments.named.empty())
             return TevoCoreError::runtime("iterator values do not take arguments");
         return iterator_next(*callee.as<IteratorState>());
-    case Kind::NativeClass: return construct_builtin_class(native_name(callee), std::move(arguments));
+    case Kind::NativeClass:
+        return construct_builtin_class(native_name(callee), std::move(arguments));
     case Kind::UserClass: return construct_user_class_inner(callee, std::move(arguments), true);
     case Kind::Ref: return call_ref(*callee.as<LvalueRef>(), std::move(arguments));
     case Kind::AliasRef: {
@@ -181,25 +187,30 @@ Result<void> EvalRuntime::bind_function_params(const FunctionValue& function,
     Value argc = argument_count(arguments.positional.size());
     Positional& positional = arguments.positional;
     const size_t count = positional.size();
-    bool has_variadic = std::any_of(params.begin(), params.end(), [](const Parameter& p) { return p.variadic; });
-    bool named_accepted = has_variadic && std::any_of(params.begin(), params.end(), [](const Parameter& p) {
-                              return p.declared_type == "PairList";
-                          });
+    bool has_variadic =
+        std::any_of(params.begin(), params.end(), [](const Parameter& p) { return p.variadic; });
+    bool named_accepted =
+        has_variadic && std::any_of(params.begin(), params.end(), [](const Parameter& p) {
+            return p.declared_type == "PairList";
+        });
     if (!arguments.named.empty() && !named_accepted)
         return TevoCoreError::thrown("Named arguments are not accepted by this function call");
 
-    auto takes_positional = [&](const Parameter& p) { return !named_accepted || p.declared_type != "PairList"; };
+    auto takes_positional = [&](const Parameter& p) {
+        return !named_accepted || p.declared_type != "PairList";
+    };
     auto slice = [&](size_t from, size_t to) {
-        std::vector<Value> items(std::make_move_iterator(positional.begin() + static_cast<ptrdiff_t>(from)),
-                                 std::make_move_iterator(positional.begin() + static_cast<ptrdiff_t>(to)));
+        std::vector<Value> items(
+            std::make_move_iterator(positional.begin() + static_cast<ptrdiff_t>(from)),
+            std::make_move_iterator(positional.begin() + static_cast<ptrdiff_t>(to)));
         return make_array(Kind::Array, std::move(items));
     };
 
     size_t consumed = 0;
     for (size_t i = 0; i < params.size(); ++i) {
         const Parameter& param = params[i];
-        size_t later = static_cast<size_t>(std::count_if(params.begin() + static_cast<ptrdiff_t>(i) + 1,
-                                                         params.end(), takes_positional));
+        size_t later = static_cast<size_t>(std::count_if(
+            params.begin() + static_cast<ptrdiff_t>(i) + 1, params.end(), takes_positional));
         size_t left = count > consumed ? count - consumed : 0;
         Value value;
         bool skip_check = false;
@@ -286,8 +297,9 @@ Result<CallArguments> EvalRuntime::eval_call_arguments(List<CallArgument> argume
     CallArguments result;
     // Sized by kind up front: a call passing only named arguments then
     // makes no positional list, and the named list does not regrow.
-    size_t named_count = static_cast<size_t>(std::count_if(
-        arguments.begin(), arguments.end(), [](const CallArgument& a) { return a.kind == CallArgument::Kind::Named; }));
+    size_t named_count = static_cast<size_t>(
+        std::count_if(arguments.begin(), arguments.end(),
+                      [](const CallArgument& a) { return a.kind == CallArgument::Kind::Named; }));
     result.positional.reserve(arguments.size() - named_count);
     result.named.reserve(named_count);
     for (const CallArgument& argument : arguments) {
@@ -315,7 +327,8 @@ Result<CallArguments> EvalRuntime::eval_call_arguments(List<CallArgument> argume
                 std::vector<const DictTable::value_type*> entries;
                 for (const auto& entry : dict_buffer(plain).entries)
                     entries.push_back(&entry);
-                std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });
+                std::sort(entries.begin(), entries.end(),
+                          [](auto* a, auto* b) { return a->first < b->first; });
                 for (const auto* entry : entries)
                     result.named.push_back({entry->first.str(), entry->second});
                 break;
@@ -325,8 +338,9 @@ Result<CallArguments> EvalRuntime::eval_call_arguments(List<CallArgument> argume
                     result.named.push_back({key, value});
                 break;
             default:
-                return TevoCoreError::runtime(fmt::format(
-                    "spread call argument expects Array, Dict, or PairList; got {}", plain.type_name()));
+                return TevoCoreError::runtime(
+                    fmt::format("spread call argument expects Array, Dict, or PairList; got {}",
+                                plain.type_name()));
             }
             break;
         }

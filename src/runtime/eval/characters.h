@@ -2,9 +2,9 @@
 
 // Stepping through a text one character (scalar value) at a time.
 
-#include <string_view>
-
 #include "common/utf8.h"
+
+#include <string_view>
 
 namespace tevo::runtime {
 

@@ -10,9 +10,8 @@
 #include "runtime/value/records.h"
 #include "runtime/value/value.h"
 
-#include <string>
-
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tevo::runtime {

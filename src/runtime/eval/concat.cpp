@@ -43,7 +43,8 @@ Result<bool> runtime::append_in_place(EvalRuntime& runtime, Value& text, const V
     if (text.kind() != Kind::String || (more.kind() != Kind::String && more.kind() != Kind::Number))
         return false;
     std::string number;
-    std::string_view added = more.kind() == Kind::String ? more.text() : (number = number_text(more.as_number()));
+    std::string_view added =
+        more.kind() == Kind::String ? more.text() : (number = number_text(more.as_number()));
     size_t limit = runtime.eval_state().policy.largest_text;
     if (text.text().size() + added.size() > limit)
         return concatenation_too_large(limit);

@@ -3,8 +3,8 @@
 // one is changed on a copy that is written back where it came from.
 
 #include "runtime/eval/assignment_target.h"
-#include "runtime/value/function.h"
 #include "runtime/object/model.h"
+#include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -19,7 +19,8 @@ void put_entry(DictBuffer& dict, const KeyText& key, Value stored) {
 
 // The first pair with the key gets the value; without one a pair is
 // appended.
-void put_pair(std::vector<std::pair<std::string, Value>>& pairs, std::string_view key, Value stored) {
+void put_pair(std::vector<std::pair<std::string, Value>>& pairs, std::string_view key,
+              Value stored) {
     for (auto& [name, value] : pairs) {
         if (name == key) {
             value = std::move(stored);

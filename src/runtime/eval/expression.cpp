@@ -49,7 +49,8 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
         return Value::number(number);
     }
     case ExprKind::StringLiteral: return Value::string(as<StringLiteral>(expression)->value);
-    case ExprKind::BinaryStringLiteral: return Value::binary(as<BinaryStringLiteral>(expression)->bytes);
+    case ExprKind::BinaryStringLiteral:
+        return Value::binary(as<BinaryStringLiteral>(expression)->bytes);
     case ExprKind::BooleanLiteral: return Value::boolean(as<BooleanLiteral>(expression)->value);
     case ExprKind::NullLiteral: return Value();
     case ExprKind::Unary: return eval_unary(as<Unary>(expression), scope);
@@ -63,11 +64,11 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
     case ExprKind::Assignment: {
         auto* assignment = as<Assignment>(expression);
         if (assignment->op == AssignOp::Replace) {
-            if (is<Binary>(assignment->left) && is_path_operator(as<Binary>(assignment->left)->op)) {
+            if (is<Binary>(assignment->left) &&
+                is_path_operator(as<Binary>(assignment->left)->op)) {
                 const auto* path = as<Binary>(assignment->left);
                 Value payload = TRY(build_path_regex_payload(assignment->right, scope));
-                return assign_path_target(path, "~=", std::move(payload),
-                                          false, scope);
+                return assign_path_target(path, "~=", std::move(payload), false, scope);
             }
             Value current = TRY(eval_expression(assignment->left, scope));
             Value replaced = TRY(apply_regex_replacement(current, assignment->right, scope));
@@ -116,8 +117,7 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
     case ExprKind::TryExpression:
     case ExprKind::AwaitExpression:
     case ExprKind::SpawnExpression:
-    case ExprKind::SuperCall:
-        return eval_other_expression(expression, scope);
+    case ExprKind::SuperCall: return eval_other_expression(expression, scope);
     }
     return TevoCoreError::runtime("unknown expression");
 }
@@ -140,12 +140,13 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
         auto* literal = static_cast<const ArrayLiteral*>(expression);
         Kind kind = expression->kind == ExprKind::ArrayLiteral ? Kind::Array : Kind::Bag;
         return runtime::array_literal(
-            kind, TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, kind)));
+            kind,
+            TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, kind)));
     }
     case ExprKind::SetLiteral: {
         auto* literal = as<SetLiteral>(expression);
-        return runtime::set_literal(
-            TRY(eval_collection_elements(literal->elements, literal->capacity_hint, scope, Kind::Set)));
+        return runtime::set_literal(TRY(
+            eval_collection_elements(literal->elements, literal->capacity_hint, scope, Kind::Set)));
     }
     case ExprKind::DictLiteral: {
         auto* literal = as<DictLiteral>(expression);
@@ -160,7 +161,8 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
             [&](size_t i) { return eval_expression(literal->entries[i].value, scope); });
     }
     case ExprKind::TemplateLiteral:
-        return Value::string(TRY(render_template_parts(as<TemplateLiteral>(expression)->parts, scope)));
+        return Value::string(
+            TRY(render_template_parts(as<TemplateLiteral>(expression)->parts, scope)));
     case ExprKind::DefinedOr: {
         auto* defined_or = as<DefinedOr>(expression);
         Value left = TRY(eval_expression(defined_or->left, scope));
@@ -172,7 +174,8 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
         auto* call = as<DynamicMemberCall>(expression);
         Value object = TRY(eval_expression(call->object, scope));
         Value member = TRY(eval_expression(call->member, scope));
-        std::string name = member.is(Kind::Method) ? member.as<MethodValue>()->name.str() : TRY(render_value(member));
+        std::string name = member.is(Kind::Method) ? member.as<MethodValue>()->name.str()
+                                                   : TRY(render_value(member));
         CallArguments arguments = TRY(eval_call_arguments(call->arguments, scope));
         return call_method(std::move(object), MethodName(name), std::move(arguments));
     }
@@ -207,7 +210,8 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
         scope->define_with_storage(let->name, value, !let->is_const, let->is_weak_storage);
         return value;
     }
-    case ExprKind::DoExpression: return eval_do_expression(as<DoExpression>(expression)->body, scope);
+    case ExprKind::DoExpression:
+        return eval_do_expression(as<DoExpression>(expression)->body, scope);
     case ExprKind::TryExpression: return eval_try_expression(as<TryExpression>(expression), scope);
     case ExprKind::AwaitExpression:
         return eval_hooks().await_value(
@@ -215,7 +219,8 @@ Result<Value> EvalRuntime::eval_expression(const Expr* expression, const EnvRef&
     case ExprKind::SpawnExpression:
         return eval_hooks().spawn_block(as<SpawnExpression>(expression)->body, scope);
     case ExprKind::SuperCall: {
-        CallArguments arguments = TRY(eval_call_arguments(as<SuperCall>(expression)->arguments, scope));
+        CallArguments arguments =
+            TRY(eval_call_arguments(as<SuperCall>(expression)->arguments, scope));
         if (!arguments.named.empty())
             return TevoCoreError::runtime("named arguments are not implemented for super()");
         return eval_super_call(std::move(arguments.positional), scope);

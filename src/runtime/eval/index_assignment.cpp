@@ -6,8 +6,8 @@
 
 #include "runtime/eval/assignment_target.h"
 #include "runtime/value/function.h"
-#include "runtime/value/text_positions.h"
 #include "runtime/value/records.h"
+#include "runtime/value/text_positions.h"
 
 #include <algorithm>
 #include <fmt/format.h>

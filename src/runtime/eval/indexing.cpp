@@ -158,7 +158,8 @@ Result<Value> EvalRuntime::eval_dict_access(const Value& container, std::string_
             return Value();
         if (auto method = klass->body().methods.find(name); method != klass->body().methods.end())
             return Value::from(Kind::Method, method->second);
-        if (auto method = klass->body().static_methods.find(name); method != klass->body().static_methods.end())
+        if (auto method = klass->body().static_methods.find(name);
+            method != klass->body().static_methods.end())
             return Value::from(Kind::Method, method->second);
         auto nested = klass->body().nested_classes.find(name);
         return nested == klass->body().nested_classes.end() ? Value() : nested->second;

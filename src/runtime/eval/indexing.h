@@ -11,7 +11,9 @@ namespace tevo::runtime {
 
 // Whether reading a value as a container takes it as it is: references,
 // cells and weak forms (the kinds from Cell on) are followed first.
-inline bool read_as_is(Kind kind) { return kind < Kind::Cell; }
+inline bool read_as_is(Kind kind) {
+    return kind < Kind::Cell;
+}
 
 // The element at `position` (counted from the end when negative) of a
 // container read as it is: null outside it, an error for a value without

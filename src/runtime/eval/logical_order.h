@@ -21,7 +21,8 @@ namespace tevo::runtime {
 
 // The truth of an operand: evaluated, then its truthiness asked.
 template <typename Operands, typename Operand>
-[[gnu::always_inline]] inline Result<bool> operand_truth(const Operands& operands, Operand operand) {
+[[gnu::always_inline]] inline Result<bool> operand_truth(const Operands& operands,
+                                                         Operand operand) {
     if constexpr (requires { operands.truth(operand); })
         return operands.truth(operand);
     else {
@@ -123,7 +124,8 @@ Result<Value> logical_value(const Operands& operands, BinaryOp op, const Node& n
     }
     default: break;
     }
-    return TevoCoreError::runtime(fmt::format("unsupported binary operator '{}'", facts(op).canonical));
+    return TevoCoreError::runtime(
+        fmt::format("unsupported binary operator '{}'", facts(op).canonical));
 }
 
 } // namespace tevo::runtime

@@ -72,7 +72,7 @@ Result<Value> call_method_of_variable(EvalRuntime& runtime, const Identifier* va
         runtime.refresh_method_field_bindings(scope_of(), value);
     if (write_back)
         TRY(scope_of()->assign_resolved_with_weak_write(variable->binding_depth, variable->name,
-                                                   std::move(value), false));
+                                                        std::move(value), false));
     return result;
 }
 

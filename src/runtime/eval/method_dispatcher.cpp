@@ -29,7 +29,8 @@ using collection::common::is_write_back_kind;
 
 // Whether a mutating method would look at its receiver's cell while it
 // works: through script code it calls back, or given the cell itself.
-bool looks_at_cell(std::string_view name, std::span<const Value> positional, const HeapObject* cell) {
+bool looks_at_cell(std::string_view name, std::span<const Value> positional,
+                   const HeapObject* cell) {
     if (collection::common::mutation_runs_callbacks(name, positional))
         return true;
     for (const Value& value : positional)

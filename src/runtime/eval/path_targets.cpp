@@ -31,7 +31,8 @@ Result<PathTarget> evaluate_target(EvalRuntime& runtime, const Binary* node, con
     case BinaryOp::PathAll: form = PathForm::All; break;
     case BinaryOp::PathMaybe: form = PathForm::Maybe; break;
     default:
-        return TevoCoreError::runtime(fmt::format("unsupported path operator '{}'", node->op_text.view()));
+        return TevoCoreError::runtime(
+            fmt::format("unsupported path operator '{}'", node->op_text.view()));
     }
     return PathTarget{std::move(path), std::move(subject), form};
 }

@@ -10,9 +10,7 @@ namespace tevo::runtime {
 
 using namespace ast;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 Result<Value> eval_pipe(EvalRuntime& runtime, const Binary* node, const EnvRef& scope) {
     const bool forward = node->op == BinaryOp::PipeForward;

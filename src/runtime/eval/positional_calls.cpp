@@ -14,8 +14,7 @@ namespace {
 
 // The lowered body that takes `count` positional arguments of the callee
 // straight into its slots; null when the callee is called otherwise.
-const lowered::LoweredBody* slot_body_of(EvalRuntime& runtime, const Value& callee,
-                                         size_t count) {
+const lowered::LoweredBody* slot_body_of(EvalRuntime& runtime, const Value& callee, size_t count) {
     if (!callee.is(Kind::Function)) [[unlikely]]
         return nullptr;
     const FunctionValue& function = *callee.as<FunctionValue>();
@@ -33,8 +32,8 @@ const lowered::LoweredBody* slot_body_of(EvalRuntime& runtime, const Value& call
             return TevoCoreError::stack_exhausted();
         const FunctionValue& function = *callee.as<FunctionValue>();
         return lowered::call_with_slot_values(runtime, *body, function, function.env,
-                                              function.method, arguments.data(),
-                                              arguments.size(), true);
+                                              function.method, arguments.data(), arguments.size(),
+                                              true);
     }
     CallArguments list;
     list.positional.assign(std::make_move_iterator(arguments.begin()),

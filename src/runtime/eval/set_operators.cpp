@@ -1,8 +1,8 @@
 // Membership, the set operators and the set relations. Both operands are
 // evaluated, left then right; the collection helpers decide.
 
-#include "runtime/eval/binary_operators.h"
 #include "runtime/collection/common.h"
+#include "runtime/eval/binary_operators.h"
 #include "runtime/object/object.h"
 
 #include <fmt/format.h>

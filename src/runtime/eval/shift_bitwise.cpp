@@ -49,7 +49,8 @@ TevoCoreError runtime::shift_count_refused() {
 Result<Value> EvalRuntime::eval_shift(BinaryOp op, const Value& left, const Value& right) {
     double count = TRY(runtime::shift_count(TRY(value_to_number(right))));
     if (left.is(Kind::BinaryString))
-        return Value::binary(shift_bytes(left.text(), runtime::uint64_view(count), op == BinaryOp::ShiftLeft));
+        return Value::binary(
+            shift_bytes(left.text(), runtime::uint64_view(count), op == BinaryOp::ShiftLeft));
     return Value::number(shift_number(op, std::trunc(TRY(value_to_number(left))), count));
 }
 

@@ -138,7 +138,8 @@ Result<ControlFlow> EvalRuntime::eval_statement(const Stmt* statement, const Env
     }
     case StmtKind::TraitDeclaration: {
         auto* declaration = as<TraitDeclaration>(statement);
-        scope->define_with_storage(declaration->name, make_trait_from_decl(declaration, scope), false, false);
+        scope->define_with_storage(declaration->name, make_trait_from_decl(declaration, scope),
+                                   false, false);
         return ControlFlow::normal();
     }
     case StmtKind::ImportDeclaration:
@@ -163,7 +164,8 @@ Result<ControlFlow> EvalRuntime::eval_statement(const Stmt* statement, const Env
         return while_holds(walked);
     }
     case StmtKind::ForStatement: return eval_for_statement(as<ForStatement>(statement), scope);
-    case StmtKind::SwitchStatement: return eval_switch_statement(as<SwitchStatement>(statement), scope);
+    case StmtKind::SwitchStatement:
+        return eval_switch_statement(as<SwitchStatement>(statement), scope);
     case StmtKind::TryStatement: return eval_try_statement(as<TryStatement>(statement), scope);
     case StmtKind::ReturnStatement: {
         Value value = TRY(eval_optional_expr(as<ReturnStatement>(statement)->argument, scope));
@@ -195,7 +197,8 @@ Result<ControlFlow> EvalRuntime::eval_statement(const Stmt* statement, const Env
             thrown = value;
         } else {
             std::string message = TRY(render_value(value));
-            thrown = make_exception_object_with_code(message, node->source_file, node->line, Value());
+            thrown =
+                make_exception_object_with_code(message, node->source_file, node->line, Value());
         }
         std::string text = TRY(render_value(thrown));
         return thrown_value_error(std::move(text), std::move(thrown));
@@ -247,7 +250,8 @@ Result<ControlFlow> EvalRuntime::eval_statement(const Stmt* statement, const Env
         case OutputKeyword::Assert: {
             if (debug_level() == 0)
                 return ControlFlow::normal();
-            Value value = TRY(eval_optional_expr(node->arguments.empty() ? nullptr : node->arguments[0], scope));
+            Value value = TRY(
+                eval_optional_expr(node->arguments.empty() ? nullptr : node->arguments[0], scope));
             if (!TRY(value_is_truthy(value)))
                 return TevoCoreError::thrown("Assertion failed");
             return ControlFlow::normal();

@@ -76,9 +76,7 @@ std::vector<std::string> subject_keys(EvalRuntime& runtime, const Value& subject
     if (wanted.kind) {
         switch (plain.kind()) {
         case Kind::Null: keys.push_back(switch_keys::null_key()); break;
-        case Kind::Boolean:
-            keys.push_back(switch_keys::boolean_key(plain.as_boolean()));
-            break;
+        case Kind::Boolean: keys.push_back(switch_keys::boolean_key(plain.as_boolean())); break;
         case Kind::Number: keys.push_back(switch_keys::number_key(plain.as_number())); break;
         case Kind::String: keys.push_back(switch_keys::string_key(plain.text())); break;
         default: break;

@@ -35,9 +35,9 @@ EnvRef bind_caught(EvalRuntime& runtime, const CatchClause& clause, CaughtError 
                    const EnvRef& scope) {
     runtime.drop_pending_do_return();
     EnvRef catch_scope = Environment::make(scope);
-    catch_scope->define_with_storage(catch_variable(clause),
-                                     runtime.make_catch_binding_value(clause.binding, std::move(caught)),
-                                     true, false);
+    catch_scope->define_with_storage(
+        catch_variable(clause), runtime.make_catch_binding_value(clause.binding, std::move(caught)),
+        true, false);
     return catch_scope;
 }
 

@@ -135,12 +135,12 @@ struct TaskState final : HeapObject {
     // A Sleep made by yield: its first poll leaves it pending, so that
     // awaiting it lets every task that is ready run once before it goes on.
     bool yield_pending = false;
-    double seconds = 0;               // Timeout, already clamped
-    Value inner;                      // Timeout
-    std::vector<Value> members;       // All, Race
-    Ref<FunctionValue> function;      // AsyncCall
-    CallArguments arguments;          // AsyncCall
-    EnvRef scope;                     // SpawnBlock
+    double seconds = 0;          // Timeout, already clamped
+    Value inner;                 // Timeout
+    std::vector<Value> members;  // All, Race
+    Ref<FunctionValue> function; // AsyncCall
+    CallArguments arguments;     // AsyncCall
+    EnvRef scope;                // SpawnBlock
     const ast::BlockStatement* block = nullptr;
     ProgramRef program;              // owns `block`
     DynamicScope::Saved denials;     // AsyncCall, SpawnBlock: in force where it was made

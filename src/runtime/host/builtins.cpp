@@ -42,7 +42,8 @@ void Runtime::install_builtins(const EnvRef& scope) {
         case GlobalKind::ArgumentCount: continue; // bound where they apply
         }
         bool is_mutable = global.kind == GlobalKind::GlobalDict;
-        scope->define_with_storage(Symbol::intern(global.name), std::move(value), is_mutable, false);
+        scope->define_with_storage(Symbol::intern(global.name), std::move(value), is_mutable,
+                                   false);
     }
 }
 
@@ -65,9 +66,11 @@ Value Runtime::current_system_value() {
     return system;
 }
 
-void Runtime::define_file_const(const EnvRef& scope, std::optional<std::string_view> source_file, bool absolute) {
+void Runtime::define_file_const(const EnvRef& scope, std::optional<std::string_view> source_file,
+                                bool absolute) {
     Value file;
-    if (source_file && !source_file->empty() && !is_denied(Capability::fs) && !source_file->starts_with("<")) {
+    if (source_file && !source_file->empty() && !is_denied(Capability::fs) &&
+        !source_file->starts_with("<")) {
         std::string path(*source_file);
         if (absolute && !path.starts_with("/"))
             path = platform::cwd_path() + "/" + path;

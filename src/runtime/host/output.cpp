@@ -4,12 +4,12 @@
 // Worker threads print too: each text is written whole under one lock for
 // the whole process, so no other thread's output lands inside it.
 
+#include "runtime/host/write_all.h"
+#include "runtime/runtime_inner.h"
+
 #include <cerrno>
 #include <mutex>
 #include <unistd.h>
-
-#include "runtime/host/write_all.h"
-#include "runtime/runtime_inner.h"
 
 namespace tevo {
 

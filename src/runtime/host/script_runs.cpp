@@ -47,13 +47,16 @@ TevoCoreError as_uncaught(TevoCoreError error) {
 
 } // namespace
 
-Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inner(
-    std::string_view source, const std::vector<std::string>& args, std::optional<std::string> source_file) {
+Result<ExecutionOutput>
+Runtime::run_script_source_with_args_and_source_file_inner(std::string_view source,
+                                                           const std::vector<std::string>& args,
+                                                           std::optional<std::string> source_file) {
     reset_top_level_execution_state();
     std::optional<std::string_view> file_name;
     if (source_file)
         file_name = *source_file;
-    ProgramRef program = TRY(parse_program_with_compile_options_and_source_file(source, compile_options(), file_name));
+    ProgramRef program = TRY(
+        parse_program_with_compile_options_and_source_file(source, compile_options(), file_name));
     TRY(emit_semantic_warnings(*program));
 
     EnvRef global = Environment::make({});
@@ -62,8 +65,8 @@ Result<ExecutionOutput> Runtime::run_script_source_with_args_and_source_file_inn
 
     ProgramRef previous = current_program();
     set_current_program(program);
-    Result<void> run =
-        allocation_failure_as_error([&] { return run_top_level(program->statements, global, args); });
+    Result<void> run = allocation_failure_as_error(
+        [&] { return run_top_level(program->statements, global, args); });
     // However the run ended, the tasks still running are told so while the
     // globals they may use are still there.
     cancel_background_tasks(Value::string("shutdown"));
@@ -96,9 +99,11 @@ Result<void> Runtime::run_top_level(ast::List<ast::Stmt*> statements, const EnvR
     ControlFlow outcome = statements_run.release_value();
     switch (outcome.kind) {
     case ControlFlow::Kind::Normal: break;
-    case ControlFlow::Kind::Return: return TevoCoreError::runtime("return is not valid at top-level scope");
+    case ControlFlow::Kind::Return:
+        return TevoCoreError::runtime("return is not valid at top-level scope");
     case ControlFlow::Kind::Continue:
-    case ControlFlow::Kind::Break: return TevoCoreError::runtime("loop control is not valid at top-level scope");
+    case ControlFlow::Kind::Break:
+        return TevoCoreError::runtime("loop control is not valid at top-level scope");
     }
     return call_main_if_present(global, args);
 }
@@ -113,7 +118,8 @@ Result<void> Runtime::emit_semantic_warnings(const ast::Program& program) {
     return {};
 }
 
-Result<void> Runtime::call_main_if_present(const EnvRef& global, const std::vector<std::string>& args) {
+Result<void> Runtime::call_main_if_present(const EnvRef& global,
+                                           const std::vector<std::string>& args) {
     std::optional<Value> main = global->get_optional(names().main);
     if (!main)
         return {};

@@ -153,7 +153,8 @@ MethodValue* ObjectRuntime::find_static_method(const UserClassValue& klass, Symb
     if (!name)
         return nullptr;
     for (const UserClassValue* current = &klass; current; current = current->parent.get())
-        if (auto found = current->body().static_methods.find(name); found != current->body().static_methods.end())
+        if (auto found = current->body().static_methods.find(name);
+            found != current->body().static_methods.end())
             return found->second.get();
     return nullptr;
 }

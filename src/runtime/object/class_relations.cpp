@@ -26,7 +26,8 @@ bool object_is_instance_of_user_class(const ObjectValue& object, const UserClass
     if (klass == target)
         return true;
     while (klass) {
-        if (klass->name == target->name && object_model::is_builtin_exception_class(klass->name.view()))
+        if (klass->name == target->name &&
+            object_model::is_builtin_exception_class(klass->name.view()))
             return true;
         klass = klass->parent.get();
         if (klass == target)

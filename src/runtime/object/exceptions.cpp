@@ -92,8 +92,8 @@ void ObjectRuntime::annotate_exception_metadata(const Value& value, Symbol sourc
 
 Value ObjectRuntime::make_exception_object_with_code(std::string_view message, Symbol source_file,
                                                      uint32_t line, Value code) {
-    return exception_object(*this, object_model::fresh_exception_class("Exception"), message, source_file,
-                            line, std::move(code));
+    return exception_object(*this, object_model::fresh_exception_class("Exception"), message,
+                            source_file, line, std::move(code));
 }
 
 CaughtError ObjectRuntime::caught_error(const TevoCoreError& error) {

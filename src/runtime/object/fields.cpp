@@ -1,8 +1,8 @@
 // Field storage: declared fields with their type check and weak flag,
 // undeclared slots, writes through Refs with a weak flag.
 
-#include "runtime/value/function.h"
 #include "runtime/object/model.h"
+#include "runtime/value/function.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -58,8 +58,8 @@ Result<void> object_model::store_computed_field(ObjectRuntime& runtime, const Va
     if (!field.is_text())
         return runtime.object_store_slot(object, field.symbol(), std::move(value), weak);
     // Never interned: no class declares it.
-    put_field(*object.as<ObjectValue>(), field, Value::stored_with_weak_policy(std::move(value), weak),
-              weak);
+    put_field(*object.as<ObjectValue>(), field,
+              Value::stored_with_weak_policy(std::move(value), weak), weak);
     return {};
 }
 

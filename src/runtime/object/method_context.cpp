@@ -263,14 +263,16 @@ std::optional<Value> object_model::PendingMethodScope::read(Symbol name, FieldSi
 }
 
 const Value* object_model::PendingMethodScope::receiver_named(Symbol name, FieldSite& site) const {
-    if ((name != names().self && name != names().this_) || mutable_field(name, site) != FieldSite::kNoField)
+    if ((name != names().self && name != names().this_) ||
+        mutable_field(name, site) != FieldSite::kNoField)
         return nullptr;
     return &m_receiver;
 }
 
 bool object_model::PendingMethodScope::binds_others(Symbol name) {
     const WellKnownNames& symbols = names();
-    return name == symbols.current_class || name == symbols.method_name || name == symbols.is_static_method;
+    return name == symbols.current_class || name == symbols.method_name ||
+           name == symbols.is_static_method;
 }
 
 const EnvRef& object_model::PendingMethodScope::above() const {

@@ -33,7 +33,8 @@ class PendingMethodScope {
 public:
     PendingMethodScope(const Value& receiver, const Ref<UserClassValue>& klass, Symbol method_name,
                        const MethodValue& method, const ClassCache& fields)
-        : m_receiver(receiver), m_class(klass), m_method_name(method_name), m_method(method), m_fields(fields) {}
+        : m_receiver(receiver), m_class(klass), m_method_name(method_name), m_method(method),
+          m_fields(fields) {}
     PendingMethodScope(const PendingMethodScope&) = delete;
     PendingMethodScope& operator=(const PendingMethodScope&) = delete;
 

@@ -69,14 +69,16 @@ void set_nonblocking(int fd) {
 // What the child gets as one standard stream, and our end of it.
 class StreamPlan {
 public:
-    StreamPlan(int target, Stdio mode, bool child_reads) : m_target(target), m_mode(mode), m_child_reads(child_reads) {}
+    StreamPlan(int target, Stdio mode, bool child_reads)
+        : m_target(target), m_mode(mode), m_child_reads(child_reads) {}
 
     Result<void> prepare(posix_spawn_file_actions_t& actions) {
         switch (m_mode) {
         case Stdio::Inherit: return {};
         case Stdio::Null: {
             int flags = m_child_reads ? O_RDONLY : O_WRONLY;
-            if (int failed = posix_spawn_file_actions_addopen(&actions, m_target, "/dev/null", flags, 0))
+            if (int failed =
+                    posix_spawn_file_actions_addopen(&actions, m_target, "/dev/null", flags, 0))
                 return TevoCoreError::io(failed);
             return {};
         }
@@ -85,7 +87,8 @@ public:
             m_child_end = m_child_reads ? std::move(read_end) : std::move(write_end);
             m_our_end = m_child_reads ? std::move(write_end) : std::move(read_end);
             set_nonblocking(m_our_end.get());
-            if (int failed = posix_spawn_file_actions_adddup2(&actions, m_child_end.get(), m_target))
+            if (int failed =
+                    posix_spawn_file_actions_adddup2(&actions, m_child_end.get(), m_target))
                 return TevoCoreError::io(failed);
             return {};
         }
@@ -128,7 +131,8 @@ public:
             return TevoCoreError::io(failed);
         if (int failed = posix_spawnattr_setsigmask(&attributes, &empty))
             return TevoCoreError::io(failed);
-        if (int failed = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK))
+        if (int failed = posix_spawnattr_setflags(&attributes,
+                                                  POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK))
             return TevoCoreError::io(failed);
         return {};
     }
@@ -147,7 +151,8 @@ std::vector<char*> c_strings(const std::vector<std::string>& texts) {
 }
 
 Result<void> check_texts(const ChildSpec& spec) {
-    if (std::any_of(spec.argv.begin(), spec.argv.end(), has_nul) || (spec.cwd && has_nul(*spec.cwd)))
+    if (std::any_of(spec.argv.begin(), spec.argv.end(), has_nul) ||
+        (spec.cwd && has_nul(*spec.cwd)))
         return TevoCoreError::io(std::string("argument contains NUL byte"));
     if (std::any_of(spec.environment.begin(), spec.environment.end(), has_nul))
         return TevoCoreError::io(std::string("environment value contains NUL byte"));
@@ -163,8 +168,8 @@ Child::Child(pid_t pid, int pidfd) : m_pid(pid), m_pidfd(pidfd) {
 }
 
 Child::Child(Child&& other) noexcept
-    : m_pid(std::exchange(other.m_pid, 0)), m_pidfd(std::exchange(other.m_pidfd, -1)), m_status(other.m_status),
-      m_wait_error(other.m_wait_error) {}
+    : m_pid(std::exchange(other.m_pid, 0)), m_pidfd(std::exchange(other.m_pidfd, -1)),
+      m_status(other.m_status), m_wait_error(other.m_wait_error) {}
 
 Child& Child::operator=(Child&& other) noexcept {
     if (this != &other) {
@@ -228,9 +233,13 @@ void Child::forget() {
     m_pid = 0;
 }
 
-bool Child::try_reap() { return collect(WNOHANG); }
+bool Child::try_reap() {
+    return collect(WNOHANG);
+}
 
-void Child::wait() { collect(0); }
+void Child::wait() {
+    collect(0);
+}
 
 void Child::kill_and_reap() {
     if (reaped())
@@ -276,13 +285,15 @@ Result<SpawnedChild> spawn_child(const ChildSpec& spec) {
     if (live.ending)
         return TevoCoreError::io(ECANCELED);
     pid_t pid = 0;
-    if (int failed = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data()))
+    if (int failed = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
+                                 argv.data(), envp.data()))
         return TevoCoreError::io(failed);
     Child child(pid, open_pidfd(pid));
     spawning.unlock();
     // Our copies of the child's ends close last: once they are gone, the
     // child's pidfd is open too.
-    return SpawnedChild{std::move(child), input.take_our_end(), output.take_our_end(), errors.take_our_end()};
+    return SpawnedChild{std::move(child), input.take_our_end(), output.take_our_end(),
+                        errors.take_our_end()};
 }
 
 } // namespace tevo::platform

@@ -94,8 +94,10 @@ int LineReader::next(std::string_view& line) {
         }
         if (m_buffer.size() - m_end < m_block)
             m_buffer.resize(std::max(m_buffer.size() * 2, m_end + m_block));
-        long count = m_offset < 0 ? read_some(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end)
-                                  : read_some_at(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, m_offset);
+        long count =
+            m_offset < 0
+                ? read_some(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end)
+                : read_some_at(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, m_offset);
         m_block = kIoBlockSize;
         if (count > 0 && m_offset >= 0)
             m_offset += count;

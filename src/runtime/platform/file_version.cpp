@@ -15,13 +15,13 @@ bool keeps_change_times(int fd) {
     if (fstatfs(fd, &system) != 0)
         return false;
     switch (static_cast<unsigned long>(system.f_type)) {
-        case EXT4_SUPER_MAGIC:
-        case XFS_SUPER_MAGIC:
-        case BTRFS_SUPER_MAGIC:
-        case TMPFS_MAGIC:
-        case OVERLAYFS_SUPER_MAGIC:
-        case F2FS_SUPER_MAGIC: return true;
-        default: return false;
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC: return true;
+    default: return false;
     }
 }
 
@@ -48,9 +48,9 @@ std::optional<FileVersion> stable_file_version(int fd, const FileVersion* earlie
 }
 
 bool same_bytes(const FileVersion& then, const FileVersion& now) {
-    return then.changed.tv_sec + kSameStampWindow < then.seen_at.tv_sec && then.device == now.device &&
-           then.inode == now.inode && then.size == now.size && same_time(then.modified, now.modified) &&
-           same_time(then.changed, now.changed);
+    return then.changed.tv_sec + kSameStampWindow < then.seen_at.tv_sec &&
+           then.device == now.device && then.inode == now.inode && then.size == now.size &&
+           same_time(then.modified, now.modified) && same_time(then.changed, now.changed);
 }
 
 } // namespace tevo::platform

@@ -6,11 +6,10 @@
 
 #include "runtime/platform/hashes.h"
 
+#include <algorithm>
 #include <openssl/crypto.h>
 #include <openssl/md5.h>
 #include <openssl/sha.h>
-
-#include <algorithm>
 
 namespace tevo::platform {
 
@@ -56,7 +55,9 @@ HashState::HashState(HashId hash) : m_hash(hash) {
     }
 }
 
-HashState::~HashState() { OPENSSL_cleanse(m_context, sizeof m_context); }
+HashState::~HashState() {
+    OPENSSL_cleanse(m_context, sizeof m_context);
+}
 
 void HashState::update(std::string_view bytes) {
     const void* data = bytes.data();
@@ -120,7 +121,8 @@ void hmac_finish(const HmacKey& key, std::string_view message, unsigned char* ou
     unsigned char inner_digest[kMaxDigest];
     inner.finish(inner_digest);
     HashState outer = key.outer;
-    outer.update(std::string_view(reinterpret_cast<const char*>(inner_digest), digest_size(key.inner.id())));
+    outer.update(
+        std::string_view(reinterpret_cast<const char*>(inner_digest), digest_size(key.inner.id())));
     outer.finish(out);
     OPENSSL_cleanse(inner_digest, sizeof inner_digest);
 }

@@ -1,10 +1,9 @@
 #include "runtime/platform/ip_text.h"
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <fmt/format.h>
 #include <netinet/in.h>
-
-#include <cstring>
 
 namespace tevo::platform {
 
@@ -21,7 +20,8 @@ std::string ipv6_text(const Ipv6Bytes& address) {
     for (int i = 0; i < 5; ++i)
         mapped = mapped && groups[i] == 0;
     if (mapped)
-        return fmt::format("::ffff:{}.{}.{}.{}", address[12], address[13], address[14], address[15]);
+        return fmt::format("::ffff:{}.{}.{}.{}", address[12], address[13], address[14],
+                           address[15]);
 
     int best_start = -1, best_length = 1;
     for (int i = 0; i < 8;) {

@@ -77,7 +77,9 @@ Result<void> start_worker_thread(std::string_view method, std::function<Result<v
     return {};
 }
 
-size_t live_worker_threads() { return g_live_threads.load(std::memory_order_acquire); }
+size_t live_worker_threads() {
+    return g_live_threads.load(std::memory_order_acquire);
+}
 
 int end_program(int status) {
     if (live_worker_threads() == 0)

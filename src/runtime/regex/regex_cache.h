@@ -41,8 +41,12 @@ private:
     struct KeyEq {
         using is_transparent = void;
         bool operator()(const KeyView& a, const KeyView& b) const { return a == b; }
-        bool operator()(const Key& a, const KeyView& b) const { return KeyView(a.first, a.second) == b; }
-        bool operator()(const KeyView& a, const Key& b) const { return a == KeyView(b.first, b.second); }
+        bool operator()(const Key& a, const KeyView& b) const {
+            return KeyView(a.first, a.second) == b;
+        }
+        bool operator()(const KeyView& a, const Key& b) const {
+            return a == KeyView(b.first, b.second);
+        }
         bool operator()(const Key& a, const Key& b) const { return a == b; }
     };
     using Generation = absl::flat_hash_map<Key, Compiled, KeyHash, KeyEq>;

@@ -42,7 +42,8 @@ private:
 
 class PolledDriver final : public Driver {
 public:
-    PolledDriver(Ref<TaskState> task, std::unique_ptr<PolledOperation> operation, CancelRequest cancel)
+    PolledDriver(Ref<TaskState> task, std::unique_ptr<PolledOperation> operation,
+                 CancelRequest cancel)
         : m_task(std::move(task)), m_operation(std::move(operation)), m_cancel(std::move(cancel)) {}
     void step(TaskRuntime& runtime) override;
     bool wants_wake() const override { return m_task && !m_task->settled(); }

@@ -39,7 +39,7 @@ struct TaskBody {
     bool unwinding = false;
     bool unwind_tried = false;
     std::string unwind_reason;
-    uint32_t unwind_catches = 0; // errors caught since `unwinding` was set
+    uint32_t unwind_catches = 0;         // errors caught since `unwinding` was set
     std::optional<Result<Value>> result; // how the body ended
 
     // What every await of the body fails with once it is unwinding.
@@ -89,8 +89,8 @@ struct TaskScheduler {
             return true;
         return ++current_body->unwind_catches <= TaskBody::kUnwindCatches;
     }
-    std::vector<TaskBody*> bodies;    // every started body whose fiber has not ended
-    std::vector<TaskBody*> orphans;   // suspended bodies whose task is gone
+    std::vector<TaskBody*> bodies;  // every started body whose fiber has not ended
+    std::vector<TaskBody*> orphans; // suspended bodies whose task is gone
     void add_body(TaskBody& body);
     void remove_body(TaskBody& body);
 

@@ -19,7 +19,8 @@ Result<Value> run_call(TaskRuntime& runtime, Ref<FunctionValue> function, CallAr
     while (function->body->kind == FunctionBody::Kind::Forwarded)
         function = function->body->forwarded;
     if (function->body->kind == FunctionBody::Kind::Block)
-        return runtime.run_function_body(*function, function->env, function->method, std::move(arguments), false);
+        return runtime.run_function_body(*function, function->env, function->method,
+                                         std::move(arguments), false);
     return runtime.run_async_function_body(function, std::move(arguments));
 }
 
@@ -134,9 +135,9 @@ Result<bool> poll_body_task(TaskRuntime& runtime, TaskState& task) {
         if (int error = body->fiber.start(&body_entry, body)) {
             delete body;
             settle(scheduler, task,
-                   TaskOutcome::rejected(fmt::format(
-                       "runtime error: no stack could be had for the task: the address space is exhausted ({})",
-                       os_error_text(error))));
+                   TaskOutcome::rejected(fmt::format("runtime error: no stack could be had for the "
+                                                     "task: the address space is exhausted ({})",
+                                                     os_error_text(error))));
             return true;
         }
         scheduler.add_body(*body);

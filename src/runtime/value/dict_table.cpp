@@ -30,7 +30,8 @@ struct DictTable::HashIndex {
 
     // The slot holding `position`, or the empty one where a key with this
     // hash that is absent would go.
-    size_t slot_of(const std::vector<value_type>& entries, std::string_view key, uint64_t hash) const {
+    size_t slot_of(const std::vector<value_type>& entries, std::string_view key,
+                   uint64_t hash) const {
         uint32_t tag = tag_of(hash);
         for (size_t at = hash & mask();; at = (at + 1) & mask()) {
             const Slot& slot = slots[at];
@@ -56,7 +57,8 @@ struct DictTable::HashIndex {
     // Empties a slot, moving later slots of its run back so that every key
     // stays reachable from its home slot.
     void vacate(const std::vector<value_type>& entries, size_t hole) {
-        for (size_t at = (hole + 1) & mask(); slots[at].position_plus_one != 0; at = (at + 1) & mask()) {
+        for (size_t at = (hole + 1) & mask(); slots[at].position_plus_one != 0;
+             at = (at + 1) & mask()) {
             // The tag keeps only the hash's upper half: the home slot comes
             // from the key itself.
             size_t home = key_hash(entries[slots[at].position_plus_one - 1].first) & mask();
@@ -140,9 +142,10 @@ void DictTable::remove_at(size_t position) {
     size_t last = m_entries.size() - 1;
     if (m_index) {
         m_index->vacate(m_entries, m_index->slot_of(m_entries, m_entries[position].first,
-                                         key_hash(m_entries[position].first)));
+                                                    key_hash(m_entries[position].first)));
         if (position != last) {
-            size_t moved = m_index->slot_of(m_entries, m_entries[last].first, key_hash(m_entries[last].first));
+            size_t moved =
+                m_index->slot_of(m_entries, m_entries[last].first, key_hash(m_entries[last].first));
             m_index->slots[moved].position_plus_one = static_cast<uint32_t>(position + 1);
         }
     }

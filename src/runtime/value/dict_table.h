@@ -36,8 +36,8 @@ public:
 
     // From any other table of text keys to values.
     template <typename Map>
-        requires(!std::is_same_v<std::remove_cvref_t<Map>, DictTable>)
-    DictTable& operator=(const Map& map) {
+    requires(!std::is_same_v<std::remove_cvref_t<Map>, DictTable>) DictTable&
+    operator=(const Map& map) {
         clear();
         reserve(map.size());
         for (const auto& [key, value] : map)
@@ -120,8 +120,7 @@ public:
     }
 
     template <typename Key>
-        requires(!std::is_convertible_v<const Key&, const_iterator>)
-    size_t erase(const Key& key) {
+    requires(!std::is_convertible_v<const Key&, const_iterator>) size_t erase(const Key& key) {
         return erase_key(key_view(key));
     }
     void erase(const_iterator entry) { remove_at(static_cast<size_t>(entry - begin())); }

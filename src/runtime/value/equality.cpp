@@ -9,14 +9,14 @@
 
 #include "runtime/value/equality.h"
 
+#include "runtime/value/records.h"
+
 #include <absl/container/flat_hash_set.h>
 #include <absl/hash/hash.h>
 #include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include "runtime/value/records.h"
 
 namespace tevo {
 
@@ -31,12 +31,18 @@ Value plain_of(const Value& v) {
     return v;
 }
 
-bool is_array_kind(Kind k) { return k == Kind::Array || k == Kind::ReadOnlyArray; }
-bool is_dict_kind(Kind k) { return k == Kind::Dict || k == Kind::ReadOnlyDict; }
+bool is_array_kind(Kind k) {
+    return k == Kind::Array || k == Kind::ReadOnlyArray;
+}
+bool is_dict_kind(Kind k) {
+    return k == Kind::Dict || k == Kind::ReadOnlyDict;
+}
 
 enum class Outcome : uint8_t { Equal, Unequal, Pending };
 
-Outcome outcome_of(bool equal) { return equal ? Outcome::Equal : Outcome::Unequal; }
+Outcome outcome_of(bool equal) {
+    return equal ? Outcome::Equal : Outcome::Unequal;
+}
 
 enum class Shape : uint8_t { Sequence, Dict, PairList, Pair, Set, Bag };
 
@@ -83,12 +89,16 @@ private:
         Value right = plain_of(right_in);
         switch (left.kind()) {
         case Kind::Null: return outcome_of(right.is_null());
-        case Kind::Boolean: return outcome_of(right.is(Kind::Boolean) && right.as_boolean() == left.as_boolean());
-        case Kind::Number: return outcome_of(right.is_number() && right.as_number() == left.as_number());
+        case Kind::Boolean:
+            return outcome_of(right.is(Kind::Boolean) && right.as_boolean() == left.as_boolean());
+        case Kind::Number:
+            return outcome_of(right.is_number() && right.as_number() == left.as_number());
         case Kind::String:
-        case Kind::BinaryString: return outcome_of(right.kind() == left.kind() && left.text() == right.text());
+        case Kind::BinaryString:
+            return outcome_of(right.kind() == left.kind() && left.text() == right.text());
         case Kind::Regexp:
-            return outcome_of(right.is(Kind::Regexp) && left.regexp().pattern == right.regexp().pattern &&
+            return outcome_of(right.is(Kind::Regexp) &&
+                              left.regexp().pattern == right.regexp().pattern &&
                               left.regexp().flags == right.regexp().flags);
         case Kind::Array:
         case Kind::ReadOnlyArray:
@@ -96,13 +106,14 @@ private:
                 return Outcome::Unequal;
             if (left.record() == right.record())
                 return Outcome::Equal;
-            return open_sized(Shape::Sequence, left, right, array_items(left).size(), array_items(right).size());
+            return open_sized(Shape::Sequence, left, right, array_items(left).size(),
+                              array_items(right).size());
         case Kind::Set:
         case Kind::Bag:
             if (right.kind() != left.kind())
                 return Outcome::Unequal;
-            return open_sized(left.is(Kind::Set) ? Shape::Set : Shape::Bag, left, right, array_items(left).size(),
-                              array_items(right).size());
+            return open_sized(left.is(Kind::Set) ? Shape::Set : Shape::Bag, left, right,
+                              array_items(left).size(), array_items(right).size());
         case Kind::Dict:
         case Kind::ReadOnlyDict:
             if (!is_dict_kind(right.kind()))
@@ -122,20 +133,24 @@ private:
             return open(Shape::Pair, std::move(left), std::move(right));
         case Kind::NativeFunction:
         case Kind::NativeClass:
-            return outcome_of(right.kind() == left.kind() &&
-                              (left.record() == right.record() || native_name(left) == native_name(right)));
+            return outcome_of(
+                right.kind() == left.kind() &&
+                (left.record() == right.record() || native_name(left) == native_name(right)));
         case Kind::CancellationSource:
         case Kind::CancellationToken:
-            return outcome_of((right.is(Kind::CancellationSource) || right.is(Kind::CancellationToken)) &&
-                              left.record() == right.record());
+            return outcome_of(
+                (right.is(Kind::CancellationSource) || right.is(Kind::CancellationToken)) &&
+                left.record() == right.record());
         case Kind::Ref:
         case Kind::AliasRef:
-            return outcome_of((right.is(Kind::Ref) || right.is(Kind::AliasRef)) && left.record() == right.record());
+            return outcome_of((right.is(Kind::Ref) || right.is(Kind::AliasRef)) &&
+                              left.record() == right.record());
         default: return outcome_of(right.kind() == left.kind() && left.record() == right.record());
         }
     }
 
-    Outcome open_sized(Shape shape, Value& left, Value& right, size_t left_size, size_t right_size) {
+    Outcome open_sized(Shape shape, Value& left, Value& right, size_t left_size,
+                       size_t right_size) {
         if (left_size != right_size)
             return Outcome::Unequal;
         if (left_size == 0)
@@ -324,14 +339,16 @@ uint64_t strict_hash(const Value& value) {
     case Kind::Set:
     case Kind::Bag: return absl::HashOf(kind, array_items(v).size());
     case Kind::Dict:
-    case Kind::ReadOnlyDict: return absl::HashOf(uint8_t(Kind::Dict), dict_buffer(v).entries.size());
+    case Kind::ReadOnlyDict:
+        return absl::HashOf(uint8_t(Kind::Dict), dict_buffer(v).entries.size());
     case Kind::PairList: return absl::HashOf(kind, pair_list_items(v).size());
     case Kind::Pair: return absl::HashOf(kind, pair_record(v).key);
     case Kind::NativeFunction:
     case Kind::NativeClass: return absl::HashOf(kind, std::string_view(native_name(v)));
     // A source and its token are the same state.
     case Kind::CancellationSource:
-    case Kind::CancellationToken: return absl::HashOf(uint8_t(Kind::CancellationSource), v.record());
+    case Kind::CancellationToken:
+        return absl::HashOf(uint8_t(Kind::CancellationSource), v.record());
     case Kind::Ref:
     case Kind::AliasRef: return absl::HashOf(uint8_t(Kind::Ref), v.record());
     default: return absl::HashOf(kind, v.record());

@@ -2,9 +2,9 @@
 
 // Strict equality of values and the hash that agrees with it.
 
-#include <cstdint>
-
 #include "runtime/value/value.h"
+
+#include <cstdint>
 
 namespace tevo {
 

@@ -7,12 +7,12 @@
 // the process-wide interner. Two names are equal when their texts are; two
 // symbols compare as pointers.
 
+#include "common/symbol.h"
+
 #include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "common/symbol.h"
 
 namespace tevo {
 

@@ -50,8 +50,12 @@ public:
         return ((mine[0] ^ theirs[0]) | (mine[1] ^ theirs[1])) == 0;
     }
 
-    friend bool operator==(const KeyText& left, const KeyText& right) { return left.view() == right.view(); }
-    friend bool operator==(const KeyText& left, std::string_view right) { return left.view() == right; }
+    friend bool operator==(const KeyText& left, const KeyText& right) {
+        return left.view() == right.view();
+    }
+    friend bool operator==(const KeyText& left, std::string_view right) {
+        return left.view() == right;
+    }
     friend std::strong_ordering operator<=>(const KeyText& left, const KeyText& right) {
         return left.view() <=> right.view();
     }

@@ -108,7 +108,7 @@ struct NameRecord : HeapObject {
 
 // Constructors of composite values.
 Value make_array(Kind kind, std::vector<Value> items); // Array, ReadOnlyArray, Set or Bag
-Value make_dict(Kind kind, DictBuffer* buffer);          // adopts a fresh buffer
+Value make_dict(Kind kind, DictBuffer* buffer);        // adopts a fresh buffer
 Value make_pair_list(std::vector<std::pair<std::string, Value>> pairs);
 Value make_pair(std::string key, Value value);
 Value make_cell(Value content);
@@ -116,15 +116,27 @@ Value make_native_function(std::string_view name);
 Value make_native_class(std::string_view name);
 
 // Read access to a composite's buffer.
-inline const std::vector<Value>& array_items(const Value& v) { return v.as<ArrayBuffer>()->items; }
-inline const DictBuffer& dict_buffer(const Value& v) { return *v.as<DictBuffer>(); }
+inline const std::vector<Value>& array_items(const Value& v) {
+    return v.as<ArrayBuffer>()->items;
+}
+inline const DictBuffer& dict_buffer(const Value& v) {
+    return *v.as<DictBuffer>();
+}
 inline const std::vector<std::pair<std::string, Value>>& pair_list_items(const Value& v) {
     return v.as<PairListBuffer>()->pairs;
 }
-inline const PairRecord& pair_record(const Value& v) { return *v.as<PairRecord>(); }
-inline Value& cell_content(const Value& v) { return v.as<CellRecord>()->content; }
-inline const std::string& native_name(const Value& v) { return v.as<NameRecord>()->name.str(); }
-inline Symbol native_symbol(const Value& v) { return v.as<NameRecord>()->name; }
+inline const PairRecord& pair_record(const Value& v) {
+    return *v.as<PairRecord>();
+}
+inline Value& cell_content(const Value& v) {
+    return v.as<CellRecord>()->content;
+}
+inline const std::string& native_name(const Value& v) {
+    return v.as<NameRecord>()->name.str();
+}
+inline Symbol native_symbol(const Value& v) {
+    return v.as<NameRecord>()->name;
+}
 
 // Write access: copies the buffer first when another value shares it.
 std::vector<Value>& mutable_array_items(Value& v);

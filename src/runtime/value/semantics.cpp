@@ -69,7 +69,8 @@ void render_composite(const Value& v, std::string& out, OpenComposites& open);
 void render_at(const Value& value_in, std::string& out, OpenComposites& open) {
     Value v = plain_of(value_in);
     if (is_rendered_composite(v.kind())) {
-        if (open.size() > kMaxRenderDepth || std::find(open.begin(), open.end(), v.record()) != open.end()) {
+        if (open.size() > kMaxRenderDepth ||
+            std::find(open.begin(), open.end(), v.record()) != open.end()) {
             out += "...";
             return;
         }
@@ -86,15 +87,21 @@ void render_at(const Value& value_in, std::string& out, OpenComposites& open) {
     case Kind::BinaryString: out += utf8::encode(utf8::decode_lossy(v.text())); return;
     case Kind::Regexp: out += v.regexp().pattern; return;
     case Kind::Function: out += "<Function>"; return;
-    case Kind::NativeFunction: fmt::format_to(std::back_inserter(out), "<NativeFunction {}>", native_name(v)); return;
+    case Kind::NativeFunction:
+        fmt::format_to(std::back_inserter(out), "<NativeFunction {}>", native_name(v));
+        return;
     case Kind::Method: out += v.as<MethodValue>()->name.view(); return;
     case Kind::Iterator: out += "<Iterator>"; return;
-    case Kind::NativeClass: fmt::format_to(std::back_inserter(out), "<Class {}>", native_name(v)); return;
+    case Kind::NativeClass:
+        fmt::format_to(std::back_inserter(out), "<Class {}>", native_name(v));
+        return;
     case Kind::UserClass:
         fmt::format_to(std::back_inserter(out), "<Class {}>",
                        v.as<ModelRecord>()->shown_name().view());
         return;
-    case Kind::Trait: fmt::format_to(std::back_inserter(out), "<Trait {}>", v.as<TraitValue>()->name.view()); return;
+    case Kind::Trait:
+        fmt::format_to(std::back_inserter(out), "<Trait {}>", v.as<TraitValue>()->name.view());
+        return;
     case Kind::Object:
         fmt::format_to(std::back_inserter(out), "<{} instance>",
                        v.as<ModelRecord>()->shown_name().view());
@@ -237,7 +244,8 @@ bool reads_as_float(std::string_view text, double* out) {
         normal += body;
         size_t point = normal.find('.');
         if (point != std::string::npos &&
-            (point + 1 == normal.size() || !std::isdigit(static_cast<unsigned char>(normal[point + 1]))))
+            (point + 1 == normal.size() ||
+             !std::isdigit(static_cast<unsigned char>(normal[point + 1]))))
             normal.insert(point + 1, "0");
         double value = 0;
         auto result = std::from_chars(normal.data(), normal.data() + normal.size(), value);
@@ -263,9 +271,12 @@ std::optional<double> prefixed_integer(std::string_view body) {
         return std::nullopt;
     int base = 0;
     switch (body[1]) {
-    case 'x': case 'X': base = 16; break;
-    case 'b': case 'B': base = 2; break;
-    case 'o': case 'O': base = 8; break;
+    case 'x':
+    case 'X': base = 16; break;
+    case 'b':
+    case 'B': base = 2; break;
+    case 'o':
+    case 'O': base = 8; break;
     default: return std::nullopt;
     }
     std::string_view digits = body.substr(2);
@@ -309,7 +320,9 @@ bool Value::is_truthy() const {
     }
 }
 
-bool Value::strict_eq(const Value& other) const { return strict_equal(*this, other); }
+bool Value::strict_eq(const Value& other) const {
+    return strict_equal(*this, other);
+}
 
 bool Value::coerced_eq(const Value& other) const {
     Value left = plain_of(*this);
@@ -317,7 +330,8 @@ bool Value::coerced_eq(const Value& other) const {
     if (left.strict_eq(right))
         return true;
     auto bool_number = [](const Value& b, const Value& n) {
-        return b.is(Kind::Boolean) && n.is_number() && n.as_number() == (b.as_boolean() ? 1.0 : 0.0);
+        return b.is(Kind::Boolean) && n.is_number() &&
+               n.as_number() == (b.as_boolean() ? 1.0 : 0.0);
     };
     return bool_number(left, right) || bool_number(right, left);
 }
@@ -345,7 +359,9 @@ Result<double> Value::to_number() const {
         std::string_view body = trimmed;
         if (!body.empty() && (body[0] == '+' || body[0] == '-'))
             body.remove_prefix(1);
-        auto failure = [&] { return TevoCoreError::runtime(fmt::format("cannot coerce '{}' to Number", text())); };
+        auto failure = [&] {
+            return TevoCoreError::runtime(fmt::format("cannot coerce '{}' to Number", text()));
+        };
         if (std::optional<double> prefixed = prefixed_integer(body)) {
             if (std::isnan(*prefixed))
                 return failure();

@@ -11,10 +11,35 @@ namespace tevo {
 namespace {
 
 constexpr const char* kTypeNames[kKindCount] = {
-    "Null",     "Boolean", "Number",  "String",  "BinaryString", "Regexp",  "Array",   "Array",
-    "Set",      "Bag",     "Dict",    "Dict",    "PairList",     "Pair",    "Function", "Function",
-    "Method",   "Function", "Class",  "Class",   "Trait",        "Object",  "Task",    "Channel",
-    "CancellationSource", "CancellationToken", nullptr, "Ref", "Ref",
+    "Null",
+    "Boolean",
+    "Number",
+    "String",
+    "BinaryString",
+    "Regexp",
+    "Array",
+    "Array",
+    "Set",
+    "Bag",
+    "Dict",
+    "Dict",
+    "PairList",
+    "Pair",
+    "Function",
+    "Function",
+    "Method",
+    "Function",
+    "Class",
+    "Class",
+    "Trait",
+    "Object",
+    "Task",
+    "Channel",
+    "CancellationSource",
+    "CancellationToken",
+    nullptr,
+    "Ref",
+    "Ref",
 };
 
 } // namespace
@@ -51,7 +76,9 @@ const char* Value::scalar_type_name() const {
     return nullptr;
 }
 
-Value Value::builtin_class(std::string_view name) { return make_native_class(name); }
+Value Value::builtin_class(std::string_view name) {
+    return make_native_class(name);
+}
 
 Value Value::into_shared_composite(Value v) {
     switch (v.m_kind) {

@@ -1,6 +1,6 @@
 #include "runtime/value/value.h"
-#include "common/utf8.h"
 
+#include "common/utf8.h"
 #include "runtime/value/records.h"
 
 namespace tevo {
@@ -41,7 +41,8 @@ StringRecord& text_record(HeapObject* pointer) {
 } // namespace
 
 StringRecord::StringRecord(std::string t)
-    : text(std::move(t)), character_count(utf8::count_scalars(text)), ascii(character_count == text.size()) {}
+    : text(std::move(t)), character_count(utf8::count_scalars(text)),
+      ascii(character_count == text.size()) {}
 
 Value Value::text_record_value(Kind kind, std::string_view text) {
     Value v(kind);
@@ -108,7 +109,9 @@ Value make_array(Kind kind, std::vector<Value> items) {
     return Value::adopt(kind, new ArrayBuffer(std::move(items)));
 }
 
-Value make_dict(Kind kind, DictBuffer* buffer) { return Value::adopt(kind, buffer); }
+Value make_dict(Kind kind, DictBuffer* buffer) {
+    return Value::adopt(kind, buffer);
+}
 
 Value make_pair_list(std::vector<std::pair<std::string, Value>> pairs) {
     auto* buffer = new PairListBuffer();
@@ -120,7 +123,9 @@ Value make_pair(std::string key, Value value) {
     return Value::adopt(Kind::Pair, new PairRecord(std::move(key), std::move(value)));
 }
 
-Value make_cell(Value content) { return Value::adopt(Kind::Cell, new CellRecord(std::move(content))); }
+Value make_cell(Value content) {
+    return Value::adopt(Kind::Cell, new CellRecord(std::move(content)));
+}
 
 Value make_native_function(std::string_view name) {
     return Value::adopt(Kind::NativeFunction, new NameRecord(Symbol::intern(name)));
@@ -130,7 +135,9 @@ Value make_native_class(std::string_view name) {
     return Value::adopt(Kind::NativeClass, new NameRecord(Symbol::intern(name)));
 }
 
-ArrayBuffer& mutable_array_buffer(Value& v) { return make_unique<ArrayBuffer>(v); }
+ArrayBuffer& mutable_array_buffer(Value& v) {
+    return make_unique<ArrayBuffer>(v);
+}
 
 std::vector<Value>& mutable_array_items(Value& v) {
     ArrayBuffer& buffer = make_unique<ArrayBuffer>(v);

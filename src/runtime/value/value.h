@@ -6,15 +6,15 @@
 // copy-on-write buffers, so copying one is a retain while its meaning stays
 // "a copy is deep".
 
+#include "common/result.h"
+#include "common/word_pair.h"
+#include "runtime/value/heap.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include "common/result.h"
-#include "common/word_pair.h"
-#include "runtime/value/heap.h"
 
 namespace tevo {
 
@@ -71,16 +71,28 @@ enum class Kind : uint8_t {
 inline constexpr int kKindCount = 45;
 inline constexpr uint8_t kWeakOffset = 15;
 
-constexpr bool is_scalar_kind(Kind k) { return k <= Kind::Regexp; }
-constexpr bool is_composite_kind(Kind k) {
-    return k == Kind::Array || k == Kind::Set || k == Kind::Bag || k == Kind::Dict || k == Kind::PairList ||
-           k == Kind::Pair;
+constexpr bool is_scalar_kind(Kind k) {
+    return k <= Kind::Regexp;
 }
-constexpr bool is_handle_kind(Kind k) { return k >= Kind::Function && k <= Kind::AliasRef; }
-constexpr bool is_weak_handle_kind(Kind k) { return k >= Kind::WeakFunction && k <= Kind::WeakAliasRef; }
-constexpr bool is_weak_form(Kind k) { return k >= Kind::WeakFunction; }
-constexpr Kind weak_kind_of(Kind strong) { return static_cast<Kind>(static_cast<uint8_t>(strong) + kWeakOffset); }
-constexpr Kind strong_kind_of(Kind weak) { return static_cast<Kind>(static_cast<uint8_t>(weak) - kWeakOffset); }
+constexpr bool is_composite_kind(Kind k) {
+    return k == Kind::Array || k == Kind::Set || k == Kind::Bag || k == Kind::Dict ||
+           k == Kind::PairList || k == Kind::Pair;
+}
+constexpr bool is_handle_kind(Kind k) {
+    return k >= Kind::Function && k <= Kind::AliasRef;
+}
+constexpr bool is_weak_handle_kind(Kind k) {
+    return k >= Kind::WeakFunction && k <= Kind::WeakAliasRef;
+}
+constexpr bool is_weak_form(Kind k) {
+    return k >= Kind::WeakFunction;
+}
+constexpr Kind weak_kind_of(Kind strong) {
+    return static_cast<Kind>(static_cast<uint8_t>(strong) + kWeakOffset);
+}
+constexpr Kind strong_kind_of(Kind weak) {
+    return static_cast<Kind>(static_cast<uint8_t>(weak) - kWeakOffset);
+}
 
 // Records behind the handle kinds (defined where their subsystem lives).
 struct StringRecord;
@@ -196,7 +208,8 @@ public:
     // The text of a String or the bytes of a BinaryString.
     std::string_view text() const {
         if (m_inline_length != 0) [[likely]]
-            return {reinterpret_cast<const char*>(this) + 2, static_cast<size_t>(m_inline_length - 1)};
+            return {reinterpret_cast<const char*>(this) + 2,
+                    static_cast<size_t>(m_inline_length - 1)};
         return record_text();
     }
     // Whether that text is held in the value itself rather than in a
@@ -208,7 +221,9 @@ public:
     // Appends to a String or BinaryString held by nothing else, in place;
     // false (nothing done) when its text is shared.
     bool append_text_in_place(std::string_view more);
-    const RegexpRecord& regexp() const { return *reinterpret_cast<const RegexpRecord*>(m_payload.pointer); }
+    const RegexpRecord& regexp() const {
+        return *reinterpret_cast<const RegexpRecord*>(m_payload.pointer);
+    }
 
     // Rules that look at the value alone (conversion methods of objects
     // are the runtime's business). Weak forms and shared cells answer for
@@ -291,7 +306,8 @@ private:
             return {load(bytes, 4) | load(bytes + size - 4, 4) << (8 * (size - 4)), 0};
         if (size == 0) // an empty view may have no storage at all
             return {0, 0};
-        uint64_t low = static_cast<uint8_t>(bytes[0]) | uint64_t(static_cast<uint8_t>(bytes[size / 2])) << (8 * (size / 2)) |
+        uint64_t low = static_cast<uint8_t>(bytes[0]) |
+                       uint64_t(static_cast<uint8_t>(bytes[size / 2])) << (8 * (size / 2)) |
                        uint64_t(static_cast<uint8_t>(bytes[size - 1])) << (8 * (size - 1));
         return {low, 0};
     }
@@ -300,7 +316,9 @@ private:
     static Value into_shared_composite(Value v);
     static Value stored_weakly(Value v);
 
-    bool holds_record() const { return m_kind >= Kind::String && m_inline_length == 0 && m_payload.pointer; }
+    bool holds_record() const {
+        return m_kind >= Kind::String && m_inline_length == 0 && m_payload.pointer;
+    }
     void retain_payload() {
         if (holds_record()) {
             if (is_weak_handle_kind(m_kind))

@@ -35,9 +35,9 @@ Flow run_do_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame, Valu
 }
 
 Flow run_do_list(const StatementList& list, EvalRuntime& runtime, Frame& frame, Value& value) {
-    return run_statements(FlowOutcomes{frame}, runtime, list.statements, [&](const Stmt* statement) {
-        return run_do_statement(*statement, runtime, frame, value);
-    });
+    return run_statements(
+        FlowOutcomes{frame}, runtime, list.statements,
+        [&](const Stmt* statement) { return run_do_statement(*statement, runtime, frame, value); });
 }
 
 // A scope left with the block's value handed on out of it, as a returned

@@ -18,7 +18,8 @@ Result<std::vector<Value>> gathered(const Literal& literal, const Expr& node, Ev
     std::vector<Value> items =
         runtime::reserved_elements(literal.elements.size(), literal.capacity_hint);
     for (size_t i = 0; i < node.arguments.size(); ++i)
-        runtime::add_element(items, literal.elements[i], TRY(run(node.arguments[i], runtime, frame)));
+        runtime::add_element(items, literal.elements[i],
+                             TRY(run(node.arguments[i], runtime, frame)));
     return items;
 }
 

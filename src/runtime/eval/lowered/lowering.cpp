@@ -568,8 +568,10 @@ private:
             lowered.push_back(value);
             written_keys.push_back(key ? KeyText() : m_runtime.written_dict_key(entry.key));
         }
-        bool record = source->kind == ExprKind::DictLiteral && distinct_written(lowered, written_keys);
-        Expr& node = make(record ? operations::record_literal : operations::entries_literal, source);
+        bool record =
+            source->kind == ExprKind::DictLiteral && distinct_written(lowered, written_keys);
+        Expr& node =
+            make(record ? operations::record_literal : operations::entries_literal, source);
         node.arguments = std::move(lowered);
         node.written_keys = std::move(written_keys);
         return &node;
@@ -906,8 +908,8 @@ private:
         StaticScope& here = m_scopes.back();
         // A let with no declared type of a number that may be read running
         // nothing binds it without a Value.
-        bool of_number = init && !source->declared_type &&
-                         (number_where_it_stands(*init) || init->read_number);
+        bool of_number =
+            init && !source->declared_type && (number_where_it_stands(*init) || init->read_number);
         Stmt& node = make(here.with_cells ? operations::declaration_in_cells
                           : of_number     ? operations::number_declaration
                                           : operations::declaration,

@@ -30,7 +30,8 @@ bool holds_loop(const ast::Stmt* statement) {
     }
     case StmtKind::IfStatement: {
         auto* conditional = as<IfStatement>(statement);
-        return holds_loop(conditional->consequent) || (conditional->alternate && holds_loop(conditional->alternate));
+        return holds_loop(conditional->consequent) ||
+               (conditional->alternate && holds_loop(conditional->alternate));
     }
     default: return false;
     }

@@ -381,8 +381,7 @@ Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame)
 Result<KeyText> dict_key(const Expr& node, EvalRuntime& runtime, Frame& frame);
 // `target{key} := value` with the value evaluated, and with the key
 // evaluated too (elements.cpp).
-Result<Value> assign_entry_given(const Expr& node, EvalRuntime& runtime, Frame& frame,
-                                 Value right);
+Result<Value> assign_entry_given(const Expr& node, EvalRuntime& runtime, Frame& frame, Value right);
 Result<Value> assign_entry_under(const Expr& node, EvalRuntime& runtime, Frame& frame,
                                  const KeyText& key, Value right);
 

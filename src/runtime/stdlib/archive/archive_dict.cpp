@@ -26,15 +26,18 @@ TevoCoreError type_error(std::string message) {
 }
 
 // One element of `entries`, at `index`.
-Result<ArchiveEntry> read_entry(NativeRuntime& runtime, const Value& element, size_t index, std::string_view operation) {
+Result<ArchiveEntry> read_entry(NativeRuntime& runtime, const Value& element, size_t index,
+                                std::string_view operation) {
     const Value& entry = through_cells(element);
     if (!entry.is(Kind::Dict))
-        return type_error(fmt::format("{} expects archive.entries[{}] to be a Dict", operation, index));
+        return type_error(
+            fmt::format("{} expects archive.entries[{}] to be a Dict", operation, index));
     const Value* path = find_key(entry, "path");
     std::optional<std::string> text = path ? stringify(*path) : std::nullopt;
     auto missing_data = [&] {
         return type_error(
-            fmt::format("{} archive.entries[{}] expects BinaryString data or Path data_from", operation, index));
+            fmt::format("{} archive.entries[{}] expects BinaryString data or Path data_from",
+                        operation, index));
     };
     if (dict_buffer(entry).entries.empty())
         return missing_data();
@@ -42,14 +45,14 @@ Result<ArchiveEntry> read_entry(NativeRuntime& runtime, const Value& element, si
     if (data && data->is(Kind::BinaryString))
         return ArchiveEntry{std::move(text), std::string(data->text())};
     if (data && !data->is_null())
-        return type_error(fmt::format("{} archive.entries[{}].data expects BinaryString, got {}", operation,
-                                      index, data->type_name()));
+        return type_error(fmt::format("{} archive.entries[{}].data expects BinaryString, got {}",
+                                      operation, index, data->type_name()));
     const Value* data_from = find_key(entry, "data_from");
     if (!data_from || data_from->is_null())
         return missing_data();
     TRY(require_file_access(runtime, operation));
-    std::string file =
-        TRY(expect_path(*data_from, fmt::format("{} archive.entries[{}].data_from", operation, index)));
+    std::string file = TRY(
+        expect_path(*data_from, fmt::format("{} archive.entries[{}].data_from", operation, index)));
     return ArchiveEntry{std::move(text), TRY(read_file(file, "archive read"))};
 }
 
@@ -101,17 +104,19 @@ Result<std::string> read_file(const std::string& path, std::string_view what) {
     return bytes;
 }
 
-Result<ArchiveContents> archive_entries(NativeRuntime& runtime, const Value& archive, std::string_view operation) {
+Result<ArchiveContents> archive_entries(NativeRuntime& runtime, const Value& archive,
+                                        std::string_view operation) {
     const Value& dict = through_cells(archive);
     if (!dict.is(Kind::Dict))
-        return type_error(fmt::format("{} expects Dict archive, got {}", operation, dict.type_name()));
+        return type_error(
+            fmt::format("{} expects Dict archive, got {}", operation, dict.type_name()));
     const Value* entries = find_key(dict, "entries");
     if (!entries)
         return type_error(fmt::format("{} expects archive.entries to be an Array", operation));
     const Value& list = through_cells(*entries);
     if (!list.is(Kind::Array))
-        return type_error(
-            fmt::format("{} expects archive.entries to be an Array, got {}", operation, list.type_name()));
+        return type_error(fmt::format("{} expects archive.entries to be an Array, got {}",
+                                      operation, list.type_name()));
     // A copy of the elements: reading a file may not run script code, but
     // the list must not be held by reference across anything that could.
     std::vector<Value> elements = array_items(list);
@@ -130,7 +135,8 @@ Value archive_to_value(ArchiveFormat format, std::vector<ArchiveEntry> entries) 
         items.push_back(Value::into_shared_if_composite(entry_value(std::move(entry))));
     auto* buffer = new DictBuffer();
     buffer->entries.emplace("format", Value::string(format_name(format)));
-    buffer->entries.emplace("entries", Value::into_shared_if_composite(make_array(Kind::Array, std::move(items))));
+    buffer->entries.emplace(
+        "entries", Value::into_shared_if_composite(make_array(Kind::Array, std::move(items))));
     return make_dict(Kind::Dict, buffer);
 }
 

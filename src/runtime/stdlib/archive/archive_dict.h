@@ -4,8 +4,8 @@
 // {format: "zip", entries: [{path: "a.txt", data: '...'}, ...]}; and the
 // argument checks the Archive methods share.
 
-#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/archive/codec.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <optional>
 #include <string>
@@ -40,7 +40,8 @@ struct ArchiveContents {
 
 // The format and entries of an archive Dict given to `operation`
 // ("Archive.dump" or "Archive.encode"); every `data_from` file is read.
-Result<ArchiveContents> archive_entries(NativeRuntime& runtime, const Value& archive, std::string_view operation);
+Result<ArchiveContents> archive_entries(NativeRuntime& runtime, const Value& archive,
+                                        std::string_view operation);
 
 // A new archive Dict of the entries, which it takes.
 Value archive_to_value(ArchiveFormat format, std::vector<ArchiveEntry> entries);

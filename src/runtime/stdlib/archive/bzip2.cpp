@@ -3,8 +3,8 @@
 
 #include "runtime/stdlib/archive/byte_sink.h"
 #include "runtime/stdlib/archive/codec.h"
-#include "runtime/stdlib/archive/deflate.h"
 #include "runtime/stdlib/archive/decompressed_source.h"
+#include "runtime/stdlib/archive/deflate.h"
 
 #include <algorithm>
 #include <bzlib.h>
@@ -58,7 +58,9 @@ public:
         end();
         return start();
     }
-    std::string failure() const { return std::string(m_ready ? bzip2_error_text(m_status) : "bzip2 could not start"); }
+    std::string failure() const {
+        return std::string(m_ready ? bzip2_error_text(m_status) : "bzip2 could not start");
+    }
 
 private:
     bool start() {
@@ -129,7 +131,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<CompressingSink> bzip2_sink(size_t hint) { return std::make_unique<Bzip2Sink>(hint); }
+std::unique_ptr<CompressingSink> bzip2_sink(size_t hint) {
+    return std::make_unique<Bzip2Sink>(hint);
+}
 
 std::unique_ptr<ByteSource> bunzip2_source(std::string_view bytes, DecodeBudget& budget) {
     return std::make_unique<DecompressedSource<Bzip2Decoder>>(bytes, budget);

@@ -11,17 +11,20 @@ namespace tevo::stdlib::archive {
 namespace {
 
 TevoCoreError unsupported_format(ArchiveFormat format) {
-    return TevoCoreError::thrown(fmt::format("Unsupported archive format '{}'", format_name(format)));
+    return TevoCoreError::thrown(
+        fmt::format("Unsupported archive format '{}'", format_name(format)));
 }
 
-Result<const ArchiveEntry*> only_entry(ArchiveFormat format, const std::vector<ArchiveEntry>& entries) {
+Result<const ArchiveEntry*> only_entry(ArchiveFormat format,
+                                       const std::vector<ArchiveEntry>& entries) {
     if (entries.size() != 1)
-        return TevoCoreError::thrown(fmt::format("Archive.encode with format '{}' expects exactly one entry",
-                                                 format_name(format)));
+        return TevoCoreError::thrown(fmt::format(
+            "Archive.encode with format '{}' expects exactly one entry", format_name(format)));
     return &entries.front();
 }
 
-Result<std::string> compressed_tar(const std::vector<ArchiveEntry>& entries, std::unique_ptr<CompressingSink> sink) {
+Result<std::string> compressed_tar(const std::vector<ArchiveEntry>& entries,
+                                   std::unique_ptr<CompressingSink> sink) {
     TRY(encode_tar_into(entries, *sink));
     return sink->close();
 }
@@ -53,7 +56,9 @@ TevoCoreError encode_failed(std::string_view description) {
     return TevoCoreError::thrown(fmt::format("Archive encode failed: {}", description));
 }
 
-TevoCoreError path_required() { return TevoCoreError::thrown("Archive.encode requires path"); }
+TevoCoreError path_required() {
+    return TevoCoreError::thrown("Archive.encode requires path");
+}
 
 Result<std::vector<ArchiveEntry>> decode_archive(std::string_view bytes, ArchiveFormat format,
                                                  std::optional<std::string> default_name,
@@ -70,7 +75,8 @@ Result<std::vector<ArchiveEntry>> decode_archive(std::string_view bytes, Archive
         return single_entry(std::move(gunzipped.data),
                             gunzipped.name ? std::move(gunzipped.name) : std::move(default_name));
     }
-    case ArchiveFormat::bz2: return single_entry(TRY(bunzip2_bytes(bytes, budget)), std::move(default_name));
+    case ArchiveFormat::bz2:
+        return single_entry(TRY(bunzip2_bytes(bytes, budget)), std::move(default_name));
     case ArchiveFormat::auto_detect: break;
     }
     return unsupported_format(format);
@@ -81,7 +87,8 @@ Result<std::string> encode_archive(ArchiveFormat format, const std::vector<Archi
     case ArchiveFormat::zip: return encode_zip(entries);
     case ArchiveFormat::tar: return encode_tar(entries);
     // Compressed as it is written: the whole tar is never held at once.
-    case ArchiveFormat::tar_gz: return compressed_tar(entries, gzip_sink(std::nullopt, tar_size(entries) / 2));
+    case ArchiveFormat::tar_gz:
+        return compressed_tar(entries, gzip_sink(std::nullopt, tar_size(entries) / 2));
     case ArchiveFormat::tar_bz2: return compressed_tar(entries, bzip2_sink(tar_size(entries) / 2));
     case ArchiveFormat::gz: {
         const ArchiveEntry* entry = TRY(only_entry(format, entries));

@@ -30,7 +30,8 @@ inline constexpr uint64_t kDecodedBytesLimit = uint64_t{1} << 30;
 
 class DecodeBudget {
 public:
-    explicit DecodeBudget(uint64_t limit = kDecodedBytesLimit) : m_limit(limit), m_remaining(limit) {}
+    explicit DecodeBudget(uint64_t limit = kDecodedBytesLimit)
+        : m_limit(limit), m_remaining(limit) {}
 
     uint64_t remaining() const { return m_remaining; }
     // Takes `bytes` from what is left, or fails naming the limit.

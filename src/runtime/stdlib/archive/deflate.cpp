@@ -12,7 +12,8 @@ uint32_t crc32_of(std::string_view data) {
 }
 
 Deflater::Deflater() {
-    m_ready = deflateInit2(&m_stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    m_ready = deflateInit2(&m_stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8,
+                           Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
 Deflater::~Deflater() {

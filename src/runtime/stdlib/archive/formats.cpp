@@ -17,21 +17,21 @@ struct NameRow {
 };
 
 constexpr NameRow kNames[] = {
-    {"zip", ArchiveFormat::zip},         {"tar", ArchiveFormat::tar},
-    {"tar.gz", ArchiveFormat::tar_gz},   {"tgz", ArchiveFormat::tar_gz},
-    {"gzip+tar", ArchiveFormat::tar_gz}, {"tar.bz2", ArchiveFormat::tar_bz2},
-    {"tbz", ArchiveFormat::tar_bz2},     {"tbz2", ArchiveFormat::tar_bz2},
+    {"zip", ArchiveFormat::zip},           {"tar", ArchiveFormat::tar},
+    {"tar.gz", ArchiveFormat::tar_gz},     {"tgz", ArchiveFormat::tar_gz},
+    {"gzip+tar", ArchiveFormat::tar_gz},   {"tar.bz2", ArchiveFormat::tar_bz2},
+    {"tbz", ArchiveFormat::tar_bz2},       {"tbz2", ArchiveFormat::tar_bz2},
     {"bzip2+tar", ArchiveFormat::tar_bz2}, {"gz", ArchiveFormat::gz},
-    {"gzip", ArchiveFormat::gz},         {"bz2", ArchiveFormat::bz2},
-    {"bzip2", ArchiveFormat::bz2},       {"auto", ArchiveFormat::auto_detect},
+    {"gzip", ArchiveFormat::gz},           {"bz2", ArchiveFormat::bz2},
+    {"bzip2", ArchiveFormat::bz2},         {"auto", ArchiveFormat::auto_detect},
 };
 
 // In the order they are tried: the first that ends the name decides.
 constexpr NameRow kSuffixes[] = {
-    {".tar.gz", ArchiveFormat::tar_gz}, {".tgz", ArchiveFormat::tar_gz},
+    {".tar.gz", ArchiveFormat::tar_gz},   {".tgz", ArchiveFormat::tar_gz},
     {".tar.bz2", ArchiveFormat::tar_bz2}, {".tbz", ArchiveFormat::tar_bz2},
-    {".tbz2", ArchiveFormat::tar_bz2},  {".zip", ArchiveFormat::zip},
-    {".tar", ArchiveFormat::tar},       {".gz", ArchiveFormat::gz},
+    {".tbz2", ArchiveFormat::tar_bz2},    {".zip", ArchiveFormat::zip},
+    {".tar", ArchiveFormat::tar},         {".gz", ArchiveFormat::gz},
     {".bz2", ArchiveFormat::bz2},
 };
 

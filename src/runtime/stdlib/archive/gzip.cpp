@@ -1,12 +1,12 @@
 // gzip files: members read through zlib's gzip framing, one after another;
 // the one member we write has its header laid out here, field by field.
 
+#include "runtime/platform/paths.h"
 #include "runtime/stdlib/archive/byte_order.h"
 #include "runtime/stdlib/archive/byte_sink.h"
 #include "runtime/stdlib/archive/codec.h"
-#include "runtime/stdlib/archive/deflate.h"
 #include "runtime/stdlib/archive/decompressed_source.h"
-#include "runtime/platform/paths.h"
+#include "runtime/stdlib/archive/deflate.h"
 
 #include <fmt/format.h>
 
@@ -57,8 +57,9 @@ public:
     }
     bool restart() { return inflateReset(&m_stream.get()) == Z_OK; }
     std::string failure() const {
-        return m_stream.ready() ? fmt::format("invalid gzip data: {}", m_stream.message("corrupt stream"))
-                                : "inflate could not start";
+        return m_stream.ready()
+                   ? fmt::format("invalid gzip data: {}", m_stream.message("corrupt stream"))
+                   : "inflate could not start";
     }
 
 private:
@@ -74,7 +75,7 @@ public:
         m_out.append(kMagic);
         m_out.push_back(static_cast<char>(Z_DEFLATED));
         m_out.push_back(static_cast<char>(name ? kFlagName : 0));
-        put_u32(m_out, 0); // MTIME
+        put_u32(m_out, 0);  // MTIME
         m_out.push_back(0); // XFL
         m_out.push_back(static_cast<char>(kOsUnknown));
         if (name) {
@@ -84,7 +85,8 @@ public:
     }
 
     Result<void> write(std::string_view bytes) override {
-        m_crc = static_cast<uint32_t>(crc32_z(m_crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+        m_crc = static_cast<uint32_t>(
+            crc32_z(m_crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
         m_length += bytes.size();
         return m_deflater.add(bytes, m_out);
     }

@@ -1,10 +1,10 @@
 // The Archive class methods: load, dump, encode and decode.
 
 #include "runtime/platform/file_replacement.h"
+#include "runtime/platform/paths.h"
 #include "runtime/stdlib/archive/archive_dict.h"
 #include "runtime/stdlib/archive/archive_library.h"
 #include "runtime/stdlib/archive/paths.h"
-#include "runtime/platform/paths.h"
 
 #include <fmt/format.h>
 
@@ -58,7 +58,8 @@ Result<Value> load(NativeCall& call) {
         format = infer_format_from_path(path).value_or(ArchiveFormat::auto_detect);
     if (format == ArchiveFormat::auto_detect)
         format = TRY(detect_format_from_bytes(bytes));
-    std::vector<ArchiveEntry> entries = TRY(decode_archive(bytes, format, default_entry_name(path, format)));
+    std::vector<ArchiveEntry> entries =
+        TRY(decode_archive(bytes, format, default_entry_name(path, format)));
     return archive_to_value(format, std::move(entries));
 }
 
@@ -79,7 +80,8 @@ Result<Value> dump(NativeCall& call) {
     if (format == ArchiveFormat::auto_detect)
         format = infer_format_from_path(path).value_or(ArchiveFormat::auto_detect);
     if (format == ArchiveFormat::auto_detect)
-        return TevoCoreError::thrown("Archive format is required when it cannot be inferred from path");
+        return TevoCoreError::thrown(
+            "Archive format is required when it cannot be inferred from path");
     std::string bytes = TRY(encode_archive(format, contents.entries));
     if (int error = platform::replace_file(path, bytes))
         return TevoCoreError::thrown(fmt::format("dump failed: {}", os_error_text(error)));
@@ -131,6 +133,8 @@ constexpr ImportPath kPaths[] = {{.path = "std/archive", .classes = kClasses}};
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::archive

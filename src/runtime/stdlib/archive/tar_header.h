@@ -36,10 +36,14 @@ inline constexpr std::string_view kPosixMagic{"ustar\0", 6};
 inline constexpr char kGnuLongName = 'L';
 inline constexpr std::string_view kGnuLongNameMemberName = "././@LongLink";
 
-inline std::string_view field(std::string_view header, Field f) { return header.substr(f.offset, f.length); }
+inline std::string_view field(std::string_view header, Field f) {
+    return header.substr(f.offset, f.length);
+}
 
 // The bytes a member's data takes, padded to whole blocks.
-inline uint64_t padded(uint64_t size) { return (size + kBlock - 1) / kBlock * kBlock; }
+inline uint64_t padded(uint64_t size) {
+    return (size + kBlock - 1) / kBlock * kBlock;
+}
 
 // The sum of the header's bytes with the checksum field counted as blanks,
 // with bytes taken as unsigned and, as some old writers did, as signed.

@@ -2,9 +2,9 @@
 // pax (extended headers). Only regular files become entries; every size is
 // checked against the bytes actually present before anything is copied.
 
+#include "runtime/platform/paths.h"
 #include "runtime/stdlib/archive/byte_source.h"
 #include "runtime/stdlib/archive/tar_header.h"
-#include "runtime/platform/paths.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,11 +26,15 @@ bool all_zero(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
 }
 
-std::string_view until_nul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
+std::string_view until_nul(std::string_view bytes) {
+    return bytes.substr(0, bytes.find('\0'));
+}
 
 // Link, device, directory and FIFO members carry no data, whatever their
 // size field says.
-bool carries_data(char type) { return type < '1' || type > '6'; }
+bool carries_data(char type) {
+    return type < '1' || type > '6';
+}
 
 // The records of a pax extended header: "{length} {key}={value}\n" each.
 Result<void> read_pax_records(std::string_view data, Pending& pending) {
@@ -39,7 +43,8 @@ Result<void> read_pax_records(std::string_view data, Pending& pending) {
             break;
         size_t blank = data.find(' ');
         uint64_t length = 0;
-        auto [end, error] = std::from_chars(data.data(), data.data() + std::min(blank, data.size()), length);
+        auto [end, error] =
+            std::from_chars(data.data(), data.data() + std::min(blank, data.size()), length);
         if (blank == std::string_view::npos || error != std::errc() || end != data.data() + blank ||
             length <= blank + 1 || length > data.size() || data[length - 1] != '\n')
             return decode_failed("invalid pax extended header");
@@ -54,7 +59,8 @@ Result<void> read_pax_records(std::string_view data, Pending& pending) {
             pending.pax_path = std::string(value);
         } else if (key == "size") {
             uint64_t size = 0;
-            auto [size_end, size_error] = std::from_chars(value.data(), value.data() + value.size(), size);
+            auto [size_end, size_error] =
+                std::from_chars(value.data(), value.data() + value.size(), size);
             if (size_error != std::errc() || size_end != value.data() + value.size())
                 return decode_failed("invalid size in pax extended header");
             pending.pax_size = size;
@@ -83,7 +89,8 @@ constexpr size_t kSkipChunk = size_t{1} << 18;
 // Passes over `count` bytes, or as many as there are.
 Result<void> skip(ByteSource& source, uint64_t count) {
     while (count > 0) {
-        std::string_view chunk = TRY(source.next(static_cast<size_t>(std::min<uint64_t>(count, kSkipChunk))));
+        std::string_view chunk =
+            TRY(source.next(static_cast<size_t>(std::min<uint64_t>(count, kSkipChunk))));
         if (chunk.empty())
             break;
         count -= chunk.size();
@@ -106,7 +113,8 @@ Result<std::vector<ArchiveEntry>> decode_tar_from(ByteSource& source) {
             return decode_failed("archive ends inside a header");
         std::optional<uint64_t> stored = read_number(field(header, kChecksum));
         Checksums sums = header_checksums(header);
-        if (!stored || (*stored != sums.unsigned_sum && static_cast<int64_t>(*stored) != sums.signed_sum))
+        if (!stored ||
+            (*stored != sums.unsigned_sum && static_cast<int64_t>(*stored) != sums.signed_sum))
             return decode_failed("archive header checksum mismatch");
 
         char type = header[kTypeFlag];
@@ -136,7 +144,7 @@ Result<std::vector<ArchiveEntry>> decode_tar_from(ByteSource& source) {
             TRY(read_pax_records(data, pending));
         } else if (!metadata) {
             if (regular) {
-                std::string path = pending.pax_path     ? std::move(*pending.pax_path)
+                std::string path = pending.pax_path    ? std::move(*pending.pax_path)
                                    : pending.long_name ? std::move(*pending.long_name)
                                                        : header_path(header);
                 entries.push_back(ArchiveEntry{platform::display_path(path), std::move(data)});

@@ -1,11 +1,10 @@
 // Writing tar archives in GNU form: fixed mode, owner and time, so that the
 // same entries always give the same bytes; long paths through 'L' members.
 
+#include "common/utf8.h"
 #include "runtime/stdlib/archive/byte_sink.h"
 #include "runtime/stdlib/archive/codec.h"
 #include "runtime/stdlib/archive/tar_header.h"
-
-#include "common/utf8.h"
 
 #include <charconv>
 #include <cstring>
@@ -108,7 +107,8 @@ size_t tar_size(const std::vector<ArchiveEntry>& entries) {
     size_t total = 2 * kBlock;
     for (const ArchiveEntry& entry : entries) {
         size_t path = entry.path ? entry.path->size() : 0;
-        total += kBlock + padded(entry.data.size()) + (path >= kName.length ? kBlock + padded(path + 1) : 0);
+        total += kBlock + padded(entry.data.size()) +
+                 (path >= kName.length ? kBlock + padded(path + 1) : 0);
     }
     return total;
 }

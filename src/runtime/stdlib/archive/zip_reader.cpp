@@ -4,11 +4,11 @@
 // decode budget before anything is inflated, and no member may inflate past
 // its declared size, so overlapping or lying members cannot claim memory.
 
+#include "runtime/platform/paths.h"
 #include "runtime/stdlib/archive/byte_order.h"
 #include "runtime/stdlib/archive/codec.h"
 #include "runtime/stdlib/archive/deflate.h"
 #include "runtime/stdlib/archive/zip_format.h"
-#include "runtime/platform/paths.h"
 
 #include <fmt/format.h>
 
@@ -29,7 +29,9 @@ TevoCoreError unsupported(std::string_view what) {
     return decode_failed(fmt::format("unsupported Zip archive: {}", what));
 }
 
-TevoCoreError multi_disk() { return unsupported("Support for multi-disk files is not implemented"); }
+TevoCoreError multi_disk() {
+    return unsupported("Support for multi-disk files is not implemented");
+}
 
 struct Directory {
     uint64_t count;
@@ -54,7 +56,8 @@ std::optional<size_t> find_end_record(std::string_view bytes) {
     size_t last = bytes.size() - kEndSize;
     size_t first = last > kLargestComment ? last - kLargestComment : 0;
     for (size_t at = last + 1; at-- > first;)
-        if (read_u32(bytes, at) == kEndSignature && at + kEndSize + read_u16(bytes, at + 20) <= bytes.size())
+        if (read_u32(bytes, at) == kEndSignature &&
+            at + kEndSize + read_u16(bytes, at + 20) <= bytes.size())
             return at;
     return std::nullopt;
 }
@@ -66,18 +69,22 @@ Result<Directory> read_directory(std::string_view bytes) {
     uint64_t disk = read_u16(bytes, *end + 4);
     uint64_t directory_disk = read_u16(bytes, *end + 6);
     uint64_t on_this_disk = read_u16(bytes, *end + 8);
-    Directory directory{read_u16(bytes, *end + 10), read_u32(bytes, *end + 16), read_u32(bytes, *end + 12)};
-    if (*end >= kZip64LocatorSize && read_u32(bytes, *end - kZip64LocatorSize) == kZip64LocatorSignature) {
+    Directory directory{read_u16(bytes, *end + 10), read_u32(bytes, *end + 16),
+                        read_u32(bytes, *end + 12)};
+    if (*end >= kZip64LocatorSize &&
+        read_u32(bytes, *end - kZip64LocatorSize) == kZip64LocatorSignature) {
         size_t locator = *end - kZip64LocatorSize;
         uint64_t record = read_u64(bytes, locator + 8);
         if (read_u32(bytes, locator + 4) != 0 || read_u32(bytes, locator + 16) > 1)
             return multi_disk();
-        if (record > locator || locator - record < kZip64EndSize || read_u32(bytes, record) != kZip64EndSignature)
+        if (record > locator || locator - record < kZip64EndSize ||
+            read_u32(bytes, record) != kZip64EndSignature)
             return invalid("Invalid Zip64 end of central directory record");
         disk = read_u32(bytes, record + 16);
         directory_disk = read_u32(bytes, record + 20);
         on_this_disk = read_u64(bytes, record + 24);
-        directory = {read_u64(bytes, record + 32), read_u64(bytes, record + 48), read_u64(bytes, record + 40)};
+        directory = {read_u64(bytes, record + 32), read_u64(bytes, record + 48),
+                     read_u64(bytes, record + 40)};
     }
     if (disk != 0 || directory_disk != 0 || on_this_disk != directory.count)
         return multi_disk();

@@ -34,6 +34,8 @@ constexpr ImportPath kPaths[] = {{.path = "std/string/base64", .functions = kFun
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::base64

@@ -2,7 +2,6 @@
 // common/base64.h.
 
 #include "runtime/stdlib/base64/base64.h"
-
 #include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>

@@ -49,14 +49,16 @@ std::string plain_number_text(double number) {
     if (!std::isfinite(number))
         return number_text(number);
     char buffer[400];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+    auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
     return std::string(buffer, end);
 }
 
 } // namespace
 
 Result<Value> make_bignum(Decimal value, bool is_int) {
-    static const NativeClassShape shape("BigNum", {{"value", "Number"}, {"text", "String"}, {"is_int", "Boolean"}});
+    static const NativeClassShape shape(
+        "BigNum", {{"value", "Number"}, {"text", "String"}, {"is_int", "Boolean"}});
     Value text = TRY(canonical_string(std::make_shared<const Decimal>(std::move(value))));
     Value flag = Value::boolean(is_int);
     auto* state = new DictBuffer();

@@ -10,7 +10,8 @@ using detail::Integer;
 using detail::Wide;
 
 TevoCoreError too_large_error() {
-    return TevoCoreError::runtime(fmt::format("BigNum result too large: more than {} digits", kMaxDigits));
+    return TevoCoreError::runtime(
+        fmt::format("BigNum result too large: more than {} digits", kMaxDigits));
 }
 
 namespace detail {
@@ -96,12 +97,15 @@ Result<Decimal> Decimal::normalised(mpz_srcptr coefficient, int64_t scale) {
         Wide shift = -static_cast<Wide>(scale);
         if (detail::exceeds_limit(detail::digits_lower(coefficient) + shift))
             return too_large_error();
-        detail::multiply_by_power_of_ten(result.m_coefficient, coefficient, static_cast<uint64_t>(shift));
+        detail::multiply_by_power_of_ten(result.m_coefficient, coefficient,
+                                         static_cast<uint64_t>(shift));
         return result;
     }
     mpz_set(result.m_coefficient, coefficient);
-    result.m_scale = scale - static_cast<int64_t>(strip_trailing_zeros(result.m_coefficient, scale));
-    if (detail::exceeds_limit(detail::text_digits(detail::digits_lower(result.m_coefficient), result.m_scale)))
+    result.m_scale =
+        scale - static_cast<int64_t>(strip_trailing_zeros(result.m_coefficient, scale));
+    if (detail::exceeds_limit(
+            detail::text_digits(detail::digits_lower(result.m_coefficient), result.m_scale)))
         return too_large_error();
     return result;
 }

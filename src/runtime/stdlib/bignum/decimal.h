@@ -32,7 +32,9 @@ class Decimal {
 public:
     Decimal() { mpz_init(m_coefficient); }
     explicit Decimal(long integer) { mpz_init_set_si(m_coefficient, integer); }
-    Decimal(const Decimal& other) : m_scale(other.m_scale) { mpz_init_set(m_coefficient, other.m_coefficient); }
+    Decimal(const Decimal& other) : m_scale(other.m_scale) {
+        mpz_init_set(m_coefficient, other.m_coefficient);
+    }
     Decimal(Decimal&& other) noexcept : m_scale(other.m_scale) {
         mpz_init(m_coefficient);
         mpz_swap(m_coefficient, other.m_coefficient);

@@ -44,7 +44,8 @@ Wide sum_text_digits_lower(const Decimal& left, const Decimal& right, int right_
         integer_digits = right_lower - 1;
     }
     // Of two different scales the larger one's last digit survives.
-    Wide fraction_digits = left.scale() != right.scale() ? std::max(left.scale(), right.scale()) : 0;
+    Wide fraction_digits =
+        left.scale() != right.scale() ? std::max(left.scale(), right.scale()) : 0;
     return std::max<Wide>(integer_digits, 1) + fraction_digits;
 }
 
@@ -139,7 +140,8 @@ Result<Decimal> divide(const Decimal& dividend, const Decimal& divisor, int sign
     Wide shift = static_cast<Wide>(divisor.scale()) - dividend.scale();
     Wide exponent_lower = estimate - 1 + shift;
     Wide exponent_upper = estimate + 2 + shift;
-    if (detail::exceeds_limit(exponent_lower) || (exponent_upper <= 0 && detail::exceeds_limit(1 - exponent_upper)))
+    if (detail::exceeds_limit(exponent_lower) ||
+        (exponent_upper <= 0 && detail::exceeds_limit(1 - exponent_upper)))
         return too_large_error();
 
     Wide first_try = std::max<Wide>(0, significant_digits + 1 - estimate);
@@ -172,7 +174,8 @@ Result<Decimal> divide(const Decimal& dividend, const Decimal& divisor, int sign
         mpz_add_ui(quotient, quotient, 1);
     if (dividend.sign() != divisor.sign())
         mpz_neg(quotient, quotient);
-    int64_t scale = TRY(detail::checked_scale(static_cast<Wide>(dividend.scale()) - divisor.scale() + first_try - cut));
+    int64_t scale = TRY(detail::checked_scale(static_cast<Wide>(dividend.scale()) -
+                                              divisor.scale() + first_try - cut));
     return Decimal::normalised(quotient, scale);
 }
 
@@ -199,8 +202,9 @@ Result<Decimal> integer_power(const Decimal& base, uint64_t exponent) {
     // refused here is surely too large; the rest is checked exactly.
     long binary_exponent = 0;
     double leading = std::fabs(mpz_get_d_2exp(&binary_exponent, coefficient));
-    long double log10_base = (static_cast<long double>(binary_exponent) + std::log2(static_cast<long double>(leading))) *
-                             0.30102999566398119521L;
+    long double log10_base =
+        (static_cast<long double>(binary_exponent) + std::log2(static_cast<long double>(leading))) *
+        0.30102999566398119521L;
     long double digits = static_cast<long double>(exponent) * log10_base * (1 - 1e-15L);
     if (digits >= static_cast<long double>(kMaxDigits))
         return too_large_error();

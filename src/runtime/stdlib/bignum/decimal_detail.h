@@ -30,7 +30,9 @@ private:
 
 // GMP's count of decimal digits of a non-zero integer: exact or one too
 // many.
-inline Wide digits_upper(mpz_srcptr value) { return static_cast<Wide>(mpz_sizeinbase(value, 10)); }
+inline Wide digits_upper(mpz_srcptr value) {
+    return static_cast<Wide>(mpz_sizeinbase(value, 10));
+}
 inline Wide digits_lower(mpz_srcptr value) {
     Wide upper = digits_upper(value);
     return upper > 1 ? upper - 1 : 1;
@@ -42,7 +44,9 @@ Wide exact_digits(mpz_srcptr value);
 // The digits of the canonical text of a non-zero normal value whose
 // coefficient has `digits` digits: the coefficient's own, or "0." and
 // zeros before them.
-inline Wide text_digits(Wide digits, Wide scale) { return digits > scale ? digits : scale + 1; }
+inline Wide text_digits(Wide digits, Wide scale) {
+    return digits > scale ? digits : scale + 1;
+}
 
 // Digits before the point of a normal value: at least and at most.
 inline Wide integer_digits_lower(const Decimal& value) {
@@ -54,7 +58,9 @@ inline Wide integer_digits_upper(const Decimal& value) {
     return digits > 0 ? digits : 0;
 }
 
-inline bool exceeds_limit(Wide digits) { return digits > kMaxDigits; }
+inline bool exceeds_limit(Wide digits) {
+    return digits > kMaxDigits;
+}
 
 // The integer's digits in the base, after a "-" when it is negative.
 std::string integer_text(mpz_srcptr value, int base);

@@ -1,8 +1,7 @@
 // Exact conversion between decimals and 64-bit floats.
 
-#include "runtime/stdlib/bignum/decimal_detail.h"
-
 #include "common/number_text.h"
+#include "runtime/stdlib/bignum/decimal_detail.h"
 
 #include <bit>
 #include <cmath>
@@ -68,7 +67,8 @@ double nearest_double(const Decimal& value) {
     // nearer to zero than to the smallest: the digit counts tell, without
     // writing out a text that may be millions of digits long.
     if (detail::digits_lower(coefficient) - value.scale() > 309)
-        return value.sign() < 0 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return value.sign() < 0 ? -std::numeric_limits<double>::infinity()
+                                : std::numeric_limits<double>::infinity();
     if (detail::digits_upper(coefficient) - value.scale() <= -325)
         return value.sign() < 0 ? -0.0 : 0.0;
     std::string text = detail::integer_text(coefficient, 10);

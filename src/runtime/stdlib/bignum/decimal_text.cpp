@@ -10,7 +10,9 @@ using detail::Wide;
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads a run of digits from `at`, where "_" may stand between two of
 // them, appending each digit's character to `digits`; false when the run
@@ -103,7 +105,8 @@ Result<std::optional<Decimal>> read_decimal(std::string_view text) {
     mpz_set_str(coefficient, digits.c_str() + first, 10);
     if (negative)
         mpz_neg(coefficient, coefficient);
-    return std::optional<Decimal>(TRY(Decimal::normalised(coefficient, static_cast<int64_t>(scale))));
+    return std::optional<Decimal>(
+        TRY(Decimal::normalised(coefficient, static_cast<int64_t>(scale))));
 }
 
 Result<std::optional<Decimal>> read_hex_integer(std::string_view text) {

@@ -17,6 +17,8 @@ constexpr ImportPath kPaths[] = {{.path = "std/math/bignum", .classes = kClasses
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::bignum

@@ -12,7 +12,8 @@ namespace tevo::stdlib::bignum {
 
 namespace {
 
-using Method = Result<Value> (*)(NativeRuntime& runtime, const BigNumState& state, Positional& arguments);
+using Method = Result<Value> (*)(NativeRuntime& runtime, const BigNumState& state,
+                                 Positional& arguments);
 
 template <Method M>
 Result<Value> with_state(NativeCall& call) {
@@ -85,14 +86,30 @@ Result<Value> float_result(double result) {
     return make_bignum_auto(std::move(*exact_value));
 }
 
-double inverse(double x) { return 1 / x; }
-double sine(double x) { return std::sin(x); }
-double cosine(double x) { return std::cos(x); }
-double tangent(double x) { return std::tan(x); }
-double square_root(double x) { return std::sqrt(x); }
-double rounded(double x) { return std::round(x); }
-double floored(double x) { return std::floor(x); }
-double ceiled(double x) { return std::ceil(x); }
+double inverse(double x) {
+    return 1 / x;
+}
+double sine(double x) {
+    return std::sin(x);
+}
+double cosine(double x) {
+    return std::cos(x);
+}
+double tangent(double x) {
+    return std::tan(x);
+}
+double square_root(double x) {
+    return std::sqrt(x);
+}
+double rounded(double x) {
+    return std::round(x);
+}
+double floored(double x) {
+    return std::floor(x);
+}
+double ceiled(double x) {
+    return std::ceil(x);
+}
 
 template <double (*F)(double)>
 Result<Value> through_float(NativeRuntime&, const BigNumState& state, Positional&) {

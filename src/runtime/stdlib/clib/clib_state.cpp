@@ -97,7 +97,8 @@ void ClibLease::drop_payload() {
 Result<void*> lookup_symbol(void* handle, std::string_view name) {
     if (void* address = symbol_address(handle, name))
         return address;
-    return TevoCoreError::runtime(fmt::format("Could not bind C symbol '{}': {}", name, dl_error_message()));
+    return TevoCoreError::runtime(
+        fmt::format("Could not bind C symbol '{}': {}", name, dl_error_message()));
 }
 
 Result<void*> lookup_release(void* handle, std::string_view name) {

@@ -18,8 +18,8 @@ namespace tevo::stdlib::clib {
 using KeptBuffers = absl::InlinedVector<std::unique_ptr<char[]>, 2>;
 
 // The argument at `position` as a cell of `descriptor`'s type.
-Result<FfiCell> prepare_arg(const ClibDescriptor& descriptor, const Value& argument, size_t position,
-                            KeptBuffers& kept);
+Result<FfiCell> prepare_arg(const ClibDescriptor& descriptor, const Value& argument,
+                            size_t position, KeptBuffers& kept);
 
 // The result cell as a value of `descriptor`'s type. A byte string is
 // copied out of the memory the result points to; `arguments` are the

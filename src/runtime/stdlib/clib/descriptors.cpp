@@ -115,19 +115,22 @@ Result<ClibDescriptor> normalize_descriptor(const Value& given, std::string_view
             c = static_cast<char>(c - 'A' + 'a');
     std::optional<CType> type = type_named(name);
     if (!type)
-        return TevoCoreError::runtime(fmt::format("{} descriptor has unsupported type '{}'", label, name));
+        return TevoCoreError::runtime(
+            fmt::format("{} descriptor has unsupported type '{}'", label, name));
 
     ClibDescriptor descriptor;
     descriptor.type = *type;
     if (*type == CType::integer || *type == CType::floating) {
         std::optional<double> bits = map_number(dict, "bits");
         if (bits && std::trunc(*bits) != 64)
-            return TevoCoreError::runtime(fmt::format("{} {} descriptor only supports bits=64", label,
+            return TevoCoreError::runtime(fmt::format("{} {} descriptor only supports bits=64",
+                                                      label,
                                                       *type == CType::integer ? "int" : "float"));
     }
     descriptor.is_signed = map_bool(dict, "signed").value_or(true);
     const Value* terminated_by = entry(dict, "terminated_by");
-    descriptor.terminated = terminated_by && terminated_by->is(Kind::String) && terminated_by->text() == "nul";
+    descriptor.terminated =
+        terminated_by && terminated_by->is(Kind::String) && terminated_by->text() == "nul";
     descriptor.nullable = map_bool(dict, "nullable").value_or(false);
     descriptor.length = count_entry(dict, "length");
     descriptor.length_arg = count_entry(dict, "length_arg");

@@ -4,8 +4,8 @@
 // normalised form bound with the function: normalised once, when the
 // function is bound, so that a call only converts its arguments.
 
-#include "runtime/value/value.h"
 #include "common/result.h"
+#include "runtime/value/value.h"
 
 #include <cstdint>
 #include <optional>

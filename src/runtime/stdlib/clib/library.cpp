@@ -2,12 +2,11 @@
 // functions, a `CFunction` calls one. The objects carry their id and
 // keep their entry alive; the runtime's ClibState holds the rest.
 
+#include "runtime/platform/paths.h"
 #include "runtime/stdlib/clib/clib_library.h"
-
-#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/clib/clib_state.h"
 #include "runtime/stdlib/clib/conversion.h"
-#include "runtime/platform/paths.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <dlfcn.h>
 #include <fmt/format.h>
@@ -154,27 +153,29 @@ Result<Value> function_call(NativeCall& call) {
     const Positional& arguments = call.positional();
     size_t count = function->params.size();
     if (arguments.size() != count)
-        return TevoCoreError::runtime(fmt::format("Function '{}' expects {} arguments, got {}", function->name,
-                                                  count, arguments.size()));
+        return TevoCoreError::runtime(fmt::format("Function '{}' expects {} arguments, got {}",
+                                                  function->name, count, arguments.size()));
 
     KeptBuffers kept;
     absl::InlinedVector<FfiCell, 8> cells(count);
     for (size_t i = 0; i < count; ++i)
         cells[i] = TRY(prepare_arg(function->params[i], arguments[i], i, kept));
     FfiCell result{};
-    if (const char* failure = tevo_ffi_call(function->address, function->return_code,
-                                            function->parameter_codes.data(), cells.data(), count, &result))
+    if (const char* failure =
+            tevo_ffi_call(function->address, function->return_code,
+                          function->parameter_codes.data(), cells.data(), count, &result))
         return shim_failure(function->name, failure);
 
-    Value value = TRY(convert_result(function->result, result, arguments, call.runtime.largest_text()));
+    Value value =
+        TRY(convert_result(function->result, result, arguments, call.runtime.largest_text()));
     if (function->release && result.code == TEVO_FFI_POINTER && result.value.pointer) {
         const uint32_t pointer_code = TEVO_FFI_POINTER;
         FfiCell memory{};
         memory.code = TEVO_FFI_POINTER;
         memory.value.pointer = result.value.pointer;
         FfiCell ignored{};
-        if (const char* failure =
-                tevo_ffi_call(function->release, TEVO_FFI_VOID, &pointer_code, &memory, 1, &ignored))
+        if (const char* failure = tevo_ffi_call(function->release, TEVO_FFI_VOID, &pointer_code,
+                                                &memory, 1, &ignored))
             return shim_failure(*function->result.free, failure);
     }
     return value;
@@ -204,6 +205,8 @@ constexpr ImportPath kPaths[] = {
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::clib

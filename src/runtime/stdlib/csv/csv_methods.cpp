@@ -127,9 +127,9 @@ Result<Value> decode_binarystring(NativeCall& call) {
 }
 
 Result<Value> decode_report_binarystring(NativeCall& call) {
-    return decode_text(object_config(call),
-                       TRY(binarystring_to_text(call.positional(), "CSV.decode_report_binarystring")),
-                       true);
+    return decode_text(
+        object_config(call),
+        TRY(binarystring_to_text(call.positional(), "CSV.decode_report_binarystring")), true);
 }
 
 Result<Value> sniff_binarystring(NativeCall& call) {

@@ -4,8 +4,8 @@
 #include "common/utf8.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/csv/csv_objects.h"
-#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/stdlib/sdk/arguments.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/stdlib/sdk/file_arguments.h"
 #include "runtime/stdlib/sdk/sdk.h"
 

@@ -7,8 +7,8 @@
 #include "common/sql_identifiers.h"
 #include "runtime/stdlib/csv/csv_encode.h"
 #include "runtime/stdlib/csv/csv_objects.h"
-#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/stdlib/sdk/arguments.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/stdlib/sdk/file_arguments.h"
 #include "runtime/stdlib/sdk/services.h"
 #include "runtime/value/records.h"
@@ -111,7 +111,8 @@ Value renamed_row(const Value& row,
     auto* table = new DictBuffer();
     for (const KeyText& key : *sorted_keys(dict_buffer(row))) {
         auto renamed = column_map.find(absl::string_view(key.data(), key.size()));
-        std::string_view name = renamed == column_map.end() ? key.view() : std::string_view(renamed->second);
+        std::string_view name =
+            renamed == column_map.end() ? key.view() : std::string_view(renamed->second);
         table->entries.insert_or_assign(name, dict_buffer(row).entries.at(key));
     }
     return make_dict(Kind::Dict, table);
@@ -220,7 +221,8 @@ Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
 
 Result<Value> dump_table(NativeCall& call, const CsvConfig& config) {
     std::string path = TRY(extract_path(call.positional(), "CSV.dump_table"));
-    SqlIdentifierQuote quote = identifier_quote(call.runtime, argument_or_null(call.positional(), 1));
+    SqlIdentifierQuote quote =
+        identifier_quote(call.runtime, argument_or_null(call.positional(), 1));
     std::string table = table_argument(call.positional(), 2);
     return dump_rows(call, path, config, fmt::format("select * from {}", quote.table(table)), {});
 }

@@ -4,9 +4,9 @@
 
 #include "common/utf8.h"
 #include "runtime/object/object.h"
+#include "runtime/platform/paths.h"
 #include "runtime/stdlib/csv/csv_encode.h"
 #include "runtime/stdlib/csv/csv_objects.h"
-#include "runtime/platform/paths.h"
 #include "runtime/stdlib/sdk/arguments.h"
 #include "runtime/stdlib/sdk/file_arguments.h"
 #include "runtime/stdlib/sdk/sdk.h"
@@ -75,12 +75,9 @@ Result<Value> close(NativeCall&) {
 
 // The entries read no named argument; they are handed over and ignored.
 constexpr MethodRow kMethods[] = {
-    {"close", close, kPassed},
-    {"columns", columns, kPassed},
-    {"write_row", write_row, kPassed},
-    {"print_row", write_row, kPassed},
-    {"row_number", row_number, kPassed},
-    {"write_header", write_header, kPassed},
+    {"close", close, kPassed},           {"columns", columns, kPassed},
+    {"write_row", write_row, kPassed},   {"print_row", write_row, kPassed},
+    {"row_number", row_number, kPassed}, {"write_header", write_header, kPassed},
 };
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "runtime/stdlib/csv/csv_library.h"
 #include "runtime/stdlib/csv/csv_objects.h"
 
-
 namespace tevo::stdlib::csv {
 
 namespace {
@@ -35,7 +34,9 @@ const ImportPath kPaths[] = {{.path = "std/data/csv", .classes = kClasses}};
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 ObjectValue& receiver_object(const NativeCall& call) {
     return *call.receiver->as<ObjectValue>();

@@ -3,12 +3,12 @@
 #include "common/ascii.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
+#include "runtime/platform/paths.h"
 #include "runtime/stdlib/db/db_state.h"
 #include "runtime/stdlib/db/dsn_mask.h"
 #include "runtime/stdlib/db/handles.h"
 #include "runtime/stdlib/db/sqlite_connection.h"
 #include "runtime/stdlib/db/value_mapping.h"
-#include "runtime/platform/paths.h"
 #include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/value/records.h"
 

@@ -1,8 +1,8 @@
 #include "runtime/stdlib/db/db_state.h"
 
 #include "runtime/object/object.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/native_object.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>

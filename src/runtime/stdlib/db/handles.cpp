@@ -1,12 +1,12 @@
 #include "runtime/stdlib/db/handles.h"
 
 #include "common/white_space.h"
-#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/db/db_state.h"
 #include "runtime/stdlib/db/value_mapping.h"
-#include "runtime/stdlib/sdk/sdk.h"
 #include "runtime/stdlib/sdk/capabilities.h"
+#include "runtime/stdlib/sdk/collections.h"
+#include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>
 
@@ -64,7 +64,8 @@ Result<Value> quote(NativeCall& call) {
     std::optional<std::string> id = carried_id(*call.state);
     DbState& state = db_state(call.runtime);
     if (DbHandleEntry* entry = id ? state.handle(*id) : nullptr)
-        return Value::string(TRY(entry->handle.connection->quote_text(text, through_cells(value).type_name())));
+        return Value::string(
+            TRY(entry->handle.connection->quote_text(text, through_cells(value).type_name())));
     return Value::string(standard_quote(text));
 }
 
@@ -238,8 +239,7 @@ Result<Value> fetch_all(NativeCall& call) {
 
 Result<Value> to_iterator(NativeCall& call) {
     std::string id = TRY(id_of(call));
-    return make_iterator(
-        remaining_rows(db_state(call.runtime).statement(id), Form::Dict, true));
+    return make_iterator(remaining_rows(db_state(call.runtime).statement(id), Form::Dict, true));
 }
 
 Result<Value> column_names(NativeCall& call) {
@@ -270,9 +270,9 @@ Result<Value> column_types(NativeCall& call) {
 
 // The entries read no named argument; they are handed over and ignored.
 constexpr MethodRow kDatabaseMethods[] = {
-    {"quote", quote, kPassed},       {"begin", begin, kPassed},
-    {"commit", commit, kPassed},     {"rollback", rollback, kPassed},
-    {"prepare", prepare, kPassed},   {"execute_batch", handle_execute_batch, kPassed},
+    {"quote", quote, kPassed},     {"begin", begin, kPassed},
+    {"commit", commit, kPassed},   {"rollback", rollback, kPassed},
+    {"prepare", prepare, kPassed}, {"execute_batch", handle_execute_batch, kPassed},
 };
 
 constexpr MethodRow kStatementMethods[] = {

@@ -7,10 +7,7 @@
 
 namespace tevo::stdlib::db {
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 std::optional<std::string> percent_decoded(std::string_view text) {
     std::string out;

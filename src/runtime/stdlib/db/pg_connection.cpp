@@ -149,8 +149,9 @@ public:
         // The escaping stops at the first NUL byte, and no literal could
         // hold one: the text is refused rather than cut short.
         if (text.find('\0') != std::string_view::npos)
-            return db_error("quote failed",
-                            fmt::format("value ({}) with a NUL byte does not fit a string literal", type_name));
+            return db_error(
+                "quote failed",
+                fmt::format("value ({}) with a NUL byte does not fit a string literal", type_name));
         std::string escaped(text.size() * 2 + 1, '\0');
         int error = 0;
         size_t length =

@@ -2,11 +2,10 @@
 // template over its hash and output form, so a call decides nothing by
 // its name.
 
-#include "runtime/stdlib/digest/digest_library.h"
-
 #include "common/base64.h"
 #include "runtime/platform/hashes.h"
 #include "runtime/platform/openssl_library.h"
+#include "runtime/stdlib/digest/digest_library.h"
 
 #include <fmt/format.h>
 
@@ -14,8 +13,8 @@ namespace tevo::stdlib::digest {
 
 namespace {
 
-using platform::HashId;
 using platform::hash_bytes;
+using platform::HashId;
 using platform::hmac_bytes;
 
 enum class Form : uint8_t { raw, hex, b64 };
@@ -35,7 +34,8 @@ Value in_form(std::string bytes, Form form) {
     switch (form) {
     case Form::raw: return Value::binary(std::move(bytes));
     case Form::hex: return Value::string(to_hex(bytes));
-    case Form::b64: return Value::string(base64::encode_bytes(bytes, base64::Alphabet::Standard, false));
+    case Form::b64:
+        return Value::string(base64::encode_bytes(bytes, base64::Alphabet::Standard, false));
     }
     return Value();
 }
@@ -72,20 +72,22 @@ Result<Value> hmac_function(NativeCall& call) {
 
 #define TEVO_DIGEST_ROWS(name, hash)                                                               \
     {#name, digest_function<HashId::hash, Form::raw>},                                             \
-        {#name "_hex", digest_function<HashId::hash, Form::hex>},                                  \
-        {#name "_b64", digest_function<HashId::hash, Form::b64>}
+        {#name "_hex", digest_function<HashId::hash, Form::hex>}, {                                \
+#name "_b64", digest_function < HashId::hash, Form::b64>                                   \
+    }
 #define TEVO_HMAC_ROWS(name, hash)                                                                 \
     {#name, hmac_function<HashId::hash, Form::raw>},                                               \
-        {#name "_hex", hmac_function<HashId::hash, Form::hex>},                                    \
-        {#name "_b64", hmac_function<HashId::hash, Form::b64>}
+        {#name "_hex", hmac_function<HashId::hash, Form::hex>}, {                                  \
+#name "_b64", hmac_function < HashId::hash, Form::b64>                                     \
+    }
 
 constexpr FunctionRow kMd5Functions[] = {TEVO_DIGEST_ROWS(md5, md5)};
 constexpr FunctionRow kShaFunctions[] = {
-    TEVO_DIGEST_ROWS(sha1, sha1),           TEVO_DIGEST_ROWS(sha224, sha224),
-    TEVO_DIGEST_ROWS(sha256, sha256),       TEVO_DIGEST_ROWS(sha384, sha384),
-    TEVO_DIGEST_ROWS(sha512, sha512),       TEVO_HMAC_ROWS(hmac_sha1, sha1),
-    TEVO_HMAC_ROWS(hmac_sha224, sha224),    TEVO_HMAC_ROWS(hmac_sha256, sha256),
-    TEVO_HMAC_ROWS(hmac_sha384, sha384),    TEVO_HMAC_ROWS(hmac_sha512, sha512),
+    TEVO_DIGEST_ROWS(sha1, sha1),        TEVO_DIGEST_ROWS(sha224, sha224),
+    TEVO_DIGEST_ROWS(sha256, sha256),    TEVO_DIGEST_ROWS(sha384, sha384),
+    TEVO_DIGEST_ROWS(sha512, sha512),    TEVO_HMAC_ROWS(hmac_sha1, sha1),
+    TEVO_HMAC_ROWS(hmac_sha224, sha224), TEVO_HMAC_ROWS(hmac_sha256, sha256),
+    TEVO_HMAC_ROWS(hmac_sha384, sha384), TEVO_HMAC_ROWS(hmac_sha512, sha512),
 };
 
 #undef TEVO_DIGEST_ROWS
@@ -98,6 +100,8 @@ constexpr ImportPath kPaths[] = {
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::digest

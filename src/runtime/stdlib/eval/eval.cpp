@@ -51,7 +51,8 @@ compile_failure(NativeRuntime& runtime, const TevoCoreError& error, const char* 
     return TevoCoreError::runtime(fmt::format("Unknown named argument '{}' for eval", name));
 }
 
-Result<Value> run_statements(NativeRuntime& runtime, const ast::Program& program, const EnvRef& scope) {
+Result<Value> run_statements(NativeRuntime& runtime, const ast::Program& program,
+                             const EnvRef& scope) {
     const auto& statements = program.statements;
     ControlFlow outcome = ControlFlow::normal();
     Value result;
@@ -112,8 +113,8 @@ Result<Value> eval(NativeCall& call) {
         for (std::string_view name : denials)
             runtime.set_special_prop(name, Value::boolean(true));
     }
-    Result<Value> result =
-        runtime.with_current_program(program, [&] { return run_statements(runtime, *program, scope); });
+    Result<Value> result = runtime.with_current_program(
+        program, [&] { return run_statements(runtime, *program, scope); });
     if (!denials.empty()) {
         // The `__demolish__` of what dies with the text's scope is the
         // text's own code: the scope is left as a block is, while the
@@ -136,6 +137,8 @@ constexpr ImportPath kPaths[] = {{.path = "std/eval", .functions = kFunctions}};
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::eval

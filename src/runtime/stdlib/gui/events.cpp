@@ -112,9 +112,11 @@ bool take_listener(const Value& node, std::string_view name, double id) {
     std::optional<std::vector<Value>> records = records_under(registry, name);
     if (!records)
         return false;
-    if (std::erase_if(*records, [&](const Value& record) { return has_number_id(record, id); }) == 0)
+    if (std::erase_if(*records, [&](const Value& record) { return has_number_id(record, id); }) ==
+        0)
         return false;
-    mutable_dict(registry).entries.insert_or_assign(std::string(name), new_array(std::move(*records)));
+    mutable_dict(registry).entries.insert_or_assign(std::string(name),
+                                                    new_array(std::move(*records)));
     set_field(node, names().listeners, std::move(registry));
     return true;
 }
@@ -257,8 +259,8 @@ Result<Value> dispatch_event(NativeRuntime& runtime, const Value& target, const 
     return event;
 }
 
-Result<Value> dispatch_named_event(NativeRuntime& runtime, const Value& target, std::string_view name,
-                                   Value data) {
+Result<Value> dispatch_named_event(NativeRuntime& runtime, const Value& target,
+                                   std::string_view name, Value data) {
     return dispatch_event(runtime, target, make_event(name, target, std::move(data)));
 }
 

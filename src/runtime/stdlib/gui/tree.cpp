@@ -1,12 +1,11 @@
 #include "runtime/stdlib/gui/tree.h"
 
+#include "runtime/object/object.h"
+#include "runtime/stdlib/gui/backend.h"
 #include "runtime/stdlib/gui/classes.h"
 #include "runtime/stdlib/gui/names.h"
 #include "runtime/stdlib/gui/objects.h"
-
 #include "runtime/stdlib/sdk/collections.h"
-#include "runtime/stdlib/gui/backend.h"
-#include "runtime/object/object.h"
 #include "runtime/stdlib/sdk/parent_chain.h"
 #include "runtime/value/records.h"
 
@@ -32,7 +31,8 @@ bool contains_object(const std::vector<Value>& list, const Value& object) {
 template <typename Change>
 void change_children(const Value& widget, Change change) {
     const FieldNames& f = names();
-    Value* stored = widget.is(Kind::Object) ? widget.as<ObjectValue>()->find_field(f.children) : nullptr;
+    Value* stored =
+        widget.is(Kind::Object) ? widget.as<ObjectValue>()->find_field(f.children) : nullptr;
     if (stored && stored->is(Kind::Cell) && stored->record()->strong_count() == 1 &&
         cell_content(*stored).is(Kind::Array)) {
         // `change` runs no script code: the field stays where it is.
@@ -63,11 +63,14 @@ Value parent_of(const Value& widget) {
 // among its ancestors. A widget is entered once.
 class LinkedDescendants {
 public:
-    explicit LinkedDescendants(const Value& root) : m_pending{root} { m_entered.insert(root.record()); }
+    explicit LinkedDescendants(const Value& root) : m_pending{root} {
+        m_entered.insert(root.record());
+    }
 
     const Value* next() {
         for (;;) {
-            const std::vector<Value>* items = m_list.is(Kind::Array) ? &array_items(m_list) : nullptr;
+            const std::vector<Value>* items =
+                m_list.is(Kind::Array) ? &array_items(m_list) : nullptr;
             if (!items || m_at == items->size()) {
                 if (m_pending.empty())
                     return nullptr;

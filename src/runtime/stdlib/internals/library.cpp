@@ -1,8 +1,8 @@
 // The rows of std/internals and the check every one of its functions
 // makes before it runs: a count of positional arguments its row allows.
 
-#include "runtime/stdlib/sdk/arguments.h"
 #include "runtime/stdlib/internals/internals.h"
+#include "runtime/stdlib/sdk/arguments.h"
 
 namespace tevo::stdlib::internals {
 
@@ -38,7 +38,9 @@ constexpr FunctionRow kFunctions[] = {
     {.name = "to_string", .entry = checked<to_string, 1>, .exported = false},
     {.name = "std/internals.to_String", .entry = checked<to_String, 1>, .exported_as = "to_String"},
     {.name = "std/internals.to_Number", .entry = checked<to_Number, 1>, .exported_as = "to_Number"},
-    {.name = "std/internals.to_Boolean", .entry = checked<to_Boolean, 1>, .exported_as = "to_Boolean"},
+    {.name = "std/internals.to_Boolean",
+     .entry = checked<to_Boolean, 1>,
+     .exported_as = "to_Boolean"},
     {.name = "std/internals.to_Regexp", .entry = checked<to_Regexp, 1>, .exported_as = "to_Regexp"},
     {.name = "std/internals.to_Regexp_with_flags",
      .entry = checked<to_Regexp_with_flags, 2>,
@@ -49,6 +51,8 @@ constexpr ImportPath kPaths[] = {{.path = "std/internals", .functions = kFunctio
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::internals

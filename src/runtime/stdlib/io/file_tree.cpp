@@ -24,7 +24,9 @@ constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 class DirectoryStream {
 public:
     explicit DirectoryStream(DIR* dir) : m_dir(dir) {}
-    DirectoryStream(DirectoryStream&& other) noexcept : m_dir(other.m_dir) { other.m_dir = nullptr; }
+    DirectoryStream(DirectoryStream&& other) noexcept : m_dir(other.m_dir) {
+        other.m_dir = nullptr;
+    }
     DirectoryStream(const DirectoryStream&) = delete;
     DirectoryStream& operator=(const DirectoryStream&) = delete;
     ~DirectoryStream() {
@@ -73,7 +75,8 @@ int remove_contents(DirectoryStream top) {
                 failure = errno;
             std::string name = std::move(level.name);
             levels.pop_back();
-            if (!levels.empty() && unlinkat(levels.back().stream.fd(), name.c_str(), AT_REMOVEDIR) != 0 &&
+            if (!levels.empty() &&
+                unlinkat(levels.back().stream.fd(), name.c_str(), AT_REMOVEDIR) != 0 &&
                 failure == 0)
                 failure = errno;
             continue;

@@ -36,10 +36,9 @@ Result<std::string_view> checked_bytes(PathCall& call, const WriteForm& form) {
     const Value& data = call.arguments()[0];
     if (!data.is(form.kind))
         return TevoCoreError::thrown_exception(
-            ExceptionClass::Type,
-            fmt::format("Path.{} expects {}, got {}", form.name,
-                        form.kind == Kind::String ? "String" : "BinaryString",
-                        call.runtime().typeof_name(data)));
+            ExceptionClass::Type, fmt::format("Path.{} expects {}, got {}", form.name,
+                                              form.kind == Kind::String ? "String" : "BinaryString",
+                                              call.runtime().typeof_name(data)));
     return data.text();
 }
 

@@ -1,6 +1,5 @@
-#include "runtime/stdlib/io/paths.h"
-
 #include "common/utf8.h"
+#include "runtime/stdlib/io/paths.h"
 #include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/value/records.h"
 

@@ -30,7 +30,11 @@ std::span<const ImportPath> import_paths() {
         {.name = "StandardErrorStream", .methods = output_stream_methods(), .exported = false},
     };
     static const ImportPath paths[] = {
-        {.path = "std/io", .classes = io_classes, .values = kStreams, .capability = Capability::fs, .hides_below = "std/io"},
+        {.path = "std/io",
+         .classes = io_classes,
+         .values = kStreams,
+         .capability = Capability::fs,
+         .hides_below = "std/io"},
         {.path = "std/io/socks",
          .functions = socket_functions(),
          .classes = socket_classes(),

@@ -52,8 +52,9 @@ Result<Value> path_glob(NativeCall& call) {
     std::string directory = slash == std::string::npos ? "." : pattern.substr(0, slash);
     if (slash == 0)
         directory = "/";
-    std::string_view name_pattern =
-        slash == std::string::npos ? std::string_view(pattern) : std::string_view(pattern).substr(slash + 1);
+    std::string_view name_pattern = slash == std::string::npos
+                                        ? std::string_view(pattern)
+                                        : std::string_view(pattern).substr(slash + 1);
     size_t star = name_pattern.find('*');
     auto matches = [&](std::string_view name) {
         if (name_pattern == "*")

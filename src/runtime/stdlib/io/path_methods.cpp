@@ -96,20 +96,20 @@ constexpr MethodRow kPathMethods[] = {
 };
 
 constexpr MethodRow kPathClassMethods[] = {
-    {"cwd", class_entry<path_cwd, F>},
-    {"rootdir", class_entry<path_rootdir, N>},
-    {"join", class_entry<path_join, N>},
-    {"glob", class_entry<path_glob, F>},
-    {"split", class_entry<path_split, N>},
-    {"normalize", class_entry<path_normalize, N>},
-    {"tempdir", class_entry<path_tempdir, F>},
-    {"tempfile", class_entry<path_tempfile, F>},
+    {"cwd", class_entry<path_cwd, F>},         {"rootdir", class_entry<path_rootdir, N>},
+    {"join", class_entry<path_join, N>},       {"glob", class_entry<path_glob, F>},
+    {"split", class_entry<path_split, N>},     {"normalize", class_entry<path_normalize, N>},
+    {"tempdir", class_entry<path_tempdir, F>}, {"tempfile", class_entry<path_tempfile, F>},
 };
 
 } // namespace
 
-std::span<const MethodRow> path_methods() { return kPathMethods; }
+std::span<const MethodRow> path_methods() {
+    return kPathMethods;
+}
 
-std::span<const MethodRow> path_class_methods() { return kPathClassMethods; }
+std::span<const MethodRow> path_class_methods() {
+    return kPathClassMethods;
+}
 
 } // namespace tevo::stdlib::io

@@ -27,7 +27,8 @@ Value text_value(std::string_view bytes) {
 // The resolved path's canonical form, or nothing when the system cannot
 // give one (a missing file).
 std::optional<std::string> canonical_path(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> canonical(realpath(path.c_str(), nullptr), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> canonical(realpath(path.c_str(), nullptr),
+                                                          &std::free);
     if (!canonical)
         return std::nullopt;
     return std::string(canonical.get());
@@ -65,7 +66,8 @@ std::string size_text(uint64_t size) {
         ++unit;
     }
     char buffer[64];
-    auto written = std::to_chars(buffer, buffer + sizeof buffer, scaled, std::chars_format::fixed, 1);
+    auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, scaled, std::chars_format::fixed, 1);
     return std::string(buffer, written.ptr) + kUnits[unit];
 }
 

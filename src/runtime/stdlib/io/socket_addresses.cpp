@@ -1,7 +1,7 @@
 #include "runtime/stdlib/io/socket_addresses.h"
 
-#include "runtime/stdlib/io/socket_streams.h"
 #include "runtime/platform/ip_text.h"
+#include "runtime/stdlib/io/socket_streams.h"
 
 #include <cmath>
 #include <fmt/format.h>

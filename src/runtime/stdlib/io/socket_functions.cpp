@@ -2,9 +2,8 @@
 // when the socket cannot be opened (the system's error is not reported)
 // and changes nothing in the registry then.
 
-#include "runtime/stdlib/io/socket_library.h"
-
 #include "runtime/stdlib/io/socket_addresses.h"
+#include "runtime/stdlib/io/socket_library.h"
 #include "runtime/stdlib/io/socket_objects.h"
 
 #include <fmt/format.h>
@@ -35,9 +34,9 @@ Value addressed_object(NativeRuntime& runtime, SocketClass klass, platform::File
     Ref<SocketLease> lease = socket_registry(runtime).add(klass, std::move(fd));
     std::string id = lease->id();
     const SocketFieldNames& names = socket_field_names();
-    return socket_object(runtime, klass, std::move(id), std::move(lease),
-                         {{names.host, Value::string(local->host)},
-                          {names.port, Value::number(local->port)}});
+    return socket_object(
+        runtime, klass, std::move(id), std::move(lease),
+        {{names.host, Value::string(local->host)}, {names.port, Value::number(local->port)}});
 }
 
 Value stream_object(NativeRuntime& runtime, SocketClass klass, platform::FileDescriptor fd) {
@@ -133,7 +132,8 @@ Result<Value> connect_udp(NativeCall& call) {
 std::optional<sockaddr_un> unix_address(std::string_view path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path || path.find('\0') != std::string_view::npos)
+    if (path.empty() || path.size() >= sizeof address.sun_path ||
+        path.find('\0') != std::string_view::npos)
         return std::nullopt;
     path.copy(address.sun_path, path.size());
     return address;
@@ -154,14 +154,16 @@ Result<Value> listen_unix(NativeCall& call) {
     if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
         ::unlink(path.c_str());
     platform::FileDescriptor fd = new_socket(AF_UNIX, SOCK_STREAM);
-    if (!fd.is_open() || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+    if (!fd.is_open() ||
+        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
         return Value();
     if (::lstat(path.c_str(), &status) != 0)
         return Value();
     UnixSocketFile file(path, status.st_dev, status.st_ino);
     if (::listen(fd.get(), SOMAXCONN) != 0)
         return Value();
-    Ref<SocketLease> lease = socket_registry(call.runtime).add(SocketClass::unix_server, std::move(fd), std::move(file));
+    Ref<SocketLease> lease =
+        socket_registry(call.runtime).add(SocketClass::unix_server, std::move(fd), std::move(file));
     std::string id = lease->id();
     return socket_object(call.runtime, SocketClass::unix_server, std::move(id), std::move(lease),
                          {{socket_field_names().path, Value::string(std::move(path))}});
@@ -177,8 +179,8 @@ Result<Value> connect_unix(NativeCall& call) {
     if (!address)
         return Value();
     platform::FileDescriptor fd = new_socket(AF_UNIX, SOCK_STREAM);
-    if (!fd.is_open() ||
-        connect_socket(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+    if (!fd.is_open() || connect_socket(fd.get(), reinterpret_cast<const sockaddr*>(&*address),
+                                        sizeof *address) != 0)
         return Value();
     return stream_object(call.runtime, SocketClass::unix_socket, std::move(fd));
 }

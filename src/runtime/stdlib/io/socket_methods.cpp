@@ -3,12 +3,12 @@
 // is no error: every method then gives its own "closed" result. Data read
 // is text, with invalid UTF-8 replaced.
 
-#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/socket_addresses.h"
 #include "runtime/stdlib/io/socket_library.h"
 #include "runtime/stdlib/io/socket_objects.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <array>
 #include <cmath>
@@ -31,7 +31,8 @@ TevoCoreError socket_io_error(int os_error_number) {
 }
 
 const ObjectValue* receiver_object(const NativeCall& call) {
-    return call.receiver && call.receiver->is(Kind::Object) ? call.receiver->as<ObjectValue>() : nullptr;
+    return call.receiver && call.receiver->is(Kind::Object) ? call.receiver->as<ObjectValue>()
+                                                            : nullptr;
 }
 
 SocketClass call_class(const NativeCall& call) {
@@ -93,7 +94,8 @@ Value text_value(std::string_view bytes) {
 
 Result<Value> socket_close(NativeCall& call) {
     SocketRegistry* registry = existing_socket_registry(call.runtime);
-    return Value::boolean(registry && registry->close(call_id(call), call_class(call), receiver_object(call)));
+    return Value::boolean(registry &&
+                          registry->close(call_id(call), call_class(call), receiver_object(call)));
 }
 
 Result<Value> socket_is_open(NativeCall& call) {
@@ -268,21 +270,25 @@ Result<Value> udp_recv(NativeCall& call) {
         return Value();
     // On the heap: a receive may run deep in a script's recursion.
     auto datagram = std::make_unique_for_overwrite<char[]>(count);
-    ssize_t got = retry_interrupted([&] { return ::recv(entry->fd.get(), datagram.get(), count, 0); });
+    ssize_t got =
+        retry_interrupted([&] { return ::recv(entry->fd.get(), datagram.get(), count, 0); });
     if (got < 0)
         return Value();
     return text_value(std::string_view(datagram.get(), static_cast<size_t>(got)));
 }
 
 // Where a target UDPSocket is connected to, if anywhere.
-std::optional<sockaddr_storage> target_peer(NativeCall& call, const Value& target, socklen_t& length) {
+std::optional<sockaddr_storage> target_peer(NativeCall& call, const Value& target,
+                                            socklen_t& length) {
     if (!target.is(Kind::Object))
         return std::nullopt;
     const ObjectValue* object = target.as<ObjectValue>();
-    if (object->klass->name.view() != socket_class_name(SocketClass::udp_socket) || object->base.is_null())
+    if (object->klass->name.view() != socket_class_name(SocketClass::udp_socket) ||
+        object->base.is_null())
         return std::nullopt;
     SocketRegistry* registry = existing_socket_registry(call.runtime);
-    SocketEntry* entry = registry ? registry->find(socket_id_from_value(object->base), SocketClass::udp_socket, object)
+    SocketEntry* entry = registry ? registry->find(socket_id_from_value(object->base),
+                                                   SocketClass::udp_socket, object)
                                   : nullptr;
     if (!entry)
         return std::nullopt;
@@ -330,18 +336,27 @@ Result<Value> guarded(NativeCall& call) {
 constexpr NamedArguments P = kPassed;
 
 constexpr MethodRow kServerMethods[] = {
-    {"accept", guarded<server_accept>, P}, {"host", socket_host, P},
-    {"port", socket_port, P},              {"close", socket_close, P},
-    {"is_open", socket_is_open, P},        {"__demolish__", socket_demolish, P},
+    {"accept", guarded<server_accept>, P},
+    {"host", socket_host, P},
+    {"port", socket_port, P},
+    {"close", socket_close, P},
+    {"is_open", socket_is_open, P},
+    {"__demolish__", socket_demolish, P},
 };
 constexpr MethodRow kUdpSocketMethods[] = {
-    {"send", guarded<udp_send>, P}, {"recv", guarded<udp_recv>, P}, {"host", socket_host, P},
-    {"port", socket_port, P},       {"close", socket_close, P},     {"is_open", socket_is_open, P},
+    {"send", guarded<udp_send>, P},
+    {"recv", guarded<udp_recv>, P},
+    {"host", socket_host, P},
+    {"port", socket_port, P},
+    {"close", socket_close, P},
+    {"is_open", socket_is_open, P},
     {"__demolish__", socket_demolish, P},
 };
 constexpr MethodRow kUnixServerMethods[] = {
-    {"accept", guarded<server_accept>, P}, {"path", unix_server_path, P},
-    {"close", socket_close, P},            {"is_open", socket_is_open, P},
+    {"accept", guarded<server_accept>, P},
+    {"path", unix_server_path, P},
+    {"close", socket_close, P},
+    {"is_open", socket_is_open, P},
     {"__demolish__", socket_demolish, P},
 };
 
@@ -349,11 +364,15 @@ constexpr MethodRow kUnixServerMethods[] = {
 template <typename... Own>
 constexpr std::array<MethodRow, 9 + sizeof...(Own)> stream_rows(Own... own) {
     return {{
-        {"read", guarded<stream_read>, P},   {"next_line", guarded<stream_next_line>, P},
+        {"read", guarded<stream_read>, P},
+        {"next_line", guarded<stream_next_line>, P},
         {"each_line", guarded<stream_each_line>, P},
-        {"write", guarded<stream_write>, P}, {"print", guarded<stream_print>, P},
-        {"say", guarded<stream_say>, P},     {"close", socket_close, P},
-        {"is_open", socket_is_open, P},      {"__demolish__", socket_demolish, P},
+        {"write", guarded<stream_write>, P},
+        {"print", guarded<stream_print>, P},
+        {"say", guarded<stream_say>, P},
+        {"close", socket_close, P},
+        {"is_open", socket_is_open, P},
+        {"__demolish__", socket_demolish, P},
         own...,
     }};
 }
@@ -373,6 +392,8 @@ constexpr ClassRows kSocketClasses[] = {
 
 } // namespace
 
-std::span<const ClassRows> socket_classes() { return kSocketClasses; }
+std::span<const ClassRows> socket_classes() {
+    return kSocketClasses;
+}
 
 } // namespace tevo::stdlib::io

@@ -9,8 +9,9 @@ namespace {
 
 const NativeClassShape& shape_of(SocketClass klass) {
     static const NativeClassShape kShapes[] = {
-        NativeClassShape("TCPServer"), NativeClassShape("TCPSocket"), NativeClassShape("UDPSocket"),
-        NativeClassShape("UnixServer"), NativeClassShape("UnixSocket"),
+        NativeClassShape("TCPServer"),  NativeClassShape("TCPSocket"),
+        NativeClassShape("UDPSocket"),  NativeClassShape("UnixServer"),
+        NativeClassShape("UnixSocket"),
     };
     return kShapes[static_cast<size_t>(klass)];
 }
@@ -34,12 +35,13 @@ const SocketFieldNames& socket_field_names() {
     return names;
 }
 
-Value socket_object(NativeRuntime& runtime, SocketClass klass, std::string id, Ref<HeapObject> lease,
-                    NativeFieldTable fields) {
+Value socket_object(NativeRuntime& runtime, SocketClass klass, std::string id,
+                    Ref<HeapObject> lease, NativeFieldTable fields) {
     fields.insert(fields.begin(), {socket_field_names().id, Value::string(id)});
     auto* state = new DictBuffer();
     state->entries.emplace("id", Value::string(std::move(id)));
-    Value object = make_native_object(shape_of(klass), std::move(fields), make_dict(Kind::Dict, state));
+    Value object =
+        make_native_object(shape_of(klass), std::move(fields), make_dict(Kind::Dict, state));
     auto& record = *object.as<ObjectValue>();
     if (lease) {
         record.native_resource = std::move(lease);

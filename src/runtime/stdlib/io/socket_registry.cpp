@@ -61,7 +61,8 @@ Ref<SocketLease> SocketRegistry::add(SocketClass kind, platform::FileDescriptor 
     return lease;
 }
 
-SocketEntry* SocketRegistry::find(std::string_view id, SocketClass kind, const ObjectValue* object) {
+SocketEntry* SocketRegistry::find(std::string_view id, SocketClass kind,
+                                  const ObjectValue* object) {
     auto found = m_entries.find(absl::string_view(id.data(), id.size()));
     if (found == m_entries.end() || found->second->kind != kind)
         return nullptr;

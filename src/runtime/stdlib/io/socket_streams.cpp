@@ -127,7 +127,8 @@ Received StreamBuffer::read_some_text(int fd, size_t count, std::string_view& by
 
 int send_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t sent = retry_interrupted([&] { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
+        ssize_t sent =
+            retry_interrupted([&] { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
         if (sent < 0)
             return errno;
         bytes.remove_prefix(static_cast<size_t>(sent));

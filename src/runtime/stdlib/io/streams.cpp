@@ -5,10 +5,10 @@
 // exactly like the language's own output statements.
 
 #include "common/utf8.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
+#include "runtime/platform/standard_input.h"
 #include "runtime/stdlib/io/file_reads.h"
 #include "runtime/stdlib/io/io_library.h"
-#include "runtime/platform/standard_input.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 namespace tevo::stdlib::io {
 
@@ -95,8 +95,12 @@ Value stream_object(std::string_view class_name) {
     return make_native_object(shape, {}, Value::string(shape.name().view()));
 }
 
-std::span<const MethodRow> input_stream_methods() { return kInputMethods; }
+std::span<const MethodRow> input_stream_methods() {
+    return kInputMethods;
+}
 
-std::span<const MethodRow> output_stream_methods() { return kOutputMethods; }
+std::span<const MethodRow> output_stream_methods() {
+    return kOutputMethods;
+}
 
 } // namespace tevo::stdlib::io

@@ -26,7 +26,7 @@ std::string temporary_directory() {
 }
 
 uint64_t nanoseconds_since_epoch() {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     if (now.tv_sec < 0)
         return 0;
@@ -55,7 +55,8 @@ void remove_temporary(TemporaryKind kind, const std::string& path) {
 // when the process ends at once.
 class TemporaryHold final : public HeapObject {
 public:
-    TemporaryHold(NativeRuntime& runtime, TemporaryKind kind, std::string path) : m_path(std::move(path)) {
+    TemporaryHold(NativeRuntime& runtime, TemporaryKind kind, std::string path)
+        : m_path(std::move(path)) {
         m_removal = runtime.hold_release_work([kind, path = m_path](NativeRuntime& runtime) {
             if (!runtime.is_denied(Capability::fs))
                 remove_temporary(kind, path);
@@ -76,10 +77,10 @@ private:
 
 } // namespace
 
-void mark_temporary(NativeRuntime& runtime, ObjectValue& object, TemporaryKind kind, std::string path) {
+void mark_temporary(NativeRuntime& runtime, ObjectValue& object, TemporaryKind kind,
+                    std::string path) {
     object.native_mark = static_cast<uint8_t>(kind);
-    object.native_resource =
-        Ref<TemporaryHold>::make(runtime, kind, std::move(path));
+    object.native_resource = Ref<TemporaryHold>::make(runtime, kind, std::move(path));
 }
 
 Value path_object_with_cleanup(NativeRuntime& runtime, std::string path,

@@ -1,7 +1,6 @@
 #include "runtime/stdlib/json/json_library.h"
-
-#include "runtime/stdlib/sdk/codec_class.h"
 #include "runtime/stdlib/json/json_text.h"
+#include "runtime/stdlib/sdk/codec_class.h"
 #include "runtime/stdlib/sdk/services.h"
 
 namespace tevo::stdlib::json {
@@ -33,7 +32,9 @@ struct JsonCodec {
 
 // What other modules decode (the HTTP client's response bodies): objects
 // as Dicts.
-Result<Value> decode_to_dicts(std::string_view text) { return parse_json_text(text, false); }
+Result<Value> decode_to_dicts(std::string_view text) {
+    return parse_json_text(text, false);
+}
 
 constexpr JsonService kJsonService{.decode = decode_to_dicts};
 constexpr Services kProvided{.json = &kJsonService};
@@ -42,6 +43,8 @@ constexpr Services kProvided{.json = &kJsonService};
 
 constexpr ImportPath kPaths[] = {CodecClass<JsonCodec>::import_path("std/data/json", &kProvided)};
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::json

@@ -22,7 +22,9 @@ namespace {
     return TevoCoreError::thrown(fmt::format("decode failed: {}", what));
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The byte length of the white-space character of more than one byte at
 // `p`, or 0: U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029,

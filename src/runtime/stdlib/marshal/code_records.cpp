@@ -3,10 +3,10 @@
 #include "common/error.h"
 #include "common/names.h"
 #include "common/stack.h"
-#include "runtime/stdlib/sdk/code_services.h"
 #include "runtime/object/object.h"
 #include "runtime/stdlib/marshal/cbor/cbor_codec.h"
 #include "runtime/stdlib/marshal/free_names.h"
+#include "runtime/stdlib/sdk/code_services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +33,9 @@ struct CodeParts {
     EnvRef environment;
 };
 
-bool by_text(Symbol left, Symbol right) { return left.str() < right.str(); }
+bool by_text(Symbol left, Symbol right) {
+    return left.str() < right.str();
+}
 
 bool is_capturable_scalar(const Value& value) {
     switch (value.kind()) {
@@ -53,7 +55,8 @@ Result<CodeAnalysis> analyse_code(NativeRuntime& runtime, const CodeParts& code)
     for (Symbol name : names_read) {
         if (name == kGlobal || name == names().system)
             continue;
-        std::optional<NativeRuntime::Binding> binding = runtime.marshal_binding(code.environment, name.view());
+        std::optional<NativeRuntime::Binding> binding =
+            runtime.marshal_binding(code.environment, name.view());
         // A parameter's name that a default reads is bound nowhere when the
         // defining scope does not bind it: the default fails at each call,
         // the loaded code's as the original's.
@@ -68,18 +71,21 @@ Result<CodeAnalysis> analyse_code(NativeRuntime& runtime, const CodeParts& code)
         case Kind::NativeFunction:
         case Kind::NativeClass: continue; // the loading runtime has its own
         case Kind::UserClass:
-            if (exception_class_of_name(value.as<UserClassValue>()->name.view()) != ExceptionClass::None)
+            if (exception_class_of_name(value.as<UserClassValue>()->name.view()) !=
+                ExceptionClass::None)
                 continue;
             [[fallthrough]];
         case Kind::Function:
         case Kind::Trait:
             if (!binding->is_immutable)
-                return TevoCoreError::runtime(fmt::format("Code dependency '{}' is not const", name.view()));
+                return TevoCoreError::runtime(
+                    fmt::format("Code dependency '{}' is not const", name.view()));
             analysis.dependencies.emplace_back(name, value);
             continue;
         default:
             if (!binding->is_immutable)
-                return TevoCoreError::runtime(fmt::format("Code capture '{}' is not const", name.view()));
+                return TevoCoreError::runtime(
+                    fmt::format("Code capture '{}' is not const", name.view()));
             if (!is_capturable_scalar(value))
                 return TevoCoreError::runtime(
                     fmt::format("Code capture '{}' is not a scalar value", name.view()));
@@ -97,7 +103,8 @@ Result<CborValue> encode_scalar_capture(const Value& value) {
     case Kind::String: return CborValue::text(std::string(value.text()));
     case Kind::BinaryString: return CborValue::bytes(std::string(value.text()));
     default:
-        return TevoCoreError::runtime(fmt::format("Capture value of type {} is not scalar", value.type_name()));
+        return TevoCoreError::runtime(
+            fmt::format("Capture value of type {} is not scalar", value.type_name()));
     }
 }
 
@@ -108,15 +115,15 @@ Result<uint32_t> encode_internal_dependency(NativeRuntime& runtime, Symbol name,
     case Kind::UserClass: return encode_class_code(runtime, value, state, name.view());
     case Kind::Trait: return encode_trait_code(runtime, value, state, name.view());
     default:
-        return TevoCoreError::runtime(
-            fmt::format("Code dependency '{}' has unsupported type {}", name.view(), value.type_name()));
+        return TevoCoreError::runtime(fmt::format("Code dependency '{}' has unsupported type {}",
+                                                  name.view(), value.type_name()));
     }
 }
 
 // Resolves the code's free names and writes the record; the dependencies
 // may write records of their own first.
-Result<void> write_record(NativeRuntime& runtime, uint32_t id, const CodeParts& code, std::string source,
-                          DumpState& state) {
+Result<void> write_record(NativeRuntime& runtime, uint32_t id, const CodeParts& code,
+                          std::string source, DumpState& state) {
     CodeAnalysis analysis = TRY(analyse_code(runtime, code));
     CborValue::Array captures;
     for (const auto& [name, value] : analysis.captures) {
@@ -128,7 +135,8 @@ Result<void> write_record(NativeRuntime& runtime, uint32_t id, const CodeParts& 
     CborValue::Array dependencies;
     for (const auto& [name, value] : analysis.dependencies) {
         uint32_t code_id = TRY(encode_internal_dependency(runtime, name, value, state));
-        dependencies.push_back(CborValue::array({CborValue::integer(0), CborValue::integer(code_id)}));
+        dependencies.push_back(
+            CborValue::array({CborValue::integer(0), CborValue::integer(code_id)}));
     }
     state.set_code(id, code.kind, std::move(source), std::move(captures), std::move(dependencies));
     return {};
@@ -141,8 +149,9 @@ struct Reserved {
     uint32_t id;
     bool is_new;
 };
-Result<Reserved> reserve_record(const Value& code, Symbol own_name, std::string_view generated_prefix,
-                                 std::optional<std::string_view> preferred, DumpState& state) {
+Result<Reserved> reserve_record(const Value& code, Symbol own_name,
+                                std::string_view generated_prefix,
+                                std::optional<std::string_view> preferred, DumpState& state) {
     if (stack_nearly_exhausted())
         return TevoCoreError::runtime("value graph nested too deeply");
     auto [id, is_new] = state.reserve_code_pointer(code);
@@ -162,12 +171,14 @@ Result<Reserved> reserve_record(const Value& code, Symbol own_name, std::string_
 
 // A class or trait is written from its declaration and resolved in the
 // scope it was declared in; one the runtime made has neither.
-Result<void> require_source(std::string_view word, Symbol name, const void* declaration, const EnvRef& scope) {
+Result<void> require_source(std::string_view word, Symbol name, const void* declaration,
+                            const EnvRef& scope) {
     if (!declaration)
-        return TevoCoreError::runtime(fmt::format("{} value {} does not have TevoScript source", word, name.view()));
-    if (!scope)
         return TevoCoreError::runtime(
-            fmt::format("{} value {} does not have a marshalable lexical environment", word, name.view()));
+            fmt::format("{} value {} does not have TevoScript source", word, name.view()));
+    if (!scope)
+        return TevoCoreError::runtime(fmt::format(
+            "{} value {} does not have a marshalable lexical environment", word, name.view()));
     return {};
 }
 
@@ -193,7 +204,9 @@ bool takes_topic_only(const FunctionValue& function) {
 
 namespace {
 
-TevoCoreError not_finite() { return TevoCoreError::runtime("Number value is not finite"); }
+TevoCoreError not_finite() {
+    return TevoCoreError::runtime("Number value is not finite");
+}
 
 // The integer a finite Number is written as, when it is one.
 std::optional<int64_t> safe_integer(double number) {
@@ -246,7 +259,8 @@ std::string render_function_value(const FunctionValue& value) {
     const FunctionBody& body = *function.body;
     // The topic parameter has no written form: such a lambda is written as
     // the placeholder lambda it came from.
-    if (body.kind == FunctionBody::Kind::Expression && !function.is_async && takes_topic_only(function))
+    if (body.kind == FunctionBody::Kind::Expression && !function.is_async &&
+        takes_topic_only(function))
         return "-> (" + codegen::render_expr(body.expression, 0) + ")";
     std::string text;
     if (function.is_async)
@@ -279,7 +293,8 @@ std::string render_function_value(const FunctionValue& value) {
 Result<uint32_t> encode_function_code(NativeRuntime& runtime, const Value& value, DumpState& state,
                                       std::optional<std::string_view> preferred) {
     const FunctionValue& function = *value.as<FunctionValue>();
-    Reserved record = TRY(reserve_record(value, function.name, "__tevo_marshal_fn_", preferred, state));
+    Reserved record =
+        TRY(reserve_record(value, function.name, "__tevo_marshal_fn_", preferred, state));
     if (!record.is_new)
         return record.id;
     const FunctionValue& defined = defined_function(function);
@@ -294,7 +309,8 @@ Result<uint32_t> encode_function_code(NativeRuntime& runtime, const Value& value
 Result<uint32_t> encode_class_code(NativeRuntime& runtime, const Value& value, DumpState& state,
                                    std::optional<std::string_view> preferred) {
     const UserClassValue& klass = *value.as<UserClassValue>();
-    Reserved record = TRY(reserve_record(value, klass.name, "__tevo_marshal_class_", preferred, state));
+    Reserved record =
+        TRY(reserve_record(value, klass.name, "__tevo_marshal_class_", preferred, state));
     if (!record.is_new)
         return record.id;
     TRY(require_source("Class", klass.name, klass.declaration(), klass.body().scope));
@@ -305,21 +321,24 @@ Result<uint32_t> encode_class_code(NativeRuntime& runtime, const Value& value, D
     FreeNames free = TRY(class_free_names(klass.declaration(), fields));
     CodeParts code{CodeKind::Class, class_initial_bindings(klass.declaration()), std::move(free),
                    klass.body().scope};
-    TRY(write_record(runtime, record.id, code, codegen::render_class_declaration(klass.declaration()), state));
+    TRY(write_record(runtime, record.id, code,
+                     codegen::render_class_declaration(klass.declaration()), state));
     return record.id;
 }
 
 Result<uint32_t> encode_trait_code(NativeRuntime& runtime, const Value& value, DumpState& state,
                                    std::optional<std::string_view> preferred) {
     const TraitValue& trait = *value.as<TraitValue>();
-    Reserved record = TRY(reserve_record(value, trait.name, "__tevo_marshal_trait_", preferred, state));
+    Reserved record =
+        TRY(reserve_record(value, trait.name, "__tevo_marshal_trait_", preferred, state));
     if (!record.is_new)
         return record.id;
     TRY(require_source("Trait", trait.name, trait.declaration, trait.scope));
     FreeNames free = TRY(trait_free_names(trait.declaration));
     CodeParts code{CodeKind::Trait, trait_initial_bindings(trait.declaration), std::move(free),
                    trait.scope};
-    TRY(write_record(runtime, record.id, code, codegen::render_trait_declaration(trait.declaration), state));
+    TRY(write_record(runtime, record.id, code, codegen::render_trait_declaration(trait.declaration),
+                     state));
     return record.id;
 }
 

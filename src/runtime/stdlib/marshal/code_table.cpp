@@ -1,7 +1,7 @@
 #include "runtime/stdlib/marshal/code_table.h"
 
-#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/marshal/object_table.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
@@ -26,7 +26,9 @@ struct CodeRecord {
 
 enum class Visit : uint8_t { NotStarted, Loading, Loaded };
 
-TevoCoreError failure(std::string text) { return TevoCoreError::runtime(std::move(text)); }
+TevoCoreError failure(std::string text) {
+    return TevoCoreError::runtime(std::move(text));
+}
 
 int64_t as_int64(const ItemView& integer) {
     // The codec admits integers within ±(2^53 - 1) only.
@@ -42,7 +44,9 @@ std::string_view kind_word(CodeKind kind) {
     return "";
 }
 
-bool is_class_like(CodeKind kind) { return kind == CodeKind::Class || kind == CodeKind::Trait; }
+bool is_class_like(CodeKind kind) {
+    return kind == CodeKind::Class || kind == CodeKind::Trait;
+}
 
 Result<CodeRecord> check_record(const ItemView& entry, size_t id) {
     if (!entry.is(CborValue::Type::Array))
@@ -61,7 +65,8 @@ Result<CodeRecord> check_record(const ItemView& entry, size_t id) {
     if (!name.is(CborValue::Type::Text))
         return failure(fmt::format("Code table entry {} binding name must be a text string", id));
     if (!is_identifier(name.as_text()))
-        return failure(fmt::format("Code table entry {} binding name is not a valid identifier", id));
+        return failure(
+            fmt::format("Code table entry {} binding name is not a valid identifier", id));
     if (!source.is(CborValue::Type::Text))
         return failure(fmt::format("Code table entry {} source must be a text string", id));
     if (!captures.is(CborValue::Type::Array))
@@ -71,14 +76,14 @@ Result<CodeRecord> check_record(const ItemView& entry, size_t id) {
     int64_t kind = as_int64(kind_field);
     if (kind < 1 || kind > 3)
         return failure(fmt::format("Unsupported code kind {} in current loader", kind));
-    return CodeRecord{static_cast<CodeKind>(kind), name.as_text(), source.as_text(), captures.as_array(),
-                      dependencies.as_array(), {}};
+    return CodeRecord{static_cast<CodeKind>(kind), name.as_text(),          source.as_text(),
+                      captures.as_array(),         dependencies.as_array(), {}};
 }
 
 // An internal dependency names a record, seen by its binding name; an
 // external one binds a library export in the loading scope.
-Result<void> check_dependencies(NativeRuntime& runtime, const EnvRef& loading, CodeRecord& record, size_t id,
-                                size_t record_count) {
+Result<void> check_dependencies(NativeRuntime& runtime, const EnvRef& loading, CodeRecord& record,
+                                size_t id, size_t record_count) {
     for (ItemView dependency : record.dependencies) {
         if (!dependency.is(CborValue::Type::Array))
             return failure(fmt::format("Code dependency in record {} must be an array", id));
@@ -90,47 +95,59 @@ Result<void> check_dependencies(NativeRuntime& runtime, const EnvRef& loading, C
         int64_t kind = as_int64(items[0]);
         if (kind == 0) {
             if (items.size() != 2)
-                return failure(fmt::format("Internal dependency in record {} must be [0, code_id]", id));
+                return failure(
+                    fmt::format("Internal dependency in record {} must be [0, code_id]", id));
             if (is_weak_record(items[1]))
-                return failure(fmt::format(
-                    "Internal dependency in record {} code id weak storage record is not allowed here", id));
+                return failure(fmt::format("Internal dependency in record {} code id weak storage "
+                                           "record is not allowed here",
+                                           id));
             if (!items[1].is(CborValue::Type::Integer))
-                return failure(fmt::format("Internal dependency in record {} code id must be an integer", id));
+                return failure(
+                    fmt::format("Internal dependency in record {} code id must be an integer", id));
             int64_t target = as_int64(items[1]);
             if (target < 0 || static_cast<uint64_t>(target) >= record_count)
-                return failure(fmt::format("Internal dependency in record {} has invalid code id", id));
+                return failure(
+                    fmt::format("Internal dependency in record {} has invalid code id", id));
             record.internal.push_back(static_cast<size_t>(target));
         } else if (kind == 1) {
             if (items.size() != 4)
-                return failure(fmt::format("External dependency in record {} must have four fields", id));
-            if (!items[1].is(CborValue::Type::Text))
-                return failure(fmt::format("External dependency local_name in record {} must be a text string", id));
-            if (!items[2].is(CborValue::Type::Text))
-                return failure(fmt::format("External dependency module in record {} must be a text string", id));
-            if (!items[3].is(CborValue::Type::Text))
                 return failure(
-                    fmt::format("External dependency export_name in record {} must be a text string", id));
+                    fmt::format("External dependency in record {} must have four fields", id));
+            if (!items[1].is(CborValue::Type::Text))
+                return failure(fmt::format(
+                    "External dependency local_name in record {} must be a text string", id));
+            if (!items[2].is(CborValue::Type::Text))
+                return failure(fmt::format(
+                    "External dependency module in record {} must be a text string", id));
+            if (!items[3].is(CborValue::Type::Text))
+                return failure(fmt::format(
+                    "External dependency export_name in record {} must be a text string", id));
             std::string_view local = items[1].as_text();
             std::string_view module = items[2].as_text();
             if (!is_identifier(local))
-                return failure(fmt::format("External dependency local name '{}' is not valid", local));
+                return failure(
+                    fmt::format("External dependency local name '{}' is not valid", local));
             if (!module.starts_with("std/"))
-                return failure(fmt::format("External dependency module '{}' is not a stdlib module", module));
+                return failure(
+                    fmt::format("External dependency module '{}' is not a stdlib module", module));
             Value exported = TRY(runtime.marshal_load_module_export(module, items[3].as_text()));
             // It may take the place of a code binding (still null), of
             // nothing else the loading scope sees.
             std::optional<NativeRuntime::Binding> visible = runtime.marshal_binding(loading, local);
             if (visible && !visible->value.is_null())
-                return failure(fmt::format("External dependency '{}' conflicts with code binding", local));
+                return failure(
+                    fmt::format("External dependency '{}' conflicts with code binding", local));
             runtime.marshal_define_env(loading, local, std::move(exported), false);
         } else {
-            return failure(fmt::format("Unsupported code dependency kind {} in record {}", kind, id));
+            return failure(
+                fmt::format("Unsupported code dependency kind {} in record {}", kind, id));
         }
     }
     return {};
 }
 
-Result<void> bind_captures(NativeRuntime& runtime, const EnvRef& scope, const CodeRecord& record, size_t id) {
+Result<void> bind_captures(NativeRuntime& runtime, const EnvRef& scope, const CodeRecord& record,
+                           size_t id) {
     absl::flat_hash_set<std::string_view> seen;
     for (ItemView capture : record.captures) {
         if (!capture.is(CborValue::Type::Array))
@@ -142,18 +159,22 @@ Result<void> bind_captures(NativeRuntime& runtime, const EnvRef& scope, const Co
             return failure(fmt::format("Capture name in code record {} must be a text string", id));
         std::string_view name = items[0].as_text();
         if (!is_identifier(name))
-            return failure(fmt::format("Capture name '{}' in code record {} is not valid", name, id));
+            return failure(
+                fmt::format("Capture name '{}' in code record {} is not valid", name, id));
         if (!seen.insert(name).second)
             return failure(fmt::format("Duplicate capture '{}' in code record {}", name, id));
         ItemView item = items[1];
         if (is_weak_record(item))
-            return failure(
-                fmt::format("Capture '{}' in code record {} weak storage record is not allowed here", name, id));
+            return failure(fmt::format(
+                "Capture '{}' in code record {} weak storage record is not allowed here", name,
+                id));
         Value value;
         switch (item.type()) {
         case CborValue::Type::Null: break;
         case CborValue::Type::Bool: value = Value::boolean(item.as_bool()); break;
-        case CborValue::Type::Integer: value = Value::number(static_cast<double>(item.as_integer())); break;
+        case CborValue::Type::Integer:
+            value = Value::number(static_cast<double>(item.as_integer()));
+            break;
         case CborValue::Type::Float: value = Value::number(item.as_float()); break;
         case CborValue::Type::Text: value = Value::string(item.as_text()); break;
         case CborValue::Type::Bytes: value = Value::binary(item.as_bytes()); break;
@@ -168,7 +189,9 @@ Result<void> bind_captures(NativeRuntime& runtime, const EnvRef& scope, const Co
 // expression or lambda and its read-back, or one class or trait
 // declaration, whose name is the one to read.
 Result<Symbol> check_shape(const ast::Program& program, CodeKind kind, size_t id) {
-    auto refused = [&] { return failure(fmt::format("Code record {} did not evaluate to a {}", id, kind_word(kind))); };
+    auto refused = [&] {
+        return failure(fmt::format("Code record {} did not evaluate to a {}", id, kind_word(kind)));
+    };
     const auto& statements = program.statements;
     switch (kind) {
     case CodeKind::Function: {
@@ -180,7 +203,8 @@ Result<Symbol> check_shape(const ast::Program& program, CodeKind kind, size_t id
             !(ast::is<ast::Lambda>(let->init) || ast::is<ast::FunctionExpression>(let->init)))
             return refused();
         const ast::Expr* read_back = ast::as<ast::ExpressionStatement>(statements[1])->expression;
-        if (!ast::is<ast::Identifier>(read_back) || ast::as<ast::Identifier>(read_back)->name != kWrappedValue)
+        if (!ast::is<ast::Identifier>(read_back) ||
+            ast::as<ast::Identifier>(read_back)->name != kWrappedValue)
             return refused();
         return Symbol();
     }
@@ -196,7 +220,8 @@ Result<Symbol> check_shape(const ast::Program& program, CodeKind kind, size_t id
     return refused();
 }
 
-Result<Value> load_code_record(NativeRuntime& runtime, const EnvRef& loading, const CodeRecord& record, size_t id) {
+Result<Value> load_code_record(NativeRuntime& runtime, const EnvRef& loading,
+                               const CodeRecord& record, size_t id) {
     EnvRef scope = runtime.marshal_child_env(loading);
     TRY(bind_captures(runtime, scope, record, id));
     Result<Value> evaluated = runtime.eval_marshal_code_value_in_env(
@@ -210,7 +235,8 @@ Result<Value> load_code_record(NativeRuntime& runtime, const EnvRef& loading, co
                     : record.kind == CodeKind::Class  ? Kind::UserClass
                                                       : Kind::Trait;
     if (!value.is(expected))
-        return failure(fmt::format("Code record {} did not evaluate to a {}", id, kind_word(record.kind)));
+        return failure(
+            fmt::format("Code record {} did not evaluate to a {}", id, kind_word(record.kind)));
     return value;
 }
 
@@ -220,8 +246,8 @@ Result<Value> load_code_record(NativeRuntime& runtime, const EnvRef& loading, co
 class RecordLoader {
 public:
     RecordLoader(NativeRuntime& runtime, EnvRef loading, const std::vector<CodeRecord>& records)
-        : m_runtime(runtime), m_loading(std::move(loading)), m_records(records), m_values(records.size()),
-          m_visits(records.size(), Visit::NotStarted) {}
+        : m_runtime(runtime), m_loading(std::move(loading)), m_records(records),
+          m_values(records.size()), m_visits(records.size(), Visit::NotStarted) {}
 
     Result<void> load(size_t root) {
         if (m_visits[root] == Visit::Loaded)
@@ -240,8 +266,8 @@ public:
                 if (!is_class_like(m_records[target].kind) || m_visits[target] == Visit::Loaded)
                     continue;
                 if (m_visits[target] == Visit::Loading)
-                    return failure(
-                        fmt::format("Cyclic class or trait code dependency involving record {}", target));
+                    return failure(fmt::format(
+                        "Cyclic class or trait code dependency involving record {}", target));
                 m_visits[target] = Visit::Loading;
                 stack.push_back({target});
                 continue;
@@ -271,7 +297,8 @@ private:
     std::vector<Visit> m_visits;
 };
 
-Result<std::vector<Value>> load_records(NativeRuntime& runtime, const EnvRef& loading, const ArrayView& table) {
+Result<std::vector<Value>> load_records(NativeRuntime& runtime, const EnvRef& loading,
+                                        const ArrayView& table) {
     std::vector<CodeRecord> records;
     records.reserve(table.size());
     absl::flat_hash_set<std::string_view> names;

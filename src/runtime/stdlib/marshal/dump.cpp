@@ -7,15 +7,14 @@
 // after those of the entries it holds: each entry is written into a buffer
 // of its own nesting level and handed to the state when finished.
 
-#include "runtime/stdlib/marshal/marshal.h"
-
 #include "common/stack.h"
 #include "common/utf8.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/marshal/cbor/cbor_codec.h"
 #include "runtime/stdlib/marshal/code_records.h"
 #include "runtime/stdlib/marshal/dump_state.h"
+#include "runtime/stdlib/marshal/marshal.h"
+#include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/value/records.h"
 
 #include <algorithm>
@@ -93,7 +92,8 @@ TevoCoreError not_marshalable(const Value& value) {
 }
 
 bool is_code_or_method(Kind kind) {
-    return kind == Kind::Function || kind == Kind::Method || kind == Kind::UserClass || kind == Kind::Trait;
+    return kind == Kind::Function || kind == Kind::Method || kind == Kind::UserClass ||
+           kind == Kind::Trait;
 }
 
 bool is_shared_kind(Kind kind) {
@@ -225,7 +225,9 @@ Result<void> Dumper::entry(uint32_t id, const Value& held) {
         TRY(keyed(pair.key, pair.value, bytes));
         return filed(ObjectKind::Pair);
     }
-    case Kind::Method: TRY(bound_method_payload(held, bytes)); return filed(ObjectKind::BoundMethod);
+    case Kind::Method:
+        TRY(bound_method_payload(held, bytes));
+        return filed(ObjectKind::BoundMethod);
     default: return {};
     }
 }
@@ -335,7 +337,8 @@ Result<void> Dumper::time_object(const Value& object, std::string& out) {
         const auto& entries = dict_buffer(state).entries;
         if (auto found = entries.find("epoch"); found != entries.end() && found->second.is_number())
             epoch = found->second.as_number();
-        if (auto found = entries.find("timezone"); found != entries.end() && found->second.is_string())
+        if (auto found = entries.find("timezone");
+            found != entries.end() && found->second.is_string())
             zone = std::string(found->second.text());
     }
     if (!epoch)
@@ -397,8 +400,9 @@ Result<void> Dumper::object(const Value& object, std::string& out) {
     names.reserve(record.fields.size());
     for (const auto& [name, slot] : record.fields)
         names.push_back(name);
-    std::sort(names.begin(), names.end(),
-              [](const FieldName& left, const FieldName& right) { return left.view() < right.view(); });
+    std::sort(names.begin(), names.end(), [](const FieldName& left, const FieldName& right) {
+        return left.view() < right.view();
+    });
     EntryBuffer slots(*this);
     append_head(major::array, names.size(), slots.bytes());
     for (const FieldName& name : names) {

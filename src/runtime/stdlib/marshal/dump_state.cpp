@@ -7,7 +7,8 @@
 namespace tevo::stdlib::marshal {
 
 DumpState::Reservation DumpState::reserve_pointer(const Value& shared) {
-    auto [slot, inserted] = m_pointers.try_emplace(shared.record(), static_cast<uint32_t>(m_objects.size()));
+    auto [slot, inserted] =
+        m_pointers.try_emplace(shared.record(), static_cast<uint32_t>(m_objects.size()));
     if (inserted) {
         m_objects.emplace_back();
         m_retained.push_back(shared);
@@ -27,7 +28,8 @@ std::optional<uint32_t> DumpState::pointer_of(const Value& shared) const {
     return found->second;
 }
 
-void DumpState::set_object(uint32_t id, ObjectKind kind, std::initializer_list<std::string_view> payload) {
+void DumpState::set_object(uint32_t id, ObjectKind kind,
+                           std::initializer_list<std::string_view> payload) {
     size_t offset = m_object_bytes.size();
     cbor::append_head(cbor::major::array, 2, m_object_bytes);
     cbor::append_head(cbor::major::unsigned_integer, static_cast<uint64_t>(kind), m_object_bytes);
@@ -37,7 +39,8 @@ void DumpState::set_object(uint32_t id, ObjectKind kind, std::initializer_list<s
 }
 
 DumpState::Reservation DumpState::reserve_code_pointer(const Value& code) {
-    auto [slot, inserted] = m_code_pointers.try_emplace(code.record(), static_cast<uint32_t>(m_codes.size()));
+    auto [slot, inserted] =
+        m_code_pointers.try_emplace(code.record(), static_cast<uint32_t>(m_codes.size()));
     if (inserted) {
         m_codes.emplace_back();
         m_code_names.emplace_back();
@@ -93,7 +96,8 @@ Result<void> DumpState::write_tables(std::string& out) {
         return std::move(m_code_fault);
     size_t code_bytes = 0;
     for (size_t id = 0; id < m_codes.size(); ++id)
-        code_bytes += 2 * cbor::kMaxHeadBytes + m_code_names[id].name.size() + m_codes[id].after_name.size();
+        code_bytes +=
+            2 * cbor::kMaxHeadBytes + m_code_names[id].name.size() + m_codes[id].after_name.size();
     out.reserve(out.size() + 2 * cbor::kMaxHeadBytes + m_object_bytes.size() + code_bytes);
     cbor::append_head(cbor::major::array, m_objects.size(), out);
     for (const Span& entry : m_objects)

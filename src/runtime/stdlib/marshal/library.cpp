@@ -65,6 +65,8 @@ constexpr ImportPath kPaths[] = {
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::marshal

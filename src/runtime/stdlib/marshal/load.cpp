@@ -1,12 +1,11 @@
 // Load, in its fixed order: the whole input checked against marshal CBOR
-// (text strings' UTF-8 included), then read where it lies; the envelope; the code table (every function, class and
-// trait rebuilt before any object); a placeholder per object-table entry;
-// the entries filled; the root; the objects' `__on_load__` hooks.
-
-#include "runtime/stdlib/marshal/marshal.h"
+// (text strings' UTF-8 included), then read where it lies; the envelope; the code table (every
+// function, class and trait rebuilt before any object); a placeholder per object-table entry; the
+// entries filled; the root; the objects' `__on_load__` hooks.
 
 #include "runtime/object/object.h"
 #include "runtime/stdlib/marshal/code_table.h"
+#include "runtime/stdlib/marshal/marshal.h"
 #include "runtime/stdlib/marshal/object_table.h"
 #include "runtime/value/records.h"
 
@@ -18,7 +17,9 @@ namespace {
 
 constexpr std::string_view kOnLoad = "__on_load__";
 
-TevoCoreError failure(std::string_view text) { return TevoCoreError::runtime(std::string(text)); }
+TevoCoreError failure(std::string_view text) {
+    return TevoCoreError::runtime(std::string(text));
+}
 
 // What the envelope holds besides its magic, version and options.
 struct Envelope {
@@ -57,19 +58,22 @@ Result<Envelope> read_envelope(const ItemView& item) {
     return Envelope{root, std::move(table), codes.as_array()};
 }
 
-Result<void> run_on_load_hooks(NativeRuntime& runtime, const ObjectTable& table, const Placeholders& placeholders,
+Result<void> run_on_load_hooks(NativeRuntime& runtime, const ObjectTable& table,
+                               const Placeholders& placeholders,
                                const std::vector<bool>& reachable) {
     for (size_t id = 0; id < table.size(); ++id) {
         if (table.kinds[id] != ObjectKind::Object || !reachable[id])
             continue;
         const Value& object = placeholders[id];
-        if (!object.is(Kind::Object) || !runtime.object_has_method(*object.as<ObjectValue>(), kOnLoad))
+        if (!object.is(Kind::Object) ||
+            !runtime.object_has_method(*object.as<ObjectValue>(), kOnLoad))
             continue;
         Result<Value> called = runtime.call_object_method(object, kOnLoad, CallArguments{});
         if (called.is_error()) {
             if (called.error().must_propagate())
                 return called.release_error();
-            return failure(fmt::format("__on_load__ hook failed: {}", exception_text(called.error())));
+            return failure(
+                fmt::format("__on_load__ hook failed: {}", exception_text(called.error())));
         }
     }
     return {};

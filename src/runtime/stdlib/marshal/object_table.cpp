@@ -1,7 +1,7 @@
 #include "runtime/stdlib/marshal/object_table.h"
 
-#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/object/object.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/sdk/services.h"
 #include "runtime/value/records.h"
@@ -18,7 +18,9 @@ const Symbol kEpoch = Symbol::intern("epoch");
 const Symbol kTimezone = Symbol::intern("timezone");
 const Symbol kPath = Symbol::intern("path");
 
-TevoCoreError failure(std::string text) { return TevoCoreError::runtime(std::move(text)); }
+TevoCoreError failure(std::string text) {
+    return TevoCoreError::runtime(std::move(text));
+}
 
 Result<ArrayView> require_array(const ItemView& item, const Context& context) {
     if (!item.is(CborValue::Type::Array))
@@ -108,7 +110,8 @@ struct Filling {
     }
 
     // A value position of entry `id`'s payload.
-    Result<Value> position(size_t id, const ItemView& item, bool weak_allowed, const Context& context) {
+    Result<Value> position(size_t id, const ItemView& item, bool weak_allowed,
+                           const Context& context) {
         std::optional<size_t> target;
         Value value = TRY(decode_item(item, placeholders, weak_allowed, context, &target));
         if (target)
@@ -119,8 +122,9 @@ struct Filling {
 
 // A Function, Class or Trait entry: [code id], naming a code record of
 // its own kind.
-Result<Value> decode_code_payload(size_t id, const ItemView& payload, const std::vector<Value>& code_values,
-                                  std::string_view word, Kind kind) {
+Result<Value> decode_code_payload(size_t id, const ItemView& payload,
+                                  const std::vector<Value>& code_values, std::string_view word,
+                                  Kind kind) {
     std::string head = fmt::format("{} object payload", word);
     ArrayView items = TRY(require_array(payload, Context(head, id)));
     if (items.size() != 1)
@@ -128,12 +132,14 @@ Result<Value> decode_code_payload(size_t id, const ItemView& payload, const std:
     ItemView code_id = items[0];
     Context code_context(head, id, " code id");
     if (is_weak_record(code_id))
-        return failure(fmt::format("{} weak storage record is not allowed here", code_context.text()));
+        return failure(
+            fmt::format("{} weak storage record is not allowed here", code_context.text()));
     if (!code_id.is(CborValue::Type::Integer))
         return failure(fmt::format("{} must be an integer", code_context.text()));
     cbor::Int128 index = code_id.as_integer();
     if (index < 0 || index >= static_cast<cbor::Int128>(code_values.size()))
-        return failure(fmt::format("{} object payload {} code id is outside the code table", word, id));
+        return failure(
+            fmt::format("{} object payload {} code id is outside the code table", word, id));
     const Value& code = code_values[static_cast<size_t>(index)];
     if (!code.is(kind))
         return failure(fmt::format("{} object payload {} code record is not a {}", word, id, word));
@@ -141,8 +147,8 @@ Result<Value> decode_code_payload(size_t id, const ItemView& payload, const std:
 }
 
 // The key is a view of the loaded bytes.
-Result<std::pair<std::string_view, Value>> decode_key_value_record(const ItemView& entry, Filling& filling,
-                                                                   std::string_view head, size_t id) {
+Result<std::pair<std::string_view, Value>>
+decode_key_value_record(const ItemView& entry, Filling& filling, std::string_view head, size_t id) {
     if (!entry.is(CborValue::Type::Array) || entry.as_array().size() != 2)
         return failure(fmt::format("{} {} entries must be two-item arrays", head, id));
     ArrayView pair = entry.as_array();
@@ -182,7 +188,8 @@ Result<void> fill_pair(size_t id, const ItemView& payload, Filling& filling) {
     if (items.size() != 2)
         return failure(fmt::format("Pair object payload {} must be a two-item array", id));
     std::string_view key = TRY(require_text(items[0], Context("Pair object payload", id, " key")));
-    Value value = TRY(filling.position(id, items[1], true, Context("Pair object payload", id, " value")));
+    Value value =
+        TRY(filling.position(id, items[1], true, Context("Pair object payload", id, " value")));
     return replace_shared(filling.placeholders[id], make_pair(std::string(key), std::move(value)));
 }
 
@@ -194,9 +201,11 @@ Result<void> fill_sequence(size_t id, ObjectKind kind, const ItemView& payload, 
     std::vector<Value> values = TRY(decode_items(id, items, filling, Context(head, id, " item")));
     const Value& placeholder = filling.placeholders[id];
     switch (kind) {
-    case ObjectKind::Array: return replace_shared(placeholder, make_array(Kind::Array, std::move(values)));
+    case ObjectKind::Array:
+        return replace_shared(placeholder, make_array(Kind::Array, std::move(values)));
     case ObjectKind::Set:
-        return replace_shared(placeholder, make_array(Kind::Set, without_duplicates(std::move(values))));
+        return replace_shared(placeholder,
+                              make_array(Kind::Set, without_duplicates(std::move(values))));
     default: return replace_shared(placeholder, make_array(Kind::Bag, std::move(values)));
     }
 }
@@ -221,8 +230,8 @@ Result<void> fill_dict(size_t id, const ItemView& payload, Filling& filling) {
         }
         auto [slot, inserted] = buffer->entries.try_emplace(filling.key(key), std::move(value));
         if (!inserted)
-            return failure(
-                fmt::format("Dict object payload {} contains duplicate key '{}'", id, slot->first.view()));
+            return failure(fmt::format("Dict object payload {} contains duplicate key '{}'", id,
+                                       slot->first.view()));
     }
     return replace_shared(filling.placeholders[id], std::move(dict));
 }
@@ -239,7 +248,8 @@ Result<void> fill_pair_list(size_t id, const ItemView& payload, Filling& filling
     return replace_shared(filling.placeholders[id], make_pair_list(std::move(pairs)));
 }
 
-Result<void> fill_object(NativeRuntime& runtime, size_t id, const ItemView& payload, Filling& filling) {
+Result<void> fill_object(NativeRuntime& runtime, size_t id, const ItemView& payload,
+                         Filling& filling) {
     constexpr std::string_view kHead = "Object payload";
     ArrayView items = TRY(require_array(payload, Context(kHead, id)));
     if (items.size() != 2)
@@ -259,22 +269,26 @@ Result<void> fill_object(NativeRuntime& runtime, size_t id, const ItemView& payl
     for (ItemView slot : slots) {
         ArrayView parts = TRY(require_array(slot, Context(kHead, id, " slot records")));
         if (parts.size() != 2)
-            return failure(fmt::format("Object payload {} slot records must be two-item arrays", id));
+            return failure(
+                fmt::format("Object payload {} slot records must be two-item arrays", id));
         std::string_view name = TRY(require_text(parts[0], Context(kHead, id, " slot names")));
         if (!seen.insert(name).second)
             return failure(fmt::format("Object payload {} contains duplicate slot '{}'", id, name));
         ItemView slot_value = parts[1];
         bool weak = is_weak_record(slot_value);
-        Value value = TRY(filling.position(id, slot_value, true, Context(kHead, id, " slot", name)));
+        Value value =
+            TRY(filling.position(id, slot_value, true, Context(kHead, id, " slot", name)));
         TRY(runtime.marshal_set_object_field(object, name, std::move(value), weak));
     }
     return {};
 }
 
-Result<void> fill_time(NativeRuntime& runtime, size_t id, const ItemView& payload, const Placeholders& placeholders) {
+Result<void> fill_time(NativeRuntime& runtime, size_t id, const ItemView& payload,
+                       const Placeholders& placeholders) {
     ArrayView items = TRY(require_array(payload, Context("Time object payload", id)));
     if (items.empty() || items.size() > 2)
-        return failure(fmt::format("Time object payload {} must contain epoch and optional timezone", id));
+        return failure(
+            fmt::format("Time object payload {} must contain epoch and optional timezone", id));
     double epoch;
     ItemView epoch_item = items[0];
     if (epoch_item.is(CborValue::Type::Integer))
@@ -288,7 +302,8 @@ Result<void> fill_time(NativeRuntime& runtime, size_t id, const ItemView& payloa
         return failure("Time placeholder is not an object");
     std::string zone = "UTC";
     if (items.size() == 2)
-        zone = std::string(TRY(require_text(items[1], Context("Time object payload", id, " timezone"))));
+        zone = std::string(
+            TRY(require_text(items[1], Context("Time object payload", id, " timezone"))));
     TRY(runtime.object_store_slot(object, kEpoch, Value::number(epoch), false));
     TRY(runtime.object_store_slot(object, kTimezone, Value::string(zone), false));
     auto* state = new DictBuffer();
@@ -300,7 +315,8 @@ Result<void> fill_time(NativeRuntime& runtime, size_t id, const ItemView& payloa
 
 // A loaded Path never carries a temporary's mark: bytes from outside must
 // not make the runtime remove files.
-Result<void> fill_path(NativeRuntime& runtime, size_t id, const ItemView& payload, const Placeholders& placeholders) {
+Result<void> fill_path(NativeRuntime& runtime, size_t id, const ItemView& payload,
+                       const Placeholders& placeholders) {
     ArrayView items = TRY(require_array(payload, Context("Path object payload", id)));
     if (items.size() != 1)
         return failure(fmt::format("Path object payload {} must be a one-item array", id));
@@ -316,7 +332,8 @@ Result<void> fill_path(NativeRuntime& runtime, size_t id, const ItemView& payloa
     return {};
 }
 
-Result<void> fill_bound_method(NativeRuntime& runtime, size_t id, const ItemView& payload, Filling& filling) {
+Result<void> fill_bound_method(NativeRuntime& runtime, size_t id, const ItemView& payload,
+                               Filling& filling) {
     constexpr std::string_view kHead = "Bound method object payload";
     ArrayView items = TRY(require_array(payload, Context(kHead, id)));
     if (items.size() != 2)
@@ -326,10 +343,12 @@ Result<void> fill_bound_method(NativeRuntime& runtime, size_t id, const ItemView
         receiver = Value(cell_content(receiver));
     std::string_view name = TRY(require_text(items[1], Context(kHead, id, " method name")));
     if (!receiver.is(Kind::Object) && !receiver.is(Kind::UserClass))
-        return failure(fmt::format("Bound method object payload {} receiver must resolve to an Object", id));
+        return failure(
+            fmt::format("Bound method object payload {} receiver must resolve to an Object", id));
     Result<Value> method = runtime.marshal_bind_method(receiver, name);
     if (method.is_error())
-        return failure(fmt::format("Bound method object payload {} method '{}' was not found", id, name));
+        return failure(
+            fmt::format("Bound method object payload {} method '{}' was not found", id, name));
     return replace_shared(filling.placeholders[id], method.release_value());
 }
 
@@ -359,7 +378,8 @@ Result<Value> decode_item(const ItemView& item, const Placeholders& placeholders
     case CborValue::Type::Text: return Value::string(item.as_text());
     case CborValue::Type::Bytes: return Value::binary(item.as_bytes());
     case CborValue::Type::Map:
-    case CborValue::Type::Tag: return failure("Envelope root is not a scalar or supported reference");
+    case CborValue::Type::Tag:
+        return failure("Envelope root is not a scalar or supported reference");
     case CborValue::Type::Array: break;
     }
     ArrayView form = item.as_array();
@@ -375,7 +395,8 @@ Result<Value> decode_item(const ItemView& item, const Placeholders& placeholders
             return failure("Encoded reference id must be an integer");
         cbor::Int128 id = second.as_integer();
         if (id < 0 || id >= static_cast<cbor::Int128>(placeholders.size()))
-            return failure(fmt::format("Reference id {} is outside the object table", static_cast<int64_t>(id)));
+            return failure(fmt::format("Reference id {} is outside the object table",
+                                       static_cast<int64_t>(id)));
         if (reference)
             *reference = static_cast<size_t>(id);
         return placeholders[static_cast<size_t>(id)];
@@ -389,8 +410,8 @@ Result<Value> decode_item(const ItemView& item, const Placeholders& placeholders
 
 } // namespace
 
-Result<Value> decode_value(const ItemView& item, const Placeholders& placeholders, bool weak_allowed,
-                           const Context& context) {
+Result<Value> decode_value(const ItemView& item, const Placeholders& placeholders,
+                           bool weak_allowed, const Context& context) {
     return decode_item(item, placeholders, weak_allowed, context, nullptr);
 }
 
@@ -436,7 +457,8 @@ Result<ObjectKind> entry_kind(const ItemView& entry, size_t id) {
         return failure(fmt::format("Object table entry {} kind must be an integer", id));
     cbor::Int128 number = kind.as_integer();
     if (number < 1 || number > kLastObjectKind)
-        return failure(fmt::format("Unsupported object kind {} in current loader", static_cast<int64_t>(number)));
+        return failure(fmt::format("Unsupported object kind {} in current loader",
+                                   static_cast<int64_t>(number)));
     return static_cast<ObjectKind>(number);
 }
 
@@ -466,15 +488,16 @@ Result<Placeholders> create_object_placeholders(NativeRuntime& runtime, ObjectTa
             break;
         }
         case ObjectKind::Function:
-            placeholders.push_back(
-                TRY(decode_code_payload(id, table.payload(id), code_values, "Function", Kind::Function)));
+            placeholders.push_back(TRY(decode_code_payload(id, table.payload(id), code_values,
+                                                           "Function", Kind::Function)));
             break;
         case ObjectKind::Class:
-            placeholders.push_back(
-                TRY(decode_code_payload(id, table.payload(id), code_values, "Class", Kind::UserClass)));
+            placeholders.push_back(TRY(
+                decode_code_payload(id, table.payload(id), code_values, "Class", Kind::UserClass)));
             break;
         case ObjectKind::Trait:
-            placeholders.push_back(TRY(decode_code_payload(id, table.payload(id), code_values, "Trait", Kind::Trait)));
+            placeholders.push_back(
+                TRY(decode_code_payload(id, table.payload(id), code_values, "Trait", Kind::Trait)));
             break;
         case ObjectKind::Time:
             placeholders.push_back(TRY(require_service(services().time))->utc_time(0));
@@ -486,7 +509,8 @@ Result<Placeholders> create_object_placeholders(NativeRuntime& runtime, ObjectTa
 }
 
 // The entries' shapes were checked with the placeholders.
-Result<void> fill_object_placeholders(NativeRuntime& runtime, ObjectTable& table, const Placeholders& placeholders) {
+Result<void> fill_object_placeholders(NativeRuntime& runtime, ObjectTable& table,
+                                      const Placeholders& placeholders) {
     Filling filling{placeholders, table, {}};
     for (size_t id = 0; id < table.size(); ++id) {
         ObjectKind kind = table.kinds[id];

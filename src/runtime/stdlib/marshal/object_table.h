@@ -8,8 +8,8 @@
 // classes and traits are the code table's values.
 
 #include "common/result.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/marshal/envelope.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <optional>
 #include <string>
@@ -47,8 +47,8 @@ private:
 
 // One value position: an inline scalar, a reference [0, id] (the
 // placeholder itself) or, where allowed, a weak record [1, value].
-Result<Value> decode_value(const ItemView& item, const Placeholders& placeholders, bool weak_allowed,
-                           const Context& context);
+Result<Value> decode_value(const ItemView& item, const Placeholders& placeholders,
+                           bool weak_allowed, const Context& context);
 
 // The object table of a load: its entries where they lie in the bytes,
 // the kind of each once checked, and the references [0, id] their
@@ -74,7 +74,8 @@ struct ObjectTable {
 Result<Placeholders> create_object_placeholders(NativeRuntime& runtime, ObjectTable& table,
                                                 const std::vector<Value>& code_values);
 // Fills the placeholders, noting the references.
-Result<void> fill_object_placeholders(NativeRuntime& runtime, ObjectTable& table, const Placeholders& placeholders);
+Result<void> fill_object_placeholders(NativeRuntime& runtime, ObjectTable& table,
+                                      const Placeholders& placeholders);
 
 // Which entries the root reaches through references other than weak
 // records, by id, for a table whose entries have been filled.

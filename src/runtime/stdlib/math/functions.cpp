@@ -1,4 +1,5 @@
 #include "runtime/stdlib/math/functions.h"
+
 #include "runtime/stdlib/math/math_library.h"
 
 #include <cmath>
@@ -17,7 +18,9 @@ double inverse_cosh(double v) {
     return std::log(v + std::sqrt(v - 1) * std::sqrt(v + 1));
 }
 
-double inverse_tanh(double v) { return 0.5 * std::log1p(2 * v / (1 - v)); }
+double inverse_tanh(double v) {
+    return 0.5 * std::log1p(2 * v / (1 - v));
+}
 
 Result<Value> clamp(NativeCall& call) {
     TRY(expect_count(call, 3));

@@ -16,36 +16,94 @@ Result<Value> pi(NativeCall& call) {
     return Value::number(kPi);
 }
 
-double sine(double x) { return std::sin(x); }
-double cosine(double x) { return std::cos(x); }
-double tangent(double x) { return std::tan(x); }
-double secant(double x) { return 1 / std::cos(x); }
-double cosecant(double x) { return 1 / std::sin(x); }
-double cotangent(double x) { return 1 / std::tan(x); }
-double arc_sine(double x) { return std::asin(x); }
-double arc_cosine(double x) { return std::acos(x); }
-double arc_tangent(double x) { return std::atan(x); }
-double arc_secant(double x) { return std::acos(1 / x); }
-double arc_cosecant(double x) { return std::asin(1 / x); }
-double arc_cotangent(double x) { return std::atan(1 / x); }
-double hyperbolic_sine(double x) { return std::sinh(x); }
-double hyperbolic_cosine(double x) { return std::cosh(x); }
-double hyperbolic_tangent(double x) { return std::tanh(x); }
-double hyperbolic_secant(double x) { return 1 / std::cosh(x); }
-double hyperbolic_cosecant(double x) { return 1 / std::sinh(x); }
-double hyperbolic_cotangent(double x) { return 1 / std::tanh(x); }
-double inverse_sech(double x) { return inverse_cosh(1 / x); }
-double inverse_csch(double x) { return inverse_sinh(1 / x); }
-double inverse_coth(double x) { return inverse_tanh(1 / x); }
-double exponential(double x) { return std::exp(x); }
-double natural_log(double x) { return std::log(x); }
-double decimal_log(double x) { return std::log10(x); }
-double degrees_to_radians(double x) { return x * 0.017453292519943295; }
-double radians_to_degrees(double x) { return x * 57.29577951308232; }
-double power(double x, double y) { return std::pow(x, y); }
+double sine(double x) {
+    return std::sin(x);
+}
+double cosine(double x) {
+    return std::cos(x);
+}
+double tangent(double x) {
+    return std::tan(x);
+}
+double secant(double x) {
+    return 1 / std::cos(x);
+}
+double cosecant(double x) {
+    return 1 / std::sin(x);
+}
+double cotangent(double x) {
+    return 1 / std::tan(x);
+}
+double arc_sine(double x) {
+    return std::asin(x);
+}
+double arc_cosine(double x) {
+    return std::acos(x);
+}
+double arc_tangent(double x) {
+    return std::atan(x);
+}
+double arc_secant(double x) {
+    return std::acos(1 / x);
+}
+double arc_cosecant(double x) {
+    return std::asin(1 / x);
+}
+double arc_cotangent(double x) {
+    return std::atan(1 / x);
+}
+double hyperbolic_sine(double x) {
+    return std::sinh(x);
+}
+double hyperbolic_cosine(double x) {
+    return std::cosh(x);
+}
+double hyperbolic_tangent(double x) {
+    return std::tanh(x);
+}
+double hyperbolic_secant(double x) {
+    return 1 / std::cosh(x);
+}
+double hyperbolic_cosecant(double x) {
+    return 1 / std::sinh(x);
+}
+double hyperbolic_cotangent(double x) {
+    return 1 / std::tanh(x);
+}
+double inverse_sech(double x) {
+    return inverse_cosh(1 / x);
+}
+double inverse_csch(double x) {
+    return inverse_sinh(1 / x);
+}
+double inverse_coth(double x) {
+    return inverse_tanh(1 / x);
+}
+double exponential(double x) {
+    return std::exp(x);
+}
+double natural_log(double x) {
+    return std::log(x);
+}
+double decimal_log(double x) {
+    return std::log10(x);
+}
+double degrees_to_radians(double x) {
+    return x * 0.017453292519943295;
+}
+double radians_to_degrees(double x) {
+    return x * 57.29577951308232;
+}
+double power(double x, double y) {
+    return std::pow(x, y);
+}
 // x is the ordinate, y the abscissa.
-double quadrant_arc_tangent(double x, double y) { return std::atan2(x, y); }
-double hypotenuse(double x, double y) { return std::hypot(x, y); }
+double quadrant_arc_tangent(double x, double y) {
+    return std::atan2(x, y);
+}
+double hypotenuse(double x, double y) {
+    return std::hypot(x, y);
+}
 
 template <int From, int To>
 Result<Value> radix(NativeCall& call) {
@@ -119,6 +177,8 @@ constexpr ImportPath kPaths[] = {{.path = "std/math", .classes = kClasses, .valu
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::math

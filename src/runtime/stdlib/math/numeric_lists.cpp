@@ -32,7 +32,8 @@ std::vector<Value> values_to_collect(const Positional& arguments) {
     return arguments;
 }
 
-Result<std::vector<double>> math_numeric_arguments(NativeRuntime& runtime, const Positional& arguments) {
+Result<std::vector<double>> math_numeric_arguments(NativeRuntime& runtime,
+                                                   const Positional& arguments) {
     std::vector<Value> values = values_to_collect(arguments);
     std::vector<double> numbers;
     numbers.reserve(values.size());
@@ -67,8 +68,12 @@ Result<Value> sum(NativeCall& call) {
     return Value::number(total);
 }
 
-Result<Value> max(NativeCall& call) { return extreme<true>(call, "max"); }
+Result<Value> max(NativeCall& call) {
+    return extreme<true>(call, "max");
+}
 
-Result<Value> min(NativeCall& call) { return extreme<false>(call, "min"); }
+Result<Value> min(NativeCall& call) {
+    return extreme<false>(call, "min");
+}
 
 } // namespace tevo::stdlib::math

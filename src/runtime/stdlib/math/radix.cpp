@@ -51,7 +51,8 @@ std::optional<Unsigned> read_unsigned(std::string_view text, int radix) {
     Unsigned value = 0;
     for (char c : text) {
         int digit = digit_value(c);
-        if (digit >= radix || value > (kMax - static_cast<Unsigned>(digit)) / static_cast<unsigned>(radix))
+        if (digit >= radix ||
+            value > (kMax - static_cast<Unsigned>(digit)) / static_cast<unsigned>(radix))
             return std::nullopt;
         value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
     }
@@ -61,7 +62,8 @@ std::optional<Unsigned> read_unsigned(std::string_view text, int radix) {
 std::string write_unsigned(Unsigned value, int radix) {
     std::string digits;
     do {
-        digits.push_back("0123456789abcdef"[static_cast<int>(value % static_cast<unsigned>(radix))]);
+        digits.push_back(
+            "0123456789abcdef"[static_cast<int>(value % static_cast<unsigned>(radix))]);
         value /= static_cast<unsigned>(radix);
     } while (value != 0);
     std::reverse(digits.begin(), digits.end());

@@ -1,8 +1,8 @@
 #include "runtime/stdlib/math/random.h"
 
 #include "common/os_error.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/math/math_library.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <bit>
 #include <cerrno>
@@ -22,12 +22,14 @@ Result<RandomGenerator> RandomGenerator::seeded() {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return TevoCoreError::runtime(fmt::format("random failed: {}", os_error_description(errno)));
+            return TevoCoreError::runtime(
+                fmt::format("random failed: {}", os_error_description(errno)));
         }
         filled += static_cast<size_t>(got);
     }
     // The one state the generator never leaves.
-    if ((generator.m_state[0] | generator.m_state[1] | generator.m_state[2] | generator.m_state[3]) == 0)
+    if ((generator.m_state[0] | generator.m_state[1] | generator.m_state[2] |
+         generator.m_state[3]) == 0)
         generator.m_state[0] = 1;
     return generator;
 }

@@ -106,12 +106,19 @@ constexpr FunctionRow kFunctions[] = {
     {.name = "dns.addresses_async",
      .entry = settled_task<addresses>,
      .exported_as = "addresses_async"},
-    {.name = "dns.reverse", .entry = blocking<reverse, kReverseAnnouncement>, .exported_as = "reverse"},
+    {.name = "dns.reverse",
+     .entry = blocking<reverse, kReverseAnnouncement>,
+     .exported_as = "reverse"},
     {.name = "dns.reverse_async", .entry = settled_task<reverse>, .exported_as = "reverse_async"},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/net/dns", .functions = kFunctions, .capability = Capability::net, .hides_below = "std/net"}};
+constexpr ImportPath kPaths[] = {{.path = "std/net/dns",
+                                  .functions = kFunctions,
+                                  .capability = Capability::net,
+                                  .hides_below = "std/net"}};
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::net_dns

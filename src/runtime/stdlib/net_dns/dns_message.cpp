@@ -3,10 +3,9 @@
 #include "common/ascii.h"
 
 #include <arpa/nameser.h>
+#include <cerrno>
 #include <resolv.h>
 #include <sys/random.h>
-
-#include <cerrno>
 
 namespace tevo::stdlib::net_dns {
 
@@ -67,7 +66,8 @@ std::optional<DnsMessage> query_message(const std::string& name, RecordType type
     if (length < 0)
         return std::nullopt;
     DnsMessage message;
-    for (uint16_t field : {random_id(), kRecursionDesired, uint16_t(1), uint16_t(0), uint16_t(0), uint16_t(0)})
+    for (uint16_t field :
+         {random_id(), kRecursionDesired, uint16_t(1), uint16_t(0), uint16_t(0), uint16_t(0)})
         put_u16(message, field);
     message.insert(message.end(), packed, packed + length);
     put_u16(message, static_cast<uint16_t>(type));

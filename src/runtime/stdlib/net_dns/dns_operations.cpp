@@ -3,9 +3,9 @@
 #include "common/ascii.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
+#include "runtime/platform/ip_text.h"
 #include "runtime/stdlib/net_dns/hosts_file.h"
 #include "runtime/stdlib/net_dns/idna.h"
-#include "runtime/platform/ip_text.h"
 #include "runtime/stdlib/net_dns/resolver.h"
 #include "runtime/value/records.h"
 
@@ -50,11 +50,13 @@ Value record_dict(const DnsRecord& record, std::string_view name, RecordType typ
         std::vector<Value> strings;
         std::string joined;
         for (const std::string& bytes : record.strings) {
-            std::string decoded = utf8::is_valid(bytes) ? bytes : utf8::encode(utf8::decode_lossy(bytes));
+            std::string decoded =
+                utf8::is_valid(bytes) ? bytes : utf8::encode(utf8::decode_lossy(bytes));
             joined += decoded;
             strings.push_back(Value::string(std::move(decoded)));
         }
-        entries.emplace("strings", Value::into_shared_if_composite(make_array(Kind::Array, std::move(strings))));
+        entries.emplace("strings", Value::into_shared_if_composite(
+                                       make_array(Kind::Array, std::move(strings))));
         entries.emplace("text", Value::string(joined));
         text = Value::string(std::move(joined));
         break;
@@ -132,7 +134,8 @@ Result<Value> resolve_addresses(std::string_view host, AddressFamily family) {
     addrinfo* list = nullptr;
     int status = getaddrinfo(node.c_str(), "0", &hints, &list);
     if (status != 0) {
-        std::string text = status == EAI_SYSTEM ? os_error_description(errno) : gai_strerror(status);
+        std::string text =
+            status == EAI_SYSTEM ? os_error_description(errno) : gai_strerror(status);
         if (is_no_data_error(text))
             return empty_array();
         return dns_error(text);

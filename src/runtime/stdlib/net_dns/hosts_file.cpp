@@ -1,8 +1,8 @@
 #include "runtime/stdlib/net_dns/hosts_file.h"
 
 #include "common/ascii.h"
-#include "runtime/stdlib/net_dns/config_text.h"
 #include "runtime/platform/ip_text.h"
+#include "runtime/stdlib/net_dns/config_text.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -2,10 +2,9 @@
 
 #include "runtime/stdlib/net_dns/name_servers.h"
 
+#include <algorithm>
 #include <arpa/nameser.h>
 #include <fmt/format.h>
-
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -19,7 +18,9 @@ NameQuery query_one_name(const ResolverConfig& config, const std::string& name, 
         return {.end = NameEnd::no_recovery};
     ServersReply asked = ask_name_servers(config, *query);
     if (!asked.reply)
-        return {.end = NameEnd::try_again, .server_failure = asked.server_failure, .unreachable = asked.unreachable};
+        return {.end = NameEnd::try_again,
+                .server_failure = asked.server_failure,
+                .unreachable = asked.unreachable};
     MessageHeader header = header_of(*asked.reply);
     if (header.rcode == ns_r_noerror && header.answers > 0)
         return {.end = NameEnd::answered, .reply = std::move(*asked.reply)};
@@ -57,7 +58,8 @@ std::optional<std::string> name_in_domain(std::string_view name, const std::stri
 NameQuery search_name(const ResolverConfig& config, std::string_view name, RecordType type) {
     auto ask = [&](const std::string* domain) {
         std::optional<std::string> asked = name_in_domain(name, domain);
-        return asked ? query_one_name(config, *asked, type) : NameQuery{.end = NameEnd::no_recovery};
+        return asked ? query_one_name(config, *asked, type)
+                     : NameQuery{.end = NameEnd::no_recovery};
     };
     auto dots = static_cast<int>(std::count(name.begin(), name.end(), '.'));
     bool trailing_dot = !name.empty() && name.back() == '.';

@@ -5,14 +5,13 @@
 
 #include <arpa/inet.h>
 #include <arpa/nameser.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <resolv.h>
 #include <sys/socket.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 
 namespace tevo::stdlib::net_dns {
 
@@ -80,16 +79,19 @@ Readiness wait_until_ready(int fd, short events, Clock::time_point deadline) {
 }
 
 // A non-blocking socket connected to the server; closed when it cannot be.
-platform::FileDescriptor connected_socket(const ServerAddress& server, int type, Clock::time_point deadline) {
+platform::FileDescriptor connected_socket(const ServerAddress& server, int type,
+                                          Clock::time_point deadline) {
     platform::FileDescriptor socket(
         ::socket(server.address.ss_family, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket.is_open())
         return socket;
-    if (connect(socket.get(), reinterpret_cast<const sockaddr*>(&server.address), server.length) == 0)
+    if (connect(socket.get(), reinterpret_cast<const sockaddr*>(&server.address), server.length) ==
+        0)
         return socket;
     int error = errno;
     socklen_t size = sizeof error;
-    if (error != EINPROGRESS || wait_until_ready(socket.get(), POLLOUT, deadline) != Readiness::ready ||
+    if (error != EINPROGRESS ||
+        wait_until_ready(socket.get(), POLLOUT, deadline) != Readiness::ready ||
         getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
         return {};
     return socket;
@@ -98,7 +100,8 @@ platform::FileDescriptor connected_socket(const ServerAddress& server, int type,
 bool send_whole(int fd, MessageBytes bytes, Clock::time_point deadline) {
     while (!bytes.empty()) {
         ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EAGAIN && wait_until_ready(fd, POLLOUT, deadline) == Readiness::ready)
+        if (sent < 0 && errno == EAGAIN &&
+            wait_until_ready(fd, POLLOUT, deadline) == Readiness::ready)
             continue;
         if (sent < 0 && errno == EINTR)
             continue;
@@ -131,7 +134,8 @@ bool receive_whole(int fd, std::span<unsigned char> out, Clock::time_point deadl
 std::optional<DnsMessage> ask_over_tcp(const ServerAddress& server, const DnsMessage& query,
                                        Clock::time_point deadline) {
     platform::FileDescriptor socket = connected_socket(server, SOCK_STREAM, deadline);
-    DnsMessage framed{static_cast<unsigned char>(query.size() >> 8), static_cast<unsigned char>(query.size())};
+    DnsMessage framed{static_cast<unsigned char>(query.size() >> 8),
+                      static_cast<unsigned char>(query.size())};
     framed.insert(framed.end(), query.begin(), query.end());
     if (!socket.is_open() || !send_whole(socket.get(), framed, deadline))
         return std::nullopt;
@@ -161,15 +165,18 @@ struct UdpOutcome {
     DnsMessage reply{};
 };
 
-UdpOutcome ask_over_udp(const ServerAddress& server, const DnsMessage& query, Clock::time_point deadline) {
+UdpOutcome ask_over_udp(const ServerAddress& server, const DnsMessage& query,
+                        Clock::time_point deadline) {
     platform::FileDescriptor socket = connected_socket(server, SOCK_DGRAM, deadline);
-    if (!socket.is_open() || send(socket.get(), query.data(), query.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(query.size()))
+    if (!socket.is_open() || send(socket.get(), query.data(), query.size(), MSG_NOSIGNAL) !=
+                                 static_cast<ssize_t>(query.size()))
         return {.heard = Heard::unreachable};
     DnsMessage reply(kMaxMessage);
     while (true) {
         Readiness readiness = wait_until_ready(socket.get(), POLLIN, deadline);
         if (readiness != Readiness::ready)
-            return {.heard = readiness == Readiness::timed_out ? Heard::nothing : Heard::unreachable};
+            return {.heard =
+                        readiness == Readiness::timed_out ? Heard::nothing : Heard::unreachable};
         ssize_t got = recv(socket.get(), reply.data(), reply.size(), 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
@@ -186,9 +193,11 @@ UdpOutcome ask_over_udp(const ServerAddress& server, const DnsMessage& query, Cl
         // authoritative nor recursive (a lame server), send the library on.
         bool lame = header.rcode == ns_r_noerror && header.answers == 0 && !header.authoritative &&
                     !header.recursion_available && header.additionals == 0;
-        if (header.rcode == ns_r_servfail || header.rcode == ns_r_notimpl || header.rcode == ns_r_refused || lame)
+        if (header.rcode == ns_r_servfail || header.rcode == ns_r_notimpl ||
+            header.rcode == ns_r_refused || lame)
             return {.heard = Heard::declined, .reply = std::move(reply)};
-        return {.heard = header.truncated ? Heard::truncated : Heard::reply, .reply = std::move(reply)};
+        return {.heard = header.truncated ? Heard::truncated : Heard::reply,
+                .reply = std::move(reply)};
     }
 }
 
@@ -196,7 +205,9 @@ UdpOutcome ask_over_udp(const ServerAddress& server, const DnsMessage& query, Cl
 
 ServersReply ask_name_servers(const ResolverConfig& config, const DnsMessage& query) {
     std::vector<ServerAddress> servers = server_addresses(config);
-    auto deadline_of = [&](size_t index) { return Clock::now() + server_wait(config, index, servers.size()); };
+    auto deadline_of = [&](size_t index) {
+        return Clock::now() + server_wait(config, index, servers.size());
+    };
     bool reached = false;
     bool server_failure = false;
     for (int attempt = 0; attempt < config.attempts; ++attempt) {
@@ -209,10 +220,13 @@ ServersReply ask_name_servers(const ResolverConfig& config, const DnsMessage& qu
                 // The whole answer over TCP, from this server or the ones
                 // after it, once each.
                 for (size_t next = index; next < servers.size(); ++next)
-                    if (std::optional<DnsMessage> reply = ask_over_tcp(servers[next], query, deadline_of(next)))
+                    if (std::optional<DnsMessage> reply =
+                            ask_over_tcp(servers[next], query, deadline_of(next)))
                         return {.reply = std::move(reply)};
                 return {};
-            case Heard::declined: server_failure = header_of(outcome.reply).rcode == ns_r_servfail; break;
+            case Heard::declined:
+                server_failure = header_of(outcome.reply).rcode == ns_r_servfail;
+                break;
             case Heard::nothing:
             case Heard::unreachable: break;
             }

@@ -6,12 +6,10 @@
 #include "runtime/stdlib/net_dns/name_search.h"
 
 #include <arpa/nameser.h>
+#include <cstring>
+#include <fmt/format.h>
 #include <netdb.h>
 #include <resolv.h>
-
-#include <fmt/format.h>
-
-#include <cstring>
 
 namespace tevo::stdlib::net_dns {
 
@@ -24,7 +22,8 @@ QueryOutcome failed(std::string text) {
 std::string failure_text(NameEnd end, std::string_view name, RecordType type) {
     switch (end) {
     case NameEnd::no_such_name:
-    case NameEnd::no_data: return fmt::format("no record found for {} {}", name, record_type_name(type));
+    case NameEnd::no_data:
+        return fmt::format("no record found for {} {}", name, record_type_name(type));
     case NameEnd::no_recovery: return hstrerror(NO_RECOVERY);
     default: return hstrerror(TRY_AGAIN);
     }
@@ -72,7 +71,8 @@ std::optional<DnsRecord> read_record(const ns_msg& message, const ns_rr& rr, Rec
         // MX: the preference, then the name; SRV: priority, weight and
         // port, then the name.
         size_t fixed = type == RecordType::MX ? 2 : type == RecordType::SRV ? 6 : 0;
-        std::optional<std::string> name = length > fixed ? expand_name(message, data + fixed) : std::nullopt;
+        std::optional<std::string> name =
+            length > fixed ? expand_name(message, data + fixed) : std::nullopt;
         if (!name)
             return std::nullopt;
         if (fixed >= 2)

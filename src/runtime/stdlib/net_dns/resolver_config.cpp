@@ -2,9 +2,8 @@
 
 #include "runtime/stdlib/net_dns/config_text.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <charconv>
 
 namespace tevo::stdlib::net_dns {

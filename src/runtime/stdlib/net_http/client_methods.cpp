@@ -8,12 +8,13 @@
 #include "runtime/stdlib/sdk/capabilities.h"
 #include "runtime/value/records.h"
 
-
 namespace tevo::stdlib::net_http {
 
 namespace {
 
-Value empty_dict() { return make_dict(Kind::Dict, new DictBuffer()); }
+Value empty_dict() {
+    return make_dict(Kind::Dict, new DictBuffer());
+}
 
 const Value* argument(NativeCall& call, size_t index) {
     return index < call.positional().size() ? &call.positional()[index] : nullptr;
@@ -21,17 +22,21 @@ const Value* argument(NativeCall& call, size_t index) {
 
 // "net" is asked at every send, blocking or not: a denial can come into
 // force after the import.
-Result<Value> dispatch_send(NativeCall& call, const Value& agent, const Value& request, bool async) {
+Result<Value> dispatch_send(NativeCall& call, const Value& agent, const Value& request,
+                            bool async) {
     TRY(require_capability(call, Capability::net));
     if (async)
         return task_http_request_async(call.runtime, agent, request);
     return execute_http_task(call.runtime, agent, request);
 }
 
-bool in_task(const NativeCall& call) { return call.datum & kInTask; }
+bool in_task(const NativeCall& call) {
+    return call.datum & kInTask;
+}
 
 // By HttpVerb.
-constexpr std::string_view kVerbNames[] = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
+constexpr std::string_view kVerbNames[] = {"GET",   "HEAD",   "POST",   "PUT",
+                                           "PATCH", "DELETE", "OPTIONS"};
 
 // The request's headers as a new Dict to change and store back.
 Value headers_copy(const Value& request) {
@@ -39,7 +44,9 @@ Value headers_copy(const Value& request) {
     return current && as_dict(*current) ? *as_dict(*current) : empty_dict();
 }
 
-void store_headers(const Value& request, Value headers) { set_state_field(request, "headers", std::move(headers)); }
+void store_headers(const Value& request, Value headers) {
+    set_state_field(request, "headers", std::move(headers));
+}
 
 } // namespace
 
@@ -102,7 +109,8 @@ Result<Value> request_send(NativeCall& call) {
 // url and method: the text form of the value.
 Result<Value> request_text_field(NativeCall& call) {
     if (const Value* given = argument(call, 0))
-        set_state_field(*call.receiver, call.name, Value::string(TRY(call.runtime.render_value(*given))));
+        set_state_field(*call.receiver, call.name,
+                        Value::string(TRY(call.runtime.render_value(*given))));
     return *call.receiver;
 }
 
@@ -120,7 +128,8 @@ Result<Value> request_header(NativeCall& call) {
     std::string name = ascii::lowered(TRY(call.runtime.render_value(call.positional()[0])));
     std::string value = TRY(call.runtime.render_value(call.positional()[1]));
     Value headers = headers_copy(*call.receiver);
-    mutable_dict(headers).entries.insert_or_assign(std::move(name), Value::string(std::move(value)));
+    mutable_dict(headers).entries.insert_or_assign(std::move(name),
+                                                   Value::string(std::move(value)));
     store_headers(*call.receiver, std::move(headers));
     return *call.receiver;
 }
@@ -170,7 +179,8 @@ Result<Value> request_auth_bearer(NativeCall& call) {
     if (const Value* given = argument(call, 0))
         token = TRY(call.runtime.render_value(*given));
     Value headers = headers_copy(*call.receiver);
-    mutable_dict(headers).entries.insert_or_assign("authorization", Value::string("Bearer " + token));
+    mutable_dict(headers).entries.insert_or_assign("authorization",
+                                                   Value::string("Bearer " + token));
     store_headers(*call.receiver, std::move(headers));
     return *call.receiver;
 }
@@ -181,7 +191,8 @@ Result<Value> jar_add(NativeCall& call) {
     std::string url = TRY(call.runtime.render_value(call.positional()[0]));
     std::string cookie = TRY(call.runtime.render_value(call.positional()[1]));
     if (Value* cookies = writable_dict_field(*call.receiver, "cookies"))
-        mutable_dict(*cookies).entries.insert_or_assign(std::move(url), Value::string(std::move(cookie)));
+        mutable_dict(*cookies).entries.insert_or_assign(std::move(url),
+                                                        Value::string(std::move(cookie)));
     return *call.receiver;
 }
 
@@ -204,22 +215,19 @@ Result<Value> jar_cookie_header(NativeCall& call) {
 
 Result<Value> construct_user_agent(NativeCall& call) {
     StateTable state = {
-        {"agent", Value()},
-        {"default_headers", empty_dict()},
-        {"cookie_jar", Value()},
-        {"tls_identity", Value()},
-        {"tls_ca", Value()},
-        {"tls_verify", Value::boolean(true)},
-        {"tls_server_name", Value()},
-        {"tls_min_version", Value()},
-        {"tls_ciphers", Value()},
-        {"max_redirect", Value::number(10)},
+        {"agent", Value()},           {"default_headers", empty_dict()},
+        {"cookie_jar", Value()},      {"tls_identity", Value()},
+        {"tls_ca", Value()},          {"tls_verify", Value::boolean(true)},
+        {"tls_server_name", Value()}, {"tls_min_version", Value()},
+        {"tls_ciphers", Value()},     {"max_redirect", Value::number(10)},
     };
     for (const NamedArgument& named : call.named())
         state.insert_or_assign(named.name, named.value);
     return object("UserAgent", std::move(state));
 }
 
-Result<Value> construct_cookie_jar(NativeCall&) { return object("CookieJar", {{"cookies", empty_dict()}}); }
+Result<Value> construct_cookie_jar(NativeCall&) {
+    return object("CookieJar", {{"cookies", empty_dict()}});
+}
 
 } // namespace tevo::stdlib::net_http

@@ -31,7 +31,8 @@ Result<void> check_method_and_url(const CurlApi& curl, const TransferRequest& re
     CURLUcode code = curl.curl_url_set(url, CURLUPART_URL, request.url.c_str(), 0);
     curl.curl_url_cleanup(url);
     if (code != CURLUE_OK)
-        return TevoCoreError::runtime(fmt::format("HTTP URL failed: {}", curl.curl_url_strerror(code)));
+        return TevoCoreError::runtime(
+            fmt::format("HTTP URL failed: {}", curl.curl_url_strerror(code)));
     return {};
 }
 
@@ -55,7 +56,8 @@ Value headers_dict(const HeaderList& headers) {
 
 // No answer came: the error as reason and content, under the request URL.
 Value failure_response(const HttpRequestSpec& spec, const std::string& error) {
-    return response_object(error, spec.transfer.url, error, 599, headers_dict({{"content-type", "text/plain"}}));
+    return response_object(error, spec.transfer.url, error, 599,
+                           headers_dict({{"content-type", "text/plain"}}));
 }
 
 // The jar keeps the cookie under the URL of the answer that set it: the
@@ -70,8 +72,8 @@ void capture_cookie(const HttpRequestSpec& spec, const ReceivedResponse& respons
     if (!cookie)
         return;
     if (Value* cookies = writable_dict_field(spec.cookie_jar, "cookies"))
-        mutable_dict(*cookies).entries.insert_or_assign(response.redirected ? response.final_url : spec.transfer.url,
-                                                        Value::string(*cookie));
+        mutable_dict(*cookies).entries.insert_or_assign(
+            response.redirected ? response.final_url : spec.transfer.url, Value::string(*cookie));
 }
 
 TevoCoreError body_read_failed(const std::string& reason) {
@@ -80,8 +82,8 @@ TevoCoreError body_read_failed(const std::string& reason) {
 
 Value response_value(const ReceivedResponse& response, std::string_view body) {
     return response_object(std::string(reason_phrase(response.status)), response.final_url,
-                           utf8::encode(utf8::decode_lossy(body)), static_cast<double>(response.status),
-                           headers_dict(response.headers));
+                           utf8::encode(utf8::decode_lossy(body)),
+                           static_cast<double>(response.status), headers_dict(response.headers));
 }
 
 // A file to write a body to, on a pool thread: the job owns what it
@@ -153,7 +155,8 @@ private:
             return body_read_failed(*response->body_error);
         if (m_download && m_download->error)
             return TevoCoreError::runtime(*m_download->error);
-        return TaskOutcome::fulfilled(response_value(*response, response->body_error ? "" : response->body));
+        return TaskOutcome::fulfilled(
+            response_value(*response, response->body_error ? "" : response->body));
     }
 
     Result<Prepared> m_prepared;
@@ -184,7 +187,8 @@ Result<Value> execute_http_task(NativeRuntime& runtime, const Value& agent, cons
 }
 
 Value task_http_request_async(NativeRuntime& runtime, const Value& agent, const Value& request) {
-    return task_native_polled(runtime, std::make_unique<HttpOperation>(prepare(runtime, agent, request)), nullptr);
+    return task_native_polled(
+        runtime, std::make_unique<HttpOperation>(prepare(runtime, agent, request)), nullptr);
 }
 
 } // namespace tevo::stdlib::net_http

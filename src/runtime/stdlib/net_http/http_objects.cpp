@@ -26,7 +26,9 @@ const NativeClassShape& shape_of(std::string_view class_name) {
     return kCookieJar;
 }
 
-Value empty_dict() { return make_dict(Kind::Dict, new DictBuffer()); }
+Value empty_dict() {
+    return make_dict(Kind::Dict, new DictBuffer());
+}
 
 } // namespace
 
@@ -100,14 +102,16 @@ std::string render_string(const Value& value) {
         if (std::isinf(number))
             return number < 0 ? "-inf" : "inf";
         char buffer[400];
-        auto end = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed).ptr;
+        auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed).ptr;
         return std::string(buffer, end);
     }
     default: return plain.render();
     }
 }
 
-Result<std::string> string_field(const Value& dict, std::string_view key, std::string_view class_name) {
+Result<std::string> string_field(const Value& dict, std::string_view key,
+                                 std::string_view class_name) {
     const Value* table = as_dict(dict);
     if (table) {
         auto found = dict_buffer(*table).entries.find(std::string(key));

@@ -43,7 +43,8 @@ std::string render_string(const Value& value);
 
 // The String under `key` of a state Dict, copied; else the Runtime error
 // "{class_name} internal state missing".
-Result<std::string> string_field(const Value& dict, std::string_view key, std::string_view class_name);
+Result<std::string> string_field(const Value& dict, std::string_view key,
+                                 std::string_view class_name);
 
 // The Dict behind a value (through a shared cell) when it is a writable
 // Dict; null for any other kind.

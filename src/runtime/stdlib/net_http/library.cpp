@@ -56,16 +56,11 @@ constexpr MethodRow kCookieJarMethods[] = {
 };
 
 constexpr MethodRow kResponseMethods[] = {
-    {"status", response_status, kPassed},
-    {"reason", response_field, kPassed},
-    {"headers", response_headers, kPassed},
-    {"header", response_header, kPassed},
-    {"content", response_field, kPassed},
-    {"json", response_json, kPassed},
-    {"success", response_success, kPassed},
-    {"expect_success", response_expect_success, kPassed},
-    {"to_Dict", response_to_dict, kPassed},
-    {"url", response_field, kPassed},
+    {"status", response_status, kPassed},   {"reason", response_field, kPassed},
+    {"headers", response_headers, kPassed}, {"header", response_header, kPassed},
+    {"content", response_field, kPassed},   {"json", response_json, kPassed},
+    {"success", response_success, kPassed}, {"expect_success", response_expect_success, kPassed},
+    {"to_Dict", response_to_dict, kPassed}, {"url", response_field, kPassed},
 };
 
 // An unknown method of a UserAgent, Request or CookieJar fails naming the
@@ -83,10 +78,15 @@ constexpr ClassRows kClasses[] = {
      .unlisted_methods = Unlisted::Thrown},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/net/http", .classes = kClasses, .capability = Capability::net, .hides_below = "std/net"}};
+constexpr ImportPath kPaths[] = {{.path = "std/net/http",
+                                  .classes = kClasses,
+                                  .capability = Capability::net,
+                                  .hides_below = "std/net"}};
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::net_http

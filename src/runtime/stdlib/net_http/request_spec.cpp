@@ -2,15 +2,15 @@
 
 #include "common/ascii.h"
 #include "common/error.h"
+#include "common/percent_coding.h"
 #include "common/system_wait.h"
-#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/platform/file_io.h"
 #include "runtime/platform/paths.h"
-#include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/net_http/curl_library.h"
 #include "runtime/stdlib/net_http/http_objects.h"
 #include "runtime/stdlib/net_http/tls_options.h"
-#include "common/percent_coding.h"
+#include "runtime/stdlib/sdk/collections.h"
+#include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/value/records.h"
 
 #include <climits>
@@ -91,9 +91,11 @@ std::string runtime_version(NativeRuntime& runtime) {
 }
 
 // A file the request reads or writes, where "fs" is not denied.
-Result<std::string> file_option(NativeRuntime& runtime, const Value& value, std::string_view option) {
+Result<std::string> file_option(NativeRuntime& runtime, const Value& value,
+                                std::string_view option) {
     if (runtime.is_denied(Capability::fs))
-        return TevoCoreError::runtime(fmt::format("HTTP request {} is denied by runtime policy", option));
+        return TevoCoreError::runtime(
+            fmt::format("HTTP request {} is denied by runtime policy", option));
     return path_buf_from_value(value);
 }
 
@@ -151,12 +153,14 @@ private:
         add_headers(headers, from_request("headers"));
         if (!headers.contains("user-agent")) {
             const Value* agent = from_agent("agent");
-            headers.emplace("user-agent", agent && !agent->is_null() ? render_string(*agent)
-                                                                     : "tevo-core/" + runtime_version(m_runtime));
+            headers.emplace("user-agent", agent && !agent->is_null()
+                                              ? render_string(*agent)
+                                              : "tevo-core/" + runtime_version(m_runtime));
         }
         if (std::optional<std::string> cookie = jar_cookie(m_spec.transfer.url))
             headers.insert_or_assign("cookie", std::move(*cookie));
-        return HeaderList(std::make_move_iterator(headers.begin()), std::make_move_iterator(headers.end()));
+        return HeaderList(std::make_move_iterator(headers.begin()),
+                          std::make_move_iterator(headers.end()));
     }
 
     std::optional<std::string> jar_cookie(const std::string& url) const {
@@ -179,8 +183,9 @@ private:
             std::string path = TRY(file_option(m_runtime, *upload, "upload_from"));
             std::string bytes;
             if (int error = platform::read_whole_file(path, bytes); error != 0)
-                return TevoCoreError::runtime(fmt::format("HTTP request upload_from open failed for '{}': {}",
-                                                          path, os_error_text(error)));
+                return TevoCoreError::runtime(
+                    fmt::format("HTTP request upload_from open failed for '{}': {}", path,
+                                os_error_text(error)));
             return std::optional(std::move(bytes));
         }
         const Value* body = from_request("body");
@@ -227,7 +232,8 @@ std::string percent_encode(std::string_view bytes) {
     return out;
 }
 
-Result<HttpRequestSpec> http_request_spec(NativeRuntime& runtime, const Value& agent, const Value& request) {
+Result<HttpRequestSpec> http_request_spec(NativeRuntime& runtime, const Value& agent,
+                                          const Value& request) {
     return SpecReader(runtime, agent, request).read();
 }
 

@@ -4,8 +4,8 @@
 // query, headers, cookie, body, limits and TLS material.
 
 #include "common/result.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/net_http/transfer.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <string>
 #include <string_view>
@@ -19,7 +19,8 @@ struct HttpRequestSpec {
 
 // Reads the options of both objects (the request's first where both may
 // hold one) and checks everything that can be checked before sending.
-Result<HttpRequestSpec> http_request_spec(NativeRuntime& runtime, const Value& agent, const Value& request);
+Result<HttpRequestSpec> http_request_spec(NativeRuntime& runtime, const Value& agent,
+                                          const Value& request);
 
 // Every byte but ASCII letters, digits and "-._~" as "%" and two
 // upper-case hexadecimal digits.

@@ -18,7 +18,9 @@ Value field_or(const Value& response, std::string_view key, Value fallback) {
     return value ? *value : fallback;
 }
 
-Value status_of(const Value& response) { return field_or(response, "status", Value::number(0)); }
+Value status_of(const Value& response) {
+    return field_or(response, "status", Value::number(0));
+}
 Value headers_of(const Value& response) {
     return field_or(response, "headers", make_dict(Kind::Dict, new DictBuffer()));
 }
@@ -29,10 +31,18 @@ bool succeeded(const Value& response) {
 
 } // namespace
 
-Result<Value> response_status(NativeCall& call) { return status_of(*call.receiver); }
-Result<Value> response_field(NativeCall& call) { return field_or(*call.receiver, call.name, Value()); }
-Result<Value> response_headers(NativeCall& call) { return headers_of(*call.receiver); }
-Result<Value> response_success(NativeCall& call) { return Value::boolean(succeeded(*call.receiver)); }
+Result<Value> response_status(NativeCall& call) {
+    return status_of(*call.receiver);
+}
+Result<Value> response_field(NativeCall& call) {
+    return field_or(*call.receiver, call.name, Value());
+}
+Result<Value> response_headers(NativeCall& call) {
+    return headers_of(*call.receiver);
+}
+Result<Value> response_success(NativeCall& call) {
+    return Value::boolean(succeeded(*call.receiver));
+}
 
 Result<Value> response_header(NativeCall& call) {
     std::string name;

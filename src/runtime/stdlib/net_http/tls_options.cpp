@@ -1,17 +1,17 @@
 #include "runtime/stdlib/net_http/tls_options.h"
 
 #include "common/ascii.h"
-#include "runtime/platform/openssl_library.h"
 #include "runtime/object/object.h"
+#include "runtime/platform/openssl_library.h"
 #include "runtime/stdlib/net_http/http_objects.h"
 #include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>
 #include <memory>
-#include <string.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <string.h>
 
 namespace tevo::stdlib::net_http {
 
@@ -52,14 +52,20 @@ struct KeyDeleter {
 };
 using Bio = std::unique_ptr<BIO, BioDeleter>;
 
-Bio memory_bio(std::string_view text) { return Bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size()))); }
+Bio memory_bio(std::string_view text) {
+    return Bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+}
 
 // Never a prompt on the terminal: an encrypted key is simply unreadable.
-int no_pass_phrase(char*, int, int, void*) { return -1; }
+int no_pass_phrase(char*, int, int, void*) {
+    return -1;
+}
 
 } // namespace
 
-TlsIdentitySpec::~TlsIdentitySpec() { explicit_bzero(key_pem.data(), key_pem.size()); }
+TlsIdentitySpec::~TlsIdentitySpec() {
+    explicit_bzero(key_pem.data(), key_pem.size());
+}
 
 Result<void> refuse_unsupported(const Value* value, std::string_view option) {
     if (!value || value->is_null())
@@ -127,33 +133,38 @@ Result<void> check_ca_bundle(std::string_view pem) {
     ERR_clear_error();
     Bio bio = memory_bio(pem);
     size_t count = 0;
-    while (std::unique_ptr<X509, X509Deleter> certificate{PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)})
+    while (std::unique_ptr<X509, X509Deleter> certificate{
+        PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)})
         ++count;
     // The end of the text ends the loop with "no start line"; anything
     // else is a damaged certificate.
     unsigned long last = ERR_peek_last_error();
-    bool clean_end = ERR_GET_LIB(last) == ERR_LIB_PEM && ERR_GET_REASON(last) == PEM_R_NO_START_LINE;
+    bool clean_end =
+        ERR_GET_LIB(last) == ERR_LIB_PEM && ERR_GET_REASON(last) == PEM_R_NO_START_LINE;
     if (count > 0 && (last == 0 || clean_end)) {
         ERR_clear_error();
         return {};
     }
-    return TevoCoreError::thrown(
-        fmt::format("std/net/http tls_ca failed: {}", openssl_reason("no certificate in the bundle")));
+    return TevoCoreError::thrown(fmt::format("std/net/http tls_ca failed: {}",
+                                             openssl_reason("no certificate in the bundle")));
 }
 
 Result<std::string> identity_key_pkcs8(const TlsIdentitySpec& identity) {
     TRY(platform::require_libcrypto());
     ERR_clear_error();
     Bio key_in = memory_bio(identity.key_pem);
-    std::unique_ptr<EVP_PKEY, KeyDeleter> key(PEM_read_bio_PrivateKey(key_in.get(), nullptr, no_pass_phrase, nullptr));
+    std::unique_ptr<EVP_PKEY, KeyDeleter> key(
+        PEM_read_bio_PrivateKey(key_in.get(), nullptr, no_pass_phrase, nullptr));
     Bio key_out(BIO_new(BIO_s_secmem()));
     if (!key || !key_out ||
-        PEM_write_bio_PKCS8PrivateKey(key_out.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+        PEM_write_bio_PKCS8PrivateKey(key_out.get(), key.get(), nullptr, nullptr, 0, nullptr,
+                                      nullptr) != 1) {
         ERR_clear_error();
         return TevoCoreError::thrown("std/net/http tls_identity private key failed");
     }
     Bio cert_in = memory_bio(identity.cert_pem);
-    std::unique_ptr<X509, X509Deleter> certificate(PEM_read_bio_X509(cert_in.get(), nullptr, nullptr, nullptr));
+    std::unique_ptr<X509, X509Deleter> certificate(
+        PEM_read_bio_X509(cert_in.get(), nullptr, nullptr, nullptr));
     if (!certificate || X509_check_private_key(certificate.get(), key.get()) != 1)
         return TevoCoreError::thrown(fmt::format("std/net/http tls_identity failed: {}",
                                                  openssl_reason("the certificate cannot be read")));

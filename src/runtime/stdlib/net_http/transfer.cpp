@@ -23,14 +23,17 @@
 
 namespace tevo::stdlib::net_http {
 
-TransferRequest::~TransferRequest() { explicit_bzero(identity_key_pem.data(), identity_key_pem.size()); }
+TransferRequest::~TransferRequest() {
+    explicit_bzero(identity_key_pem.data(), identity_key_pem.size());
+}
 
 bool is_http_token(std::string_view text) {
     if (text.empty())
         return false;
     for (unsigned char c : text) {
         bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum && std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos)
+        if (!alnum && std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) ==
+                          std::string_view::npos)
             return false;
     }
     return true;
@@ -101,8 +104,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
             for (char& c : name)
                 c = ascii::to_lower(c);
             std::string_view value = trim_blanks(line.substr(colon + 1));
-            if (name == "content-length" && !hop->headers_complete && has_framed_body(hop->status) &&
-                !hop->content_length.add(value)) {
+            if (name == "content-length" && !hop->headers_complete &&
+                has_framed_body(hop->status) && !hop->content_length.add(value)) {
                 hop->content_length_refused = true;
                 return 0; // curl ends the transfer
             }
@@ -291,8 +294,9 @@ private:
         for (int i = 0; ready > 0 && i < static_cast<int>(polled.size()); ++i) {
             const pollfd& socket = polled[static_cast<size_t>(i)];
             // Gone meanwhile: curl let go of it while acting on another.
-            bool still_watched = std::any_of(m_sockets.begin(), m_sockets.end(),
-                                             [&](const pollfd& entry) { return entry.fd == socket.fd; });
+            bool still_watched =
+                std::any_of(m_sockets.begin(), m_sockets.end(),
+                            [&](const pollfd& entry) { return entry.fd == socket.fd; });
             if (socket.revents == 0 || !still_watched)
                 continue;
             int bits = 0;
@@ -389,7 +393,8 @@ private:
         // open: curl would send it again, unseen, when the server has
         // closed that connection.
         m_curl.curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, m_attempt > 0 ? 1L : 0L);
-        m_hop = Hop{m_request.url, m_request.method, m_request.body ? &*m_request.body : nullptr, m_request.headers};
+        m_hop = Hop{m_request.url, m_request.method, m_request.body ? &*m_request.body : nullptr,
+                    m_request.headers};
         m_first_origin = origin_of(m_curl, m_hop.url);
         m_deadline.reset();
         if (m_request.timeout_ms)
@@ -403,12 +408,14 @@ private:
         if (code != CURLE_OK && !m_hop_state.headers_complete)
             return attempt_ended({std::nullopt, error_text(code)});
         char* location = nullptr;
-        if (code == CURLE_OK && is_followed_status(m_hop_state.status) && m_request.max_redirect > 0)
+        if (code == CURLE_OK && is_followed_status(m_hop_state.status) &&
+            m_request.max_redirect > 0)
             m_curl.curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location);
         if (!location)
             return attempt_ended({received(code, m_followed > 0), {}});
         if (m_followed >= m_request.max_redirect)
-            return attempt_ended({std::nullopt, m_curl.curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS)});
+            return attempt_ended(
+                {std::nullopt, m_curl.curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS)});
         redirect(m_hop, location, m_first_origin);
         ++m_followed;
         start_hop();
@@ -473,7 +480,8 @@ private:
     std::string error_text(CURLcode code) const {
         if (m_hop_state.content_length_refused)
             return std::string(kInvalidContentLength);
-        return m_error_buffer[0] ? std::string(m_error_buffer) : std::string(m_curl.curl_easy_strerror(code));
+        return m_error_buffer[0] ? std::string(m_error_buffer)
+                                 : std::string(m_curl.curl_easy_strerror(code));
     }
 
     void set_method(const Hop& hop) {
@@ -489,7 +497,8 @@ private:
             static const std::string kEmpty;
             const std::string& body = hop.body ? *hop.body : kEmpty;
             c.curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
-            c.curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            c.curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                               static_cast<curl_off_t>(body.size()));
             c.curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, body.data());
         }
         if (hop.method != "GET" || hop.body) {
@@ -576,9 +585,13 @@ Transfer::~Transfer() = default;
 Transfer::Transfer(Transfer&&) noexcept = default;
 Transfer& Transfer::operator=(Transfer&&) noexcept = default;
 
-bool Transfer::advance(Waits& waits) { return m_exchange->advance(waits); }
+bool Transfer::advance(Waits& waits) {
+    return m_exchange->advance(waits);
+}
 
-TransferOutcome Transfer::take_outcome() { return m_exchange->take_outcome(); }
+TransferOutcome Transfer::take_outcome() {
+    return m_exchange->take_outcome();
+}
 
 TransferOutcome run_transfer(const CurlApi& curl, const TransferRequest& request) {
     Transfer transfer(curl, request);
@@ -592,7 +605,8 @@ std::optional<std::string> write_download(const std::string& path, std::string_v
     int error = platform::replace_file(path, body);
     if (error == 0)
         return std::nullopt;
-    return fmt::format("HTTP request download_to open failed for '{}': {}", path, os_error_text(error));
+    return fmt::format("HTTP request download_to open failed for '{}': {}", path,
+                       os_error_text(error));
 }
 
 } // namespace tevo::stdlib::net_http

@@ -7,11 +7,10 @@
 
 #include "runtime/stdlib/net_smtp/async_send.h"
 
-#include "runtime/stdlib/sdk/native_operations.h"
 #include "runtime/stdlib/net_smtp/mail_objects.h"
+#include "runtime/stdlib/sdk/native_operations.h"
 
 #include <fmt/format.h>
-
 #include <variant>
 
 namespace tevo::stdlib::net_smtp {
@@ -45,19 +44,22 @@ public:
         }
         if (!m_fiber.started())
             if (int error = m_fiber.start(&AsyncSend::converse, this); error != 0)
-                return TevoCoreError::runtime(fmt::format("mail async worker failed: {}", os_error_text(error)));
+                return TevoCoreError::runtime(
+                    fmt::format("mail async worker failed: {}", os_error_text(error)));
         m_fiber.resume();
         if (m_fiber.finished()) {
             Result<MailOutcome> outcome = std::move(*m_outcome);
             if (outcome.is_error())
                 return outcome.release_error();
-            return std::optional<TaskOutcome>(TaskOutcome::fulfilled(wrap_result(outcome.release_value())));
+            return std::optional<TaskOutcome>(
+                TaskOutcome::fulfilled(wrap_result(outcome.release_value())));
         }
         if (auto* socket = std::get_if<SocketWant>(&m_want)) {
             waits.watch(socket->fd, socket->events);
             if (socket->deadline != TaskClock::time_point::max()) // no time-out the clock can reach
                 waits.wake_at(socket->deadline);
-        } else if (auto* job = std::get_if<std::shared_ptr<PoolJob>>(&m_want); job && !(*job)->submitted) {
+        } else if (auto* job = std::get_if<std::shared_ptr<PoolJob>>(&m_want);
+                   job && !(*job)->submitted) {
             (*job)->submitted = true;
             waits.run_blocking([job = *job] {
                 job->work();

@@ -15,7 +15,8 @@ Result<MailOutcome> execute_send(MailSendSpec spec, SmtpWaiter& waiter) {
             std::optional<Result<MailOutcome>> outcome;
         };
         auto job = std::make_shared<Job>(Job{std::move(spec), std::nullopt});
-        TRY(waiter.blocking([job] { job->outcome.emplace(send_through_sendmail(std::move(job->spec))); }));
+        TRY(waiter.blocking(
+            [job] { job->outcome.emplace(send_through_sendmail(std::move(job->spec))); }));
         return std::move(*job->outcome);
     }
     return mail_error(mail_kind::unsupported, "transport must be 'smtp' or 'sendmail'");

@@ -23,10 +23,15 @@ constexpr ClassRows kClasses[] = {
     {.name = "MailResult", .methods = kMailResultMethods, .unlisted_methods = Unlisted::Thrown},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/net/smtp", .classes = kClasses, .capability = Capability::net, .hides_below = "std/net"}};
+constexpr ImportPath kPaths[] = {{.path = "std/net/smtp",
+                                  .classes = kClasses,
+                                  .capability = Capability::net,
+                                  .hides_below = "std/net"}};
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::net_smtp

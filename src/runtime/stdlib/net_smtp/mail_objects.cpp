@@ -37,7 +37,8 @@ Value wrap_result(MailOutcome outcome) {
         {"transport", Value::string(std::move(outcome.transport))},
         {"accepted", string_array(std::move(outcome.accepted))},
         {"rejected", string_array(std::move(outcome.rejected))},
-        {"message_id", outcome.message_id ? Value::string(std::move(*outcome.message_id)) : Value()},
+        {"message_id",
+         outcome.message_id ? Value::string(std::move(*outcome.message_id)) : Value()},
         {"response", Value::string(std::move(outcome.response))},
     };
     return make_native_object_from_state(shape, std::move(state), Kind::Dict);

@@ -37,7 +37,9 @@ private:
     const OptionTable& m_options;
 };
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // "-t" in any single-hyphen cluster of letters, or its long form, would
 // make sendmail take recipients from the message's own headers.
@@ -64,7 +66,8 @@ MailTimeout timeout_of_seconds(double seconds) {
         return {std::numeric_limits<uint64_t>::max(), kNanosPerSecond - 1};
     if (seconds < 1) {
         auto nanoseconds = system_wait::positive<std::chrono::nanoseconds>(seconds).count();
-        return nanoseconds < kNanosPerSecond ? MailTimeout{0, static_cast<uint32_t>(nanoseconds)} : MailTimeout{1, 0};
+        return nanoseconds < kNanosPerSecond ? MailTimeout{0, static_cast<uint32_t>(nanoseconds)}
+                                             : MailTimeout{1, 0};
     }
     double whole = std::floor(seconds);
     auto whole_seconds = static_cast<uint64_t>(whole);
@@ -132,7 +135,8 @@ Result<std::vector<std::string>> read_sendmail_args(const OptionReader& options)
         arguments.push_back(element.render());
     for (const std::string& argument : arguments)
         if (reads_recipients_from_headers(argument))
-            return mail_error(mail_kind::unsupported, "sendmail_args must not enable header-derived recipients");
+            return mail_error(mail_kind::unsupported,
+                              "sendmail_args must not enable header-derived recipients");
     return arguments;
 }
 
@@ -173,8 +177,9 @@ Value config_to_value(const MailerConfig& config) {
     entries.emplace("transport", Value::string(config.transport));
     entries.emplace("host", Value::string(config.host));
     entries.emplace("port", Value::number(config.port));
-    entries.emplace("timeout", Value::number(static_cast<double>(config.timeout.seconds) +
-                                             static_cast<double>(config.timeout.nanoseconds) / 1e9));
+    entries.emplace("timeout",
+                    Value::number(static_cast<double>(config.timeout.seconds) +
+                                  static_cast<double>(config.timeout.nanoseconds) / 1e9));
     entries.emplace("tls", Value::boolean(config.tls));
     entries.emplace("starttls", Value::boolean(config.starttls));
     entries.emplace("tls_verify", Value::boolean(config.tls_verify));
@@ -208,11 +213,14 @@ OptionTable config_from_value(const Value& value) {
 }
 
 Result<void> reject_unsupported_security_options(const MailerConfig& config) {
-    if (config.auth && *config.auth != "plain" && *config.auth != "login" && *config.auth != "xoauth2")
-        return mail_error(mail_kind::auth, fmt::format("unsupported SMTP auth mechanism '{}'", *config.auth));
+    if (config.auth && *config.auth != "plain" && *config.auth != "login" &&
+        *config.auth != "xoauth2")
+        return mail_error(mail_kind::auth,
+                          fmt::format("unsupported SMTP auth mechanism '{}'", *config.auth));
     bool credentials = config.username || config.password || config.auth;
     if (credentials && !config.tls && !config.starttls && !config.allow_insecure_auth)
-        return mail_error(mail_kind::auth, "SMTP authentication without TLS requires allow_insecure_auth: true");
+        return mail_error(mail_kind::auth,
+                          "SMTP authentication without TLS requires allow_insecure_auth: true");
     return {};
 }
 

@@ -6,7 +6,6 @@
 #include "runtime/stdlib/net_smtp/sendmail.h"
 #include "runtime/value/records.h"
 
-
 namespace tevo::stdlib::net_smtp {
 
 Result<Value> construct_mailer(NativeCall& call) {
@@ -45,6 +44,8 @@ Result<Value> mailer_send_async(NativeCall& call) {
     return task_send_async(call.runtime, std::move(spec));
 }
 
-Result<Value> mail_result_to_dict(NativeCall& call) { return result_fields_dict(*call.receiver); }
+Result<Value> mail_result_to_dict(NativeCall& call) {
+    return result_fields_dict(*call.receiver);
+}
 
 } // namespace tevo::stdlib::net_smtp

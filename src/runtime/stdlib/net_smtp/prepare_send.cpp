@@ -13,13 +13,15 @@ namespace tevo::stdlib::net_smtp {
 namespace {
 
 bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool equals_ignoring_ascii_case(std::string_view left, std::string_view right) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return left.size() == right.size() &&
-           std::equal(left.begin(), left.end(), right.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+           std::equal(left.begin(), left.end(), right.begin(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
 }
 
 bool is_header_name_byte(char c) {
@@ -27,20 +29,25 @@ bool is_header_name_byte(char c) {
     return byte >= 33 && byte <= 126 && byte != ':';
 }
 
-bool is_text_value(const Value& value) { return value.is(Kind::String) || value.is(Kind::BinaryString); }
+bool is_text_value(const Value& value) {
+    return value.is(Kind::String) || value.is(Kind::BinaryString);
+}
 
 Result<void> append_header(SerializedMessage& message, std::string_view name, const Value& stored) {
     if (name.empty())
         return mail_error(mail_kind::invalid_headers, "header name must not be empty");
     if (!std::all_of(name.begin(), name.end(), is_header_name_byte))
-        return mail_error(mail_kind::invalid_headers, fmt::format("invalid header name '{}'", name));
+        return mail_error(mail_kind::invalid_headers,
+                          fmt::format("invalid header name '{}'", name));
     const Value& value = through_cells(stored);
     if (!is_text_value(value))
         return mail_error(mail_kind::invalid_headers,
-                          fmt::format("header '{}' expects String or BinaryString, got {}", name, value.type_name()));
+                          fmt::format("header '{}' expects String or BinaryString, got {}", name,
+                                      value.type_name()));
     std::string_view bytes = value.text();
     if (bytes.find_first_of("\r\n") != std::string_view::npos)
-        return mail_error(mail_kind::invalid_headers, fmt::format("header '{}' value must not contain CR or LF", name));
+        return mail_error(mail_kind::invalid_headers,
+                          fmt::format("header '{}' value must not contain CR or LF", name));
     message.bytes.append(name).append(": ").append(bytes).append("\r\n");
     if (!message.message_id && equals_ignoring_ascii_case(name, "Message-ID"))
         message.message_id = utf8::encode(utf8::decode_lossy(bytes));
@@ -53,7 +60,8 @@ Result<std::vector<std::string>> envelope_recipients(const Value& given) {
     if (value.is(Kind::Array) || value.is(Kind::ReadOnlyArray)) {
         const std::vector<Value>& items = array_items(value);
         if (items.empty())
-            return mail_error(mail_kind::invalid_address, "at least one envelope recipient is required");
+            return mail_error(mail_kind::invalid_address,
+                              "at least one envelope recipient is required");
         recipients.reserve(items.size());
         for (const Value& item : items)
             recipients.push_back(item.render());
@@ -70,8 +78,9 @@ Result<std::vector<std::string>> envelope_recipients(const Value& given) {
 Result<void> require_transport_allowed(NativeRuntime& runtime, const MailerConfig& config) {
     bool through_sendmail = config.transport == "sendmail";
     if (runtime.is_denied(through_sendmail ? Capability::proc : Capability::net))
-        return mail_error(mail_kind::unsupported,
-                          fmt::format("{} transport is denied by runtime policy", config.transport));
+        return mail_error(
+            mail_kind::unsupported,
+            fmt::format("{} transport is denied by runtime policy", config.transport));
     return {};
 }
 
@@ -97,26 +106,31 @@ Result<void> validate_address(std::string_view address) {
     for (char c : address) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 32 || byte == 127)
-            return mail_error(mail_kind::invalid_address, "envelope address contains a control character");
+            return mail_error(mail_kind::invalid_address,
+                              "envelope address contains a control character");
     }
     if (address.find_first_of("<>") != std::string_view::npos)
-        return mail_error(mail_kind::invalid_address, "envelope address must not contain angle brackets");
+        return mail_error(mail_kind::invalid_address,
+                          "envelope address must not contain angle brackets");
     return {};
 }
 
 Result<SerializedMessage> serialize_message(const Value& given_headers, const Value& given_body) {
     const Value& headers = through_cells(given_headers);
     if (!headers.is(Kind::PairList))
-        return mail_error(mail_kind::invalid_headers, fmt::format("headers expects PairList, got {}", headers.type_name()));
+        return mail_error(mail_kind::invalid_headers,
+                          fmt::format("headers expects PairList, got {}", headers.type_name()));
     const Value& body = through_cells(given_body);
     if (!body.is(Kind::BinaryString))
         return TevoCoreError::thrown_exception(
-            ExceptionClass::Type, fmt::format("Mailer.send body expects BinaryString, got {}", body.type_name()));
+            ExceptionClass::Type,
+            fmt::format("Mailer.send body expects BinaryString, got {}", body.type_name()));
     SerializedMessage message;
     const auto& pairs = pair_list_items(headers);
     size_t size = body.text().size() + 2;
     for (const auto& [name, value] : pairs)
-        size += name.size() + 4 + (is_text_value(through_cells(value)) ? through_cells(value).text().size() : 0);
+        size += name.size() + 4 +
+                (is_text_value(through_cells(value)) ? through_cells(value).text().size() : 0);
     message.bytes.reserve(size);
     for (const auto& [name, value] : pairs)
         TRY(append_header(message, name, value));
@@ -124,7 +138,8 @@ Result<SerializedMessage> serialize_message(const Value& given_headers, const Va
     return message;
 }
 
-Result<MailSendSpec> prepare_send(NativeRuntime& runtime, const Value& mailer, const Positional& arguments) {
+Result<MailSendSpec> prepare_send(NativeRuntime& runtime, const Value& mailer,
+                                  const Positional& arguments) {
     if (arguments.size() < 4)
         return mail_error(mail_kind::invalid_address,
                           "Mailer.send expects envelope_from, envelope_to, headers, and body");
@@ -142,10 +157,12 @@ Result<MailSendSpec> prepare_send(NativeRuntime& runtime, const Value& mailer, c
     spec.envelope_from = arguments[0].render();
     TRY(validate_address(spec.envelope_from));
     spec.envelope_to = TRY(envelope_recipients(arguments[1]));
-    if (!config.smtputf8 && (!is_ascii(spec.envelope_from) ||
-                             !std::all_of(spec.envelope_to.begin(), spec.envelope_to.end(),
-                                          [](const std::string& address) { return is_ascii(address); })))
-        return mail_error(mail_kind::invalid_address, "non-ASCII envelope addresses require smtputf8: true");
+    if (!config.smtputf8 &&
+        (!is_ascii(spec.envelope_from) ||
+         !std::all_of(spec.envelope_to.begin(), spec.envelope_to.end(),
+                      [](const std::string& address) { return is_ascii(address); })))
+        return mail_error(mail_kind::invalid_address,
+                          "non-ASCII envelope addresses require smtputf8: true");
     SerializedMessage message = TRY(serialize_message(arguments[2], arguments[3]));
     spec.message = std::move(message.bytes);
     spec.message_id = std::move(message.message_id);

@@ -4,8 +4,8 @@
 // with the per-send options, the envelope checked, the message serialised
 // exactly as it will travel. After it no script value is touched.
 
-#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/net_smtp/mail_send.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 
 #include <string>
 #include <string_view>
@@ -14,7 +14,8 @@ namespace tevo::stdlib::net_smtp {
 
 // `arguments`: envelope_from, envelope_to, headers, body and optional
 // per-send options. Fails when the transport the send would use is denied.
-Result<MailSendSpec> prepare_send(NativeRuntime& runtime, const Value& mailer, const Positional& arguments);
+Result<MailSendSpec> prepare_send(NativeRuntime& runtime, const Value& mailer,
+                                  const Positional& arguments);
 
 // An envelope address goes between angle brackets on an SMTP command line
 // and is an argument of sendmail: it must not be empty nor carry control

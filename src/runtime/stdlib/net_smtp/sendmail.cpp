@@ -6,9 +6,9 @@
 
 #include "common/process_environment.h"
 #include "common/utf8.h"
+#include "runtime/platform/pipe_traffic.h"
 #include "runtime/stdlib/net_smtp/mail_error.h"
 #include "runtime/stdlib/net_smtp/mail_send.h"
-#include "runtime/platform/pipe_traffic.h"
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@ namespace tevo::stdlib::net_smtp {
 
 namespace {
 
-constexpr const char* kSendmailLocations[] = {"/usr/sbin/sendmail", "/usr/lib/sendmail", "/sbin/sendmail",
-                                              "/usr/bin/sendmail"};
+constexpr const char* kSendmailLocations[] = {"/usr/sbin/sendmail", "/usr/lib/sendmail",
+                                              "/sbin/sendmail", "/usr/bin/sendmail"};
 constexpr size_t kErrorCharacters = 4096;
 
 std::vector<std::string> sendmail_arguments(const std::string& program, const MailSendSpec& spec) {
@@ -61,7 +61,8 @@ Result<MailOutcome> send_through_sendmail(MailSendSpec spec) {
     if (!program)
         program = default_sendmail_path();
     if (!program)
-        return mail_error(mail_kind::unsupported, "sendmail transport is unavailable; configure sendmail_path");
+        return mail_error(mail_kind::unsupported,
+                          "sendmail transport is unavailable; configure sendmail_path");
 
     platform::ChildSpec child;
     child.argv = sendmail_arguments(*program, spec);
@@ -77,13 +78,15 @@ Result<MailOutcome> send_through_sendmail(MailSendSpec spec) {
     std::string unused_output;
     std::string errors;
     using Ending = platform::PipeTraffic::Ending;
-    Ending ending = platform::exchange_with(running, spec.message, platform::InputUse::AllOfIt, unused_output, errors);
+    Ending ending = platform::exchange_with(running, spec.message, platform::InputUse::AllOfIt,
+                                            unused_output, errors);
     if (ending.kind == Ending::Kind::InputFailed) {
         // The program may still end on its own; it is not ours to kill.
         platform::reap_in_background(std::move(running.process));
         return process_error("stdin failed", os_error_text(ending.os_error));
     }
-    int wait_error = ending.kind == Ending::Kind::ReadFailed ? ending.os_error : running.process.wait_error();
+    int wait_error =
+        ending.kind == Ending::Kind::ReadFailed ? ending.os_error : running.process.wait_error();
     if (wait_error != 0)
         return process_error("wait failed", os_error_text(wait_error));
 
@@ -91,7 +94,8 @@ Result<MailOutcome> send_through_sendmail(MailSendSpec spec) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::string said = errors.empty() ? std::string() : ": " + error_excerpt(errors);
-        return mail_error(mail_kind::process, fmt::format("sendmail exited with status {}{}", code, said));
+        return mail_error(mail_kind::process,
+                          fmt::format("sendmail exited with status {}{}", code, said));
     }
     MailOutcome outcome;
     outcome.transport = "sendmail";

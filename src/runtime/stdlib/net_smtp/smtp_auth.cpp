@@ -10,7 +10,9 @@ namespace tevo::stdlib::net_smtp {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // The words of a reply line's text (what follows its code and separator).
 std::vector<std::string_view> words_of(std::string_view line) {
@@ -59,7 +61,6 @@ std::string base64(std::string_view bytes) {
     return base64::encode_bytes(bytes, base64::Alphabet::Standard, true);
 }
 
-
 } // namespace
 
 ServerExtensions ServerExtensions::of(const std::vector<std::string>& reply_lines) {
@@ -95,20 +96,26 @@ Result<void> authenticate(SmtpStream& stream, const MailerConfig& config,
     }
     // A server that lists no mechanism may still take one.
     if (!advertised.empty() && !advertised.contains(mechanism))
-        return mail_error(mail_kind::auth, fmt::format("SMTP server did not advertise AUTH {}", mechanism));
+        return mail_error(mail_kind::auth,
+                          fmt::format("SMTP server did not advertise AUTH {}", mechanism));
 
     if (mechanism == "login") {
         TRY(expect_code(mail_kind::auth, TRY(stream.command("AUTH LOGIN")), 334, "AUTH LOGIN"));
         TRY(expect_code(mail_kind::auth, TRY(stream.command(base64(user))), 334, "AUTH username"));
-        return expect_code(mail_kind::auth, TRY(stream.command(base64(password))), 235, "AUTH password");
+        return expect_code(mail_kind::auth, TRY(stream.command(base64(password))), 235,
+                           "AUTH password");
     }
     if (mechanism == "xoauth2") {
-        std::string token = fmt::format("user={}\x01" "auth=Bearer {}\x01\x01", user, password);
-        return expect_code(mail_kind::auth, TRY(stream.command("AUTH XOAUTH2 " + base64(token))), 235, "AUTH XOAUTH2");
+        std::string token = fmt::format("user={}\x01"
+                                        "auth=Bearer {}\x01\x01",
+                                        user, password);
+        return expect_code(mail_kind::auth, TRY(stream.command("AUTH XOAUTH2 " + base64(token))),
+                           235, "AUTH XOAUTH2");
     }
     std::string plain;
     plain.append(1, '\0').append(user).append(1, '\0').append(password);
-    return expect_code(mail_kind::auth, TRY(stream.command("AUTH PLAIN " + base64(plain))), 235, "AUTH PLAIN");
+    return expect_code(mail_kind::auth, TRY(stream.command("AUTH PLAIN " + base64(plain))), 235,
+                       "AUTH PLAIN");
 }
 
 } // namespace tevo::stdlib::net_smtp

@@ -18,7 +18,9 @@ constexpr std::string_view kHello = "EHLO localhost";
 
 // QUIT when the envelope was refused: its reply and any failure no longer
 // matter.
-void quit(SmtpStream& stream) { (void)stream.command("QUIT"); }
+void quit(SmtpStream& stream) {
+    (void)stream.command("QUIT");
+}
 
 struct Hello {
     SmtpResponse reply;
@@ -50,7 +52,9 @@ Result<Hello> start_tls(SmtpStream& stream, const MailerConfig& config, const He
     return hello;
 }
 
-bool is_accepted(uint16_t code) { return code == 250 || code == 251 || code == 252; }
+bool is_accepted(uint16_t code) {
+    return code == 250 || code == 251 || code == 252;
+}
 
 } // namespace
 
@@ -66,7 +70,8 @@ Result<MailOutcome> send_over_smtp(MailSendSpec spec, SmtpWaiter& waiter) {
     if (config.smtputf8 && !hello.extensions.has("SMTPUTF8"))
         return mail_error(mail_kind::unsupported, "SMTPUTF8 was requested but not advertised");
 
-    std::string sender = fmt::format("MAIL FROM:<{}>{}", spec.envelope_from, config.smtputf8 ? " SMTPUTF8" : "");
+    std::string sender =
+        fmt::format("MAIL FROM:<{}>{}", spec.envelope_from, config.smtputf8 ? " SMTPUTF8" : "");
     TRY(expect_code(mail_kind::recipient, TRY(stream.command(sender)), 250, "MAIL FROM"));
     MailOutcome outcome;
     for (const std::string& recipient : spec.envelope_to) {

@@ -4,8 +4,8 @@
 #include "common/utf8.h"
 #include "runtime/stdlib/net_smtp/mail_error.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <fmt/format.h>
 #include <netdb.h>
@@ -43,7 +43,8 @@ TevoCoreError write_failed(std::string_view reason) {
 std::chrono::microseconds limit_of(const MailTimeout& timeout) {
     constexpr uint64_t kLargest = static_cast<uint64_t>(INT_MAX) * 1024;
     std::chrono::seconds whole(timeout.seconds < kLargest ? timeout.seconds : kLargest);
-    auto limit = whole + system_wait::rounded_up<std::chrono::microseconds>(std::chrono::nanoseconds(timeout.nanoseconds));
+    auto limit = whole + system_wait::rounded_up<std::chrono::microseconds>(
+                             std::chrono::nanoseconds(timeout.nanoseconds));
     return std::max(limit, std::chrono::microseconds(1));
 }
 
@@ -80,15 +81,17 @@ Result<std::shared_ptr<NameLookup>> look_up(const MailerConfig& config, SmtpWait
     if (!lookup->run(AI_NUMERICHOST))
         TRY(waiter.blocking([lookup] { lookup->run(0); }));
     if (lookup->status != 0)
-        return connect_failed(lookup->status == EAI_SYSTEM ? os_error_text(lookup->os_error)
-                                                           : std::string(gai_strerror(lookup->status)));
+        return connect_failed(lookup->status == EAI_SYSTEM
+                                  ? os_error_text(lookup->os_error)
+                                  : std::string(gai_strerror(lookup->status)));
     return lookup;
 }
 
 // A connected socket, or the system's error number.
 using Attempt = std::variant<platform::FileDescriptor, int>;
 
-Result<Attempt> connect_one(const addrinfo& address, SmtpWaiter& waiter, std::chrono::microseconds limit) {
+Result<Attempt> connect_one(const addrinfo& address, SmtpWaiter& waiter,
+                            std::chrono::microseconds limit) {
     platform::FileDescriptor socket(
         ::socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket.is_open())

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <fmt/format.h>
 #include <openssl/err.h>
-#include <poll.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
 
 namespace tevo::stdlib::net_smtp {
 
@@ -46,7 +46,8 @@ std::string failure_text(SSL* session, int result, int os_error) {
 
 bool is_ip_literal(const std::string& name) {
     unsigned char address[16];
-    return inet_pton(AF_INET, name.c_str(), address) == 1 || inet_pton(AF_INET6, name.c_str(), address) == 1;
+    return inet_pton(AF_INET, name.c_str(), address) == 1 ||
+           inet_pton(AF_INET6, name.c_str(), address) == 1;
 }
 
 TevoCoreError setup_failed() {
@@ -58,7 +59,8 @@ TevoCoreError setup_failed() {
 Result<void> set_peer_name(SSL* session, const MailerConfig& config) {
     const std::string& name = config.tls_server_name ? *config.tls_server_name : config.host;
     if (is_ip_literal(name)) {
-        if (config.tls_verify && X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session), name.c_str()) != 1)
+        if (config.tls_verify &&
+            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session), name.c_str()) != 1)
             return setup_failed();
         return {};
     }
@@ -93,7 +95,9 @@ SSL_CTX* new_context(bool verify) {
 
 } // namespace
 
-void TlsClient::SessionFree::operator()(SSL* session) const { SSL_free(session); }
+void TlsClient::SessionFree::operator()(SSL* session) const {
+    SSL_free(session);
+}
 
 Result<TlsClient> TlsClient::connect(SocketWaits waits, const MailerConfig& config) {
     TRY(platform::require_libssl());
@@ -128,7 +132,9 @@ Result<TlsClient> TlsClient::connect(SocketWaits waits, const MailerConfig& conf
 }
 
 Result<bool> TlsClient::retry_when_ready(int error) {
-    short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+    short events = error == SSL_ERROR_WANT_READ    ? POLLIN
+                   : error == SSL_ERROR_WANT_WRITE ? POLLOUT
+                                                   : 0;
     if (events == 0)
         return false;
     if (TRY(m_waits.waiter->ready(m_waits.socket, events, m_waits.limit)))
@@ -164,7 +170,8 @@ Result<void> TlsClient::write_all(std::string_view bytes) {
     while (!bytes.empty()) {
         ERR_clear_error();
         errno = 0;
-        int result = SSL_write(m_session.get(), bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), 1 << 30)));
+        int result = SSL_write(m_session.get(), bytes.data(),
+                               static_cast<int>(std::min<size_t>(bytes.size(), 1 << 30)));
         if (result > 0) {
             bytes.remove_prefix(static_cast<size_t>(result));
             continue;

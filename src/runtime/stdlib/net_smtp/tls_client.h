@@ -49,7 +49,6 @@ private:
 
     std::unique_ptr<SSL, SessionFree> m_session; // holds its context
     SocketWaits m_waits;
-
 };
 
 } // namespace tevo::stdlib::net_smtp

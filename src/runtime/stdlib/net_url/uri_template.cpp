@@ -1,7 +1,7 @@
 #include "runtime/stdlib/net_url/uri_template.h"
 
-#include "common/utf8.h"
 #include "common/percent_coding.h"
+#include "common/utf8.h"
 
 namespace tevo::stdlib::net_url {
 

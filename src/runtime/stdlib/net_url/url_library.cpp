@@ -1,9 +1,9 @@
 #include "runtime/stdlib/net_url/url_library.h"
 
-#include "runtime/stdlib/sdk/collections.h"
 #include "common/percent_coding.h"
 #include "runtime/stdlib/net_url/uri_template.h"
 #include "runtime/stdlib/net_url/url_parse.h"
+#include "runtime/stdlib/sdk/collections.h"
 #include "runtime/stdlib/sdk/sdk.h"
 
 #include <fmt/format.h>
@@ -134,8 +134,13 @@ constexpr FunctionRow kFunctions[] = {
     {"fill_template", fill_template},
 };
 
-constexpr ImportPath kPaths[] = {{.path = "std/net/url", .functions = kFunctions, .capability = Capability::net, .hides_below = "std/net"}};
+constexpr ImportPath kPaths[] = {{.path = "std/net/url",
+                                  .functions = kFunctions,
+                                  .capability = Capability::net,
+                                  .hides_below = "std/net"}};
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::net_url

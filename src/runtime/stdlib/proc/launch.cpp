@@ -38,6 +38,8 @@ Result<SpawnedChild> launch(const ProcRunSpec& spec, StreamModes modes) {
     return spawn_child(child);
 }
 
-Stdio piped_if(bool wanted, Stdio other) { return wanted ? Stdio::Pipe : other; }
+Stdio piped_if(bool wanted, Stdio other) {
+    return wanted ? Stdio::Pipe : other;
+}
 
 } // namespace tevo::stdlib::proc

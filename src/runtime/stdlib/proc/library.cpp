@@ -47,7 +47,9 @@ constexpr ImportPath kPaths[] = {{.path = "std/proc",
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 Result<void> require_proc_capability(NativeCall& call) {
     return require_capability(call, Capability::proc);

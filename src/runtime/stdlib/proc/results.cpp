@@ -22,7 +22,9 @@ Value command_value(const std::vector<std::string>& parts) {
     return make_array(Kind::Array, std::move(items));
 }
 
-Value text_value(std::string bytes) { return Value::string(decode_lenient(std::move(bytes))); }
+Value text_value(std::string bytes) {
+    return Value::string(decode_lenient(std::move(bytes)));
+}
 
 class ResultDict {
 public:
@@ -102,7 +104,8 @@ std::string passed_on_bytes(const ProcOptions& options, const FinishedChild& fin
     return bytes;
 }
 
-std::string process_spawn_error(std::string_view prefix, std::string_view cwd, const TevoCoreError& error) {
+std::string process_spawn_error(std::string_view prefix, std::string_view cwd,
+                                const TevoCoreError& error) {
     // Texts refused before any system call have no error number and are
     // not about the directory.
     if (error.os_error_number() != 0) {

@@ -31,7 +31,8 @@ std::string passed_on_bytes(const ProcOptions& options, const FinishedChild& fin
 // The text of a failed start: "could not change cwd to {}: {}" when the
 // directory is not there, else the error's text behind the prefix and ": "
 // (the text alone with an empty prefix).
-std::string process_spawn_error(std::string_view prefix, std::string_view cwd, const TevoCoreError& error);
+std::string process_spawn_error(std::string_view prefix, std::string_view cwd,
+                                const TevoCoreError& error);
 
 // The pipeline Dict of its steps, in stage order; the last step gives the
 // outputs and codes.

@@ -123,7 +123,8 @@ ProcOptions proc_options(const Value* options) {
     if (const Value* env = dict_entry(options, "env")) {
         if (const Value* table = dict_through_cell(*env)) {
             for (const auto& [name, value] : dict_buffer(*table).entries)
-                read.env.emplace_back(name, value.is_null() ? std::nullopt : std::optional(render_string(value)));
+                read.env.emplace_back(name, value.is_null() ? std::nullopt
+                                                            : std::optional(render_string(value)));
         }
     }
     return read;
@@ -143,12 +144,14 @@ std::string run_directory(const Value* options) {
 
 Result<ProcRunSpec> parse_run_spec(const Positional& arguments) {
     if (arguments.empty() || arguments.size() > 3)
-        return TevoCoreError::runtime("Proc.run() expects command, optional argv, and optional options");
+        return TevoCoreError::runtime(
+            "Proc.run() expects command, optional argv, and optional options");
     ProcRunSpec spec;
     spec.parts = command_parts_from_value(arguments[0]);
     if (arguments.size() >= 2 && arguments[1].is(Kind::Array)) {
         std::vector<std::string> argv = rendered_items(arguments[1]);
-        spec.parts.insert(spec.parts.end(), std::make_move_iterator(argv.begin()), std::make_move_iterator(argv.end()));
+        spec.parts.insert(spec.parts.end(), std::make_move_iterator(argv.begin()),
+                          std::make_move_iterator(argv.end()));
     }
     if (spec.parts.empty() || spec.parts.front().empty())
         return TevoCoreError::runtime("Proc.run() command must not be empty");

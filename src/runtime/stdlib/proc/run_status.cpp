@@ -25,7 +25,8 @@ Result<Value> proc_is_success(NativeCall& call) {
     const Value* result = &arguments[0];
     std::optional<double> signal = dict_get_number(result, "signal");
     std::optional<double> exit_code = dict_get_number(result, "exit_code");
-    bool success = (!signal || *signal == 0) && exit_code && *exit_code == 0 && trimmed_error(result).empty();
+    bool success =
+        (!signal || *signal == 0) && exit_code && *exit_code == 0 && trimmed_error(result).empty();
     return Value::boolean(success);
 }
 

@@ -5,8 +5,8 @@
 
 #include "runtime/collection/common.h"
 #include "runtime/runtime.h"
-#include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/registry/module_index.h"
+#include "runtime/stdlib/sdk/path_values.h"
 
 #include <fmt/format.h>
 
@@ -102,11 +102,11 @@ public:
         const ClassRoutes* described = described_class(class_name);
         const EntryRoute* route =
             described ? described_method(described->static_methods(), method) : nullptr;
-        NamedArguments named = route ? route->named
-                               : described && described->rows().unlisted_static_methods !=
-                                                  Unlisted::PassedOn
-                                   ? described->rows().unlisted_static_named
-                                   : NamedArguments::Refused;
+        NamedArguments named =
+            route ? route->named
+            : described && described->rows().unlisted_static_methods != Unlisted::PassedOn
+                ? described->rows().unlisted_static_named
+                : NamedArguments::Refused;
         if (named == NamedArguments::Refused)
             if (Result<void> refused =
                     collection::common::refuse_named(method.text, arguments.named);
@@ -117,7 +117,8 @@ public:
                                                described->rows(), method.text)
                              : std::nullopt;
         NativeRuntime native_runtime(Runtime::of(runtime));
-        NativeCall call{native_runtime, method.text, class_name.view(), nullptr, nullptr, arguments, route->datum};
+        NativeCall call{native_runtime, method.text, class_name.view(), nullptr,
+                        nullptr,        arguments,   route->datum};
         return route->entry(call);
     }
 

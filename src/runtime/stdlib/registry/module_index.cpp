@@ -17,7 +17,9 @@ std::optional<std::string> add_methods(MethodRoutes& routes, std::span<const Met
                                        std::string_view class_name, std::string_view kind) {
     routes.reserve(rows.size());
     for (const MethodRow& row : rows)
-        if (!routes.try_emplace(Symbol::intern(row.name), EntryRoute{row.entry, row.named, row.datum}).second)
+        if (!routes
+                 .try_emplace(Symbol::intern(row.name), EntryRoute{row.entry, row.named, row.datum})
+                 .second)
             return fmt::format("{} {}.{} is described twice", kind, class_name, row.name);
     return std::nullopt;
 }

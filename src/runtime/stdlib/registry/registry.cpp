@@ -69,7 +69,9 @@ std::span<const std::span<const ImportPath>> described_modules() {
     return modules();
 }
 
-std::span<const HiddenPath> hidden_paths() { return kHiddenPaths; }
+std::span<const HiddenPath> hidden_paths() {
+    return kHiddenPaths;
+}
 
 void add_described_module(std::span<const ImportPath> module) {
     if (modules_read) {

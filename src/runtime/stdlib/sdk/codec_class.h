@@ -19,13 +19,12 @@
 #include "common/result.h"
 #include "runtime/stdlib/sdk/arguments.h"
 #include "runtime/stdlib/sdk/file_arguments.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
-#include "runtime/stdlib/sdk/native_object.h"
 #include "runtime/stdlib/sdk/module.h"
+#include "runtime/stdlib/sdk/native_object.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/value/value.h"
 
 #include <fmt/format.h>
-
 #include <string>
 #include <string_view>
 
@@ -42,7 +41,8 @@ template <typename Codec>
 class CodecClass {
 public:
     // The class at the import path `path`.
-    static constexpr ImportPath import_path(std::string_view path, const Services* provides = nullptr) {
+    static constexpr ImportPath import_path(std::string_view path,
+                                            const Services* provides = nullptr) {
         return {.path = path, .classes = kClasses, .provides = provides};
     }
 
@@ -92,7 +92,8 @@ private:
         std::string operation = fmt::format("{}.load", Codec::kName);
         TRY(require_file_access(call.runtime, operation));
         std::string path = TRY(extract_path(call.positional(), operation));
-        return Codec::decode(TRY(load_text_file(path, "load", call.runtime.largest_text())), options);
+        return Codec::decode(TRY(load_text_file(path, "load", call.runtime.largest_text())),
+                             options);
     }
 
     // The text is made before the file is opened, so a value that cannot

@@ -24,7 +24,8 @@ Result<std::string> extract_path(const Positional& arguments, std::string_view o
     return platform::resolve_fs_path(path_buf_from_value(arguments[0]));
 }
 
-Result<std::string_view> binarystring_to_text(const Positional& arguments, std::string_view operation) {
+Result<std::string_view> binarystring_to_text(const Positional& arguments,
+                                              std::string_view operation) {
     if (arguments.empty())
         return TevoCoreError::thrown_exception(
             ExceptionClass::Type, fmt::format("{} expects BinaryString, got Null", operation));

@@ -25,7 +25,8 @@ Result<std::string> extract_path(const Positional& arguments, std::string_view o
 
 // The text held by the first argument, a BinaryString of UTF-8 bytes (a
 // view of the argument's bytes).
-Result<std::string_view> binarystring_to_text(const Positional& arguments, std::string_view operation);
+Result<std::string_view> binarystring_to_text(const Positional& arguments,
+                                              std::string_view operation);
 
 // A whole file as UTF-8 text, refused beyond `limit` bytes.
 Result<std::string> load_text_file(const std::string& path, std::string_view word,

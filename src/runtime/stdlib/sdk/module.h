@@ -13,8 +13,8 @@
 //   kMethods}}; constexpr ImportPath kPaths[] = {{.path = "std/data/json", .classes = kClasses}};
 
 #include "common/capability.h"
-#include "runtime/value/call_arguments.h"
 #include "runtime/stdlib/sdk/native_runtime.h"
+#include "runtime/value/call_arguments.h"
 
 #include <cstdint>
 #include <optional>
@@ -88,7 +88,8 @@ TevoCoreError unlisted_refusal(Unlisted how, std::string text);
 
 // The refusal of `method`, which `class_name` does not have, in the
 // default text.
-TevoCoreError unsupported_method(Unlisted how, std::string_view method, std::string_view class_name);
+TevoCoreError unsupported_method(Unlisted how, std::string_view method,
+                                 std::string_view class_name);
 
 // A native class. Its objects answer `methods` and the class value its
 // `static_methods`; a name neither lists is dealt with as `unlisted_methods`

@@ -39,8 +39,7 @@ Value make_native_object(const NativeClassShape& shape, NativeFieldTable fields,
 }
 
 Value make_native_object_from_state(const NativeClassShape& shape,
-                                    absl::flat_hash_map<std::string, Value> state,
-                                    Kind dict_kind) {
+                                    absl::flat_hash_map<std::string, Value> state, Kind dict_kind) {
     NativeFieldTable fields;
     fields.reserve(state.size());
     for (const auto& [key, value] : state)

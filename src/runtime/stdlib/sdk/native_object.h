@@ -62,7 +62,6 @@ Value make_native_object(const NativeClassShape& shape, NativeFieldTable fields,
 // the table itself kept as the base value, a Dict of `dict_kind` (Dict or
 // ReadOnlyDict).
 Value make_native_object_from_state(const NativeClassShape& shape,
-                                    absl::flat_hash_map<std::string, Value> state,
-                                    Kind dict_kind);
+                                    absl::flat_hash_map<std::string, Value> state, Kind dict_kind);
 
 } // namespace tevo::stdlib

@@ -35,8 +35,8 @@
 //          std::string name = TRY(call.runtime.render_value(call.positional()[0]));
 //          return Value::string("hello " + name);
 //      }
-//      constexpr FunctionRow kFunctions[] = {{.name = "greet_hello", .entry = hello, .exported_as = "hello"}};
-//      constexpr ImportPath kPaths[] = {{.path = "std/greet", .functions = kFunctions}};
+//      constexpr FunctionRow kFunctions[] = {{.name = "greet_hello", .entry = hello, .exported_as =
+//      "hello"}}; constexpr ImportPath kPaths[] = {{.path = "std/greet", .functions = kFunctions}};
 //      } // namespace
 //      std::span<const ImportPath> import_paths() { return kPaths; }
 //      }
@@ -65,8 +65,8 @@
 #include "runtime/stdlib/sdk/arguments.h"
 #include "runtime/stdlib/sdk/class_values.h"
 #include "runtime/stdlib/sdk/module.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/native_object.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/path_values.h"
 #include "runtime/stdlib/sdk/services.h"
 #include "runtime/stdlib/sdk/values.h"

@@ -27,14 +27,19 @@ static_assert(sizeof(Services) == 5 * sizeof(void*), "a new service is taken in 
 bool take_all(Services& into, const Services& offered) {
     return take(into.time, offered.time) && take(into.json, offered.json) &&
            take(into.certificates, offered.certificates) &&
-           take(into.value_transfer, offered.value_transfer) && take(into.database, offered.database);
+           take(into.value_transfer, offered.value_transfer) &&
+           take(into.database, offered.database);
 }
 
 } // namespace
 
-const Services& services() { return installed; }
+const Services& services() {
+    return installed;
+}
 
-TevoCoreError service_missing(std::string_view module) { return module_not_found(module); }
+TevoCoreError service_missing(std::string_view module) {
+    return module_not_found(module);
+}
 
 std::optional<std::string> install_services(std::span<const std::span<const ImportPath>> modules) {
     Services gathered;

@@ -10,7 +10,8 @@ TevoCoreError unlisted_refusal(Unlisted how, std::string text) {
     return TevoCoreError::thrown(std::move(text));
 }
 
-TevoCoreError unsupported_method(Unlisted how, std::string_view method, std::string_view class_name) {
+TevoCoreError unsupported_method(Unlisted how, std::string_view method,
+                                 std::string_view class_name) {
     return unlisted_refusal(how, fmt::format(fmt::runtime(kUnsupportedMethod), method, class_name));
 }
 

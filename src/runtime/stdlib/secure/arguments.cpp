@@ -1,9 +1,7 @@
 #include "runtime/stdlib/secure/arguments.h"
 
-
-#include <fmt/format.h>
-
 #include <cmath>
+#include <fmt/format.h>
 
 namespace tevo::stdlib::secure {
 
@@ -12,7 +10,9 @@ namespace {
 constexpr double kTwoTo63 = 9223372036854775808.0;
 constexpr double kTwoTo64 = 18446744073709551616.0;
 
-bool is_integral(double number) { return std::isfinite(number) && std::trunc(number) == number; }
+bool is_integral(double number) {
+    return std::isfinite(number) && std::trunc(number) == number;
+}
 
 } // namespace
 
@@ -26,12 +26,14 @@ const Value* entry(const Value& dict, std::string_view key) {
     return found == entries.end() ? nullptr : &through_cells(found->second);
 }
 
-Result<void> argument_count(const Positional& arguments, std::string_view label, size_t minimum, size_t maximum) {
+Result<void> argument_count(const Positional& arguments, std::string_view label, size_t minimum,
+                            size_t maximum) {
     return expect_count_worded(arguments.size(), minimum, maximum, [&] {
         static constexpr std::string_view kCounts[] = {"zero", "one", "two", "three", "four"};
         std::string_view joiner = maximum - minimum == 1 ? " or " : " to ";
         std::string_view noun = maximum == 1 ? "argument" : "arguments";
-        return fmt::format("{} expects {}{}{} {}", label, kCounts[minimum], joiner, kCounts[maximum], noun);
+        return fmt::format("{} expects {}{}{} {}", label, kCounts[minimum], joiner,
+                           kCounts[maximum], noun);
     });
 }
 
@@ -41,13 +43,15 @@ TevoCoreError type_error(std::string_view label, std::string_view expected, cons
         ExceptionClass::Type, fmt::format("{} expects {}, got {}", label, expected, type));
 }
 
-Result<std::string_view> binary_arg(const Value* value, std::string_view label, std::string_view expected) {
+Result<std::string_view> binary_arg(const Value* value, std::string_view label,
+                                    std::string_view expected) {
     if (!value || !value->is(Kind::BinaryString))
         return type_error(label, expected, value);
     return value->text();
 }
 
-Result<std::string_view> string_arg(const Value* value, std::string_view label, std::string_view expected) {
+Result<std::string_view> string_arg(const Value* value, std::string_view label,
+                                    std::string_view expected) {
     if (!value || !value->is_string())
         return type_error(label, expected, value);
     return value->text();
@@ -107,12 +111,14 @@ Result<uint64_t> option_positive_integer(const Value* options, std::string_view 
         return default_value;
     std::string option_label = fmt::format("{} option '{}'", label, name);
     if (!value->is_number() || !is_integral(value->as_number()) || value->as_number() < 0)
-        return TevoCoreError::thrown(fmt::format("{} expects a non-negative integer", option_label));
+        return TevoCoreError::thrown(
+            fmt::format("{} expects a non-negative integer", option_label));
     double number = value->as_number();
     if (number > kTwoTo64)
         return TevoCoreError::thrown(fmt::format("{} length is too large", option_label));
     if (number == 0)
-        return TevoCoreError::thrown(fmt::format("{} option '{}' expects a positive integer", label, name));
+        return TevoCoreError::thrown(
+            fmt::format("{} option '{}' expects a positive integer", label, name));
     return number >= kTwoTo64 ? UINT64_MAX : static_cast<uint64_t>(number);
 }
 

@@ -21,21 +21,28 @@ const Value* argument(const Positional& arguments, size_t index);
 // The entry `key` of a Dict seen through shared cells; nullptr when absent.
 const Value* entry(const Value& dict, std::string_view key);
 // An argument that is present and not Null.
-inline bool given(const Value* value) { return value && !value->is_null(); }
+inline bool given(const Value* value) {
+    return value && !value->is_null();
+}
 // A plain Dict (the read-only Dict is another kind).
-inline bool is_dict(const Value* value) { return value && value->is(Kind::Dict); }
+inline bool is_dict(const Value* value) {
+    return value && value->is(Kind::Dict);
+}
 
 // The count check of methods with optional arguments, a Runtime error:
 // "{label} expects zero or one argument" (0, 1), "one or two arguments"
 // (1, 2), "two or three arguments" (2, 3), "two to four arguments" (2, 4).
-Result<void> argument_count(const Positional& arguments, std::string_view label, size_t minimum, size_t maximum);
+Result<void> argument_count(const Positional& arguments, std::string_view label, size_t minimum,
+                            size_t maximum);
 
 TevoCoreError type_error(std::string_view label, std::string_view expected, const Value* got);
 
 // The bytes of a BinaryString, the text of a String, and an owned copy of
 // a String's bytes (for passwords, wiped by the caller).
-Result<std::string_view> binary_arg(const Value* value, std::string_view label, std::string_view expected);
-Result<std::string_view> string_arg(const Value* value, std::string_view label, std::string_view expected);
+Result<std::string_view> binary_arg(const Value* value, std::string_view label,
+                                    std::string_view expected);
+Result<std::string_view> string_arg(const Value* value, std::string_view label,
+                                    std::string_view expected);
 Result<std::string> string_bytes_arg(const Value* value, std::string_view label);
 
 // An options argument: nullptr when absent or Null, the Dict itself, or

@@ -1,13 +1,11 @@
 // The Secure class: what this host offers, as (family, feature) pairs.
 
+#include "common/number_text.h"
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/value/records.h"
 
-#include "common/number_text.h"
-
 #include <fmt/format.h>
-
 #include <span>
 
 namespace tevo::stdlib::secure {
@@ -86,8 +84,8 @@ Result<Value> secure_require(NativeCall& call) {
     std::string family = capability_part(argument(arguments, 0));
     std::string feature = capability_part(argument(arguments, 1));
     if (!has_capability(family, feature))
-        return TevoCoreError::thrown(fmt::format("Secure capability '{}/{}' is not available on host '{}'",
-                                                 family, feature, kHostWord));
+        return TevoCoreError::thrown(fmt::format(
+            "Secure capability '{}/{}' is not available on host '{}'", family, feature, kHostWord));
     return Value::boolean(true);
 }
 
@@ -101,11 +99,12 @@ Result<Value> secure_capabilities(NativeCall& call) {
         if (family.async_required_entry)
             async_required->entries.insert_or_assign(name, Value::boolean(false));
         table->entries.insert_or_assign(
-            name, name == "random" ? Value::boolean(true)
-                                   : Value::into_shared_if_composite(string_array(family.features)));
+            name, name == "random"
+                      ? Value::boolean(true)
+                      : Value::into_shared_if_composite(string_array(family.features)));
     }
-    table->entries.insert_or_assign("async_required",
-                                    Value::into_shared_if_composite(make_dict(Kind::Dict, async_required)));
+    table->entries.insert_or_assign(
+        "async_required", Value::into_shared_if_composite(make_dict(Kind::Dict, async_required)));
     return make_dict(Kind::Dict, table);
 }
 

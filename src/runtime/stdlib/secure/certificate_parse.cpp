@@ -1,13 +1,12 @@
 // The certificate reader: the few TBSCertificate fields a Certificate
 // object carries, read with the module's DER reader; and PEM blocks.
 
-#include "runtime/stdlib/secure/state_tables.h"
-
 #include "common/utf8.h"
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/stdlib/secure/der.h"
 #include "runtime/stdlib/secure/key_encoding.h"
 #include "runtime/stdlib/secure/pem.h"
+#include "runtime/stdlib/secure/state_tables.h"
 
 #include <fmt/format.h>
 
@@ -87,7 +86,9 @@ Result<std::string> x509_name_string(std::string_view content, std::string_view 
     return text;
 }
 
-int64_t floor_divide(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+int64_t floor_divide(int64_t a, int64_t b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
 
 // Days from 1970-01-01 to a proleptic Gregorian date, in 400-year eras.
 int64_t days_from_civil_local(int64_t year, int64_t month, int64_t day) {
@@ -109,7 +110,9 @@ Result<int64_t> x509_time_epoch(const DerElement& time, std::string_view label) 
     int64_t year = TRY(parse_i64(text.substr(0, year_width), year_width, label));
     if (utc)
         year += year > 49 ? 1900 : 2000;
-    auto field = [&](size_t index) { return parse_i64(text.substr(year_width + 2 * index, 2), 2, label); };
+    auto field = [&](size_t index) {
+        return parse_i64(text.substr(year_width + 2 * index, 2), 2, label);
+    };
     int64_t month = TRY(field(0));
     int64_t day = TRY(field(1));
     int64_t hour = TRY(field(2));
@@ -144,14 +147,17 @@ Result<CertificateState> parse_x509_der(std::string_view der, std::string_view l
     return state;
 }
 
-Result<std::vector<std::string>> certificate_pem_blocks(std::string_view text, std::string_view label) {
+Result<std::vector<std::string>> certificate_pem_blocks(std::string_view text,
+                                                        std::string_view label) {
     std::optional<std::vector<std::string>> blocks = pem_blocks(text, "CERTIFICATE");
     if (!blocks || blocks->empty())
         return TevoCoreError::thrown(fmt::format("{} expects PEM certificate text", label));
     return std::move(*blocks);
 }
 
-std::string certificate_der_to_pem(std::string_view der) { return pem_encode("CERTIFICATE", der); }
+std::string certificate_der_to_pem(std::string_view der) {
+    return pem_encode("CERTIFICATE", der);
+}
 
 std::optional<std::string> certificate_pem_of_state(const Value& state) {
     const Value& table = through_cells(state);

@@ -18,8 +18,8 @@ namespace {
 
 // The states a parse call makes: the first block of PEM text only, or
 // every block; DER is one certificate.
-Result<std::vector<CertificateState>> parsed_certificates(const Positional& arguments, std::string_view name,
-                                                          bool every_block) {
+Result<std::vector<CertificateState>> parsed_certificates(const Positional& arguments,
+                                                          std::string_view name, bool every_block) {
     std::string label = fmt::format("Certificate.{}", name);
     TRY(expect_count(name, arguments.size(), 1));
     const Value* input = argument(arguments, 0);
@@ -43,7 +43,8 @@ Result<std::vector<CertificateState>> parsed_certificates(const Positional& argu
 Result<Value> certificate_public_key(const CertificateState& state) {
     if (state.public_algorithm != kEd25519 && state.public_algorithm != "ecdsa-p256-sha256" &&
         state.public_algorithm != "ecdsa-p384-sha384")
-        return TevoCoreError::thrown("Certificate.public_key certificate public-key algorithm is unsupported");
+        return TevoCoreError::thrown(
+            "Certificate.public_key certificate public-key algorithm is unsupported");
     return public_key_object(state.public_algorithm, state.public_key);
 }
 
@@ -51,7 +52,8 @@ using CertificateMethod = Result<Value> (*)(NativeCall& call, const CertificateS
 
 template <CertificateMethod Method>
 Result<Value> checked_method(NativeCall& call) {
-    CertificateState state = TRY(certificate_state(*call.state, fmt::format("Certificate.{}", call.name)));
+    CertificateState state =
+        TRY(certificate_state(*call.state, fmt::format("Certificate.{}", call.name)));
     return Method(call, state);
 }
 
@@ -69,11 +71,21 @@ Result<Value> date_view(NativeCall& call, const CertificateState& state) {
     return TRY(require_service(services().time))->utc_time(static_cast<double>(state.*Date));
 }
 
-Value subject_of(const CertificateState& state) { return Value::string(state.subject); }
-Value issuer_of(const CertificateState& state) { return Value::string(state.issuer); }
-Value serial_of(const CertificateState& state) { return Value::string(state.serial); }
-Value der_of(const CertificateState& state) { return Value::binary(state.der); }
-Value pem_of(const CertificateState& state) { return Value::string(certificate_der_to_pem(state.der)); }
+Value subject_of(const CertificateState& state) {
+    return Value::string(state.subject);
+}
+Value issuer_of(const CertificateState& state) {
+    return Value::string(state.issuer);
+}
+Value serial_of(const CertificateState& state) {
+    return Value::string(state.serial);
+}
+Value der_of(const CertificateState& state) {
+    return Value::binary(state.der);
+}
+Value pem_of(const CertificateState& state) {
+    return Value::string(certificate_der_to_pem(state.der));
+}
 
 Result<Value> public_key_method(NativeCall& call, const CertificateState& state) {
     TRY(expect_count(call, 0));
@@ -114,14 +126,15 @@ constexpr MethodRow kMethods[] = {
 } // namespace
 
 Value certificate_object(const CertificateState& state) {
-    return native_object("Certificate", {{"der", Value::binary(state.der)},
-                                         {"subject", Value::string(state.subject)},
-                                         {"issuer", Value::string(state.issuer)},
-                                         {"serial", Value::string(state.serial)},
-                                         {"not_before", Value::number(static_cast<double>(state.not_before))},
-                                         {"not_after", Value::number(static_cast<double>(state.not_after))},
-                                         {"public_algorithm", Value::string(state.public_algorithm)},
-                                         {"public_key", Value::binary(state.public_key)}});
+    return native_object("Certificate",
+                         {{"der", Value::binary(state.der)},
+                          {"subject", Value::string(state.subject)},
+                          {"issuer", Value::string(state.issuer)},
+                          {"serial", Value::string(state.serial)},
+                          {"not_before", Value::number(static_cast<double>(state.not_before))},
+                          {"not_after", Value::number(static_cast<double>(state.not_after))},
+                          {"public_algorithm", Value::string(state.public_algorithm)},
+                          {"public_key", Value::binary(state.public_key)}});
 }
 
 Result<CertificateState> certificate_state(const Value& state, std::string_view label) {
@@ -135,8 +148,10 @@ Result<CertificateState> certificate_state(const Value& state, std::string_view 
     result.serial = TRY(string_arg(entry(table, "serial"), label, "String serial"));
     result.not_before = TRY(number_i64(entry(table, "not_before"), label));
     result.not_after = TRY(number_i64(entry(table, "not_after"), label));
-    result.public_algorithm = TRY(string_arg(entry(table, "public_algorithm"), label, "String public_algorithm"));
-    result.public_key = TRY(binary_arg(entry(table, "public_key"), label, "BinaryString public_key"));
+    result.public_algorithm =
+        TRY(string_arg(entry(table, "public_algorithm"), label, "String public_algorithm"));
+    result.public_key =
+        TRY(binary_arg(entry(table, "public_key"), label, "BinaryString public_key"));
     return result;
 }
 
@@ -152,12 +167,14 @@ Result<std::string> certificate_der_arg(const Value& value, std::string_view lab
 }
 
 Result<Value> certificate_parse(NativeCall& call) {
-    std::vector<CertificateState> states = TRY(parsed_certificates(call.positional(), "parse", false));
+    std::vector<CertificateState> states =
+        TRY(parsed_certificates(call.positional(), "parse", false));
     return certificate_object(states.front());
 }
 
 Result<Value> certificate_parse_chain(NativeCall& call) {
-    std::vector<CertificateState> states = TRY(parsed_certificates(call.positional(), "parse_chain", true));
+    std::vector<CertificateState> states =
+        TRY(parsed_certificates(call.positional(), "parse_chain", true));
     std::vector<Value> objects;
     objects.reserve(states.size());
     for (const CertificateState& state : states)
@@ -167,6 +184,8 @@ Result<Value> certificate_parse_chain(NativeCall& call) {
 
 constinit const std::span<const MethodRow> kCertificateMethods = kMethods;
 
-Result<Value> certificate_unsupported_method(NativeCall& call) { return checked_method<unsupported>(call); }
+Result<Value> certificate_unsupported_method(NativeCall& call) {
+    return checked_method<unsupported>(call);
+}
 
 } // namespace tevo::stdlib::secure

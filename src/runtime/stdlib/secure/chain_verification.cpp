@@ -9,13 +9,12 @@
 #include "runtime/stdlib/secure/state_tables.h"
 #include "runtime/value/records.h"
 
-#include <fmt/format.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-
 #include <arpa/inet.h>
 #include <chrono>
 #include <climits>
+#include <fmt/format.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
 
 namespace tevo::stdlib::secure {
 
@@ -48,7 +47,8 @@ std::string_view certificate_verify_reason(std::string_view error_text) {
         return "not-yet-valid";
     if (has("expired"))
         return "expired";
-    if (has("unable to get") || has("self-signed") || has("unable to verify") || has("issuer certificate"))
+    if (has("unable to get") || has("self-signed") || has("unable to verify") ||
+        has("issuer certificate"))
         return "untrusted-root";
     return "invalid-chain";
 }
@@ -61,7 +61,8 @@ Value certificate_verify_result(bool valid, std::string_view reason, const std::
     table->entries.insert_or_assign("error", error ? Value::string(*error) : Value());
     table->entries.insert_or_assign("hostname", hostname ? Value::string(*hostname) : Value());
     table->entries.insert_or_assign("verified_at", Value::number(static_cast<double>(time)));
-    table->entries.insert_or_assign("chain_length", Value::number(static_cast<double>(chain_length)));
+    table->entries.insert_or_assign("chain_length",
+                                    Value::number(static_cast<double>(chain_length)));
     return make_dict(Kind::Dict, table);
 }
 
@@ -91,7 +92,8 @@ Result<void> add_pem_roots(std::string_view text, std::vector<X509Handle>& roots
             continue;
         }
         unsigned long error = ERR_peek_last_error();
-        bool ended = ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE;
+        bool ended =
+            ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE;
         if (!ended || roots.size() == before)
             return failure();
         ERR_clear_error();
@@ -136,8 +138,9 @@ Result<int64_t> verification_time(const Value* value) {
     if (value->is(Kind::Object)) {
         const Value* state = object_state(*value, "Time");
         const Value& table = state ? through_cells(*state) : *value;
-        const Value* epoch = state && (table.is(Kind::Dict) || table.is(Kind::ReadOnlyDict)) ? entry(table, "epoch")
-                                                                                             : nullptr;
+        const Value* epoch = state && (table.is(Kind::Dict) || table.is(Kind::ReadOnlyDict))
+                                 ? entry(table, "epoch")
+                                 : nullptr;
         if (!epoch || !epoch->is_number())
             return TevoCoreError::thrown_exception(
                 ExceptionClass::Type,
@@ -202,7 +205,8 @@ Result<Value> certificate_verify_chain(NativeCall& call) {
         return TevoCoreError::thrown_exception(ExceptionClass::Type,
                                                fmt::format("{} expects Array chain", kLabel));
     if (array_items(*chain).empty())
-        return TevoCoreError::thrown(fmt::format("{} expects a non-empty certificate chain", kLabel));
+        return TevoCoreError::thrown(
+            fmt::format("{} expects a non-empty certificate chain", kLabel));
     std::vector<std::string> chain_der;
     for (const Value& item : array_items(*chain))
         chain_der.push_back(TRY(certificate_der_arg(item, kLabel)));
@@ -253,11 +257,12 @@ Result<Value> certificate_verify_chain(NativeCall& call) {
         return setup_failure("failed");
     const std::string* hostname = options.hostname ? &*options.hostname : nullptr;
     if (verdict == 1)
-        return certificate_verify_result(true, "ok", nullptr, hostname, options.time, chain_der.size());
+        return certificate_verify_result(true, "ok", nullptr, hostname, options.time,
+                                         chain_der.size());
     std::string error = X509_verify_cert_error_string(X509_STORE_CTX_get_error(context.get()));
     ERR_clear_error();
-    return certificate_verify_result(false, certificate_verify_reason(error), &error, hostname, options.time,
-                                     chain_der.size());
+    return certificate_verify_result(false, certificate_verify_reason(error), &error, hostname,
+                                     options.time, chain_der.size());
 }
 
 } // namespace tevo::stdlib::secure

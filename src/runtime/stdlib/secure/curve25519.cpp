@@ -9,7 +9,9 @@ namespace tevo::stdlib::secure {
 
 namespace {
 
-const unsigned char* bytes_of(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+const unsigned char* bytes_of(std::string_view text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
 
 PkeyHandle raw_private(int type, std::string_view key) {
     return PkeyHandle(EVP_PKEY_new_raw_private_key(type, nullptr, bytes_of(key), key.size()));
@@ -25,8 +27,10 @@ std::optional<std::string> public_of(int type, std::string_view private_key) {
     PkeyHandle key = raw_private(type, private_key);
     std::string public_key(kCurve25519KeyLength, '\0');
     size_t length = public_key.size();
-    if (!key || EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(public_key.data()),
-                                            &length) != 1 || length != kCurve25519KeyLength) {
+    if (!key ||
+        EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(public_key.data()),
+                                    &length) != 1 ||
+        length != kCurve25519KeyLength) {
         ERR_clear_error();
         return std::nullopt;
     }
@@ -58,7 +62,9 @@ struct Edwards25519 {
 
 } // namespace
 
-std::optional<std::string> ed25519_public_from_seed(std::string_view seed) { return public_of(EVP_PKEY_ED25519, seed); }
+std::optional<std::string> ed25519_public_from_seed(std::string_view seed) {
+    return public_of(EVP_PKEY_ED25519, seed);
+}
 
 bool ed25519_point_valid(std::string_view public_key) {
     if (public_key.size() != kCurve25519KeyLength)
@@ -77,7 +83,8 @@ bool ed25519_point_valid(std::string_view public_key) {
     // u = y² - 1, v = d·y² + 1, x² = u/v
     bool computed = BN_mod_sqr(u.get(), y.get(), curve.p.get(), context) &&
                     BN_mod_mul(v.get(), u.get(), curve.d.get(), curve.p.get(), context) &&
-                    BN_add_word(v.get(), 1) && BN_mod_sub(u.get(), u.get(), BN_value_one(), curve.p.get(), context) &&
+                    BN_add_word(v.get(), 1) &&
+                    BN_mod_sub(u.get(), u.get(), BN_value_one(), curve.p.get(), context) &&
                     BN_mod_inverse(v.get(), v.get(), curve.p.get(), context) &&
                     BN_mod_mul(x2.get(), u.get(), v.get(), curve.p.get(), context);
     if (!computed) {
@@ -99,10 +106,11 @@ std::optional<std::string> ed25519_sign(std::string_view seed, std::string_view 
     DigestContext context(EVP_MD_CTX_new());
     std::string signature(kEd25519SignatureLength, '\0');
     size_t length = signature.size();
-    bool signed_ok = key && context &&
-                     EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-                     EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                                    bytes_of(message), message.size()) == 1;
+    bool signed_ok =
+        key && context &&
+        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
+                       bytes_of(message), message.size()) == 1;
     if (!signed_ok || length != kEd25519SignatureLength) {
         ERR_clear_error();
         return std::nullopt;
@@ -110,12 +118,14 @@ std::optional<std::string> ed25519_sign(std::string_view seed, std::string_view 
     return signature;
 }
 
-bool ed25519_verify(std::string_view public_key, std::string_view message, std::string_view signature) {
+bool ed25519_verify(std::string_view public_key, std::string_view message,
+                    std::string_view signature) {
     PkeyHandle key = raw_public(EVP_PKEY_ED25519, public_key);
     DigestContext context(EVP_MD_CTX_new());
-    bool valid = key && context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-                 EVP_DigestVerify(context.get(), bytes_of(signature), signature.size(), bytes_of(message),
-                                  message.size()) == 1;
+    bool valid = key && context &&
+                 EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+                 EVP_DigestVerify(context.get(), bytes_of(signature), signature.size(),
+                                  bytes_of(message), message.size()) == 1;
     ERR_clear_error();
     return valid;
 }
@@ -124,7 +134,8 @@ std::optional<std::string> x25519_public_from_private(std::string_view private_k
     return public_of(EVP_PKEY_X25519, private_key);
 }
 
-std::optional<SecretBuffer> x25519_shared_secret(std::string_view private_key, std::string_view peer_public) {
+std::optional<SecretBuffer> x25519_shared_secret(std::string_view private_key,
+                                                 std::string_view peer_public) {
     PkeyHandle own = raw_private(EVP_PKEY_X25519, private_key);
     PkeyHandle peer = raw_public(EVP_PKEY_X25519, peer_public);
     PkeyContext context(own ? EVP_PKEY_CTX_new(own.get(), nullptr) : nullptr);
@@ -135,13 +146,15 @@ std::optional<SecretBuffer> x25519_shared_secret(std::string_view private_key, s
     }
     SecretBuffer secret(kCurve25519KeyLength);
     size_t length = secret.size();
-    if (EVP_PKEY_derive(context.get(), secret.data(), &length) == 1 && length == kCurve25519KeyLength)
+    if (EVP_PKEY_derive(context.get(), secret.data(), &length) == 1 &&
+        length == kCurve25519KeyLength)
         return secret;
     // libcrypto refuses the all-zero result of a small-order peer point
     // rather than return it; that result is what the function yields.
     unsigned long error = ERR_peek_last_error();
     ERR_clear_error();
-    if (ERR_GET_LIB(error) == ERR_LIB_PROV && ERR_GET_REASON(error) == PROV_R_FAILED_DURING_DERIVATION)
+    if (ERR_GET_LIB(error) == ERR_LIB_PROV &&
+        ERR_GET_REASON(error) == PROV_R_FAILED_DURING_DERIVATION)
         return SecretBuffer(kCurve25519KeyLength);
     return std::nullopt;
 }

@@ -21,11 +21,13 @@ std::optional<std::string> ed25519_public_from_seed(std::string_view seed);
 // with x = 0 only when the sign bit is clear.
 bool ed25519_point_valid(std::string_view public_key);
 std::optional<std::string> ed25519_sign(std::string_view seed, std::string_view message);
-bool ed25519_verify(std::string_view public_key, std::string_view message, std::string_view signature);
+bool ed25519_verify(std::string_view public_key, std::string_view message,
+                    std::string_view signature);
 
 // X25519(k, 9) and X25519(k, u); the scalar is clamped on a working copy.
 // A peer of small order gives the all-zero secret.
 std::optional<std::string> x25519_public_from_private(std::string_view private_key);
-std::optional<SecretBuffer> x25519_shared_secret(std::string_view private_key, std::string_view peer_public);
+std::optional<SecretBuffer> x25519_shared_secret(std::string_view private_key,
+                                                 std::string_view peer_public);
 
 } // namespace tevo::stdlib::secure

@@ -1,9 +1,8 @@
 #include "runtime/stdlib/secure/der.h"
 
-#include <fmt/format.h>
-
 #include <charconv>
 #include <cstring>
+#include <fmt/format.h>
 #include <gmp.h>
 #include <vector>
 
@@ -89,7 +88,8 @@ std::string der_oid(std::string_view content) {
             // The first subidentifier holds the first two arcs.
             uint64_t top = !value ? 2 : *value < 40 ? 0 : *value < 80 ? 1 : 2;
             text = fmt::format("{}.{}", top,
-                               value ? fmt::format("{}", *value - top * 40) : large_subidentifier_text(digits, 80));
+                               value ? fmt::format("{}", *value - top * 40)
+                                     : large_subidentifier_text(digits, 80));
         } else {
             text += '.';
             text += value ? fmt::format("{}", *value) : large_subidentifier_text(digits, 0);

@@ -7,24 +7,27 @@
 
 #include "runtime/stdlib/secure/openssl_handles.h"
 
+#include <algorithm>
 #include <openssl/ecdsa.h>
 #include <openssl/err.h>
 #include <openssl/obj_mac.h>
 
-#include <algorithm>
-
 namespace tevo::stdlib::secure {
 
-const EcCurve kP256{"ecdsa-p256-sha256", "1.2.840.10045.3.1.7", NID_X9_62_prime256v1, 32, platform::HashId::sha256,
-                    "P-256"};
-const EcCurve kP384{"ecdsa-p384-sha384", "1.3.132.0.34", NID_secp384r1, 48, platform::HashId::sha384, "P-384"};
+const EcCurve kP256{"ecdsa-p256-sha256",      "1.2.840.10045.3.1.7",
+                    NID_X9_62_prime256v1,     32,
+                    platform::HashId::sha256, "P-256"};
+const EcCurve kP384{"ecdsa-p384-sha384",      "1.3.132.0.34", NID_secp384r1, 48,
+                    platform::HashId::sha384, "P-384"};
 
 namespace {
 
 using EcKeyHandle = OpenSslHandle<EC_KEY, EC_KEY_free>;
 using SignatureHandle = OpenSslHandle<ECDSA_SIG, ECDSA_SIG_free>;
 
-const unsigned char* bytes_of(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+const unsigned char* bytes_of(std::string_view text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
 
 // The group and its order, made once per thread and curve.
 struct Group {
@@ -56,8 +59,10 @@ bool in_range(const Group& group, const BIGNUM* scalar) {
     return !BN_is_zero(scalar) && !BN_is_negative(scalar) && BN_cmp(scalar, group.order) < 0;
 }
 
-std::optional<std::string> point_bytes(const EC_GROUP* group, const EC_POINT* point, BN_CTX* context) {
-    std::string out(EC_POINT_point2oct(group, point, POINT_CONVERSION_UNCOMPRESSED, nullptr, 0, context), '\0');
+std::optional<std::string> point_bytes(const EC_GROUP* group, const EC_POINT* point,
+                                       BN_CTX* context) {
+    std::string out(
+        EC_POINT_point2oct(group, point, POINT_CONVERSION_UNCOMPRESSED, nullptr, 0, context), '\0');
     if (out.empty() || EC_POINT_point2oct(group, point, POINT_CONVERSION_UNCOMPRESSED,
                                           reinterpret_cast<unsigned char*>(out.data()), out.size(),
                                           context) != out.size())
@@ -75,18 +80,21 @@ SecretBuffer int2octets(const BIGNUM* value, size_t length) {
 // The nonce k of RFC 6979 section 3.2 (HMAC_DRBG over the curve's hash).
 // For both curves the hash is as long as the order, so bits2int is the
 // plain big-endian reading.
-BignumHandle rfc6979_nonce(const EcCurve& curve, const Group& group, const BIGNUM* x, std::string_view digest_bytes,
-                           BN_CTX* context) {
+BignumHandle rfc6979_nonce(const EcCurve& curve, const Group& group, const BIGNUM* x,
+                           std::string_view digest_bytes, BN_CTX* context) {
     size_t hash_length = platform::digest_size(curve.hash);
     SecretBuffer x_octets = int2octets(x, curve.scalar_length);
-    BignumHandle h(BN_bin2bn(bytes_of(digest_bytes), static_cast<int>(digest_bytes.size()), nullptr));
+    BignumHandle h(
+        BN_bin2bn(bytes_of(digest_bytes), static_cast<int>(digest_bytes.size()), nullptr));
     if (!h || !BN_nnmod(h.get(), h.get(), group.order, context))
         return nullptr;
     SecretBuffer h_octets = int2octets(h.get(), curve.scalar_length);
 
     std::string v(hash_length, '\x01');
     SecretBuffer k(std::string(hash_length, '\0'));
-    auto hmac = [&](std::string_view message) { return SecretBuffer(platform::hmac_bytes(curve.hash, k.view(), message)); };
+    auto hmac = [&](std::string_view message) {
+        return SecretBuffer(platform::hmac_bytes(curve.hash, k.view(), message));
+    };
     for (char separator : {'\0', '\x01'}) {
         std::string seed = v;
         seed += separator;
@@ -118,8 +126,10 @@ EcKeyHandle key_with_private(const EcCurve& curve, const BIGNUM* scalar, BN_CTX*
     const Group& group = group_of(curve);
     EcKeyHandle key(EC_KEY_new_by_curve_name(curve.nid));
     EcPointHandle point(EC_POINT_new(group.group.get()));
-    if (!key || !point || !EC_POINT_mul(group.group.get(), point.get(), scalar, nullptr, nullptr, context) ||
-        !EC_KEY_set_private_key(key.get(), scalar) || !EC_KEY_set_public_key(key.get(), point.get()))
+    if (!key || !point ||
+        !EC_POINT_mul(group.group.get(), point.get(), scalar, nullptr, nullptr, context) ||
+        !EC_KEY_set_private_key(key.get(), scalar) ||
+        !EC_KEY_set_public_key(key.get(), point.get()))
         return nullptr;
     return key;
 }
@@ -153,7 +163,8 @@ std::optional<std::string> ec_public_from_scalar(const EcCurve& curve, std::stri
     BignumContext context(BN_CTX_new());
     EcPointHandle point(EC_POINT_new(group.group.get()));
     if (!value || !context || !point || !in_range(group, value.get()) ||
-        !EC_POINT_mul(group.group.get(), point.get(), value.get(), nullptr, nullptr, context.get())) {
+        !EC_POINT_mul(group.group.get(), point.get(), value.get(), nullptr, nullptr,
+                      context.get())) {
         ERR_clear_error();
         return std::nullopt;
     }
@@ -165,7 +176,8 @@ std::optional<std::string> ec_decode_point(const EcCurve& curve, std::string_vie
     BignumContext context(BN_CTX_new());
     EcPointHandle point(EC_POINT_new(group.group.get()));
     if (!context || !point ||
-        EC_POINT_oct2point(group.group.get(), point.get(), bytes_of(bytes), bytes.size(), context.get()) != 1 ||
+        EC_POINT_oct2point(group.group.get(), point.get(), bytes_of(bytes), bytes.size(),
+                           context.get()) != 1 ||
         EC_POINT_is_at_infinity(group.group.get(), point.get())) {
         ERR_clear_error();
         return std::nullopt;
@@ -173,7 +185,8 @@ std::optional<std::string> ec_decode_point(const EcCurve& curve, std::string_vie
     return point_bytes(group.group.get(), point.get(), context.get());
 }
 
-std::optional<std::string> ecdsa_sign(const EcCurve& curve, std::string_view scalar, std::string_view message) {
+std::optional<std::string> ecdsa_sign(const EcCurve& curve, std::string_view scalar,
+                                      std::string_view message) {
     const Group& group = group_of(curve);
     std::string digest_bytes = platform::hash_bytes(curve.hash, message);
     BignumContext context(BN_CTX_new());
@@ -185,18 +198,21 @@ std::optional<std::string> ecdsa_sign(const EcCurve& curve, std::string_view sca
     // r = (k·G).x mod n; k⁻¹ = k^(n-2) mod n, in constant time.
     EcPointHandle r_point(EC_POINT_new(group.group.get()));
     BignumHandle r(BN_new()), k_inverse(BN_secure_new()), exponent(BN_new());
-    bool ready = key && k && r_point && r && k_inverse && exponent &&
-                 EC_POINT_mul(group.group.get(), r_point.get(), k.get(), nullptr, nullptr, context.get()) &&
-                 EC_POINT_get_affine_coordinates(group.group.get(), r_point.get(), r.get(), nullptr, context.get()) &&
-                 BN_nnmod(r.get(), r.get(), group.order, context.get()) && !BN_is_zero(r.get()) &&
-                 BN_copy(exponent.get(), group.order) && BN_sub_word(exponent.get(), 2) &&
-                 BN_mod_exp_mont_consttime(k_inverse.get(), k.get(), exponent.get(), group.order, context.get(),
-                                           nullptr);
+    bool ready =
+        key && k && r_point && r && k_inverse && exponent &&
+        EC_POINT_mul(group.group.get(), r_point.get(), k.get(), nullptr, nullptr, context.get()) &&
+        EC_POINT_get_affine_coordinates(group.group.get(), r_point.get(), r.get(), nullptr,
+                                        context.get()) &&
+        BN_nnmod(r.get(), r.get(), group.order, context.get()) && !BN_is_zero(r.get()) &&
+        BN_copy(exponent.get(), group.order) && BN_sub_word(exponent.get(), 2) &&
+        BN_mod_exp_mont_consttime(k_inverse.get(), k.get(), exponent.get(), group.order,
+                                  context.get(), nullptr);
     if (!ready) {
         ERR_clear_error();
         return std::nullopt;
     }
-    SignatureHandle signature(ECDSA_do_sign_ex(bytes_of(digest_bytes), static_cast<int>(digest_bytes.size()),
+    SignatureHandle signature(ECDSA_do_sign_ex(bytes_of(digest_bytes),
+                                               static_cast<int>(digest_bytes.size()),
                                                k_inverse.get(), r.get(), key.get()));
     if (!signature) {
         ERR_clear_error();
@@ -217,12 +233,13 @@ bool ecdsa_verify(const EcCurve& curve, std::string_view point, std::string_view
     EcKeyHandle key(EC_KEY_new_by_curve_name(curve.nid));
     EcPointHandle decoded(EC_POINT_new(group.group.get()));
     std::string digest_bytes = platform::hash_bytes(curve.hash, message);
-    bool valid = context && key && decoded && signature.size() <= INT32_MAX &&
-                 EC_POINT_oct2point(group.group.get(), decoded.get(), bytes_of(point), point.size(), context.get()) ==
-                     1 &&
-                 EC_KEY_set_public_key(key.get(), decoded.get()) == 1 &&
-                 ECDSA_verify(0, bytes_of(digest_bytes), static_cast<int>(digest_bytes.size()), bytes_of(signature),
-                              static_cast<int>(signature.size()), key.get()) == 1;
+    bool valid =
+        context && key && decoded && signature.size() <= INT32_MAX &&
+        EC_POINT_oct2point(group.group.get(), decoded.get(), bytes_of(point), point.size(),
+                           context.get()) == 1 &&
+        EC_KEY_set_public_key(key.get(), decoded.get()) == 1 &&
+        ECDSA_verify(0, bytes_of(digest_bytes), static_cast<int>(digest_bytes.size()),
+                     bytes_of(signature), static_cast<int>(signature.size()), key.get()) == 1;
     ERR_clear_error();
     return valid;
 }

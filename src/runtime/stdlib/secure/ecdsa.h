@@ -41,7 +41,8 @@ std::optional<std::string> ec_public_from_scalar(const EcCurve& curve, std::stri
 std::optional<std::string> ec_decode_point(const EcCurve& curve, std::string_view point);
 
 // The DER signature of the message's digest; deterministic.
-std::optional<std::string> ecdsa_sign(const EcCurve& curve, std::string_view scalar, std::string_view message);
+std::optional<std::string> ecdsa_sign(const EcCurve& curve, std::string_view scalar,
+                                      std::string_view message);
 // False for a point or signature that does not decode as well as for a
 // signature that does not verify.
 bool ecdsa_verify(const EcCurve& curve, std::string_view point, std::string_view message,

@@ -22,7 +22,9 @@ struct KeyAgreementState {
     std::string_view public_key;
 };
 
-TevoCoreError thrown(std::string text) { return TevoCoreError::thrown(std::move(text)); }
+TevoCoreError thrown(std::string text) {
+    return TevoCoreError::thrown(std::move(text));
+}
 
 Result<void> key_agreement_algorithm_option(const Value* options, std::string_view label) {
     const Value* algorithm = options ? entry(*options, "algorithm") : nullptr;
@@ -49,7 +51,8 @@ Result<KeyAgreementState> key_agreement_state(const Value& state, std::string_vi
     result.algorithm = TRY(string_arg(entry(table, "algorithm"), label, "String algorithm"));
     if (result.algorithm != kX25519)
         return TevoCoreError::runtime("KeyAgreement internal algorithm invalid");
-    result.private_key = TRY(binary_arg(entry(table, "private"), label, "BinaryString private key"));
+    result.private_key =
+        TRY(binary_arg(entry(table, "private"), label, "BinaryString private key"));
     result.public_key = TRY(binary_arg(entry(table, "public"), label, "BinaryString public key"));
     return result;
 }
@@ -82,7 +85,8 @@ Result<std::string_view> peer_public_key(const Value* peer, std::string_view lab
     if (!algorithm || !algorithm->is_string() || !public_key || !public_key->is(Kind::BinaryString))
         return TevoCoreError::runtime("PublicKey internal state missing");
     std::string_view name = algorithm->text();
-    if (name != kX25519 && name != kEd25519 && name != "ecdsa-p256-sha256" && name != "ecdsa-p384-sha384")
+    if (name != kX25519 && name != kEd25519 && name != "ecdsa-p256-sha256" &&
+        name != "ecdsa-p384-sha384")
         return TevoCoreError::runtime("PublicKey internal algorithm invalid");
     if (name != kX25519)
         return thrown(fmt::format("{} expects an x25519 public key", label));
@@ -102,12 +106,14 @@ Result<Value> key_agreement_generate(NativeCall& call) {
 }
 
 Result<Value> key_agreement_import_public(NativeCall& call) {
-    std::string_view key = TRY(imported_key(call.positional(), "KeyAgreement.import_public", "public"));
+    std::string_view key =
+        TRY(imported_key(call.positional(), "KeyAgreement.import_public", "public"));
     return public_key_object(kX25519, key);
 }
 
 Result<Value> key_agreement_import_private(NativeCall& call) {
-    std::string_view key = TRY(imported_key(call.positional(), "KeyAgreement.import_private", "private"));
+    std::string_view key =
+        TRY(imported_key(call.positional(), "KeyAgreement.import_private", "private"));
     return key_agreement_key_object_from_private(key);
 }
 

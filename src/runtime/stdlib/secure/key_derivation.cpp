@@ -5,10 +5,9 @@
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/stdlib/secure/secrets.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
+#include <fmt/format.h>
 
 namespace tevo::stdlib::secure {
 
@@ -32,9 +31,12 @@ Result<Value> hkdf_sha256(NativeCall& call) {
     TRY(argument_count(arguments, kLabel, 2, 4));
     std::string_view ikm = TRY(binary_arg(argument(arguments, 0), kLabel, "BinaryString"));
     const Value* length_value = argument(arguments, 1);
-    if (!length_value->is_number() || std::trunc(length_value->as_number()) != length_value->as_number() ||
-        length_value->as_number() < 0 || length_value->as_number() > static_cast<double>(kMaxLength))
-        return TevoCoreError::thrown(fmt::format("{} expects length between 0 and {}", kLabel, kMaxLength));
+    if (!length_value->is_number() ||
+        std::trunc(length_value->as_number()) != length_value->as_number() ||
+        length_value->as_number() < 0 ||
+        length_value->as_number() > static_cast<double>(kMaxLength))
+        return TevoCoreError::thrown(
+            fmt::format("{} expects length between 0 and {}", kLabel, kMaxLength));
     size_t length = static_cast<size_t>(length_value->as_number());
     std::string_view salt = TRY(optional_bytes(argument(arguments, 2), "BinaryString salt"));
     std::string_view info = TRY(optional_bytes(argument(arguments, 3), "BinaryString info"));
@@ -55,7 +57,7 @@ Result<Value> hkdf_sha256(NativeCall& call) {
         std::copy(info.begin(), info.end(), input + previous);
         input[previous + info.size()] = counter;
         platform::hmac_finish(expand, block_input.view().substr(0, previous + info.size() + 1),
-                            output.data() + written);
+                              output.data() + written);
         written += kHashLength;
     }
     output.truncate(length);

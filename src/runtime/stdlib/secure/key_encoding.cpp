@@ -13,15 +13,20 @@ constexpr uint8_t kContext0 = 0xA0;
 constexpr uint8_t kContext1 = 0xA1;
 constexpr uint8_t kImplicit1 = 0x81;
 
-std::string oid_element(std::string_view dotted) { return der_element(kDerOid, der_oid_content(dotted)); }
+std::string oid_element(std::string_view dotted) {
+    return der_element(kDerOid, der_oid_content(dotted));
+}
 
 std::string algorithm_identifier(std::string_view algorithm) {
     if (const EcCurve* curve = ec_curve(algorithm))
-        return der_element(kDerSequence, oid_element(kEcPublicKeyOid) + oid_element(curve->curve_oid));
+        return der_element(kDerSequence,
+                           oid_element(kEcPublicKeyOid) + oid_element(curve->curve_oid));
     return der_element(kDerSequence, oid_element(kEd25519Oid));
 }
 
-std::string bit_string(std::string_view bits) { return der_element(kDerBitString, std::string(1, '\0') + std::string(bits)); }
+std::string bit_string(std::string_view bits) {
+    return der_element(kDerBitString, std::string(1, '\0') + std::string(bits));
+}
 
 // The content of the only element of `der`, a SEQUENCE.
 std::optional<std::string_view> whole_sequence(std::string_view der) {
@@ -32,7 +37,9 @@ std::optional<std::string_view> whole_sequence(std::string_view der) {
     return outer.value().content;
 }
 
-TevoCoreError malformed() { return der_failure(kKeyLabel); }
+TevoCoreError malformed() {
+    return der_failure(kKeyLabel);
+}
 
 // The scalar of a SEC1 ECPrivateKey at full field size.
 Result<SecretBuffer> ec_scalar_from_sec1(const EcCurve& curve, std::string_view content) {
@@ -138,7 +145,8 @@ std::string spki_der(std::string_view algorithm, std::string_view public_key) {
     return der_element(kDerSequence, algorithm_identifier(algorithm) + bit_string(public_key));
 }
 
-std::optional<SecretBuffer> private_key_from_pkcs8(std::string_view algorithm, std::string_view der) {
+std::optional<SecretBuffer> private_key_from_pkcs8(std::string_view algorithm,
+                                                   std::string_view der) {
     Result<SecretBuffer> key = read_pkcs8(algorithm, der);
     if (key.is_error())
         return std::nullopt;
@@ -146,7 +154,8 @@ std::optional<SecretBuffer> private_key_from_pkcs8(std::string_view algorithm, s
 }
 
 // The content of a secret element is built in one wiped buffer.
-SecretBuffer pkcs8_der(std::string_view algorithm, std::string_view private_key, std::string_view public_key) {
+SecretBuffer pkcs8_der(std::string_view algorithm, std::string_view private_key,
+                       std::string_view public_key) {
     SecretBuffer content;
     if (ec_curve(algorithm)) {
         SecretBuffer sec1;
@@ -155,11 +164,15 @@ SecretBuffer pkcs8_der(std::string_view algorithm, std::string_view private_key,
         sec1.append(der_element(kContext1, bit_string(public_key)));
         content.append(der_element(kDerInteger, std::string(1, '\0')));
         content.append(algorithm_identifier(algorithm));
-        content.append(secret_der_element(kDerOctetString, secret_der_element(kDerSequence, sec1.view()).view()).view());
+        content.append(secret_der_element(kDerOctetString,
+                                          secret_der_element(kDerSequence, sec1.view()).view())
+                           .view());
     } else {
         content.append(der_element(kDerInteger, "\x01"));
         content.append(algorithm_identifier(algorithm));
-        content.append(secret_der_element(kDerOctetString, secret_der_element(kDerOctetString, private_key).view()).view());
+        content.append(secret_der_element(kDerOctetString,
+                                          secret_der_element(kDerOctetString, private_key).view())
+                           .view());
         content.append(der_element(kImplicit1, std::string(1, '\0') + std::string(public_key)));
     }
     return secret_der_element(kDerSequence, content.view());

@@ -32,7 +32,9 @@ std::string spki_der(std::string_view algorithm, std::string_view public_key);
 
 // A PKCS#8 PrivateKeyInfo read as `algorithm`: the Ed25519 seed, or the
 // EC scalar at full field size (checked to lie in 1 .. n-1).
-std::optional<SecretBuffer> private_key_from_pkcs8(std::string_view algorithm, std::string_view der);
-SecretBuffer pkcs8_der(std::string_view algorithm, std::string_view private_key, std::string_view public_key);
+std::optional<SecretBuffer> private_key_from_pkcs8(std::string_view algorithm,
+                                                   std::string_view der);
+SecretBuffer pkcs8_der(std::string_view algorithm, std::string_view private_key,
+                       std::string_view public_key);
 
 } // namespace tevo::stdlib::secure

@@ -2,13 +2,12 @@
 // of them with their `_async` twins, and the methods of its five kinds of
 // object.
 
-#include "runtime/stdlib/secure/secure_library.h"
-
 #include "runtime/platform/openssl_library.h"
+#include "runtime/stdlib/sdk/services.h"
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/stdlib/secure/objects.h"
+#include "runtime/stdlib/secure/secure_library.h"
 #include "runtime/stdlib/secure/state_tables.h"
-#include "runtime/stdlib/sdk/services.h"
 
 #include <array>
 #include <utility>
@@ -36,11 +35,15 @@ Result<Value> after_libcrypto(NativeCall& call) {
 
 template <const auto& Rows>
 constexpr auto kWithLibcrypto = []<size_t... Index>(std::index_sequence<Index...>) {
-    return std::array{MethodRow{Rows[Index].name, after_libcrypto<Rows, Index>, Rows[Index].named}...};
-}(std::make_index_sequence<std::size(Rows)>());
+    return std::array{
+        MethodRow{Rows[Index].name, after_libcrypto<Rows, Index>, Rows[Index].named}...};
+}
+(std::make_index_sequence<std::size(Rows)>());
 
 // The display text of objects that hold secrets.
-Result<Value> redacted_display(NativeCall& call) { return redacted_text(*call.state); }
+Result<Value> redacted_display(NativeCall& call) {
+    return redacted_text(*call.state);
+}
 
 constexpr MethodRow kSecure[] = {
     {"has", secure_has},
@@ -67,10 +70,8 @@ constexpr MethodRow kPasswordHash[] = {
     {"default_algorithm", password_hash_default_algorithm},
 };
 constexpr MethodRow kCipher[] = {
-    {"encrypt", cipher_encrypt},
-    {"encrypt_async", async_twin<cipher_encrypt>},
-    {"decrypt", cipher_decrypt},
-    {"decrypt_async", async_twin<cipher_decrypt>},
+    {"encrypt", cipher_encrypt},           {"encrypt_async", async_twin<cipher_encrypt>},
+    {"decrypt", cipher_decrypt},           {"decrypt_async", async_twin<cipher_decrypt>},
     {"generate_key", cipher_generate_key},
 };
 constexpr MethodRow kKeyAgreement[] = {
@@ -131,11 +132,21 @@ constexpr MethodRow kTlsIdentityObject[] = {
 // refuse the name. PrivateKey, PublicKey and SealedBox have no static
 // methods.
 const ClassRows kClasses[] = {
-    {.name = "Secure", .static_methods = kSecure, .unlisted_static_methods = Unlisted::RuntimeError},
-    {.name = "SecureRandom", .static_methods = kSecureRandom, .unlisted_static_methods = Unlisted::RuntimeError},
-    {.name = "PasswordHash", .static_methods = kWithLibcrypto<kPasswordHash>, .unlisted_static_methods = Unlisted::RuntimeError},
-    {.name = "KeyDerivation", .static_methods = kWithLibcrypto<kKeyDerivation>, .unlisted_static_methods = Unlisted::RuntimeError},
-    {.name = "Cipher", .static_methods = kWithLibcrypto<kCipher>, .unlisted_static_methods = Unlisted::RuntimeError},
+    {.name = "Secure",
+     .static_methods = kSecure,
+     .unlisted_static_methods = Unlisted::RuntimeError},
+    {.name = "SecureRandom",
+     .static_methods = kSecureRandom,
+     .unlisted_static_methods = Unlisted::RuntimeError},
+    {.name = "PasswordHash",
+     .static_methods = kWithLibcrypto<kPasswordHash>,
+     .unlisted_static_methods = Unlisted::RuntimeError},
+    {.name = "KeyDerivation",
+     .static_methods = kWithLibcrypto<kKeyDerivation>,
+     .unlisted_static_methods = Unlisted::RuntimeError},
+    {.name = "Cipher",
+     .static_methods = kWithLibcrypto<kCipher>,
+     .unlisted_static_methods = Unlisted::RuntimeError},
     {.name = "KeyAgreement",
      .static_methods = kWithLibcrypto<kKeyAgreement>,
      .methods = kKeyAgreementObject,
@@ -168,6 +179,8 @@ const ImportPath kPaths[] = {{.path = "std/secure", .classes = kClasses, .provid
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::secure

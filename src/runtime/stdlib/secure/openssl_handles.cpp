@@ -1,8 +1,7 @@
 #include "runtime/stdlib/secure/openssl_handles.h"
 
-#include <openssl/err.h>
-
 #include <climits>
+#include <openssl/err.h>
 
 namespace tevo::stdlib::secure {
 

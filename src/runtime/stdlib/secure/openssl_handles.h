@@ -3,6 +3,7 @@
 // Owning handles for libcrypto's objects, each freed on every path, and
 // the text of libcrypto's error queue.
 
+#include <memory>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
@@ -10,8 +11,6 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
-
-#include <memory>
 #include <string>
 
 namespace tevo::stdlib::secure {
@@ -38,7 +37,9 @@ using X509StoreContext = OpenSslHandle<X509_STORE_CTX, X509_STORE_CTX_free>;
 using VerifyParamHandle = OpenSslHandle<X509_VERIFY_PARAM, X509_VERIFY_PARAM_free>;
 using Pkcs12Handle = OpenSslHandle<PKCS12, PKCS12_free>;
 
-inline void free_x509_stack(STACK_OF(X509) * stack) { sk_X509_pop_free(stack, X509_free); }
+inline void free_x509_stack(STACK_OF(X509) * stack) {
+    sk_X509_pop_free(stack, X509_free);
+}
 using X509StackHandle = OpenSslHandle<STACK_OF(X509), free_x509_stack>;
 
 // Everything queued on libcrypto's error stack, as it renders it; the

@@ -28,13 +28,14 @@ Result<std::string> salt_option(const Value* options, std::string_view label) {
     return std::string(TRY(binary_arg(salt, label, "BinaryString salt")));
 }
 
-Result<std::string> encode_hash(PasswordAlgorithm algorithm, const Value* options, std::string_view salt,
-                                std::string_view derived, std::string_view label) {
+Result<std::string> encode_hash(PasswordAlgorithm algorithm, const Value* options,
+                                std::string_view salt, std::string_view derived,
+                                std::string_view label) {
     switch (algorithm) {
     case PasswordAlgorithm::pbkdf2_sha256: {
         Pbkdf2Options costs = TRY(pbkdf2_options(options, label));
-        return fmt::format("$tevo-pbkdf2-sha256$v=1$i={},l={}${}${}", costs.iterations, costs.length,
-                           base64_encode(salt, base64::Alphabet::UrlSafe),
+        return fmt::format("$tevo-pbkdf2-sha256$v=1$i={},l={}${}${}", costs.iterations,
+                           costs.length, base64_encode(salt, base64::Alphabet::UrlSafe),
                            base64_encode(derived, base64::Alphabet::UrlSafe));
     }
     case PasswordAlgorithm::argon2id: {
@@ -45,8 +46,8 @@ Result<std::string> encode_hash(PasswordAlgorithm algorithm, const Value* option
     }
     case PasswordAlgorithm::scrypt: {
         ScryptOptions costs = TRY(scrypt_options(options, label));
-        return fmt::format("$scrypt$ln={},r={},p={},l={}${}${}", costs.log_n, costs.r, costs.p, costs.length,
-                           base64_encode(salt, base64::Alphabet::UrlSafe),
+        return fmt::format("$scrypt$ln={},r={},p={},l={}${}${}", costs.log_n, costs.r, costs.p,
+                           costs.length, base64_encode(salt, base64::Alphabet::UrlSafe),
                            base64_encode(derived, base64::Alphabet::UrlSafe));
     }
     }
@@ -54,7 +55,8 @@ Result<std::string> encode_hash(PasswordAlgorithm algorithm, const Value* option
 }
 
 // Whether the stored costs fall short of the wanted ones.
-Result<bool> weaker_than_wanted(const ParsedPasswordHash& parsed, const Value* options, std::string_view label) {
+Result<bool> weaker_than_wanted(const ParsedPasswordHash& parsed, const Value* options,
+                                std::string_view label) {
     auto stored = [&](std::string_view name) { return parsed.number(name).value_or(0); };
     uint64_t stored_length = parsed.derived.size();
     switch (parsed.algorithm) {
@@ -69,8 +71,8 @@ Result<bool> weaker_than_wanted(const ParsedPasswordHash& parsed, const Value* o
     }
     case PasswordAlgorithm::scrypt: {
         ScryptOptions wanted = TRY(scrypt_options(options, label));
-        return stored("log_n") < wanted.log_n || stored("r") != wanted.r || stored("p") != wanted.p ||
-               stored_length != wanted.length;
+        return stored("log_n") < wanted.log_n || stored("r") != wanted.r ||
+               stored("p") != wanted.p || stored_length != wanted.length;
     }
     }
     return true;
@@ -86,7 +88,8 @@ Result<Value> password_hash(NativeCall& call) {
     const Value* options = TRY(options_arg(argument(arguments, 1), kLabel));
     PasswordAlgorithm algorithm = TRY(password_hash_algorithm(options, kLabel));
     std::string salt = TRY(salt_option(options, kLabel));
-    SecretBuffer derived = TRY(password_hash_derive_bytes(password.view(), algorithm, salt, options, kLabel));
+    SecretBuffer derived =
+        TRY(password_hash_derive_bytes(password.view(), algorithm, salt, options, kLabel));
     return Value::string(TRY(encode_hash(algorithm, options, salt, derived.view(), kLabel)));
 }
 
@@ -95,22 +98,25 @@ Result<Value> password_hash_verify(NativeCall& call) {
     const Positional& arguments = call.positional();
     TRY(expect_count("verify", arguments.size(), 2));
     SecretBuffer password = TRY(password_arg(argument(arguments, 0), kLabel));
-    std::string_view encoded = TRY(string_arg(argument(arguments, 1), kLabel, "String encoded_hash"));
+    std::string_view encoded =
+        TRY(string_arg(argument(arguments, 1), kLabel, "String encoded_hash"));
     std::optional<ParsedPasswordHash> parsed = parse_password_hash(encoded);
     if (!parsed || !within_verify_caps(*parsed))
         return Value::boolean(false);
-    Result<SecretBuffer> derived = password_hash_derive_bytes(password.view(), parsed->algorithm, parsed->salt,
-                                                              &parsed->parameters, kLabel);
+    Result<SecretBuffer> derived = password_hash_derive_bytes(
+        password.view(), parsed->algorithm, parsed->salt, &parsed->parameters, kLabel);
     if (derived.is_error() || derived.value().size() != parsed->derived.size())
         return Value::boolean(false);
-    return Value::boolean(CRYPTO_memcmp(derived.value().data(), parsed->derived.data(), parsed->derived.size()) == 0);
+    return Value::boolean(
+        CRYPTO_memcmp(derived.value().data(), parsed->derived.data(), parsed->derived.size()) == 0);
 }
 
 Result<Value> password_hash_needs_rehash(NativeCall& call) {
     constexpr std::string_view kLabel = "PasswordHash.needs_rehash";
     const Positional& arguments = call.positional();
     TRY(argument_count(arguments, kLabel, 1, 2));
-    std::string_view encoded = TRY(string_arg(argument(arguments, 0), kLabel, "String encoded_hash"));
+    std::string_view encoded =
+        TRY(string_arg(argument(arguments, 0), kLabel, "String encoded_hash"));
     const Value* options = TRY(options_arg(argument(arguments, 1), kLabel));
     PasswordAlgorithm wanted = TRY(password_hash_algorithm(options, kLabel));
     std::optional<ParsedPasswordHash> parsed = parse_password_hash(encoded);
@@ -129,7 +135,8 @@ Result<Value> password_hash_derive_key(NativeCall& call) {
     if (!options)
         return TevoCoreError::thrown(fmt::format("{} expects BinaryString salt", kLabel));
     std::string_view salt = TRY(binary_arg(entry(*options, "salt"), kLabel, "BinaryString salt"));
-    SecretBuffer derived = TRY(password_hash_derive_bytes(password.view(), algorithm, salt, options, kLabel));
+    SecretBuffer derived =
+        TRY(password_hash_derive_bytes(password.view(), algorithm, salt, options, kLabel));
     return secret_value(derived.view());
 }
 

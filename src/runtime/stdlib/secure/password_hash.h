@@ -55,9 +55,9 @@ Result<ScryptOptions> scrypt_options(const Value* options, std::string_view labe
 // The `algorithm` option; absent or Null gives pbkdf2-sha256.
 Result<PasswordAlgorithm> password_hash_algorithm(const Value* options, std::string_view label);
 
-Result<SecretBuffer> password_hash_derive_bytes(std::string_view password, PasswordAlgorithm algorithm,
-                                                std::string_view salt, const Value* options,
-                                                std::string_view label);
+Result<SecretBuffer> password_hash_derive_bytes(std::string_view password,
+                                                PasswordAlgorithm algorithm, std::string_view salt,
+                                                const Value* options, std::string_view label);
 
 // A hash string taken apart. `parameters` maps option names to Numbers,
 // so that the option readers of `hash` serve verification too.
@@ -72,9 +72,11 @@ struct ParsedPasswordHash {
 };
 
 std::optional<ParsedPasswordHash> parse_password_hash(std::string_view text);
-std::optional<absl::flat_hash_map<std::string, std::string>> parse_param_list(std::string_view text);
-std::optional<uint64_t> parse_usize_param(const absl::flat_hash_map<std::string, std::string>& params,
-                                          std::string_view key);
+std::optional<absl::flat_hash_map<std::string, std::string>>
+parse_param_list(std::string_view text);
+std::optional<uint64_t>
+parse_usize_param(const absl::flat_hash_map<std::string, std::string>& params,
+                  std::string_view key);
 
 // Whether a parsed string's costs are small enough to derive from: a
 // stored string chooses its own costs, and one that would run for hours

@@ -1,16 +1,14 @@
 // The cost options of the three password-hash algorithms, and the
 // derivations themselves.
 
-#include "runtime/stdlib/secure/password_hash.h"
-
 #include "runtime/stdlib/secure/arguments.h"
+#include "runtime/stdlib/secure/password_hash.h"
 #include "runtime/stdlib/secure/pbkdf2.h"
 
 #include <argon2.h>
+#include <bit>
 #include <fmt/format.h>
 #include <openssl/evp.h>
-
-#include <bit>
 
 namespace tevo::stdlib::secure {
 
@@ -24,8 +22,8 @@ TevoCoreError scrypt_invalid(std::string_view label) {
     return TevoCoreError::thrown(fmt::format("{} invalid scrypt options", label));
 }
 
-Result<SecretBuffer> derive_pbkdf2(std::string_view password, std::string_view salt, const Value* options,
-                                   std::string_view label) {
+Result<SecretBuffer> derive_pbkdf2(std::string_view password, std::string_view salt,
+                                   const Value* options, std::string_view label) {
     Pbkdf2Options costs = TRY(pbkdf2_options(options, label));
     if (costs.length > kMaxAllocation)
         return TevoCoreError::thrown(fmt::format("{} option 'length' length is too large", label));
@@ -35,13 +33,14 @@ Result<SecretBuffer> derive_pbkdf2(std::string_view password, std::string_view s
 }
 
 // One thread computes every lane: the same hash, and no thread of ours.
-Result<SecretBuffer> derive_argon2id(std::string_view password, std::string_view salt, const Value* options,
-                                     std::string_view label) {
+Result<SecretBuffer> derive_argon2id(std::string_view password, std::string_view salt,
+                                     const Value* options, std::string_view label) {
     Argon2idOptions costs = TRY(argon2id_options(options, label));
     bool valid = costs.memory >= 8 && costs.memory >= 8 * costs.parallelism &&
-                 costs.memory <= kMaxArgon2MemoryKib && costs.iterations >= 1 && costs.iterations <= UINT32_MAX &&
-                 costs.parallelism >= 1 && costs.parallelism <= 16777215 && costs.length >= 4 &&
-                 costs.length <= UINT32_MAX && costs.length <= kMaxAllocation;
+                 costs.memory <= kMaxArgon2MemoryKib && costs.iterations >= 1 &&
+                 costs.iterations <= UINT32_MAX && costs.parallelism >= 1 &&
+                 costs.parallelism <= 16777215 && costs.length >= 4 && costs.length <= UINT32_MAX &&
+                 costs.length <= kMaxAllocation;
     if (!valid)
         return argon2_invalid(label);
     if (password.size() > UINT32_MAX || salt.size() > UINT32_MAX)
@@ -65,20 +64,22 @@ Result<SecretBuffer> derive_argon2id(std::string_view password, std::string_view
     return out;
 }
 
-Result<SecretBuffer> derive_scrypt(std::string_view password, std::string_view salt, const Value* options,
-                                   std::string_view label) {
+Result<SecretBuffer> derive_scrypt(std::string_view password, std::string_view salt,
+                                   const Value* options, std::string_view label) {
     ScryptOptions costs = TRY(scrypt_options(options, label));
     // 128·r·N and 128·r·p are the sizes of scrypt's two buffers.
     bool valid = costs.length >= 10 && costs.length <= 64 && costs.r >= 1 && costs.p >= 1 &&
                  costs.log_n < 16 * costs.r && costs.r <= (uint64_t{1} << 30) / costs.p &&
-                 costs.r * costs.p < (uint64_t{1} << 30) && costs.r <= kMaxScryptBuffer / 128 / costs.cost &&
+                 costs.r * costs.p < (uint64_t{1} << 30) &&
+                 costs.r <= kMaxScryptBuffer / 128 / costs.cost &&
                  costs.r <= kMaxScryptBuffer / 128 / costs.p;
     if (!valid)
         return scrypt_invalid(label);
     uint64_t memory = 128 * costs.r * (costs.cost + 2) + 128 * costs.r * costs.p;
     SecretBuffer out(costs.length);
-    if (EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
-                       salt.size(), costs.cost, costs.r, costs.p, memory, out.data(), out.size()) != 1)
+    if (EVP_PBE_scrypt(password.data(), password.size(),
+                       reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), costs.cost,
+                       costs.r, costs.p, memory, out.data(), out.size()) != 1)
         return TevoCoreError::thrown(fmt::format("{} scrypt failed", label));
     return out;
 }
@@ -107,7 +108,8 @@ Result<PasswordAlgorithm> password_hash_algorithm(const Value* options, std::str
          {PasswordAlgorithm::pbkdf2_sha256, PasswordAlgorithm::argon2id, PasswordAlgorithm::scrypt})
         if (algorithm_name(algorithm) == name)
             return algorithm;
-    return TevoCoreError::thrown(fmt::format("{} password hash algorithm '{}' is not available", label, name));
+    return TevoCoreError::thrown(
+        fmt::format("{} password hash algorithm '{}' is not available", label, name));
 }
 
 Result<Pbkdf2Options> pbkdf2_options(const Value* options, std::string_view label) {
@@ -142,9 +144,9 @@ Result<ScryptOptions> scrypt_options(const Value* options, std::string_view labe
     return costs;
 }
 
-Result<SecretBuffer> password_hash_derive_bytes(std::string_view password, PasswordAlgorithm algorithm,
-                                                std::string_view salt, const Value* options,
-                                                std::string_view label) {
+Result<SecretBuffer> password_hash_derive_bytes(std::string_view password,
+                                                PasswordAlgorithm algorithm, std::string_view salt,
+                                                const Value* options, std::string_view label) {
     switch (algorithm) {
     case PasswordAlgorithm::pbkdf2_sha256: return derive_pbkdf2(password, salt, options, label);
     case PasswordAlgorithm::argon2id: return derive_argon2id(password, salt, options, label);

@@ -1,8 +1,7 @@
 // Reading hash strings, and the cost caps a stored string must keep to.
 
-#include "runtime/stdlib/secure/password_hash.h"
-
 #include "runtime/stdlib/secure/arguments.h"
+#include "runtime/stdlib/secure/password_hash.h"
 #include "runtime/stdlib/secure/unpadded_base64.h"
 #include "runtime/value/records.h"
 
@@ -43,7 +42,8 @@ std::optional<Params> parse_param_list(std::string_view text) {
         size_t equals = piece.find('=');
         if (equals == std::string_view::npos || equals == 0 || equals + 1 == piece.size())
             return std::nullopt;
-        params.insert_or_assign(std::string(piece.substr(0, equals)), std::string(piece.substr(equals + 1)));
+        params.insert_or_assign(std::string(piece.substr(0, equals)),
+                                std::string(piece.substr(equals + 1)));
     }
     return params;
 }
@@ -74,7 +74,8 @@ std::optional<uint64_t> ParsedPasswordHash::number(std::string_view name) const 
     if (!value || !value->is_number())
         return std::nullopt;
     double number = value->as_number();
-    if (!(number >= 0) || number >= 18446744073709551616.0 || static_cast<double>(static_cast<uint64_t>(number)) != number)
+    if (!(number >= 0) || number >= 18446744073709551616.0 ||
+        static_cast<double>(static_cast<uint64_t>(number)) != number)
         return std::nullopt;
     return static_cast<uint64_t>(number);
 }
@@ -93,14 +94,26 @@ std::optional<ParsedPasswordHash> parse_password_hash(std::string_view text) {
     };
     std::optional<Layout> layout;
     if (pieces.size() == 5 && pieces[1] == "scrypt")
-        layout = Layout{PasswordAlgorithm::scrypt, pieces[2], pieces[3], pieces[4], base64::Alphabet::UrlSafe,
+        layout = Layout{PasswordAlgorithm::scrypt,
+                        pieces[2],
+                        pieces[3],
+                        pieces[4],
+                        base64::Alphabet::UrlSafe,
                         {{"ln", "log_n"}, {"r", "r"}, {"p", "p"}, {"l", "length"}}};
     else if (pieces.size() == 6 && pieces[1] == "argon2id" && pieces[2] == "v=19")
-        layout = Layout{PasswordAlgorithm::argon2id, pieces[3], pieces[4], pieces[5], base64::Alphabet::Standard,
+        layout = Layout{PasswordAlgorithm::argon2id,
+                        pieces[3],
+                        pieces[4],
+                        pieces[5],
+                        base64::Alphabet::Standard,
                         {{"m", "memory"}, {"t", "iterations"}, {"p", "parallelism"}}};
     else if (pieces.size() == 6 && pieces[1] == "tevo-pbkdf2-sha256" && pieces[2] == "v=1")
-        layout = Layout{PasswordAlgorithm::pbkdf2_sha256, pieces[3], pieces[4], pieces[5],
-                        base64::Alphabet::UrlSafe, {{"i", "iterations"}, {"l", "length"}}};
+        layout = Layout{PasswordAlgorithm::pbkdf2_sha256,
+                        pieces[3],
+                        pieces[4],
+                        pieces[5],
+                        base64::Alphabet::UrlSafe,
+                        {{"i", "iterations"}, {"l", "length"}}};
     if (!layout)
         return std::nullopt;
 
@@ -113,16 +126,18 @@ std::optional<ParsedPasswordHash> parse_password_hash(std::string_view text) {
         std::optional<uint64_t> value = parse_usize_param(*params, key);
         if (!value)
             return std::nullopt;
-        table->entries.insert_or_assign(std::string(option), Value::number(static_cast<double>(*value)));
+        table->entries.insert_or_assign(std::string(option),
+                                        Value::number(static_cast<double>(*value)));
     }
     std::optional<std::string> salt = base64_decode(layout->salt, layout->alphabet);
     std::optional<std::string> derived = base64_decode(layout->derived, layout->alphabet);
     if (!salt || !derived)
         return std::nullopt;
     if (layout->algorithm == PasswordAlgorithm::argon2id)
-        table->entries.insert_or_assign("length", Value::number(static_cast<double>(derived->size())));
-    return ParsedPasswordHash{layout->algorithm, std::move(*salt), SecretBuffer(std::move(*derived)),
-                              std::move(parameters)};
+        table->entries.insert_or_assign("length",
+                                        Value::number(static_cast<double>(derived->size())));
+    return ParsedPasswordHash{layout->algorithm, std::move(*salt),
+                              SecretBuffer(std::move(*derived)), std::move(parameters)};
 }
 
 bool within_verify_caps(const ParsedPasswordHash& parsed) {
@@ -135,7 +150,8 @@ bool within_verify_caps(const ParsedPasswordHash& parsed) {
     switch (parsed.algorithm) {
     case PasswordAlgorithm::pbkdf2_sha256: return at_most("iterations", kMaxPbkdf2Iterations);
     case PasswordAlgorithm::argon2id:
-        return at_most("memory", kMaxArgon2MemoryKib) && at_most("iterations", kMaxArgon2Iterations) &&
+        return at_most("memory", kMaxArgon2MemoryKib) &&
+               at_most("iterations", kMaxArgon2Iterations) &&
                at_most("parallelism", kMaxArgon2Parallelism);
     case PasswordAlgorithm::scrypt: {
         std::optional<uint64_t> log_n = parsed.number("log_n");

@@ -7,10 +7,9 @@
 
 #include "runtime/platform/hashes.h"
 
+#include <algorithm>
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
-
-#include <algorithm>
 
 namespace tevo::stdlib::secure {
 
@@ -76,8 +75,9 @@ void pbkdf2_hmac_sha256(std::string_view password, std::string_view salt, uint64
     unsigned char t[kDigest];
     for (uint32_t index = 1; length > 0; ++index) {
         // U1 = HMAC(P, S || INT(index))
-        unsigned char counter[4] = {static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
-                                    static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
+        unsigned char counter[4] = {
+            static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
+            static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
         SHA256_CTX state = keyed.inner;
         SHA256_Update(&state, salt.data(), salt.size());
         SHA256_Update(&state, counter, sizeof counter);

@@ -1,8 +1,8 @@
 #include "runtime/stdlib/secure/pem.h"
 
+#include "common/base64.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
-#include "common/base64.h"
 #include "runtime/stdlib/secure/unpadded_base64.h"
 
 #include <fmt/format.h>
@@ -47,7 +47,8 @@ std::optional<std::vector<std::string>> pem_blocks(std::string_view text, std::s
         if (stop == std::string_view::npos)
             return std::nullopt;
         std::optional<std::string> der =
-            base64_decode(without_blanks_and_padding(text.substr(start, stop - start)), base64::Alphabet::Standard);
+            base64_decode(without_blanks_and_padding(text.substr(start, stop - start)),
+                          base64::Alphabet::Standard);
         if (!der)
             return std::nullopt;
         blocks.push_back(std::move(*der));

@@ -6,10 +6,9 @@
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/stdlib/secure/unpadded_base64.h"
 
-#include <fmt/format.h>
-
 #include <cerrno>
 #include <cmath>
+#include <fmt/format.h>
 #include <sys/random.h>
 #include <system_error>
 
@@ -47,7 +46,8 @@ Result<Value> random_int(NativeCall& call) {
     const Positional& arguments = call.positional();
     TRY(expect_count("int", arguments.size(), 1));
     const Value* max = argument(arguments, 0);
-    if (!max->is_number() || !(max->as_number() > 0) || std::trunc(max->as_number()) != max->as_number())
+    if (!max->is_number() || !(max->as_number() > 0) ||
+        std::trunc(max->as_number()) != max->as_number())
         return TevoCoreError::thrown("SecureRandom.int expects a positive integer");
     if (max->as_number() > kMaxRandomInt)
         return TevoCoreError::thrown("SecureRandom.int maximum is too large");
@@ -78,7 +78,8 @@ Result<Value> random_token(NativeCall& call) {
     const Positional& arguments = call.positional();
     TRY(argument_count(arguments, "SecureRandom.token", 0, 1));
     const Value* given_length = argument(arguments, 0);
-    size_t length = given(given_length) ? TRY(random_length(given_length, "SecureRandom.token")) : 32;
+    size_t length =
+        given(given_length) ? TRY(random_length(given_length, "SecureRandom.token")) : 32;
     std::string bytes = TRY(random_string(length));
     return Value::string(base64_encode(bytes, base64::Alphabet::UrlSafe));
 }

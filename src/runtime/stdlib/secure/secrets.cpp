@@ -27,7 +27,9 @@ SecretBuffer::SecretBuffer(std::string&& bytes) : m_bytes(bytes) {
 
 // Moving a short string copies it out of the source's inline buffer and
 // leaves the bytes there: copy, then wipe the source.
-SecretBuffer::SecretBuffer(SecretBuffer&& other) noexcept : m_bytes(other.m_bytes) { other.wipe(); }
+SecretBuffer::SecretBuffer(SecretBuffer&& other) noexcept : m_bytes(other.m_bytes) {
+    other.wipe();
+}
 
 SecretBuffer& SecretBuffer::operator=(SecretBuffer&& other) noexcept {
     if (this != &other) {

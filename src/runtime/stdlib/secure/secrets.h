@@ -26,7 +26,9 @@ public:
     ~SecretBuffer() { wipe(); }
 
     unsigned char* data() { return reinterpret_cast<unsigned char*>(m_bytes.data()); }
-    const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(m_bytes.data()); }
+    const unsigned char* data() const {
+        return reinterpret_cast<const unsigned char*>(m_bytes.data());
+    }
     size_t size() const { return m_bytes.size(); }
     bool empty() const { return m_bytes.empty(); }
     std::string_view view() const { return m_bytes; }

@@ -20,7 +20,8 @@ inline constexpr std::string_view kEd25519 = "ed25519";
 inline constexpr std::string_view kX25519 = "x25519";
 
 Value public_key_object(std::string_view algorithm, std::string_view public_key);
-Value signing_key_object(std::string_view algorithm, std::string_view private_key, std::string_view public_key);
+Value signing_key_object(std::string_view algorithm, std::string_view private_key,
+                         std::string_view public_key);
 
 struct PublicKeyState {
     std::string_view algorithm;
@@ -51,6 +52,7 @@ struct PrivateKeyMaterial {
     SecretBuffer private_key;
     std::string public_key;
 };
-Result<PrivateKeyMaterial> infer_private_key_from_pem(std::string_view text, std::string_view label);
+Result<PrivateKeyMaterial> infer_private_key_from_pem(std::string_view text,
+                                                      std::string_view label);
 
 } // namespace tevo::stdlib::secure

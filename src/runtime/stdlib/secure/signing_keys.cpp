@@ -1,8 +1,6 @@
 // SigningKey's static methods (generate, import_public, import_private),
 // and the key forms and state tables they share with the object methods.
 
-#include "runtime/stdlib/secure/signing.h"
-
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/stdlib/secure/curve25519.h"
 #include "runtime/stdlib/secure/ecdsa.h"
@@ -11,6 +9,7 @@
 #include "runtime/stdlib/secure/objects.h"
 #include "runtime/stdlib/secure/pem.h"
 #include "runtime/stdlib/secure/random.h"
+#include "runtime/stdlib/secure/signing.h"
 
 #include <fmt/format.h>
 
@@ -18,10 +17,13 @@ namespace tevo::stdlib::secure {
 
 namespace {
 
-constexpr std::string_view kSigningAlgorithms[] = {kEd25519, "ecdsa-p256-sha256", "ecdsa-p384-sha384"};
+constexpr std::string_view kSigningAlgorithms[] = {kEd25519, "ecdsa-p256-sha256",
+                                                   "ecdsa-p384-sha384"};
 constexpr size_t kShortestEcScalar = 24;
 
-TevoCoreError thrown(std::string text) { return TevoCoreError::thrown(std::move(text)); }
+TevoCoreError thrown(std::string text) {
+    return TevoCoreError::thrown(std::move(text));
+}
 
 Result<std::string_view> signing_algorithm(const Value* value, std::string_view label) {
     if (!given(value))
@@ -30,11 +32,13 @@ Result<std::string_view> signing_algorithm(const Value* value, std::string_view 
         for (std::string_view name : kSigningAlgorithms)
             if (name == value->text())
                 return name;
-    return thrown(fmt::format("{} only supports ed25519, ecdsa-p256-sha256, and ecdsa-p384-sha384", label));
+    return thrown(
+        fmt::format("{} only supports ed25519, ecdsa-p256-sha256, and ecdsa-p384-sha384", label));
 }
 
 // The `algorithm` option, when the options have one.
-Result<std::optional<std::string_view>> signing_algorithm_option(const Value* options, std::string_view label) {
+Result<std::optional<std::string_view>> signing_algorithm_option(const Value* options,
+                                                                 std::string_view label) {
     const Value* value = options ? entry(*options, "algorithm") : nullptr;
     if (!value)
         return std::optional<std::string_view>();
@@ -46,13 +50,15 @@ std::optional<std::string> public_key_from_pem(std::string_view algorithm, std::
     return der ? public_key_from_spki(algorithm, *der) : std::nullopt;
 }
 
-std::optional<std::string> public_of_private(std::string_view algorithm, std::string_view private_key) {
+std::optional<std::string> public_of_private(std::string_view algorithm,
+                                             std::string_view private_key) {
     if (const EcCurve* curve = ec_curve(algorithm))
         return ec_public_from_scalar(*curve, private_key);
     return ed25519_public_from_seed(private_key);
 }
 
-std::optional<PrivateKeyMaterial> private_key_from_pem(std::string_view algorithm, std::string_view text) {
+std::optional<PrivateKeyMaterial> private_key_from_pem(std::string_view algorithm,
+                                                       std::string_view text) {
     std::optional<std::string> block = first_pem_block(text, "PRIVATE KEY");
     if (!block)
         return std::nullopt;
@@ -63,7 +69,8 @@ std::optional<PrivateKeyMaterial> private_key_from_pem(std::string_view algorith
     std::optional<std::string> public_key = public_of_private(algorithm, private_key->view());
     if (!public_key)
         return std::nullopt;
-    return PrivateKeyMaterial{std::string(algorithm), std::move(*private_key), std::move(*public_key)};
+    return PrivateKeyMaterial{std::string(algorithm), std::move(*private_key),
+                              std::move(*public_key)};
 }
 
 std::optional<std::string_view> algorithm_from_raw_public(std::string_view key) {
@@ -76,7 +83,8 @@ std::optional<std::string_view> algorithm_from_raw_public(std::string_view key) 
     return std::nullopt;
 }
 
-Result<void> validate_raw_public(std::string_view key, std::string_view algorithm, std::string_view label) {
+Result<void> validate_raw_public(std::string_view key, std::string_view algorithm,
+                                 std::string_view label) {
     const EcCurve* curve = ec_curve(algorithm);
     size_t length = curve ? curve->point_length() : kCurve25519KeyLength;
     if (key.size() != length)
@@ -85,7 +93,8 @@ Result<void> validate_raw_public(std::string_view key, std::string_view algorith
         return thrown(fmt::format("{} expects an uncompressed EC public key", label));
     bool decodes = curve ? ec_decode_point(*curve, key).has_value() : ed25519_point_valid(key);
     if (!decodes)
-        return thrown(fmt::format("{} expects a valid {} public key", label, curve ? curve->display_name : "Ed25519"));
+        return thrown(fmt::format("{} expects a valid {} public key", label,
+                                  curve ? curve->display_name : "Ed25519"));
     return {};
 }
 
@@ -128,7 +137,8 @@ Value public_key_object(std::string_view algorithm, std::string_view public_key)
                                        {"public", Value::binary(public_key)}});
 }
 
-Value signing_key_object(std::string_view algorithm, std::string_view private_key, std::string_view public_key) {
+Value signing_key_object(std::string_view algorithm, std::string_view private_key,
+                         std::string_view public_key) {
     return native_object("SigningKey", {{"kind", Value::string("private")},
                                         {"algorithm", Value::string(algorithm)},
                                         {"private", secret_value(private_key)},
@@ -143,7 +153,8 @@ Result<PublicKeyState> public_key_state(const Value& state, std::string_view lab
     std::string_view name = algorithm->text();
     if (name != kX25519 && name != kEd25519 && !ec_curve(name))
         return TevoCoreError::runtime("PublicKey internal algorithm invalid");
-    return PublicKeyState{name, TRY(binary_arg(entry(table, "public"), label, "BinaryString public key"))};
+    return PublicKeyState{
+        name, TRY(binary_arg(entry(table, "public"), label, "BinaryString public key"))};
 }
 
 Result<SigningKeyState> signing_key_state(const Value& state, std::string_view label) {
@@ -152,7 +163,8 @@ Result<SigningKeyState> signing_key_state(const Value& state, std::string_view l
         return TevoCoreError::runtime("SigningKey internal state missing");
     SigningKeyState result;
     result.algorithm = TRY(string_arg(entry(table, "algorithm"), label, "String algorithm"));
-    result.private_key = TRY(binary_arg(entry(table, "private"), label, "BinaryString private key"));
+    result.private_key =
+        TRY(binary_arg(entry(table, "private"), label, "BinaryString private key"));
     result.public_key = TRY(binary_arg(entry(table, "public"), label, "BinaryString public key"));
     return result;
 }
@@ -179,7 +191,8 @@ Result<KeyForm> export_format(const Value* options, std::string_view label) {
     return KeyForm::unsupported;
 }
 
-Result<PrivateKeyMaterial> infer_private_key_from_pem(std::string_view text, std::string_view label) {
+Result<PrivateKeyMaterial> infer_private_key_from_pem(std::string_view text,
+                                                      std::string_view label) {
     for (std::string_view algorithm : kSigningAlgorithms)
         if (std::optional<PrivateKeyMaterial> key = private_key_from_pem(algorithm, text))
             return std::move(*key);
@@ -189,7 +202,8 @@ Result<PrivateKeyMaterial> infer_private_key_from_pem(std::string_view text, std
 Result<Value> signing_key_generate(NativeCall& call) {
     const Positional& arguments = call.positional();
     TRY(argument_count(arguments, "SigningKey.generate", 0, 1));
-    std::string_view algorithm = TRY(signing_algorithm(argument(arguments, 0), "SigningKey.generate"));
+    std::string_view algorithm =
+        TRY(signing_algorithm(argument(arguments, 0), "SigningKey.generate"));
     SecretBuffer private_key(TRY(generated_private_key(algorithm)));
     std::optional<std::string> public_key = public_of_private(algorithm, private_key.view());
     if (!public_key)
@@ -215,10 +229,12 @@ Result<Value> signing_key_import_public(NativeCall& call) {
     }
 
     std::string_view bytes = TRY(binary_arg(key, kLabel, "BinaryString key"));
-    std::optional<std::string_view> algorithm = requested ? requested : algorithm_from_raw_public(bytes);
+    std::optional<std::string_view> algorithm =
+        requested ? requested : algorithm_from_raw_public(bytes);
     if (!algorithm)
-        return thrown(fmt::format(
-            "{} expects a 32-byte Ed25519 key, 65-byte P-256 public key, or 97-byte P-384 public key", kLabel));
+        return thrown(fmt::format("{} expects a 32-byte Ed25519 key, 65-byte P-256 public key, or "
+                                  "97-byte P-384 public key",
+                                  kLabel));
     TRY(validate_raw_public(bytes, *algorithm, kLabel));
     return public_key_object(*algorithm, bytes);
 }
@@ -230,12 +246,14 @@ Result<Value> signing_key_import_private(NativeCall& call) {
         std::string_view text = TRY(string_arg(key, kLabel, "String key"));
         if (!requested) {
             PrivateKeyMaterial material = TRY(infer_private_key_from_pem(text, kLabel));
-            return signing_key_object(material.algorithm, material.private_key.view(), material.public_key);
+            return signing_key_object(material.algorithm, material.private_key.view(),
+                                      material.public_key);
         }
         std::optional<PrivateKeyMaterial> material = private_key_from_pem(*requested, text);
         if (!material)
             return thrown(fmt::format("{} expects PEM private key", kLabel));
-        return signing_key_object(material->algorithm, material->private_key.view(), material->public_key);
+        return signing_key_object(material->algorithm, material->private_key.view(),
+                                  material->public_key);
     }
 
     std::string_view bytes = TRY(binary_arg(key, kLabel, "BinaryString key"));
@@ -243,9 +261,11 @@ Result<Value> signing_key_import_private(NativeCall& call) {
     if (const EcCurve* curve = ec_curve(algorithm)) {
         std::optional<SecretBuffer> scalar =
             bytes.size() >= kShortestEcScalar ? ec_full_scalar(*curve, bytes) : std::nullopt;
-        std::optional<std::string> public_key = scalar ? ec_public_from_scalar(*curve, scalar->view()) : std::nullopt;
+        std::optional<std::string> public_key =
+            scalar ? ec_public_from_scalar(*curve, scalar->view()) : std::nullopt;
         if (!public_key)
-            return thrown(fmt::format("{} expects a valid {} private key", kLabel, curve->display_name));
+            return thrown(
+                fmt::format("{} expects a valid {} private key", kLabel, curve->display_name));
         return signing_key_object(algorithm, scalar->view(), *public_key);
     }
     std::optional<std::string> public_key =

@@ -15,9 +15,15 @@ namespace tevo::stdlib::secure {
 
 namespace {
 
-TevoCoreError signing_key_invalid() { return TevoCoreError::runtime("SigningKey internal state invalid"); }
-TevoCoreError signing_algorithm_invalid() { return TevoCoreError::runtime("SigningKey internal algorithm invalid"); }
-TevoCoreError public_key_invalid() { return TevoCoreError::runtime("PublicKey internal state invalid"); }
+TevoCoreError signing_key_invalid() {
+    return TevoCoreError::runtime("SigningKey internal state invalid");
+}
+TevoCoreError signing_algorithm_invalid() {
+    return TevoCoreError::runtime("SigningKey internal algorithm invalid");
+}
+TevoCoreError public_key_invalid() {
+    return TevoCoreError::runtime("PublicKey internal state invalid");
+}
 
 TevoCoreError unsupported_form(std::string_view label) {
     return TevoCoreError::thrown(fmt::format("{} only supports raw and pem formats", label));
@@ -33,7 +39,8 @@ struct KeyPair {
 Result<KeyPair> key_pair(const SigningKeyState& key) {
     if (const EcCurve* curve = ec_curve(key.algorithm)) {
         std::optional<SecretBuffer> scalar = ec_full_scalar(*curve, key.private_key);
-        std::optional<std::string> point = scalar ? ec_public_from_scalar(*curve, scalar->view()) : std::nullopt;
+        std::optional<std::string> point =
+            scalar ? ec_public_from_scalar(*curve, scalar->view()) : std::nullopt;
         if (!point)
             return signing_key_invalid();
         return KeyPair{std::move(*scalar), std::move(*point)};
@@ -53,7 +60,8 @@ Result<Value> signing_key_sign(NativeCall& call) {
     const Positional& arguments = call.positional();
     TRY(expect_count("sign", arguments.size(), 1));
     SigningKeyState key = TRY(signing_key_state(*call.state, kLabel));
-    std::string_view message = TRY(binary_arg(argument(arguments, 0), kLabel, "BinaryString message"));
+    std::string_view message =
+        TRY(binary_arg(argument(arguments, 0), kLabel, "BinaryString message"));
     std::optional<std::string> signature;
     if (const EcCurve* curve = ec_curve(key.algorithm)) {
         std::optional<SecretBuffer> scalar = ec_full_scalar(*curve, key.private_key);
@@ -99,8 +107,10 @@ Result<Value> public_key_verify(NativeCall& call) {
     const Positional& arguments = call.positional();
     TRY(expect_count("verify", arguments.size(), 2));
     PublicKeyState key = TRY(public_key_state(*call.state, kLabel));
-    std::string_view message = TRY(binary_arg(argument(arguments, 0), kLabel, "BinaryString message"));
-    std::string_view signature = TRY(binary_arg(argument(arguments, 1), kLabel, "BinaryString signature"));
+    std::string_view message =
+        TRY(binary_arg(argument(arguments, 0), kLabel, "BinaryString message"));
+    std::string_view signature =
+        TRY(binary_arg(argument(arguments, 1), kLabel, "BinaryString signature"));
     if (key.algorithm == kX25519)
         return TevoCoreError::thrown(fmt::format("{} expects a signing public key", kLabel));
     if (const EcCurve* curve = ec_curve(key.algorithm))
@@ -123,7 +133,8 @@ Result<Value> public_key_export(NativeCall& call) {
     if (form == KeyForm::raw)
         return Value::binary(key.public_key);
     if (key.algorithm == kX25519)
-        return TevoCoreError::thrown(fmt::format("{} only supports raw format for x25519 public keys", kLabel));
+        return TevoCoreError::thrown(
+            fmt::format("{} only supports raw format for x25519 public keys", kLabel));
     std::optional<std::string> public_key;
     if (const EcCurve* curve = ec_curve(key.algorithm))
         public_key = ec_decode_point(*curve, key.public_key);

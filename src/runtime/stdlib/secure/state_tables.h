@@ -51,7 +51,8 @@ Result<std::string> certificate_der_arg(const Value& value, std::string_view lab
 
 // The DER of each "CERTIFICATE" block of PEM text, in order; "{label}
 // expects PEM certificate text" when there is none or one is damaged.
-Result<std::vector<std::string>> certificate_pem_blocks(std::string_view text, std::string_view label);
+Result<std::vector<std::string>> certificate_pem_blocks(std::string_view text,
+                                                        std::string_view label);
 std::string certificate_der_to_pem(std::string_view der);
 // The PEM of the DER a Certificate state table holds; nothing when it
 // holds none (what the HTTP client's trust roots take, as a service).

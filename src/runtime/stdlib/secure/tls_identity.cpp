@@ -1,30 +1,29 @@
 // TlsIdentity: a client certificate with its private key (and further
 // certificates to present), from PEM text or a PKCS#12 bundle.
 
+#include "common/utf8.h"
 #include "runtime/stdlib/secure/arguments.h"
 #include "runtime/stdlib/secure/methods.h"
 #include "runtime/stdlib/secure/openssl_handles.h"
 #include "runtime/stdlib/secure/signing.h"
 #include "runtime/stdlib/secure/state_tables.h"
 
-#include "common/utf8.h"
-
-#include <fmt/format.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/provider.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fmt/format.h>
 #include <mutex>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/provider.h>
 
 namespace tevo::stdlib::secure {
 
 namespace {
 
-Value tls_identity_object(std::string_view cert_pem, std::string_view key_pem, std::string_view password,
-                          std::string_view chain_pem, std::string_view source) {
+Value tls_identity_object(std::string_view cert_pem, std::string_view key_pem,
+                          std::string_view password, std::string_view chain_pem,
+                          std::string_view source) {
     return native_object("TlsIdentity", {{"cert_pem", Value::string(cert_pem)},
                                          {"key_pem", secret_value(key_pem, Kind::String)},
                                          {"chain_pem", Value::string(chain_pem)},
@@ -97,7 +96,8 @@ std::optional<std::string> certificate_pem(X509* certificate) {
 // memory when freed.
 std::optional<SecretBuffer> private_key_pem(EVP_PKEY* key) {
     BioHandle bio(BIO_new(BIO_s_secmem()));
-    if (!bio || PEM_write_bio_PKCS8PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1)
+    if (!bio ||
+        PEM_write_bio_PKCS8PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1)
         return std::nullopt;
     std::optional<std::string> text = pem_text(bio.get());
     if (!text)
@@ -118,8 +118,9 @@ TevoCoreError pkcs12_error(std::string_view what) {
 
 Result<Pkcs12Contents> read_pkcs12(std::string_view bytes, const SecretBuffer& password) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    Pkcs12Handle bundle(bytes.size() <= LONG_MAX ? d2i_PKCS12(nullptr, &data, static_cast<long>(bytes.size()))
-                                                 : nullptr);
+    Pkcs12Handle bundle(bytes.size() <= LONG_MAX
+                            ? d2i_PKCS12(nullptr, &data, static_cast<long>(bytes.size()))
+                            : nullptr);
     if (!bundle)
         return pkcs12_error("expects PKCS#12 data");
     load_pkcs12_providers();
@@ -145,7 +146,8 @@ std::optional<PrivateKeyMaterial> decrypted_private_key(const TlsIdentityState& 
     ERR_clear_error();
     if (!pem)
         return std::nullopt;
-    Result<PrivateKeyMaterial> material = infer_private_key_from_pem(pem->view(), "TlsIdentity.private_key");
+    Result<PrivateKeyMaterial> material =
+        infer_private_key_from_pem(pem->view(), "TlsIdentity.private_key");
     if (material.is_error())
         return std::nullopt;
     return std::move(material.value());
@@ -159,8 +161,10 @@ Result<TlsIdentityState> tls_identity_state(const Value& state, std::string_view
         return TevoCoreError::runtime("TlsIdentity internal state missing");
     TlsIdentityState result;
     result.cert_pem = TRY(string_arg(entry(table, "cert_pem"), label, "String cert_pem"));
-    result.key_pem = SecretBuffer(TRY(string_arg(entry(table, "key_pem"), label, "String key_pem")));
-    result.password = SecretBuffer(TRY(string_arg(entry(table, "password"), label, "String password")));
+    result.key_pem =
+        SecretBuffer(TRY(string_arg(entry(table, "key_pem"), label, "String key_pem")));
+    result.password =
+        SecretBuffer(TRY(string_arg(entry(table, "password"), label, "String password")));
     if (const Value* chain = entry(table, "chain_pem"); chain && chain->is_string())
         result.chain_pem = std::string(chain->text());
     return result;
@@ -170,8 +174,10 @@ Result<Value> tls_identity_from_pem(NativeCall& call) {
     constexpr std::string_view kLabel = "TlsIdentity.from_pem";
     const Positional& arguments = call.positional();
     TRY(argument_count(arguments, kLabel, 2, 3));
-    std::string_view certificate_text = TRY(string_arg(argument(arguments, 0), kLabel, "String certificate_pem"));
-    std::string_view key_text = TRY(string_arg(argument(arguments, 1), kLabel, "String private_key_pem"));
+    std::string_view certificate_text =
+        TRY(string_arg(argument(arguments, 0), kLabel, "String certificate_pem"));
+    std::string_view key_text =
+        TRY(string_arg(argument(arguments, 1), kLabel, "String private_key_pem"));
     std::string_view password = TRY(password_arg(argument(arguments, 2), kLabel));
     std::vector<std::string> blocks = TRY(certificate_pem_blocks(certificate_text, kLabel));
     TRY(parse_x509_der(blocks.front(), kLabel));
@@ -180,7 +186,8 @@ Result<Value> tls_identity_from_pem(NativeCall& call) {
     std::string chain;
     for (const std::string& der : blocks)
         chain += certificate_der_to_pem(der);
-    return tls_identity_object(certificate_der_to_pem(blocks.front()), key_text, password, chain, "pem");
+    return tls_identity_object(certificate_der_to_pem(blocks.front()), key_text, password, chain,
+                               "pem");
 }
 
 Result<Value> tls_identity_from_pkcs12(NativeCall& call) {
@@ -219,15 +226,17 @@ Result<Value> tls_identity_private_key(NativeCall& call) {
     TRY(expect_count(call, 0));
     TlsIdentityState state = TRY(tls_identity_state(*call.state, kLabel));
     if (state.password.empty()) {
-        Result<PrivateKeyMaterial> plain_key = infer_private_key_from_pem(state.key_pem.view(), kLabel);
+        Result<PrivateKeyMaterial> plain_key =
+            infer_private_key_from_pem(state.key_pem.view(), kLabel);
         if (!plain_key.is_error())
-            return signing_key_object(plain_key.value().algorithm, plain_key.value().private_key.view(),
+            return signing_key_object(plain_key.value().algorithm,
+                                      plain_key.value().private_key.view(),
                                       plain_key.value().public_key);
     }
     std::optional<PrivateKeyMaterial> key = decrypted_private_key(state);
     if (!key)
-        return TevoCoreError::thrown(
-            "TlsIdentity.private_key only supports Ed25519, ECDSA P-256, and ECDSA P-384 private keys");
+        return TevoCoreError::thrown("TlsIdentity.private_key only supports Ed25519, ECDSA P-256, "
+                                     "and ECDSA P-384 private keys");
     return signing_key_object(key->algorithm, key->private_key.view(), key->public_key);
 }
 

@@ -63,6 +63,8 @@ constexpr ImportPath kPaths[] = {{.path = "std/string", .functions = kFunctions}
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::string

@@ -54,7 +54,8 @@ void append_scaled(std::string& out, double magnitude, uint64_t precision) {
 bool append_exact_fixed(std::string& out, double value, uint64_t precision) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     double magnitude = std::fabs(value);
-    if (precision >= std::size(kPowers) || magnitude > 1e15 || (magnitude != 0 && magnitude < 1e-200))
+    if (precision >= std::size(kPowers) || magnitude > 1e15 ||
+        (magnitude != 0 && magnitude < 1e-200))
         return false;
     double scale = kPowers[precision];
     double scaled = magnitude * scale;
@@ -96,7 +97,8 @@ void append_shortest_fixed(std::string& out, double value) {
     // would keep every exact digit of an integral value above 2^53, where
     // fewer digits and zeros read back just as well.
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string_view scientific(buffer, static_cast<size_t>(result.ptr - buffer));
     if (scientific.front() == '-') {
         out += '-';

@@ -111,7 +111,8 @@ Result<Value> replace(NativeRuntime& runtime, Positional& arguments) {
     uint64_t matches_at_most = compiled.global ? uint64_t{subject.size()} + 1 : 1;
     uint64_t largest = expansion.largest_size(subject.size());
     const size_t limit = runtime.largest_text();
-    if (subject.size() > limit || (largest > 0 && matches_at_most > (limit - subject.size()) / largest))
+    if (subject.size() > limit ||
+        (largest > 0 && matches_at_most > (limit - subject.size()) / largest))
         TRY(check_replaced_size(regex, subject, compiled.global, expansion, limit));
 
     std::string result;
@@ -134,7 +135,8 @@ Result<Value> replace(NativeRuntime& runtime, Positional& arguments) {
 
 Result<Value> pattern_to_regexp(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
-    bool ignore_case = arguments.size() > 1 && arguments[1].is(Kind::Boolean) && arguments[1].as_boolean();
+    bool ignore_case =
+        arguments.size() > 1 && arguments[1].is(Kind::Boolean) && arguments[1].as_boolean();
     return Value::regexp(text.text(), ignore_case ? "i" : "");
 }
 

@@ -131,8 +131,10 @@ Result<Value> chomp(NativeRuntime& runtime, Positional& arguments) {
 Result<Value> pad(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
     uint64_t width = TRY(count_argument(runtime, arguments[1]));
-    Value fill = arguments.size() > 2 ? TRY(text_argument(runtime, arguments[2])) : Value::string(" ");
-    Value side = arguments.size() > 3 ? TRY(text_argument(runtime, arguments[3])) : Value::string("right");
+    Value fill =
+        arguments.size() > 2 ? TRY(text_argument(runtime, arguments[2])) : Value::string(" ");
+    Value side =
+        arguments.size() > 3 ? TRY(text_argument(runtime, arguments[3])) : Value::string("right");
     std::string_view body = text.text();
     std::string_view unit = fill.text();
     if (body.size() >= width || unit.empty())
@@ -145,7 +147,8 @@ Result<Value> pad(NativeRuntime& runtime, Positional& arguments) {
     std::string padding(unit);
     padding.reserve(missing + unit.size());
     while (padding.size() < missing)
-        padding.append(padding, 0, std::min(padding.size(), missing + unit.size() - padding.size()));
+        padding.append(padding, 0,
+                       std::min(padding.size(), missing + unit.size() - padding.size()));
     size_t cut = missing;
     while (cut > 0 && !utf8::starts_scalar(padding[cut]))
         --cut;
@@ -185,7 +188,8 @@ Result<Value> chr(NativeRuntime& runtime, Positional& arguments) {
 
 Result<Value> ord(NativeRuntime& runtime, Positional& arguments) {
     Value text = TRY(text_argument(runtime, arguments[0]));
-    int64_t position = arguments.size() > 1 ? TRY(integer_argument(runtime, arguments[1], "ord()")) : 0;
+    int64_t position =
+        arguments.size() > 1 ? TRY(integer_argument(runtime, arguments[1], "ord()")) : 0;
     if (position < 0 || static_cast<uint64_t>(position) >= text.character_count())
         return TevoCoreError::runtime("ord() index out of range");
     std::string_view view = text.text();

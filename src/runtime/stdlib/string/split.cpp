@@ -44,10 +44,12 @@ Pieces split_at_byte(std::string_view text, char separator, uint64_t limit) {
     const char* start = text.data();
     const char* end = start + text.size();
     while (room_for_more(pieces, limit)) {
-        auto* found = static_cast<const char*>(std::memchr(start, separator, static_cast<size_t>(end - start)));
+        auto* found = static_cast<const char*>(
+            std::memchr(start, separator, static_cast<size_t>(end - start)));
         if (!found)
             break;
-        pieces.push_back(Value::string(std::string_view(start, static_cast<size_t>(found - start))));
+        pieces.push_back(
+            Value::string(std::string_view(start, static_cast<size_t>(found - start))));
         start = found + 1;
     }
     pieces.push_back(Value::string(std::string_view(start, static_cast<size_t>(end - start))));

@@ -135,14 +135,13 @@ char32_t character_code(double number) {
     return static_cast<char32_t>(code);
 }
 
-Result<void> format_number(const Directive& directive, double number, std::string& piece, size_t limit) {
+Result<void> format_number(const Directive& directive, double number, std::string& piece,
+                           size_t limit) {
     switch (directive.conversion) {
     case 'c':
         utf8::append(piece, character_code(number));
         return pad_formatted(piece, directive.width, limit);
-    case 'd':
-        append_integer(piece, number);
-        break;
+    case 'd': append_integer(piece, number); break;
     default: // 'f'
         if (directive.precision) {
             if (fixed_length_bound(*directive.precision) > limit)
@@ -168,7 +167,8 @@ Result<void> format_value(NativeRuntime& runtime, const Directive& directive, co
     return format_number(directive, TRY(runtime.value_to_number(value)), piece, limit);
 }
 
-Result<void> splice(std::string& text, size_t start, size_t length, std::string_view piece, size_t limit) {
+Result<void> splice(std::string& text, size_t start, size_t length, std::string_view piece,
+                    size_t limit) {
     if (piece.size() > limit || text.size() - length > limit - piece.size())
         return text_too_large("sprint", limit);
     text.replace(start, length, piece);

@@ -136,7 +136,8 @@ void append_title_word(std::string& out, std::string_view word) {
         return;
     auto first = static_cast<unsigned char>(word[0]);
     if (first < 0x80) {
-        out += first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : static_cast<char>(first);
+        out +=
+            first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : static_cast<char>(first);
         out += word.substr(1);
         return;
     }

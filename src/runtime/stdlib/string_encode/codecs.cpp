@@ -14,10 +14,10 @@ struct NamedCodec {
 };
 
 constexpr NamedCodec kNames[] = {
-    {"UTF8", Codec::Utf8},          {"UTF-8", Codec::Utf8},        {"UTF16", Codec::Utf16},
-    {"UTF-16", Codec::Utf16},       {"UTF-16BE", Codec::Utf16},    {"UTF32", Codec::Utf32},
-    {"UTF-32", Codec::Utf32},       {"UTF-32BE", Codec::Utf32},    {"LATIN", Codec::Latin1},
-    {"LATIN1", Codec::Latin1},      {"LATIN-1", Codec::Latin1},    {"ISO8859-1", Codec::Latin1},
+    {"UTF8", Codec::Utf8},         {"UTF-8", Codec::Utf8},     {"UTF16", Codec::Utf16},
+    {"UTF-16", Codec::Utf16},      {"UTF-16BE", Codec::Utf16}, {"UTF32", Codec::Utf32},
+    {"UTF-32", Codec::Utf32},      {"UTF-32BE", Codec::Utf32}, {"LATIN", Codec::Latin1},
+    {"LATIN1", Codec::Latin1},     {"LATIN-1", Codec::Latin1}, {"ISO8859-1", Codec::Latin1},
     {"ISO-8859-1", Codec::Latin1},
 };
 

@@ -14,14 +14,14 @@ namespace {
 
 // What differs between the two directions.
 struct Direction {
-    std::string_view name;      // "encode" or "decode"
+    std::string_view name; // "encode" or "decode"
     std::string_view count_error;
     Kind input;
     std::string_view input_name;
 };
 
-constexpr Direction kEncode{"encode", "encode expects a String and an encoding name",
-                            Kind::String, "String"};
+constexpr Direction kEncode{"encode", "encode expects a String and an encoding name", Kind::String,
+                            "String"};
 constexpr Direction kDecode{"decode", "decode expects a BinaryString and an encoding name",
                             Kind::BinaryString, "BinaryString"};
 
@@ -80,6 +80,8 @@ constexpr ImportPath kPaths[] = {
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::string_encode

@@ -94,6 +94,8 @@ constexpr ImportPath kPaths[] = {{.path = "std/task", .functions = kFunctions, .
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::task

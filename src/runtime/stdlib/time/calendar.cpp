@@ -1,10 +1,9 @@
 #include "runtime/stdlib/time/calendar.h"
 
+#include <algorithm>
 #include <date/date.h>
 #include <date/iso_week.h>
 #include <fmt/format.h>
-
-#include <algorithm>
 #include <optional>
 
 namespace tevo::stdlib::time {
@@ -57,7 +56,8 @@ TevoCoreError invalid_reading(const WallParts& parts) {
 } // namespace
 
 const CalendarSeconds kFirstSecond = day_number(civil(kMinYear, 1, 1)) * kSecondsPerDay;
-const CalendarSeconds kLastSecond = day_number(civil(kMaxYear, 12, 31)) * kSecondsPerDay + kSecondsPerDay - 1;
+const CalendarSeconds kLastSecond =
+    day_number(civil(kMaxYear, 12, 31)) * kSecondsPerDay + kSecondsPerDay - 1;
 
 TevoCoreError out_of_range() {
     return TevoCoreError::runtime("Time out of range");
@@ -85,7 +85,8 @@ Result<CalendarSeconds> naive_from_parts(const WallParts& parts) {
         return TevoCoreError::runtime("Invalid date");
     if (parts.hour >= 24 || parts.minute >= 60 || parts.second >= 60)
         return TevoCoreError::runtime("Invalid time");
-    return day_number(*date) * kSecondsPerDay + parts.hour * 3600 + parts.minute * 60 + parts.second;
+    return day_number(*date) * kSecondsPerDay + parts.hour * 3600 + parts.minute * 60 +
+           parts.second;
 }
 
 bool is_leap_year(int32_t year) {
@@ -162,8 +163,7 @@ Result<IsoWeek> local_week(const WallParts& parts) {
         shift = -kCycleYears;
     }
     iso_week::year_weeknum_weekday week{date::sys_days{date::days{days}}};
-    return IsoWeek{static_cast<int>(week.year()) + shift,
-                   static_cast<unsigned>(week.weeknum())};
+    return IsoWeek{static_cast<int>(week.year()) + shift, static_cast<unsigned>(week.weeknum())};
 }
 
 Result<uint32_t> local_day_of_month_for_display(const WallParts& parts) {
@@ -187,7 +187,8 @@ double julian_day(const WallParts& parts) {
     int64_t a = parts.month <= 2 ? 1 : 0;
     int64_t y = int64_t{parts.year} + 4800 - a;
     int64_t m = int64_t{parts.month} + 12 * a - 3;
-    int64_t day_number = parts.day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+    int64_t day_number =
+        parts.day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
     double seconds = 3600.0 * parts.hour + 60.0 * parts.minute + parts.second;
     return static_cast<double>(day_number) + seconds / 86400 - 0.5;
 }

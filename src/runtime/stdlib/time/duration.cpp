@@ -4,9 +4,8 @@
 #include "runtime/stdlib/time/time_objects.h"
 #include "runtime/value/records.h"
 
-#include <fmt/format.h>
-
 #include <cmath>
+#include <fmt/format.h>
 
 namespace tevo::stdlib::time {
 
@@ -109,7 +108,8 @@ Result<Value> add_elapsed(NativeCall& call, const Zone& zone, double epoch, doub
     return time_object_in(zone, epoch + scale * count);
 }
 
-Result<Value> calendar_add(NativeCall& call, const Zone& zone, double epoch, CalendarFactors factors) {
+Result<Value> calendar_add(NativeCall& call, const Zone& zone, double epoch,
+                           CalendarFactors factors) {
     TRY(expect_count(call, 1));
     int64_t count = truncate_to_int32(TRY(call.runtime.value_to_number(call.positional()[0])));
     WallParts parts = TRY(reading_with_fraction(zone, epoch));

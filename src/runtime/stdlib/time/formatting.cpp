@@ -98,7 +98,8 @@ void append_clock(std::string& out, const WallParts& parts) {
 
 } // namespace
 
-std::string format_strftime(const Zone& zone, const Zone::Reading& reading, std::string_view pattern) {
+std::string format_strftime(const Zone& zone, const Zone::Reading& reading,
+                            std::string_view pattern) {
     const WallParts& parts = reading.parts;
     std::string out;
     out.reserve(pattern.size() + 16);

@@ -27,8 +27,8 @@ constexpr MethodRow kTimeZoneMethods[] = {
 };
 
 constexpr MethodRow kDurationStatics[] = {
-    {"years", duration_single},   {"months", duration_single},  {"weeks", duration_single},
-    {"days", duration_single},    {"hours", duration_single},   {"minutes", duration_single},
+    {"years", duration_single},   {"months", duration_single}, {"weeks", duration_single},
+    {"days", duration_single},    {"hours", duration_single},  {"minutes", duration_single},
     {"seconds", duration_single},
 };
 constexpr MethodRow kDurationMethods[] = {
@@ -85,6 +85,8 @@ constexpr ImportPath kPaths[] = {{.path = "std/time", .classes = kClasses, .prov
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::time

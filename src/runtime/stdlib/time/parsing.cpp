@@ -23,9 +23,8 @@ constexpr std::string_view kOrdinalPattern =
     R"((?i)(?:[A-Za-z]+\.?\s+)?(\d{1,2})(?:st|nd|rd|th)\s+([A-Za-z]{3}),\s+(\d{4}))";
 
 constexpr std::string_view kWeekdayWords[] = {
-    "sun",    "mon",    "tue",     "wed",       "thu",      "fri",    "sat",      "tues",  "weds",
-    "thur",   "thurs",  "sunday",  "monday",    "tuesday",  "wednesday", "thursday", "friday",
-    "saturday",
+    "sun",  "mon",   "tue",    "wed",    "thu",     "fri",       "sat",      "tues",   "weds",
+    "thur", "thurs", "sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday",
 };
 
 struct MonthWord {
@@ -33,10 +32,10 @@ struct MonthWord {
     uint32_t month;
 };
 constexpr MonthWord kMonthWords[] = {
-    {"jan", 1},      {"feb", 2},       {"mar", 3},      {"apr", 4},       {"may", 5},
-    {"jun", 6},      {"jul", 7},       {"aug", 8},      {"sep", 9},       {"oct", 10},
-    {"nov", 11},     {"dec", 12},      {"june", 6},     {"july", 7},      {"sept", 9},
-    {"march", 3},    {"april", 4},     {"august", 8},   {"january", 1},   {"october", 10},
+    {"jan", 1},      {"feb", 2},       {"mar", 3},       {"apr", 4},       {"may", 5},
+    {"jun", 6},      {"jul", 7},       {"aug", 8},       {"sep", 9},       {"oct", 10},
+    {"nov", 11},     {"dec", 12},      {"june", 6},      {"july", 7},      {"sept", 9},
+    {"march", 3},    {"april", 4},     {"august", 8},    {"january", 1},   {"october", 10},
     {"february", 2}, {"november", 11}, {"december", 12}, {"september", 9},
 };
 
@@ -211,7 +210,8 @@ Result<uint32_t> month_number(std::string_view text) {
 }
 
 Result<ParsedTime> parse_time_text(std::string_view text,
-                                   std::optional<std::string_view> default_zone, bool zone_required) {
+                                   std::optional<std::string_view> default_zone,
+                                   bool zone_required) {
     RegexCaptures groups;
     if (iso_regex().find(text, 0, groups))
         return read_iso(text, groups, default_zone, zone_required);

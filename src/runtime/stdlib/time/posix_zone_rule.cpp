@@ -1,8 +1,7 @@
 #include "runtime/stdlib/time/posix_zone_rule.h"
 
-#include <date/date.h>
-
 #include <algorithm>
+#include <date/date.h>
 
 namespace tevo::stdlib::time {
 
@@ -42,8 +41,8 @@ public:
     std::optional<std::string> name() {
         size_t begin = m_at;
         if (skip('<')) {
-            while (!at_end() && (is_letter(m_text[m_at]) || is_digit(m_text[m_at]) || m_text[m_at] == '+' ||
-                                 m_text[m_at] == '-'))
+            while (!at_end() && (is_letter(m_text[m_at]) || is_digit(m_text[m_at]) ||
+                                 m_text[m_at] == '+' || m_text[m_at] == '-'))
                 ++m_at;
             if (m_at == begin + 1 || !skip('>'))
                 return std::nullopt;

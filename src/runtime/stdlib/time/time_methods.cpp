@@ -5,9 +5,8 @@
 #include "runtime/stdlib/time/time_library.h"
 #include "runtime/stdlib/time/time_objects.h"
 
-#include <fmt/format.h>
-
 #include <cmath>
+#include <fmt/format.h>
 
 namespace tevo::stdlib::time {
 
@@ -43,26 +42,60 @@ Value number(double value) {
 
 // ---- Fields of the reading ----
 
-Result<Value> epoch(TimeCall& t) { return number(t.epoch); }
-Result<Value> year(TimeCall& t) { return number(t.parts().year); }
-Result<Value> mon(TimeCall& t) { return number(t.parts().month); }
-Result<Value> day_of_month(TimeCall& t) { return number(TRY(local_day_of_month_for_display(t.parts()))); }
-Result<Value> hour(TimeCall& t) { return number(t.parts().hour); }
-Result<Value> min(TimeCall& t) { return number(t.parts().minute); }
-Result<Value> sec(TimeCall& t) { return number(t.parts().second); }
-Result<Value> month(TimeCall& t) { return Value::string(month_abbr(t.parts().month)); }
-Result<Value> day(TimeCall& t) { return Value::string(TRY(local_weekday_abbr(t.parts()))); }
-Result<Value> yy(TimeCall& t) { return Value::string(fmt::format("{:02}", t.parts().year % 100)); }
-Result<Value> day_of_week(TimeCall& t) { return number(TRY(local_weekday_number(t.parts()))); }
-Result<Value> day_of_year(TimeCall& t) { return number(TRY(local_day_of_year(t.parts()))); }
-Result<Value> week(TimeCall& t) { return number(TRY(local_week(t.parts())).week); }
-Result<Value> week_year(TimeCall& t) { return number(TRY(local_week(t.parts())).year); }
-Result<Value> julian(TimeCall& t) { return number(julian_day(t.parts())); }
-Result<Value> leap_year(TimeCall& t) { return Value::boolean(is_leap_year(t.parts().year)); }
+Result<Value> epoch(TimeCall& t) {
+    return number(t.epoch);
+}
+Result<Value> year(TimeCall& t) {
+    return number(t.parts().year);
+}
+Result<Value> mon(TimeCall& t) {
+    return number(t.parts().month);
+}
+Result<Value> day_of_month(TimeCall& t) {
+    return number(TRY(local_day_of_month_for_display(t.parts())));
+}
+Result<Value> hour(TimeCall& t) {
+    return number(t.parts().hour);
+}
+Result<Value> min(TimeCall& t) {
+    return number(t.parts().minute);
+}
+Result<Value> sec(TimeCall& t) {
+    return number(t.parts().second);
+}
+Result<Value> month(TimeCall& t) {
+    return Value::string(month_abbr(t.parts().month));
+}
+Result<Value> day(TimeCall& t) {
+    return Value::string(TRY(local_weekday_abbr(t.parts())));
+}
+Result<Value> yy(TimeCall& t) {
+    return Value::string(fmt::format("{:02}", t.parts().year % 100));
+}
+Result<Value> day_of_week(TimeCall& t) {
+    return number(TRY(local_weekday_number(t.parts())));
+}
+Result<Value> day_of_year(TimeCall& t) {
+    return number(TRY(local_day_of_year(t.parts())));
+}
+Result<Value> week(TimeCall& t) {
+    return number(TRY(local_week(t.parts())).week);
+}
+Result<Value> week_year(TimeCall& t) {
+    return number(TRY(local_week(t.parts())).year);
+}
+Result<Value> julian(TimeCall& t) {
+    return number(julian_day(t.parts()));
+}
+Result<Value> leap_year(TimeCall& t) {
+    return Value::boolean(is_leap_year(t.parts().year));
+}
 Result<Value> month_last_day(TimeCall& t) {
     return number(TRY(local_month_last_day(t.parts().year, t.parts().month)));
 }
-Result<Value> tzoffset(TimeCall& t) { return number(t.reading.offset); }
+Result<Value> tzoffset(TimeCall& t) {
+    return number(t.reading.offset);
+}
 
 // ---- Texts of the reading ----
 
@@ -87,14 +120,19 @@ Result<std::string> optional_text_arg(NativeRuntime& runtime, std::string_view m
     return runtime.render_value(arguments[0]);
 }
 
-std::string two_digits(uint32_t value) { return fmt::format("{:02}", value); }
-std::string four_digits(int32_t value) { return fmt::format("{:04}", value); }
+std::string two_digits(uint32_t value) {
+    return fmt::format("{:02}", value);
+}
+std::string four_digits(int32_t value) {
+    return fmt::format("{:04}", value);
+}
 
 // Three fields of the reading joined by the method's separator.
 Result<Value> joined(TimeCall& t, char default_separator, const std::string (&fields)[3]) {
     std::string separator =
         TRY(optional_text_arg(t.runtime(), t.call.name, t.arguments(), default_separator));
-    return Value::string(fmt::format("{}{}{}{}{}", fields[0], separator, fields[1], separator, fields[2]));
+    return Value::string(
+        fmt::format("{}{}{}{}{}", fields[0], separator, fields[1], separator, fields[2]));
 }
 
 Result<Value> hms(TimeCall& t) {
@@ -119,10 +157,9 @@ Result<Value> dmy(TimeCall& t) {
 
 Result<Value> cdate(TimeCall& t) {
     const WallParts& p = t.parts();
-    return Value::string(fmt::format("{} {} {:>2} {:02}:{:02}:{:02} {}",
-                                     TRY(local_weekday_abbr(p)), month_abbr(p.month),
-                                     TRY(local_day_of_month_for_display(p)), p.hour, p.minute,
-                                     p.second, p.year));
+    return Value::string(fmt::format("{} {} {:>2} {:02}:{:02}:{:02} {}", TRY(local_weekday_abbr(p)),
+                                     month_abbr(p.month), TRY(local_day_of_month_for_display(p)),
+                                     p.hour, p.minute, p.second, p.year));
 }
 
 Result<Value> datetime(TimeCall& t) {
@@ -152,9 +189,15 @@ Result<Value> rfc5322(TimeCall& t) {
 
 // ---- Zones ----
 
-Result<Value> timezone(TimeCall& t) { return time_zone_object(t.zone_name); }
-Result<Value> as_utc(TimeCall& t) { return time_object(t.epoch); }
-Result<Value> as_local(TimeCall& t) { return time_object_with_zone(system_zone_name(), t.epoch); }
+Result<Value> timezone(TimeCall& t) {
+    return time_zone_object(t.zone_name);
+}
+Result<Value> as_utc(TimeCall& t) {
+    return time_object(t.epoch);
+}
+Result<Value> as_local(TimeCall& t) {
+    return time_object_with_zone(system_zone_name(), t.epoch);
+}
 
 Result<Value> with_timezone(TimeCall& t) {
     TRY(expect_count(t.call, 1));
@@ -180,9 +223,15 @@ Result<Value> compare(TimeCall& t) {
     double other = TRY(other_epoch(t));
     return number(t.epoch < other ? -1 : t.epoch > other ? 1 : 0);
 }
-Result<Value> is_before(TimeCall& t) { return Value::boolean(t.epoch < TRY(other_epoch(t))); }
-Result<Value> is_after(TimeCall& t) { return Value::boolean(t.epoch > TRY(other_epoch(t))); }
-Result<Value> elapsed_seconds_until(TimeCall& t) { return number(TRY(other_epoch(t)) - t.epoch); }
+Result<Value> is_before(TimeCall& t) {
+    return Value::boolean(t.epoch < TRY(other_epoch(t)));
+}
+Result<Value> is_after(TimeCall& t) {
+    return Value::boolean(t.epoch > TRY(other_epoch(t)));
+}
+Result<Value> elapsed_seconds_until(TimeCall& t) {
+    return number(TRY(other_epoch(t)) - t.epoch);
+}
 
 // ---- Arithmetic ----
 

@@ -70,7 +70,8 @@ struct CalendarFactors {
     int32_t months;
     int32_t days;
 };
-Result<Value> calendar_add(NativeCall& call, const Zone& zone, double epoch, CalendarFactors factors);
+Result<Value> calendar_add(NativeCall& call, const Zone& zone, double epoch,
+                           CalendarFactors factors);
 
 // ---- TimeFormat and the renderers ----
 
@@ -78,7 +79,8 @@ Result<Value> construct_time_format(NativeCall& call);
 Result<Value> time_format_class_method(NativeCall& call);
 Result<Value> time_format_method(NativeCall& call);
 
-std::string format_strftime(const Zone& zone, const Zone::Reading& reading, std::string_view pattern);
+std::string format_strftime(const Zone& zone, const Zone::Reading& reading,
+                            std::string_view pattern);
 std::string format_rfc3339(const Zone::Reading& reading);
 std::string format_rfc5322(const Zone::Reading& reading, bool include_weekday);
 Result<bool> rfc5322_include_weekday(const Named& named);
@@ -96,7 +98,8 @@ struct ParsedTime {
 // timezone" for an ISO text without zone when one is required and there
 // is no default.
 Result<ParsedTime> parse_time_text(std::string_view text,
-                                   std::optional<std::string_view> default_zone, bool zone_required);
+                                   std::optional<std::string_view> default_zone,
+                                   bool zone_required);
 Result<uint32_t> month_number(std::string_view text);
 Result<Value> parse_time_static(NativeCall& call);
 Result<Value> construct_time_parser(NativeCall& call);

@@ -7,9 +7,8 @@
 
 #include <absl/container/node_hash_map.h>
 #include <dlfcn.h>
-#include <fmt/format.h>
-
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -119,7 +118,6 @@ ZoneTable load_zone_table() {
     return table;
 }
 
-
 const ZoneTable& zone_table() {
     static const ZoneTable table = load_zone_table();
     return table;
@@ -131,8 +129,9 @@ TevoCoreError unreadable(const NamedZone& zone) {
 
 const std::optional<ZoneFileTail>& tail_of(const NamedZone& zone) {
     const ZoneRecord& record = *zone.record;
-    std::call_once(record.tail_read,
-                   [&] { record.tail = read_zone_file_tail(fmt::format("{}/{}", kZoneDirectory, zone.name)); });
+    std::call_once(record.tail_read, [&] {
+        record.tail = read_zone_file_tail(fmt::format("{}/{}", kZoneDirectory, zone.name));
+    });
     return record.tail;
 }
 
@@ -180,7 +179,8 @@ Result<int32_t> zone_offset_at(const NamedZone& zone, CalendarSeconds utc) {
     const TevoZoneRules* rules = zone.record->rules;
     if (!rules)
         return unreadable(zone);
-    if (const std::optional<ZoneFileTail>& tail = tail_of(zone); tail && utc > tail->last_transition)
+    if (const std::optional<ZoneFileTail>& tail = tail_of(zone);
+        tail && utc > tail->last_transition)
         return tail->rule.period_at(utc).offset;
     int32_t offset = 0;
     if (!zone_rules()->offset_at(rules, utc, &offset))

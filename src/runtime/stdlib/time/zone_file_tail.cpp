@@ -23,7 +23,8 @@ uint64_t big_endian(std::string_view bytes, size_t at, size_t width) {
 // indicators, leap seconds, transitions, local time types, abbreviation
 // bytes.
 struct Counts {
-    uint64_t ut_indicators, standard_indicators, leap_seconds, transitions, types, abbreviation_bytes;
+    uint64_t ut_indicators, standard_indicators, leap_seconds, transitions, types,
+        abbreviation_bytes;
 
     static std::optional<Counts> of_header(std::string_view bytes, size_t at) {
         if (bytes.size() < at + kHeaderSize || bytes.substr(at, 4) != "TZif")
@@ -35,8 +36,8 @@ struct Counts {
     // The bytes of the data block after the header, with times of
     // `time_size` bytes.
     uint64_t data_size(uint64_t time_size) const {
-        return transitions * (time_size + 1) + types * 6 + abbreviation_bytes + leap_seconds * (time_size + 4) +
-               standard_indicators + ut_indicators;
+        return transitions * (time_size + 1) + types * 6 + abbreviation_bytes +
+               leap_seconds * (time_size + 4) + standard_indicators + ut_indicators;
     }
 };
 
@@ -52,7 +53,8 @@ std::optional<ZoneFileTail> read_zone_file_tail(const std::string& path) {
     if (!first || bytes[4] < '2')
         return std::nullopt;
     size_t second_at = kHeaderSize + first->data_size(4);
-    std::optional<Counts> second = second_at < bytes.size() ? Counts::of_header(bytes, second_at) : std::nullopt;
+    std::optional<Counts> second =
+        second_at < bytes.size() ? Counts::of_header(bytes, second_at) : std::nullopt;
     if (!second || second->transitions == 0)
         return std::nullopt;
     size_t footer_at = second_at + kHeaderSize + second->data_size(8);
@@ -61,8 +63,8 @@ std::optional<ZoneFileTail> read_zone_file_tail(const std::string& path) {
     size_t footer_end = bytes.find('\n', footer_at + 1);
     if (footer_end == std::string::npos)
         return std::nullopt;
-    std::optional<PosixZoneRule> rule =
-        PosixZoneRule::parse(std::string_view(bytes).substr(footer_at + 1, footer_end - footer_at - 1));
+    std::optional<PosixZoneRule> rule = PosixZoneRule::parse(
+        std::string_view(bytes).substr(footer_at + 1, footer_end - footer_at - 1));
     if (!rule)
         return std::nullopt;
     size_t last_at = second_at + kHeaderSize + (second->transitions - 1) * 8;

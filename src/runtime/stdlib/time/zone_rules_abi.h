@@ -25,7 +25,8 @@ struct TevoZoneRulesApi {
     bool (*offset_at)(const TevoZoneRules* rules, int64_t utc, int32_t* offset);
     // The offsets a local reading maps to: `count` 0 in a gap, 2 where the
     // clocks repeat (earlier instant first); false when unreadable.
-    bool (*offsets_for_local)(const TevoZoneRules* rules, int64_t local, uint8_t* count, int32_t offsets[2]);
+    bool (*offsets_for_local)(const TevoZoneRules* rules, int64_t local, uint8_t* count,
+                              int32_t offsets[2]);
 };
 
 inline constexpr uint32_t kTevoZoneRulesApiVersion = 1;

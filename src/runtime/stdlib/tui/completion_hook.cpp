@@ -26,7 +26,8 @@ std::string listing_key(size_t cursor, std::string_view line, size_t count) {
 } // namespace
 
 Completion CallbackReadlineHelper::complete(std::string_view line, size_t cursor) {
-    bool on_boundary = cursor == line.size() || (cursor < line.size() && utf8::starts_scalar(line[cursor]));
+    bool on_boundary =
+        cursor == line.size() || (cursor < line.size() && utf8::starts_scalar(line[cursor]));
     Completion completion;
     completion.candidates = candidates(on_boundary ? line.substr(0, cursor) : line);
     if (completion.candidates.size() >= 2)
@@ -38,7 +39,8 @@ Completion CallbackReadlineHelper::complete(std::string_view line, size_t cursor
 // in the shared cell of the variable that held it; any other result is one
 // candidate. Text forms never call script methods.
 std::vector<std::string> CallbackReadlineHelper::candidates(std::string_view prefix) {
-    Result<Value> result = m_runtime.runtime().call_value(m_completer, CallArguments{{Value::string(prefix)}, {}});
+    Result<Value> result =
+        m_runtime.runtime().call_value(m_completer, CallArguments{{Value::string(prefix)}, {}});
     std::vector<std::string> texts;
     if (result.is_error())
         return texts;
@@ -52,7 +54,8 @@ std::vector<std::string> CallbackReadlineHelper::candidates(std::string_view pre
     return texts;
 }
 
-bool CallbackReadlineHelper::list(std::string_view line, size_t cursor, const std::vector<std::string>& candidates) {
+bool CallbackReadlineHelper::list(std::string_view line, size_t cursor,
+                                  const std::vector<std::string>& candidates) {
     std::string key = listing_key(cursor, line, candidates.size());
     if (m_last_listing == key)
         return false;

@@ -14,7 +14,8 @@ namespace tevo::stdlib::tui {
 class CallbackReadlineHelper final : public CompletionSource {
 public:
     CallbackReadlineHelper(std::string prompt, Value completer, KeptRuntime runtime)
-        : m_prompt(std::move(prompt)), m_completer(std::move(completer)), m_runtime(std::move(runtime)) {}
+        : m_prompt(std::move(prompt)), m_completer(std::move(completer)),
+          m_runtime(std::move(runtime)) {}
 
     // Asks the function for the candidates of the text before the cursor,
     // all of which replace that whole text. A failing function gives none.

@@ -14,8 +14,8 @@ int character_width(char32_t c) {
     if (c == 0x00ad)
         return 1;
     int8_t category = u_charType(static_cast<UChar32>(c));
-    if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR ||
-        category == U_CONTROL_CHAR || (c >= 0x1160 && c <= 0x11ff))
+    if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
+        category == U_FORMAT_CHAR || category == U_CONTROL_CHAR || (c >= 0x1160 && c <= 0x11ff))
         return 0;
     int east_asian = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
     return east_asian == U_EA_WIDE || east_asian == U_EA_FULLWIDTH ? 2 : 1;
@@ -29,7 +29,10 @@ char32_t decode_at(std::string_view text, size_t& at) {
         at = text.size();
         return utf8::kReplacementCharacter;
     }
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
+    char32_t c = length == 1   ? lead
+                 : length == 2 ? lead & 0x1f
+                 : length == 3 ? lead & 0x0f
+                               : lead & 0x07;
     for (size_t i = 1; i < length; ++i)
         c = (c << 6) | (byte(at + i) & 0x3f);
     at += length;

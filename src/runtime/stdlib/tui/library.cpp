@@ -35,6 +35,8 @@ constexpr ImportPath kPaths[] = {{.path = "std/tui", .functions = kFunctions}};
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::tui

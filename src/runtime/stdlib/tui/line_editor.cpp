@@ -108,7 +108,8 @@ std::string common_prefix(const std::vector<std::string>& texts) {
     std::string_view first = texts.front();
     size_t length = first.size();
     for (const std::string& text : texts) {
-        auto [end, unused] = std::mismatch(first.begin(), first.begin() + std::min(length, text.size()), text.begin());
+        auto [end, unused] = std::mismatch(
+            first.begin(), first.begin() + std::min(length, text.size()), text.begin());
         length = static_cast<size_t>(end - first.begin());
     }
     while (length > 0 && length < first.size() && !utf8::starts_scalar(first[length]))
@@ -122,7 +123,8 @@ std::string valid_text(std::string_view text) {
 
 class LineEditor {
 public:
-    LineEditor(std::string_view prompt, CompletionSource* source) : m_prompt(prompt), m_source(source) {}
+    LineEditor(std::string_view prompt, CompletionSource* source)
+        : m_prompt(prompt), m_source(source) {}
 
     Result<EditedLine> run() {
         RawMode raw_mode;
@@ -192,9 +194,7 @@ private:
             return redraw();
         case 'p':
         case 'n': return ring_bell();
-        case 'r':
-            m_search = Search{"", m_line, m_cursor};
-            return redraw();
+        case 'r': m_search = Search{"", m_line, m_cursor}; return redraw();
         default: return ring_bell();
         }
     }
@@ -280,13 +280,16 @@ private:
     Step list(const std::vector<std::string>& candidates) {
         TRY(show_end());
         if (candidates.size() > kListWithoutAsking) {
-            TRY(write_terminal(fmt::format("\nDisplay all {} possibilities? (y or n)", candidates.size())));
+            TRY(write_terminal(
+                fmt::format("\nDisplay all {} possibilities? (y or n)", candidates.size())));
             m_shown = {m_shown.last_row + 1, m_shown.last_row + 1};
             for (;;) {
                 Key answer = TRY(read_key());
-                if (answer.code == KeyCode::Character && (answer.character == 'y' || answer.character == 'Y'))
+                if (answer.code == KeyCode::Character &&
+                    (answer.character == 'y' || answer.character == 'Y'))
                     break;
-                if (answer.code == KeyCode::Character && (answer.character == 'n' || answer.character == 'N')) {
+                if (answer.code == KeyCode::Character &&
+                    (answer.character == 'n' || answer.character == 'N')) {
                     TRY(write_terminal("\r\n"));
                     m_shown = {};
                     return redraw();
@@ -440,8 +443,8 @@ private:
         drawing.prompt(shown_prompt());
         std::string_view line = m_line;
         drawing.line(line.substr(0, m_cursor));
-        ScreenPoint cursor =
-            drawing.cursor_before(m_cursor < m_line.size() ? first_cell_width(character_at(m_cursor)) : 0);
+        ScreenPoint cursor = drawing.cursor_before(
+            m_cursor < m_line.size() ? first_cell_width(character_at(m_cursor)) : 0);
         drawing.line(line.substr(m_cursor));
         ScreenPoint end = drawing.end();
 

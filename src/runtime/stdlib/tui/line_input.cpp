@@ -34,8 +34,8 @@ TevoCoreError editor_error(const TevoCoreError& error) {
     return TevoCoreError::runtime(error.message());
 }
 
-Result<std::string> read_edited_line(NativeRuntime& runtime, std::string_view prompt, std::string fallback,
-                                     const std::optional<Value>& completer) {
+Result<std::string> read_edited_line(NativeRuntime& runtime, std::string_view prompt,
+                                     std::string fallback, const std::optional<Value>& completer) {
     // A terminal that takes no control sequences gets no editing.
     if (!term_takes_control_sequences() || !standard_output_is_terminal()) {
         Result<std::string> line = read_plain_line(prompt, std::move(fallback));
@@ -68,7 +68,8 @@ Result<Value> readline(NativeRuntime& runtime, Positional& arguments) {
     std::string prompt = TRY(text_or_empty(runtime, arguments[0]));
     std::string fallback = TRY(text_or_empty(runtime, arguments[1]));
     const Value& completion = arguments[2];
-    if (!completion.is_null() && !completion.is(Kind::Function) && !completion.is(Kind::NativeFunction))
+    if (!completion.is_null() && !completion.is(Kind::Function) &&
+        !completion.is(Kind::NativeFunction))
         return TevoCoreError::runtime("readline completion must be Function or null");
     std::optional<Value> completer;
     if (!completion.is_null())

@@ -71,7 +71,8 @@ std::vector<std::string> path_completions(std::string_view prefix, bool director
         std::string_view raw = entry->d_name;
         if (raw == "." || raw == "..")
             continue;
-        std::string name = utf8::is_valid(raw) ? std::string(raw) : utf8::encode(utf8::decode_lossy(raw));
+        std::string name =
+            utf8::is_valid(raw) ? std::string(raw) : utf8::encode(utf8::decode_lossy(raw));
         if (!name.starts_with(split.name_prefix))
             continue;
         bool is_directory = entry_is_directory(directory, *entry);

@@ -104,7 +104,10 @@ Result<Key> escaped() {
 
 // The rest of a UTF-8 character; a malformed one is no key.
 Result<Key> multibyte(unsigned char lead) {
-    size_t length = lead >= 0xc2 && lead < 0xe0 ? 2 : lead >= 0xe0 && lead < 0xf0 ? 3 : lead >= 0xf0 && lead < 0xf5 ? 4 : 0;
+    size_t length = lead >= 0xc2 && lead < 0xe0   ? 2
+                    : lead >= 0xe0 && lead < 0xf0 ? 3
+                    : lead >= 0xf0 && lead < 0xf5 ? 4
+                                                  : 0;
     if (length == 0)
         return key(KeyCode::Unknown);
     std::string bytes(1, static_cast<char>(lead));

@@ -53,7 +53,9 @@ struct Key {
     KeyCode code = KeyCode::Unknown;
     char32_t character = 0;
 
-    bool is_control(char letter) const { return code == KeyCode::Control && character == char32_t(letter); }
+    bool is_control(char letter) const {
+        return code == KeyCode::Control && character == char32_t(letter);
+    }
 };
 
 // The next key from standard input, read through the process's buffered

@@ -39,7 +39,8 @@ uint64_t listing_width() {
     // from_chars takes no sign for unsigned types, so only digits pass.
     uint64_t width = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), width);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || width == 0)
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        width == 0)
         return kDefault;
     return width;
 }

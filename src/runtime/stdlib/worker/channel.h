@@ -76,7 +76,9 @@ public:
 
 private:
     friend std::pair<Sender, Receiver<Item>> make_channel<Item>();
-    explicit Sender(std::shared_ptr<detail::ChannelCore<Item>> core) : m_core(std::move(core)) { join(); }
+    explicit Sender(std::shared_ptr<detail::ChannelCore<Item>> core) : m_core(std::move(core)) {
+        join();
+    }
     void join() {
         if (!m_core)
             return;

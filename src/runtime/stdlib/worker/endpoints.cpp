@@ -2,9 +2,9 @@
 // worker's WorkerInbox, each naming an entry of its runtime's endpoint
 // registry by id.
 
-#include "runtime/stdlib/worker/worker.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/sdk/native_operations.h"
+#include "runtime/stdlib/sdk/native_runtime.h"
+#include "runtime/stdlib/worker/worker.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -30,7 +30,9 @@ Symbol result_task_field() {
     return name;
 }
 
-WorkerEndpoints& registry(NativeRuntime& runtime) { return runtime.library_states().get<WorkerEndpoints>(); }
+WorkerEndpoints& registry(NativeRuntime& runtime) {
+    return runtime.library_states().get<WorkerEndpoints>();
+}
 
 // The receiver, when it is an endpoint object made here.
 ObjectValue* endpoint_object(const NativeCall& call) {
@@ -65,8 +67,8 @@ Result<Ref<TaskState>> result_task(const NativeCall& call) {
 Result<void> require_count(const NativeCall& call, size_t expected) {
     size_t count = call.arguments.positional.size();
     return expect_count_worded(count, expected, expected, [&] {
-        return fmt::format("{}.{} expects {} argument(s), got {}", call.class_name, call.name, expected,
-                           count);
+        return fmt::format("{}.{} expects {} argument(s), got {}", call.class_name, call.name,
+                           expected, count);
     });
 }
 
@@ -76,13 +78,15 @@ Value closed_task(NativeRuntime& runtime, std::string_view class_name) {
 }
 
 TevoCoreError closed_error(std::string_view class_name) {
-    return TevoCoreError::thrown_exception(ExceptionClass::ChannelClosed, fmt::format("{} is closed", class_name));
+    return TevoCoreError::thrown_exception(ExceptionClass::ChannelClosed,
+                                           fmt::format("{} is closed", class_name));
 }
 
 // One attempt to take the next message: a value, an error that ends the
 // receive, or nothing yet (`bell` then rings once there may be something).
-Result<std::optional<Value>> worker_endpoint_recv_once(NativeRuntime& runtime, std::string_view class_name,
-                                                       uint64_t id, const WakeBellRef& bell) {
+Result<std::optional<Value>> worker_endpoint_recv_once(NativeRuntime& runtime,
+                                                       std::string_view class_name, uint64_t id,
+                                                       const WakeBellRef& bell) {
     WorkerFrame frame;
     {
         WorkerEndpointState* endpoint = registry(runtime).find(id);
@@ -99,7 +103,9 @@ Result<std::optional<Value>> worker_endpoint_recv_once(NativeRuntime& runtime, s
         }
         switch (frame.kind) {
         case WorkerFrame::Kind::Data: break;
-        case WorkerFrame::Kind::Close: endpoint->peer_closed = true; return closed_error(class_name);
+        case WorkerFrame::Kind::Close:
+            endpoint->peer_closed = true;
+            return closed_error(class_name);
         case WorkerFrame::Kind::Cancel:
             endpoint->cancelled = true;
             endpoint->cancel_flag->store(true);
@@ -123,8 +129,8 @@ public:
                                             const std::atomic<bool>& cancel) override {
         if (cancel.load())
             return std::optional<TaskOutcome>();
-        std::optional<Value> value = TRY(
-            worker_endpoint_recv_once(task_runtime, m_class_name, m_id, waits.bell()));
+        std::optional<Value> value =
+            TRY(worker_endpoint_recv_once(task_runtime, m_class_name, m_id, waits.bell()));
         if (!value)
             return std::optional<TaskOutcome>();
         return std::optional<TaskOutcome>(TaskOutcome::fulfilled(std::move(*value)));
@@ -137,7 +143,8 @@ private:
 };
 
 std::string_view static_class_name(std::string_view class_name) {
-    return class_name == "WorkerHandle" ? std::string_view("WorkerHandle") : std::string_view("WorkerInbox");
+    return class_name == "WorkerHandle" ? std::string_view("WorkerHandle")
+                                        : std::string_view("WorkerInbox");
 }
 
 // The result Task advanced once, as `done` and `status` read it.
@@ -180,9 +187,10 @@ Result<Value> worker_endpoint_recv(NativeCall& call) {
     TRY(require_count(call, 0));
     uint64_t id = TRY(endpoint_id(call));
     Ref<HeapObject> lease = endpoint_object(call)->native_resource;
-    return task_native_polled(
-        call.runtime, std::make_unique<ReceiveOperation>(static_class_name(call.class_name), id, std::move(lease)),
-        nullptr);
+    return task_native_polled(call.runtime,
+                              std::make_unique<ReceiveOperation>(static_class_name(call.class_name),
+                                                                 id, std::move(lease)),
+                              nullptr);
 }
 
 Result<Value> worker_endpoint_close(NativeCall& call) {
@@ -198,9 +206,11 @@ Result<Value> worker_endpoint_close(NativeCall& call) {
 
 Result<Value> worker_handle_cancel(NativeCall& call) {
     Positional& arguments = call.positional();
-    TRY(expect_count_worded(arguments.size(), 0, 1,
-                            [] { return std::string("WorkerHandle.cancel expects an optional reason"); }));
-    std::string reason = arguments.empty() ? std::string("worker cancelled") : arguments[0].render();
+    TRY(expect_count_worded(arguments.size(), 0, 1, [] {
+        return std::string("WorkerHandle.cancel expects an optional reason");
+    }));
+    std::string reason =
+        arguments.empty() ? std::string("worker cancelled") : arguments[0].render();
     uint64_t id = TRY(endpoint_id(call));
     if (WorkerEndpointState* endpoint = registry(call.runtime).find(id)) {
         endpoint->local_closed = endpoint->peer_closed = endpoint->cancelled = true;

@@ -6,7 +6,6 @@
 #include "runtime/stdlib/worker/worker.h"
 #include "runtime/stdlib/worker/worker_library.h"
 
-
 namespace tevo::stdlib::worker {
 
 namespace {
@@ -48,6 +47,8 @@ constexpr ImportPath kPaths[] = {
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::worker

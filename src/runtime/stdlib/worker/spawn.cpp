@@ -2,9 +2,9 @@
 // checks, the payload, the thread, and the future that waits for the
 // worker's reply.
 
-#include "runtime/stdlib/worker/worker.h"
 #include "runtime/platform/worker_threads.h"
 #include "runtime/stdlib/sdk/native_operations.h"
+#include "runtime/stdlib/worker/worker.h"
 #include "runtime/value/records.h"
 
 #include <fmt/format.h>
@@ -67,7 +67,8 @@ Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
     WorkerLaunch launch;
     launch.method = std::string(method);
     launch.child = child_launch(runtime, denials);
-    Value payload = make_array(Kind::Array, {positional[0], make_array(Kind::Array, std::move(arguments))});
+    Value payload =
+        make_array(Kind::Array, {positional[0], make_array(Kind::Array, std::move(arguments))});
     launch.payload = TRY(marshalled(runtime, payload));
     launch.cancel_flag = std::make_shared<std::atomic<bool>>(false);
     return launch;
@@ -80,9 +81,12 @@ Result<Value> launch_worker(NativeRuntime& runtime, WorkerLaunch launch) {
     CancelRequest cancel_flag = launch.cancel_flag;
     std::string method = launch.method;
     auto thread = std::make_shared<WorkerThread>(std::move(launch), std::move(reply_sender));
-    TRY(platform::start_worker_thread(method, [thread] { return thread->start(); }, [thread] { thread->run(); }));
+    TRY(platform::start_worker_thread(
+        method, [thread] { return thread->start(); }, [thread] { thread->run(); }));
     return task_native_polled(
-        runtime, std::make_unique<ReplyOperation>(std::move(reply_receiver), std::move(cancel_flag)), nullptr);
+        runtime,
+        std::make_unique<ReplyOperation>(std::move(reply_receiver), std::move(cancel_flag)),
+        nullptr);
 }
 
 } // namespace
@@ -93,7 +97,8 @@ Result<DenialList> parse_denial_args(std::string_view method, const Named& named
         std::string_view name = argument.name;
         std::optional<Capability> capability = capability_denied_by(name);
         if (!capability)
-            return TevoCoreError::runtime(fmt::format("Unknown named argument '{}' for {}", name, method));
+            return TevoCoreError::runtime(
+                fmt::format("Unknown named argument '{}' for {}", name, method));
         if (!argument.value.is(Kind::Boolean))
             return TevoCoreError::runtime(exception_text(
                 ExceptionClass::Type, fmt::format("{} named argument '{}' expects Boolean, got {}",
@@ -121,8 +126,8 @@ Result<Value> spawn_handle(NativeCall& call) {
     parent_side.sender = std::move(down_sender);
     parent_side.receiver = std::move(up_receiver);
     parent_side.cancel_flag = std::move(cancel_flag);
-    return worker_endpoint_object("WorkerHandle", register_worker_endpoint(runtime, std::move(parent_side)),
-                                  std::move(task));
+    return worker_endpoint_object(
+        "WorkerHandle", register_worker_endpoint(runtime, std::move(parent_side)), std::move(task));
 }
 
 std::string error_text(const TevoCoreError& error) {

@@ -27,7 +27,8 @@ Result<std::string> run_worker_inner(ChildRuntime& child_runtime, WorkerLaunch& 
     Value loaded = TRY(unmarshalled(child, launch.payload));
     Value decoded = through_cells(loaded);
     if (!decoded.is(Kind::Array))
-        return TevoCoreError::runtime(fmt::format("{} payload did not decode as Array", launch.method));
+        return TevoCoreError::runtime(
+            fmt::format("{} payload did not decode as Array", launch.method));
     const std::vector<Value>& items = array_items(decoded);
     if (items.size() != 2)
         return TevoCoreError::runtime(fmt::format("{} payload has invalid arity", launch.method));
@@ -45,7 +46,8 @@ Result<std::string> run_worker_inner(ChildRuntime& child_runtime, WorkerLaunch& 
         inbox.cancel_flag = launch.cancel_flag;
         Ref<EndpointLease> lease = register_worker_endpoint(child, std::move(inbox));
         inbox_id = lease->id();
-        call.positional.push_back(worker_endpoint_object("WorkerInbox", std::move(lease), std::nullopt));
+        call.positional.push_back(
+            worker_endpoint_object("WorkerInbox", std::move(lease), std::nullopt));
     }
     for (const Value& item : array_items(arguments))
         call.positional.push_back(item);
@@ -66,7 +68,8 @@ Result<std::string> run_worker_inner(ChildRuntime& child_runtime, WorkerLaunch& 
     }
     TRY(child_runtime.check_cancelled());
     if (inbox_id)
-        if (WorkerEndpointState* inbox = child.library_states().get<WorkerEndpoints>().find(*inbox_id))
+        if (WorkerEndpointState* inbox =
+                child.library_states().get<WorkerEndpoints>().find(*inbox_id))
             inbox->sender.send(WorkerFrame{WorkerFrame::Kind::Close, {}});
     return marshalled(child, result);
 }
@@ -75,7 +78,8 @@ Result<std::string> run_worker_inner(ChildRuntime& child_runtime, WorkerLaunch& 
 // child) becomes text before the runtime goes.
 WorkerReply run_in_child(ChildRuntime& child, WorkerLaunch& launch) {
     WorkerReply reply;
-    Result<std::string> result = allocation_failure_as_error([&] { return run_worker_inner(child, launch); });
+    Result<std::string> result =
+        allocation_failure_as_error([&] { return run_worker_inner(child, launch); });
     // Clean-up that still waits runs before the runtime goes.
     Result<void> cleaned = child.finish();
     if (!result.is_error() && cleaned.is_error())

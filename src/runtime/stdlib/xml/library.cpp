@@ -82,6 +82,8 @@ const ImportPath kPaths[] = {{.path = "std/data/xml", .classes = kClasses}};
 
 } // namespace
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::xml

@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
-
 #include <mutex>
 
 // Every function of libxml2 that the program calls; a call to any other

@@ -97,8 +97,8 @@ void set_text_content(NativeRuntime& runtime, const Value& node, std::string_vie
         set_field(node, node_fields().text, Value::string(text));
         return;
     }
-    Value text_node = create_xml_node(runtime, field_or_null(node, node_fields().document), node_classes().text,
-                                      "text", "#text", text);
+    Value text_node = create_xml_node(runtime, field_or_null(node, node_fields().document),
+                                      node_classes().text, "text", "#text", text);
     set_field(text_node, node_fields().parent, node);
     Value former = take_field(node, node_fields().children);
     set_xml_children(node, make_array(Kind::Array, {text_node}));

@@ -8,7 +8,6 @@
 #include "runtime/stdlib/xml/walks.h"
 #include "runtime/value/records.h"
 
-
 namespace tevo::stdlib::xml {
 
 namespace {
@@ -82,7 +81,8 @@ Result<Value> find_first(NativeCall& call, const std::vector<Value>& nodes) {
 std::vector<Value> self_and_descendants(const Value& node) {
     std::vector<Value> nodes{node};
     std::vector<Value> below = descendants(node);
-    nodes.insert(nodes.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
+    nodes.insert(nodes.end(), std::make_move_iterator(below.begin()),
+                 std::make_move_iterator(below.end()));
     return nodes;
 }
 
@@ -106,17 +106,27 @@ Value element_children(const Value& node) {
 
 // ---- Both families ----
 
-Result<Value> child_nodes(NativeCall& call) { return xml_children(self(call)); }
-Result<Value> children(NativeCall& call) { return element_children(self(call)); }
-Result<Value> has_child_nodes(NativeCall& call) { return predicate(!children_of(self(call)).empty()); }
+Result<Value> child_nodes(NativeCall& call) {
+    return xml_children(self(call));
+}
+Result<Value> children(NativeCall& call) {
+    return element_children(self(call));
+}
+Result<Value> has_child_nodes(NativeCall& call) {
+    return predicate(!children_of(self(call)).empty());
+}
 Result<Value> to_xml(NativeCall& call) {
     return Value::string(serialize_value(self(call), deepest(call)));
 }
 
 // ---- Node properties ----
 
-Result<Value> node_name(NativeCall& call) { return self_field(call, node_fields().name); }
-Result<Value> node_kind_method(NativeCall& call) { return self_field(call, node_fields().kind); }
+Result<Value> node_name(NativeCall& call) {
+    return self_field(call, node_fields().name);
+}
+Result<Value> node_kind_method(NativeCall& call) {
+    return self_field(call, node_fields().kind);
+}
 Result<Value> node_type(NativeCall& call) {
     return Value::string(render_string(self_field(call, node_fields().node_type)));
 }
@@ -126,14 +136,24 @@ Result<Value> node_value(NativeCall& call) {
         return Value();
     return self_field(call, node_fields().text);
 }
-Result<Value> local_name(NativeCall& call) { return self_field(call, node_fields().local_name); }
-Result<Value> namespace_uri(NativeCall& call) { return self_field(call, node_fields().namespace_uri); }
-Result<Value> unique_id(NativeCall& call) { return self_field(call, node_fields().unique_id); }
+Result<Value> local_name(NativeCall& call) {
+    return self_field(call, node_fields().local_name);
+}
+Result<Value> namespace_uri(NativeCall& call) {
+    return self_field(call, node_fields().namespace_uri);
+}
+Result<Value> unique_id(NativeCall& call) {
+    return self_field(call, node_fields().unique_id);
+}
 
 // ---- Navigation and changes ----
 
-Result<Value> parent_node(NativeCall& call) { return self_field(call, node_fields().parent); }
-Result<Value> owner_document(NativeCall& call) { return self_field(call, node_fields().document); }
+Result<Value> parent_node(NativeCall& call) {
+    return self_field(call, node_fields().parent);
+}
+Result<Value> owner_document(NativeCall& call) {
+    return self_field(call, node_fields().document);
+}
 Result<Value> first_child(NativeCall& call) {
     const std::vector<Value>& list = children_of(self(call));
     return list.empty() ? Value() : list.front();
@@ -142,10 +162,18 @@ Result<Value> last_child(NativeCall& call) {
     const std::vector<Value>& list = children_of(self(call));
     return list.empty() ? Value() : list.back();
 }
-Result<Value> next_sibling_method(NativeCall& call) { return next_sibling(self(call)); }
-Result<Value> previous_sibling_method(NativeCall& call) { return previous_sibling(self(call)); }
-Result<Value> contains(NativeCall& call) { return predicate(is_descendant_or_self(self(call), argument(call, 0))); }
-Result<Value> is_same_node(NativeCall& call) { return predicate(same_object(self(call), argument(call, 0))); }
+Result<Value> next_sibling_method(NativeCall& call) {
+    return next_sibling(self(call));
+}
+Result<Value> previous_sibling_method(NativeCall& call) {
+    return previous_sibling(self(call));
+}
+Result<Value> contains(NativeCall& call) {
+    return predicate(is_descendant_or_self(self(call), argument(call, 0)));
+}
+Result<Value> is_same_node(NativeCall& call) {
+    return predicate(same_object(self(call), argument(call, 0)));
+}
 Result<Value> is_equal_node(NativeCall& call) {
     return predicate(serialize_value(self(call), deepest(call)) ==
                      serialize_value(argument(call, 0), deepest(call)));
@@ -178,8 +206,12 @@ Result<Value> remove(NativeCall& call) {
 Result<Value> clone_node_method(NativeCall& call) {
     return clone_node(call.runtime, self(call), argument(call, 0).is_truthy());
 }
-Result<Value> node_visit_each(NativeCall& call) { return visit_each(call, descendants(self(call))); }
-Result<Value> node_find_first(NativeCall& call) { return find_first(call, descendants(self(call))); }
+Result<Value> node_visit_each(NativeCall& call) {
+    return visit_each(call, descendants(self(call)));
+}
+Result<Value> node_find_first(NativeCall& call) {
+    return find_first(call, descendants(self(call)));
+}
 
 // ---- Attributes, text, queries ----
 
@@ -197,17 +229,23 @@ Result<Value> remove_attribute_method(NativeCall& call) {
     remove_attribute(self(call), text_argument(call, 0));
     return Value();
 }
-Result<Value> attribute_names_method(NativeCall& call) { return strings_of(attribute_names(self(call))); }
+Result<Value> attribute_names_method(NativeCall& call) {
+    return strings_of(attribute_names(self(call)));
+}
 Result<Value> attributes(NativeCall& call) {
     const Value* list = attribute_list(self(call));
     return list ? *list : array_of({});
 }
-Result<Value> id(NativeCall& call) { return Value::string(get_attribute(self(call), "id")); }
+Result<Value> id(NativeCall& call) {
+    return Value::string(get_attribute(self(call), "id"));
+}
 Result<Value> set_id(NativeCall& call) {
     set_attribute(self(call), "id", text_argument(call, 0));
     return Value();
 }
-Result<Value> text_content_method(NativeCall& call) { return Value::string(text_content(self(call))); }
+Result<Value> text_content_method(NativeCall& call) {
+    return Value::string(text_content(self(call)));
+}
 Result<Value> set_text_content_method(NativeCall& call) {
     set_text_content(call.runtime, self(call), text_argument(call, 0));
     return Value();
@@ -230,15 +268,24 @@ Result<Value> findvalue(NativeCall& call) {
 
 // ---- Documents ----
 
-Result<Value> document_node_name(NativeCall&) { return Value::string("#document"); }
-Result<Value> document_node_type(NativeCall&) { return Value::string("9"); }
-Result<Value> document_node_kind(NativeCall&) { return Value::string("document"); }
-Result<Value> document_element(NativeCall& call) { return document_root(call); }
+Result<Value> document_node_name(NativeCall&) {
+    return Value::string("#document");
+}
+Result<Value> document_node_type(NativeCall&) {
+    return Value::string("9");
+}
+Result<Value> document_node_kind(NativeCall&) {
+    return Value::string("document");
+}
+Result<Value> document_element(NativeCall& call) {
+    return document_root(call);
+}
 
 // A new detached node of the document's own document.
-Value create_on_document(NativeCall& call, Symbol class_name, std::string_view kind, std::string_view name,
-                         std::string_view text) {
-    Value node = create_xml_node(call.runtime, self_field(call, node_fields().document), class_name, kind, name, text);
+Value create_on_document(NativeCall& call, Symbol class_name, std::string_view kind,
+                         std::string_view name, std::string_view text) {
+    Value node = create_xml_node(call.runtime, self_field(call, node_fields().document), class_name,
+                                 kind, name, text);
     watch_tree(call.runtime, node, 1);
     return node;
 }
@@ -249,7 +296,8 @@ Result<Value> create_text_node(NativeCall& call) {
     return create_on_document(call, node_classes().text, "text", "#text", text_argument(call, 0));
 }
 Result<Value> create_comment(NativeCall& call) {
-    return create_on_document(call, node_classes().comment, "comment", "#comment", text_argument(call, 0));
+    return create_on_document(call, node_classes().comment, "comment", "#comment",
+                              text_argument(call, 0));
 }
 Result<Value> document_query_selector(NativeCall& call) {
     return first_or_null(query_selector_all(document_root(call), text_argument(call, 0)));

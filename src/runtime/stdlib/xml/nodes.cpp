@@ -68,7 +68,8 @@ NameParts name_parts_with_scope(std::string_view qualified_name, const Namespace
         prefix = qualified_name.substr(0, colon);
         parts.local_name = std::string(qualified_name.substr(colon + 1));
     }
-    if (auto found = scope.find(absl::string_view(prefix.data(), prefix.size())); found != scope.end())
+    if (auto found = scope.find(absl::string_view(prefix.data(), prefix.size()));
+        found != scope.end())
         parts.namespace_uri = found->second;
     return parts;
 }
@@ -103,12 +104,13 @@ double node_type_of(std::string_view kind) {
 
 } // namespace
 
-Value create_xml_node(NativeRuntime& runtime, const Value& document, Symbol class_name, std::string_view kind,
-                      std::string_view qualified_name, std::string_view text) {
+Value create_xml_node(NativeRuntime& runtime, const Value& document, Symbol class_name,
+                      std::string_view kind, std::string_view qualified_name,
+                      std::string_view text) {
     const NodeFields& f = node_fields();
     size_t colon = qualified_name.find(':');
-    Value local_name = colon == std::string_view::npos ? Value()
-                                                       : Value::string(qualified_name.substr(colon + 1));
+    Value local_name =
+        colon == std::string_view::npos ? Value() : Value::string(qualified_name.substr(colon + 1));
     NodeFieldTable fields;
     fields.reserve(12);
     fields.emplace_back(f.name, Value::string(qualified_name));
@@ -130,9 +132,9 @@ Value create_xml_node(NativeRuntime& runtime, const Value& document, Symbol clas
     return node;
 }
 
-Value build_attr_object(const Value& document, const Value& owner, size_t node_number, size_t position,
-                        std::string_view qualified_name, std::string_view value, const NamespaceScope& scope,
-                        const Value& empty) {
+Value build_attr_object(const Value& document, const Value& owner, size_t node_number,
+                        size_t position, std::string_view qualified_name, std::string_view value,
+                        const NamespaceScope& scope, const Value& empty) {
     const NodeFields& f = node_fields();
     NameParts parts = name_parts_with_scope(qualified_name, scope);
     NodeFieldTable fields;
@@ -143,7 +145,8 @@ Value build_attr_object(const Value& document, const Value& owner, size_t node_n
     fields.emplace_back(f.text, Value::string(value));
     fields.emplace_back(f.kind, Value::string("attr"));
     fields.emplace_back(f.node_type, Value::number(2));
-    fields.emplace_back(f.unique_id, Value::string(fmt::format("xml:{}:attr:{}", node_number, position)));
+    fields.emplace_back(f.unique_id,
+                        Value::string(fmt::format("xml:{}:attr:{}", node_number, position)));
     fields.emplace_back(f.children, empty);
     fields.emplace_back(f.attributes, empty);
     fields.emplace_back(f.parent, owner);

@@ -47,11 +47,11 @@ const NodeFields& node_fields();
 
 // The class names of the two families.
 struct NodeClasses {
-    Symbol document;     // XMLDocument
-    Symbol element;      // DOMElement
-    Symbol text;         // DOMText
-    Symbol comment;      // DOMComment
-    Symbol attr;         // DOMAttr
+    Symbol document; // XMLDocument
+    Symbol element;  // DOMElement
+    Symbol text;     // DOMText
+    Symbol comment;  // DOMComment
+    Symbol attr;     // DOMAttr
 };
 const NodeClasses& node_classes();
 
@@ -62,7 +62,9 @@ NodeKind node_kind(const Value& value);
 // Marks the objects this module makes (ObjectValue::native_mark), so that
 // the tree collector breaks the links of none but its own.
 inline constexpr uint8_t kNodeMark = 0x58;
-inline bool is_module_node(const ObjectValue& object) { return object.native_mark == kNodeMark; }
+inline bool is_module_node(const ObjectValue& object) {
+    return object.native_mark == kNodeMark;
+}
 
 // Prefix to namespace URI; the key "" is the default namespace.
 using NamespaceScope = absl::flat_hash_map<std::string, std::string>;
@@ -85,14 +87,15 @@ Value new_node_object(Symbol class_name, NodeFieldTable fields);
 
 // A detached node as the document factories and setTextContent make it:
 // twelve fields, an id in pointer form.
-Value create_xml_node(NativeRuntime& runtime, const Value& document, Symbol class_name, std::string_view kind,
-                      std::string_view qualified_name, std::string_view text);
+Value create_xml_node(NativeRuntime& runtime, const Value& document, Symbol class_name,
+                      std::string_view kind, std::string_view qualified_name,
+                      std::string_view text);
 
 // An attribute object of a parsed element; `empty` is the empty list its
 // children and attributes start with.
-Value build_attr_object(const Value& document, const Value& owner, size_t node_number, size_t position,
-                        std::string_view qualified_name, std::string_view value, const NamespaceScope& scope,
-                        const Value& empty);
+Value build_attr_object(const Value& document, const Value& owner, size_t node_number,
+                        size_t position, std::string_view qualified_name, std::string_view value,
+                        const NamespaceScope& scope, const Value& empty);
 
 // A String of text that libxml2 gave, which may hold bytes that are not
 // UTF-8 (replaced by U+FFFD).

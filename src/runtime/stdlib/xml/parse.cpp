@@ -6,12 +6,11 @@
 #include "runtime/stdlib/xml/tree_lifetime.h"
 #include "runtime/value/records.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <absl/container/flat_hash_map.h>
 #include <algorithm>
 #include <fmt/format.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <memory>
 
 namespace tevo::stdlib::xml {
@@ -60,10 +59,12 @@ std::string attribute_value(const xmlAttr* attribute) {
 AttributePairs attribute_pairs(const xmlNode* element) {
     AttributePairs pairs;
     for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
-        pairs.emplace_back(qualified_name(attribute->name, attribute->ns), attribute_value(attribute));
+        pairs.emplace_back(qualified_name(attribute->name, attribute->ns),
+                           attribute_value(attribute));
     for (const xmlNs* declaration = element->nsDef; declaration; declaration = declaration->next) {
-        std::string name = declaration->prefix ? fmt::format("xmlns:{}", text_of(declaration->prefix))
-                                               : std::string("xmlns");
+        std::string name = declaration->prefix
+                               ? fmt::format("xmlns:{}", text_of(declaration->prefix))
+                               : std::string("xmlns");
         pairs.emplace_back(std::move(name), std::string(text_of(declaration->href)));
     }
     std::stable_sort(pairs.begin(), pairs.end(),
@@ -193,7 +194,8 @@ private:
 
     Value make_leaf(NodeKind kind, const Frame& parent, std::string_view text) {
         const NodeFields& f = node_fields();
-        Value node = new_parsed_node(m_classes.of(kind), next_number(parent.scope), text.empty() ? 2 : 3);
+        Value node =
+            new_parsed_node(m_classes.of(kind), next_number(parent.scope), text.empty() ? 2 : 3);
         auto& fields = node.as<ObjectValue>()->fields;
         if (!text.empty())
             fields.emplace_back(f.text, text_from_library(text));

@@ -75,16 +75,28 @@ void freeze_child_siblings(const Value& parent) {
             continue;
         child->fields.reserve(child->fields.size() + 2);
         child->fields.emplace_back(f.previous_sibling, i > 0 ? children[i - 1] : Value());
-        child->fields.emplace_back(f.next_sibling, i + 1 < children.size() ? children[i + 1] : Value());
+        child->fields.emplace_back(f.next_sibling,
+                                   i + 1 < children.size() ? children[i + 1] : Value());
     }
 }
 
 // The fields in the order the parser gives them.
 std::vector<Symbol> complete_order(NodeKind kind) {
     const NodeFields& f = node_fields();
-    std::vector<Symbol> order{f.name,     f.local_name, f.namespace_uri, f.text,     f.kind,
-                              f.node_type, f.unique_id,  f.attrs,         f.attributes, f.children,
-                              f.parent,    f.document,   f.previous_sibling, f.next_sibling};
+    std::vector<Symbol> order{f.name,
+                              f.local_name,
+                              f.namespace_uri,
+                              f.text,
+                              f.kind,
+                              f.node_type,
+                              f.unique_id,
+                              f.attrs,
+                              f.attributes,
+                              f.children,
+                              f.parent,
+                              f.document,
+                              f.previous_sibling,
+                              f.next_sibling};
     if (kind == NodeKind::document)
         order.push_back(f.document_element);
     return order;
@@ -125,8 +137,9 @@ void ParsedNode::make_pending_fields() {
 
 const NamespaceScope& ParsedDocument::scope_of(uint32_t number) const {
     static const NamespaceScope kNone;
-    auto after = std::upper_bound(scopes.begin(), scopes.end(), number,
-                                  [](uint32_t wanted, const auto& run) { return wanted < run.first; });
+    auto after =
+        std::upper_bound(scopes.begin(), scopes.end(), number,
+                         [](uint32_t wanted, const auto& run) { return wanted < run.first; });
     return after == scopes.begin() ? kNone : *std::prev(after)->second;
 }
 
@@ -143,7 +156,8 @@ const Ref<UserClassValue>& SharedNodeClasses::of(NodeKind kind) const {
     }
 }
 
-Value new_parsed_node(const Ref<UserClassValue>& shared_class, uint32_t number, size_t stored_fields) {
+Value new_parsed_node(const Ref<UserClassValue>& shared_class, uint32_t number,
+                      size_t stored_fields) {
     auto record = Ref<ParsedNode>::make();
     record->klass = shared_class;
     record->class_shared = true;
@@ -179,8 +193,8 @@ Value derived_field(const Value& node, Symbol name) {
         return Value::string(fixed_name(kind));
     if (name == f.local_name || name == f.namespace_uri) {
         std::string qualified = render_string(field_or_null(node, f.name));
-        NameParts parts =
-            name_parts_with_scope(qualified, parsed_document_of(object).scope_of(object.native_number));
+        NameParts parts = name_parts_with_scope(
+            qualified, parsed_document_of(object).scope_of(object.native_number));
         if (name == f.local_name)
             return text_from_library(parts.local_name);
         return parts.namespace_uri ? text_from_library(*parts.namespace_uri) : Value();
@@ -221,9 +235,9 @@ const Value& pending_attribute_list(const Value& node) {
         std::vector<Value> attributes;
         attributes.reserve(pairs.size());
         for (size_t position = 0; position < pairs.size(); ++position)
-            attributes.push_back(build_attr_object(document, node, object.native_number, position,
-                                                   pairs[position].first, pairs[position].second.text(),
-                                                   scope, parsed.empty_array));
+            attributes.push_back(build_attr_object(
+                document, node, object.native_number, position, pairs[position].first,
+                pairs[position].second.text(), scope, parsed.empty_array));
         list = make_array(Kind::Array, std::move(attributes));
     }
     object.fields.emplace_back(f.attributes, std::move(list));

@@ -54,7 +54,8 @@ struct SharedNodeClasses {
 
 // A parsed node with `stored` as its table so far and `number` as its
 // place in the parse.
-Value new_parsed_node(const Ref<UserClassValue>& shared_class, uint32_t number, size_t stored_fields);
+Value new_parsed_node(const Ref<UserClassValue>& shared_class, uint32_t number,
+                      size_t stored_fields);
 
 // The kind of a pending node.
 NodeKind pending_node_kind(const ObjectValue& node);

@@ -12,7 +12,6 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
-
 #include <memory>
 #include <optional>
 
@@ -81,7 +80,8 @@ xmlNode* build_element(xmlDoc* document, const Value& value, NodeMap& map, Proje
         xmlNewDocRawNode(document, nullptr, library_text(*name), nullptr));
     if (!element)
         return failed(fault, ProjectionFault::library);
-    if (const Value* store = field(value, node_fields().attrs); store && store->is(Kind::PairList)) {
+    if (const Value* store = field(value, node_fields().attrs);
+        store && store->is(Kind::PairList)) {
         for (const auto& [key, attribute_value] : pair_list_items(*store)) {
             std::optional<std::string> text = c_text(attribute_value);
             if (key.find('\0') != std::string::npos || !text)
@@ -91,21 +91,24 @@ xmlNode* build_element(xmlDoc* document, const Value& value, NodeMap& map, Proje
         }
     }
     map.objects.insert_or_assign(element.get(), value);
-    if (const ObjectValue* object = object_of(value); object && object->fields_pending &&
-                                                      !field(value, node_fields().attributes)) {
+    if (const ObjectValue* object = object_of(value);
+        object && object->fields_pending && !field(value, node_fields().attributes)) {
         // A pending node's store is as parsed: one attribute object per pair.
-        if (const Value* store = field(value, node_fields().attrs); store && store->is(Kind::PairList)) {
+        if (const Value* store = field(value, node_fields().attrs);
+            store && store->is(Kind::PairList)) {
             const auto& pairs = pair_list_items(*store);
             for (size_t position = 0; position < pairs.size(); ++position)
                 if (xmlAttr* found = xmlHasProp(element.get(), library_text(pairs[position].first)))
-                    map.pending_attributes.insert_or_assign(found, PendingAttribute{value, position});
+                    map.pending_attributes.insert_or_assign(found,
+                                                            PendingAttribute{value, position});
         }
     } else if (const Value* attributes = field(value, node_fields().attributes);
                attributes && attributes->is(Kind::Array)) {
         for (const Value& attribute : array_items(*attributes)) {
             if (!attribute.is(Kind::Object))
                 continue;
-            std::optional<std::string> attribute_name = c_text_of_field(attribute, node_fields().name);
+            std::optional<std::string> attribute_name =
+                c_text_of_field(attribute, node_fields().name);
             if (!attribute_name)
                 continue;
             if (xmlAttr* found = xmlHasProp(element.get(), library_text(*attribute_name)))
@@ -282,7 +285,8 @@ public:
         if (pending == m_map.pending_attributes.end())
             return nullptr;
         const Value* list = attribute_list(pending->second.owner);
-        if (!list || !list->is(Kind::Array) || pending->second.position >= array_items(*list).size())
+        if (!list || !list->is(Kind::Array) ||
+            pending->second.position >= array_items(*list).size())
             return nullptr;
         Value attribute = array_items(*list)[pending->second.position];
         m_map.pending_attributes.erase(pending);
@@ -321,14 +325,16 @@ void evaluate(const Value& value, std::string_view expression, size_t deepest, U
         LibxmlProjection::from_value(value, deepest, fault);
     if (!projection)
         return;
-    std::unique_ptr<xmlXPathContext, ContextDeleter> context(xmlXPathNewContext(projection->document()));
+    std::unique_ptr<xmlXPathContext, ContextDeleter> context(
+        xmlXPathNewContext(projection->document()));
     if (!context)
         return;
     context->error = ignore_structured_error;
     std::string text(trimmed);
     std::unique_ptr<xmlXPathObject, ResultDeleter> result(
-        projection->context() ? xmlXPathNodeEval(projection->context(), library_text(text), context.get())
-                              : xmlXPathEvalExpression(library_text(text), context.get()));
+        projection->context()
+            ? xmlXPathNodeEval(projection->context(), library_text(text), context.get())
+            : xmlXPathEvalExpression(library_text(text), context.get()));
     if (result)
         use(*projection, result.get());
 }
@@ -345,7 +351,8 @@ SerializedXml serialize_with_fault(const Value& value, size_t deepest) {
     if (!buffer)
         return {std::string(), ProjectionFault::library};
     if (!projection->context() || projection->context()->type == XML_ELEMENT_NODE) {
-        xmlSaveCtxt* save = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY);
+        xmlSaveCtxt* save =
+            xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY);
         if (!save)
             return {std::string(), ProjectionFault::library};
         xmlSaveDoc(save, projection->document());

@@ -53,7 +53,8 @@ void detach_node(NativeRuntime& runtime, const Value& node) {
     if (!parent.is(Kind::Object))
         return;
     Value list = take_children(parent);
-    std::erase_if(mutable_array_items(list), [&](const Value& child) { return same_object(child, node); });
+    std::erase_if(mutable_array_items(list),
+                  [&](const Value& child) { return same_object(child, node); });
     set_xml_children(parent, std::move(list));
     set_parent(runtime, node, Value());
 }
@@ -73,7 +74,8 @@ void append_child(NativeRuntime& runtime, const Value& target, const Value& node
     insert_child(runtime, target, node, SIZE_MAX);
 }
 
-void insert_before(NativeRuntime& runtime, const Value& target, const Value& node, const Value& reference) {
+void insert_before(NativeRuntime& runtime, const Value& target, const Value& node,
+                   const Value& reference) {
     if (!node.is(Kind::Object) || !reference.is(Kind::Object))
         return;
     size_t position = 0;
@@ -91,14 +93,17 @@ void remove_child(NativeRuntime& runtime, const Value& target, const Value& chil
     if (!child_index(target, child))
         return;
     Value list = take_children(target);
-    std::erase_if(mutable_array_items(list), [&](const Value& entry) { return same_object(entry, child); });
+    std::erase_if(mutable_array_items(list),
+                  [&](const Value& entry) { return same_object(entry, child); });
     set_xml_children(target, std::move(list));
     set_parent(runtime, child, Value());
 }
 
-void replace_child(NativeRuntime& runtime, const Value& target, const Value& new_child, const Value& old_child) {
-    if (!new_child.is(Kind::Object) || !old_child.is(Kind::Object) || same_object(new_child, old_child) ||
-        !child_index(target, old_child) || insertion_makes_cycle(target, new_child))
+void replace_child(NativeRuntime& runtime, const Value& target, const Value& new_child,
+                   const Value& old_child) {
+    if (!new_child.is(Kind::Object) || !old_child.is(Kind::Object) ||
+        same_object(new_child, old_child) || !child_index(target, old_child) ||
+        insertion_makes_cycle(target, new_child))
         return;
     detach_node(runtime, new_child);
     std::optional<size_t> position = child_index(target, old_child);

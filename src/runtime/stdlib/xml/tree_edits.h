@@ -21,9 +21,11 @@ void detach_node(NativeRuntime& runtime, const Value& node);
 // has left its old parent.
 void insert_child(NativeRuntime& runtime, const Value& target, const Value& node, size_t position);
 void append_child(NativeRuntime& runtime, const Value& target, const Value& node);
-void insert_before(NativeRuntime& runtime, const Value& target, const Value& node, const Value& reference);
+void insert_before(NativeRuntime& runtime, const Value& target, const Value& node,
+                   const Value& reference);
 void remove_child(NativeRuntime& runtime, const Value& target, const Value& child);
-void replace_child(NativeRuntime& runtime, const Value& target, const Value& new_child, const Value& old_child);
+void replace_child(NativeRuntime& runtime, const Value& target, const Value& new_child,
+                   const Value& old_child);
 
 // A detached copy with the same class, fields and id; `deep` copies the
 // whole subtree, each copied child under its copied parent.

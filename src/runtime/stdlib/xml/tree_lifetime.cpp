@@ -161,7 +161,8 @@ private:
     };
 
     uint32_t add(HeapObject* record, RecordKind kind) {
-        auto [entry, inserted] = m_index.try_emplace(record, static_cast<uint32_t>(m_records.size()));
+        auto [entry, inserted] =
+            m_index.try_emplace(record, static_cast<uint32_t>(m_records.size()));
         if (inserted)
             m_records.push_back({record, kind});
         return entry->second;
@@ -301,7 +302,6 @@ private:
         m_last_graph_size = graph.size();
         return graph;
     }
-
 
     absl::flat_hash_set<ObjectValue*> m_watched; // each with a weak hold
     size_t m_made = 0;

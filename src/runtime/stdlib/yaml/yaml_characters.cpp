@@ -42,7 +42,8 @@ CharacterScan scan_characters(std::string_view text) {
             return scan;
         }
         if (is_quoted_only(c))
-            scan.quoted_only.push_back({start, c < 0xA0 ? kControl : "noncharacters are not allowed"});
+            scan.quoted_only.push_back(
+                {start, c < 0xA0 ? kControl : "noncharacters are not allowed"});
     }
     return scan;
 }

@@ -1,6 +1,5 @@
-#include "runtime/stdlib/yaml/yaml_library.h"
-
 #include "runtime/stdlib/sdk/codec_class.h"
+#include "runtime/stdlib/yaml/yaml_library.h"
 #include "runtime/stdlib/yaml/yaml_text.h"
 
 namespace tevo::stdlib::yaml {
@@ -29,6 +28,8 @@ struct YamlCodec {
 
 constexpr ImportPath kPaths[] = {CodecClass<YamlCodec>::import_path("std/data/yaml")};
 
-std::span<const ImportPath> import_paths() { return kPaths; }
+std::span<const ImportPath> import_paths() {
+    return kPaths;
+}
 
 } // namespace tevo::stdlib::yaml

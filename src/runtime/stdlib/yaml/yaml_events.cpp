@@ -67,7 +67,9 @@ TevoCoreError decode_error(std::string_view what) {
     return TevoCoreError::thrown(fmt::format("decode failed: {}", what));
 }
 
-TevoCoreError nesting_too_deep() { return decode_error("recursion limit exceeded"); }
+TevoCoreError nesting_too_deep() {
+    return decode_error("recursion limit exceeded");
+}
 
 YamlEventParser::YamlEventParser(std::string_view text)
     : m_text(text), m_own_characters(scan_characters(text)), m_characters(m_own_characters),
@@ -75,12 +77,16 @@ YamlEventParser::YamlEventParser(std::string_view text)
     open(0, text.size());
 }
 
-YamlEventParser::YamlEventParser(YamlEventParser& outer, size_t begin, size_t end, Collection entries)
-    : m_text(outer.m_text), m_characters(outer.m_characters), m_quoted(outer.m_quoted), m_entries(entries) {
+YamlEventParser::YamlEventParser(YamlEventParser& outer, size_t begin, size_t end,
+                                 Collection entries)
+    : m_text(outer.m_text), m_characters(outer.m_characters), m_quoted(outer.m_quoted),
+      m_entries(entries) {
     open(begin, end);
 }
 
-YamlEventParser::~YamlEventParser() { close(); }
+YamlEventParser::~YamlEventParser() {
+    close();
+}
 
 void YamlEventParser::open(size_t begin, size_t end) {
     close();
@@ -109,12 +115,14 @@ void YamlEventParser::open(size_t begin, size_t end) {
     fy_diag_set_collect_errors(m_diag, true);
 
     fy_parse_cfg config{};
-    config.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_1_2 | FYPCF_JSON_NONE);
+    config.flags =
+        static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_1_2 | FYPCF_JSON_NONE);
     config.diag = m_diag;
     m_parser = fy_parser_create(&config);
     m_input.emplace(m_text.substr(begin, end - begin));
     std::string_view input = m_input->text();
-    if (!m_parser || fy_parser_set_string(m_parser, input.empty() ? "" : input.data(), input.size()) != 0) {
+    if (!m_parser ||
+        fy_parser_set_string(m_parser, input.empty() ? "" : input.data(), input.size()) != 0) {
         close();
         throw std::bad_alloc();
     }
@@ -164,7 +172,8 @@ Result<YamlEvent> YamlEventParser::next() {
         case YamlEvent::Type::MappingStart:
             if (m_depth++ > 0)
                 break;
-            if (m_open.back().column != m_entries->column || m_open.back().sequence != m_entries->sequence)
+            if (m_open.back().column != m_entries->column ||
+                m_open.back().sequence != m_entries->sequence)
                 return misplaced_entry(e.offset);
             continue;
         case YamlEvent::Type::SequenceEnd:
@@ -190,7 +199,8 @@ Result<YamlEvent> YamlEventParser::next() {
 }
 
 TevoCoreError YamlEventParser::misplaced_entry(size_t offset) const {
-    return error_at(m_entries->sequence ? "invalid indentation in sequence" : "invalid indentation in mapping",
+    return error_at(m_entries->sequence ? "invalid indentation in sequence"
+                                        : "invalid indentation in mapping",
                     offset);
 }
 
@@ -202,7 +212,8 @@ Result<YamlEvent> YamlEventParser::parse_next() {
     YamlEvent e = TRY(event_of(*m_event));
     // What the scan of the text found at fault is refused when reading
     // reaches it.
-    if (const std::optional<ParserInput::Fault>& fault = m_input->fault(); fault && e.offset >= m_begin + fault->offset)
+    if (const std::optional<ParserInput::Fault>& fault = m_input->fault();
+        fault && e.offset >= m_begin + fault->offset)
         return error_at(fault->what, m_begin + fault->offset);
     return e;
 }
@@ -224,7 +235,8 @@ std::optional<size_t> YamlEventParser::end_of(fy_token* token) const {
 // Where a node begins: at the first of its anchor, its tag and its own
 // token. An anchor's token holds only the name; its indicator (&) stands
 // right before it.
-std::optional<size_t> YamlEventParser::node_start(fy_token* anchor, fy_token* tag, fy_token* main) const {
+std::optional<size_t> YamlEventParser::node_start(fy_token* anchor, fy_token* tag,
+                                                  fy_token* main) const {
     std::optional<size_t> named = start_of(anchor);
     if (named)
         --*named;
@@ -264,13 +276,15 @@ Result<YamlEvent> YamlEventParser::event_of(fy_event& event) {
             // A plain scalar on one line is its text; libfyaml folds the
             // lines of a longer one.
             std::string_view text = m_text.substr(*begin, *end - *begin);
-            out.text = text.find_first_of("\r\n") == std::string_view::npos ? text
-                                                                              : token_text(event.scalar.value);
+            out.text = text.find_first_of("\r\n") == std::string_view::npos
+                           ? text
+                           : token_text(event.scalar.value);
         } else if (style == FYSS_SINGLE_QUOTED || style == FYSS_DOUBLE_QUOTED) {
             if (!m_characters.quoted_only.empty())
                 m_quoted.emplace_back(*begin, *end);
             std::string_view content = m_text.substr(*begin, *end - *begin);
-            m_scalar_text = style == FYSS_SINGLE_QUOTED ? single_quoted_value(content) : double_quoted_value(content);
+            m_scalar_text = style == FYSS_SINGLE_QUOTED ? single_quoted_value(content)
+                                                        : double_quoted_value(content);
             out.text = m_scalar_text;
         } else {
             out.text = block_value_of(event, *begin, *end);
@@ -301,7 +315,8 @@ Result<YamlEvent> YamlEventParser::event_of(fy_event& event) {
     }
     case FYET_SEQUENCE_END:
     case FYET_MAPPING_END:
-        out.type = event.type == FYET_SEQUENCE_END ? YamlEvent::Type::SequenceEnd : YamlEvent::Type::MappingEnd;
+        out.type = event.type == FYET_SEQUENCE_END ? YamlEvent::Type::SequenceEnd
+                                                   : YamlEvent::Type::MappingEnd;
         m_open.pop_back();
         break;
     default: break;
@@ -322,8 +337,8 @@ std::string_view YamlEventParser::block_value_of(fy_event& event, size_t begin, 
     // what follows the last one is the next line's indentation.
     if (end < m_end)
         lines = lines.substr(0, lines.find_last_of("\r\n") + 1);
-    size_t after_properties =
-        std::max({m_reached, end_of(event.scalar.anchor).value_or(0), end_of(event.scalar.tag).value_or(0)});
+    size_t after_properties = std::max(
+        {m_reached, end_of(event.scalar.anchor).value_or(0), end_of(event.scalar.tag).value_or(0)});
     std::string_view header = block_header(after_properties, begin);
     // Indented by its first line, a scalar in a collection must stand
     // further in than the collection's entries; libfyaml takes the lines
@@ -367,8 +382,9 @@ size_t YamlEventParser::entry_end(const Misread& misread) const {
         size_t spaces = rest.find_first_not_of(' ');
         if (spaces != column || rest[spaces] == '\r' || rest[spaces] == '\n')
             continue;
-        bool explicit_value = rest[spaces] == ':' &&
-                              (spaces + 1 == rest.size() || rest.find_first_of(" \t\r\n", spaces + 1) == spaces + 1);
+        bool explicit_value =
+            rest[spaces] == ':' &&
+            (spaces + 1 == rest.size() || rest.find_first_of(" \t\r\n", spaces + 1) == spaces + 1);
         if (misread.entries.sequence || !explicit_value)
             return start;
     }
@@ -405,7 +421,8 @@ TevoCoreError YamlEventParser::syntax_error() {
             ParserInput::Place place = m_input->original_place(error->line, error->column);
             if (place.offset)
                 return error_at(error->msg, m_begin + *place.offset);
-            return decode_error_at(error->msg, position_at(m_text, m_begin).line + place.line, place.column);
+            return decode_error_at(error->msg, position_at(m_text, m_begin).line + place.line,
+                                   place.column);
         }
         return error_at(error->msg, m_reached);
     }

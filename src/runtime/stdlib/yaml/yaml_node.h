@@ -17,14 +17,23 @@ namespace tevo::stdlib::yaml {
 inline constexpr int kMaxYamlDepth = 128;
 
 struct YamlNode {
-    enum class Type : uint8_t { Null, Boolean, Integer, Unsigned, Float, String, Sequence, Mapping };
+    enum class Type : uint8_t {
+        Null,
+        Boolean,
+        Integer,
+        Unsigned,
+        Float,
+        String,
+        Sequence,
+        Mapping
+    };
 
     Type type = Type::Null;
     union {
         bool boolean;
-        int64_t integer;            // Integer: every integer of the signed 64-bit range
-        uint64_t unsigned_integer;  // Unsigned: those above it
-        double number;              // Float
+        int64_t integer;           // Integer: every integer of the signed 64-bit range
+        uint64_t unsigned_integer; // Unsigned: those above it
+        double number;             // Float
     };
     std::string text; // String
     // A sequence's items; a mapping's keys and values, alternating.

@@ -20,9 +20,15 @@ constexpr size_t kKeyCharacters = 1024;
 // No scalar that may go on over the next lines is open.
 constexpr long kNoneOpen = LONG_MAX;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_line_break(char c) { return c == '\n' || c == '\r'; }
-bool is_flow_indicator(char c) { return c == ',' || c == '[' || c == ']' || c == '{' || c == '}'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool is_line_break(char c) {
+    return c == '\n' || c == '\r';
+}
+bool is_flow_indicator(char c) {
+    return c == ',' || c == '[' || c == ']' || c == '{' || c == '}';
+}
 
 } // namespace
 
@@ -53,7 +59,9 @@ private:
     };
 
     char at(size_t p) const { return p < m_text.size() ? m_text[p] : '\0'; }
-    bool ends_token(size_t p) const { return p >= m_text.size() || is_blank(m_text[p]) || is_line_break(m_text[p]); }
+    bool ends_token(size_t p) const {
+        return p >= m_text.size() || is_blank(m_text[p]) || is_line_break(m_text[p]);
+    }
     bool ends_plain(size_t p) const { return ends_token(p) || is_flow_indicator(m_text[p]); }
 
     size_t skip_blanks(size_t p) const {
@@ -228,7 +236,8 @@ private:
                 return p;
             if (is_blank(c) || is_line_break(c)) {
                 size_t next = p;
-                while (next < m_text.size() && (is_blank(m_text[next]) || is_line_break(m_text[next])))
+                while (next < m_text.size() &&
+                       (is_blank(m_text[next]) || is_line_break(m_text[next])))
                     ++next;
                 char after = at(next);
                 if (next >= m_text.size() || after == '#' || is_flow_indicator(after) ||
@@ -366,7 +375,9 @@ private:
     bool m_directives = false;
 };
 
-ParserInput::ParserInput(std::string_view part) : m_part(part) { InputScan(*this).run(); }
+ParserInput::ParserInput(std::string_view part) : m_part(part) {
+    InputScan(*this).run();
+}
 
 size_t ParserInput::original_offset(size_t offset) const {
     auto after = std::upper_bound(m_breaks.begin(), m_breaks.end(), offset,
@@ -386,7 +397,8 @@ ParserInput::Place ParserInput::original_place(int line, int column) const {
     size_t i = 0;
     for (const Break& item : m_breaks) {
         for (; i < item.offset; ++i)
-            if (read[i] == '\n' || (read[i] == '\r' && (i + 1 == read.size() || read[i + 1] != '\n')))
+            if (read[i] == '\n' ||
+                (read[i] == '\r' && (i + 1 == read.size() || read[i + 1] != '\n')))
                 ++current;
         ++current;
         i = item.offset + 1;

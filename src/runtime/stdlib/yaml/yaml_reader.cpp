@@ -4,10 +4,9 @@
 // block scalars stay strings), refuses repeated keys, expands aliases
 // within a budget and bounds nesting.
 
-#include "runtime/stdlib/yaml/yaml_text.h"
-
 #include "runtime/stdlib/yaml/yaml_events.h"
 #include "runtime/stdlib/yaml/yaml_scalars.h"
+#include "runtime/stdlib/yaml/yaml_text.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
@@ -48,7 +47,9 @@ void append_fingerprint(std::string& out, const YamlNode& node) {
     switch (node.type) {
     case YamlNode::Type::Null: break;
     case YamlNode::Type::Boolean: out += node.boolean ? '1' : '0'; break;
-    case YamlNode::Type::Integer: fmt::format_to(std::back_inserter(out), "{};", node.integer); break;
+    case YamlNode::Type::Integer:
+        fmt::format_to(std::back_inserter(out), "{};", node.integer);
+        break;
     case YamlNode::Type::Unsigned:
         fmt::format_to(std::back_inserter(out), "{};", node.unsigned_integer);
         break;
@@ -93,8 +94,7 @@ std::string duplicate_message(const YamlNode& key) {
         append_yaml_float(text, key.number);
         return text;
     }
-    case YamlNode::Type::String:
-        return "duplicate entry with key " + double_quoted_yaml(key.text);
+    case YamlNode::Type::String: return "duplicate entry with key " + double_quoted_yaml(key.text);
     default: return "duplicate entry in YAML map";
     }
 }
@@ -123,8 +123,8 @@ public:
             switch (e.type) {
             case YamlEvent::Type::DocumentStart:
                 if (seen_document)
-                    return decode_error(
-                        "deserializing from YAML containing more than one document is not supported");
+                    return decode_error("deserializing from YAML containing more than one document "
+                                        "is not supported");
                 seen_document = true;
                 break;
             case YamlEvent::Type::StreamEnd:
@@ -171,7 +171,8 @@ private:
         std::optional<YamlNode> node = resolve_tagged_scalar(tag, e.text);
         if (!node)
             return m_events.error_at(
-                fmt::format("invalid value {} for tag {}", double_quoted_yaml(e.text), e.tag), e.offset);
+                fmt::format("invalid value {} for tag {}", double_quoted_yaml(e.text), e.tag),
+                e.offset);
         return std::move(*node);
     }
 
@@ -185,7 +186,8 @@ private:
         for (const OpenCollection& open : m_open)
             if (open.anchor == name)
                 return m_events.error_at(
-                    fmt::format("alias *{} refers to the collection that contains it", name), e.offset);
+                    fmt::format("alias *{} refers to the collection that contains it", name),
+                    e.offset);
         auto found = m_anchors.find(std::string(name));
         if (found == m_anchors.end())
             return m_events.error_at(fmt::format("unknown anchor for alias *{}", name), e.offset);
@@ -261,6 +263,8 @@ bool same_node(const YamlNode& left, const YamlNode& right) {
     return false;
 }
 
-Result<YamlNode> read_yaml_document(std::string_view text) { return TreeBuilder(text).read_document(); }
+Result<YamlNode> read_yaml_document(std::string_view text) {
+    return TreeBuilder(text).read_document();
+}
 
 } // namespace tevo::stdlib::yaml

@@ -10,8 +10,12 @@ namespace tevo::stdlib::yaml {
 
 namespace {
 
-bool is_white(char c) { return c == ' ' || c == '\t'; }
-bool is_break(char c) { return c == '\n' || c == '\r'; }
+bool is_white(char c) {
+    return c == ' ' || c == '\t';
+}
+bool is_break(char c) {
+    return c == '\n' || c == '\r';
+}
 
 // Past the line break at `i`; CR LF is one break.
 size_t after_break(std::string_view text, size_t i) {
@@ -105,11 +109,13 @@ std::string quoted_value(std::string_view content, bool double_quoted) {
         if (is_break(c)) {
             out.resize(kept);
             i = fold_lines(content, i, out, false);
-        } else if (double_quoted && c == '\\' && i + 1 < content.size() && is_break(content[i + 1])) {
+        } else if (double_quoted && c == '\\' && i + 1 < content.size() &&
+                   is_break(content[i + 1])) {
             i = fold_lines(content, i + 1, out, true);
         } else if (double_quoted && c == '\\') {
             i = append_escape(content, i, out);
-        } else if (!double_quoted && c == '\'' && i + 1 < content.size() && content[i + 1] == '\'') {
+        } else if (!double_quoted && c == '\'' && i + 1 < content.size() &&
+                   content[i + 1] == '\'') {
             out += '\'';
             i += 2;
         } else {
@@ -190,13 +196,16 @@ std::string double_quoted_value(std::string_view content) {
     return quoted_value(content, true);
 }
 
-size_t indentation_indicator(std::string_view header) { return header_of(header).increment; }
+size_t indentation_indicator(std::string_view header) {
+    return header_of(header).increment;
+}
 
 std::string block_value(std::string_view header_text, std::string_view body, int indentation) {
     auto [folded, increment, chomping] = header_of(header_text);
     std::vector<std::string_view> lines = lines_of(body);
-    size_t content_indentation =
-        increment ? static_cast<size_t>(std::max(indentation, 0)) + increment : detected_indentation(lines);
+    size_t content_indentation = increment
+                                     ? static_cast<size_t>(std::max(indentation, 0)) + increment
+                                     : detected_indentation(lines);
 
     // Each line's text past the indentation, or nothing for an empty line
     // (blanks up to the indentation, or fewer and white space).

@@ -12,7 +12,9 @@ namespace tevo::stdlib::yaml {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool is_octal_digit(char c) {
     return c >= '0' && c <= '7';
 }
@@ -221,8 +223,8 @@ void append_yaml_float(std::string& out, double value) {
     // The shortest digits that read back, and where the decimal point
     // falls among them.
     char buffer[32];
-    auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                      std::chars_format::scientific);
     std::string_view scientific(buffer, end - buffer);
     size_t e = scientific.find('e');
     std::string digits(scientific.substr(0, e));
@@ -258,7 +260,8 @@ void append_yaml_float(std::string& out, double value) {
         }
         out += 'e';
         char exponent_buffer[8];
-        auto written = std::to_chars(exponent_buffer, exponent_buffer + sizeof exponent_buffer, point - 1);
+        auto written =
+            std::to_chars(exponent_buffer, exponent_buffer + sizeof exponent_buffer, point - 1);
         out.append(exponent_buffer, written.ptr);
     }
 }

@@ -1,9 +1,8 @@
 // Values to YAML nodes and back.
 
-#include "runtime/stdlib/yaml/yaml_text.h"
-
 #include "common/utf8.h"
 #include "runtime/stdlib/sdk/collections.h"
+#include "runtime/stdlib/yaml/yaml_text.h"
 #include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_set.h>
@@ -117,7 +116,8 @@ private:
     }
 
     // The first value of each key, keys in byte order.
-    Result<YamlNode> mapping_of_pairs(const std::vector<std::pair<std::string, Value>>& pairs, int depth) {
+    Result<YamlNode> mapping_of_pairs(const std::vector<std::pair<std::string, Value>>& pairs,
+                                      int depth) {
         std::vector<const std::pair<std::string, Value>*> firsts;
         absl::flat_hash_set<std::string_view> seen;
         for (const auto& pair : pairs)
@@ -145,7 +145,9 @@ Value stored_element(Value value) {
 
 } // namespace
 
-Result<YamlNode> value_to_yaml(const Value& value) { return NodeBuilder().node_of(value, 0); }
+Result<YamlNode> value_to_yaml(const Value& value) {
+    return NodeBuilder().node_of(value, 0);
+}
 
 Value yaml_to_value(const YamlNode& node) {
     switch (node.type) {
@@ -186,6 +188,8 @@ Result<std::string> encode_yaml(const Value& value, bool pretty) {
     return text;
 }
 
-Result<Value> decode_yaml(std::string_view text) { return yaml_to_value(TRY(read_yaml_document(text))); }
+Result<Value> decode_yaml(std::string_view text) {
+    return yaml_to_value(TRY(read_yaml_document(text)));
+}
 
 } // namespace tevo::stdlib::yaml

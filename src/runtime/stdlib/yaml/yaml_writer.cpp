@@ -7,9 +7,8 @@
 // are (controls, carriage returns, U+0085, U+2028, U+2029, byte-order
 // marks).
 
-#include "runtime/stdlib/yaml/yaml_text.h"
-
 #include "runtime/stdlib/yaml/yaml_scalars.h"
+#include "runtime/stdlib/yaml/yaml_text.h"
 
 #include <charconv>
 #include <fmt/format.h>
@@ -26,8 +25,8 @@ enum class Style : uint8_t { Plain, SingleQuoted, DoubleQuoted, Literal };
 
 bool is_yaml11_boolean(std::string_view text) {
     static constexpr std::string_view kWords[] = {
-        "y",   "Y",   "yes", "Yes", "YES", "n",   "N",   "no",  "No",  "NO",  "on",
-        "On",  "ON",  "off", "Off", "OFF", "true", "True", "TRUE", "false", "False", "FALSE",
+        "y",  "Y",  "yes", "Yes", "YES", "n",    "N",    "no",   "No",    "NO",    "on",
+        "On", "ON", "off", "Off", "OFF", "true", "True", "TRUE", "false", "False", "FALSE",
     };
     for (std::string_view word : kWords)
         if (text == word)
@@ -50,9 +49,8 @@ size_t unwritable_length(std::string_view text, size_t i) {
     if (c == 0xC2)
         return left >= 2 && byte(i + 1) < 0xA0 ? 2 : 0; // C1 controls, U+0085 among them
     if (c == 0xE2)
-        return left >= 3 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)
-                   ? 3
-                   : 0;
+        return left >= 3 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9) ? 3
+                                                                                                : 0;
     if (c == 0xEF && left >= 3)
         return (byte(i + 1) == 0xBB && byte(i + 2) == 0xBF) ||
                        (byte(i + 1) == 0xBF && (byte(i + 2) == 0xBE || byte(i + 2) == 0xBF))
@@ -63,7 +61,8 @@ size_t unwritable_length(std::string_view text, size_t i) {
 
 bool holds_unwritable(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) < 0x20 || static_cast<unsigned char>(text[i]) >= 0x7F)
+        if (static_cast<unsigned char>(text[i]) < 0x20 ||
+            static_cast<unsigned char>(text[i]) >= 0x7F)
             if (unwritable_length(text, i))
                 return true;
     return false;
@@ -120,7 +119,8 @@ void append_double_quoted(std::string& out, std::string_view text) {
     size_t run = 0;
     for (size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c == '"' || c == '\\' || c == '\n' || c == '\t' ? 1 : unwritable_length(text, i);
+        size_t length =
+            c == '"' || c == '\\' || c == '\n' || c == '\t' ? 1 : unwritable_length(text, i);
         if (!length) {
             ++i;
             continue;
@@ -148,7 +148,7 @@ void append_double_quoted(std::string& out, std::string_view text) {
         }
         case 0xE2: out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\L" : "\\P"; break;
         case 0xEF:
-            out += static_cast<unsigned char>(text[i + 1]) == 0xBB ? "\\uFEFF"
+            out += static_cast<unsigned char>(text[i + 1]) == 0xBB   ? "\\uFEFF"
                    : static_cast<unsigned char>(text[i + 2]) == 0xBE ? "\\uFFFE"
                                                                      : "\\uFFFF";
             break;
@@ -188,7 +188,8 @@ void append_literal(std::string& out, std::string_view text, size_t content_inde
     size_t start = 0;
     for (;;) {
         size_t end = body.find('\n', start);
-        std::string_view line = body.substr(start, end == std::string_view::npos ? end : end - start);
+        std::string_view line =
+            body.substr(start, end == std::string_view::npos ? end : end - start);
         out += '\n';
         if (!line.empty()) {
             out.append(content_indent, ' ');
@@ -282,7 +283,8 @@ private:
             Style style = style_of(key.text, false);
             if (style != Style::Literal) {
                 append_inline_string(m_out, key.text, style);
-                if (character_count(std::string_view(m_out).substr(start)) <= kMaxImplicitKeyCharacters) {
+                if (character_count(std::string_view(m_out).substr(start)) <=
+                    kMaxImplicitKeyCharacters) {
                     m_out += ':';
                     return;
                 }

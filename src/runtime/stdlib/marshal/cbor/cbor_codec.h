@@ -25,8 +25,8 @@ inline constexpr unsigned kMaxNesting = 128;
 
 // The major types.
 namespace major {
-inline constexpr uint8_t unsigned_integer = 0, negative_integer = 1, bytes = 2, text = 3, array = 4, map = 5,
-                         tag = 6, simple = 7;
+inline constexpr uint8_t unsigned_integer = 0, negative_integer = 1, bytes = 2, text = 3, array = 4,
+                         map = 5, tag = 6, simple = 7;
 }
 // The whole items of major type 7 the subset has, and a binary64 float's
 // initial byte.

@@ -5,10 +5,9 @@
 // not UTF-8; that refusal comes after every refusal of the scan itself, as
 // it would from a decoder building the items in order.
 
+#include "common/utf8.h"
 #include "runtime/stdlib/marshal/cbor/cbor_codec.h"
 #include "runtime/stdlib/marshal/cbor/cbor_view.h"
-
-#include "common/utf8.h"
 
 #include <array>
 #include <cmath>
@@ -20,7 +19,9 @@ namespace tevo::stdlib::marshal::cbor {
 
 namespace {
 
-TevoCoreError incomplete(std::string_view part) { return cbor_error(fmt::format("incomplete {}", part)); }
+TevoCoreError incomplete(std::string_view part) {
+    return cbor_error(fmt::format("incomplete {}", part));
+}
 
 class Scanner {
 public:
@@ -35,7 +36,9 @@ public:
 
 private:
     uint8_t byte_at(size_t i) const { return static_cast<uint8_t>(m_data[i]); }
-    size_t remaining(size_t offset) const { return offset < m_data.size() ? m_data.size() - offset : 0; }
+    size_t remaining(size_t offset) const {
+        return offset < m_data.size() ? m_data.size() - offset : 0;
+    }
 
     // A float, or a simple value other than false, true and null.
     Result<size_t> simple_or_float(size_t offset, uint8_t info) const;
@@ -69,8 +72,9 @@ void Scanner::read_text(size_t offset, std::string_view payload) {
     if (!m_reads_text || m_text_fault || utf8::is_ascii(payload))
         return;
     if (std::optional<utf8::Fault> fault = utf8::find_fault(payload))
-        m_text_fault = cbor_error(fmt::format("decode failed: text string at offset {} is not UTF-8: {}", offset,
-                                              utf8::describe(*fault)));
+        m_text_fault =
+            cbor_error(fmt::format("decode failed: text string at offset {} is not UTF-8: {}",
+                                   offset, utf8::describe(*fault)));
 }
 
 Result<size_t> Scanner::item(size_t offset, bool tag_allowed) {
@@ -149,7 +153,9 @@ Result<size_t> Scanner::item(size_t offset, bool tag_allowed) {
             // Every item takes a byte at least: past the bytes that remain,
             // owing more changes nothing but the count's overflow.
             uint64_t most = remaining(next) + 1;
-            uint64_t items = argument > most ? most : major_type == major::map ? 2 * argument : argument;
+            uint64_t items = argument > most            ? most
+                             : major_type == major::map ? 2 * argument
+                                                        : argument;
             owed[++level] = items;
             offset = next;
             break;

@@ -5,7 +5,8 @@ namespace tevo::stdlib::marshal::cbor {
 CborValue::Tag::Tag(uint64_t number, CborValue content)
     : number(number), content(std::make_unique<CborValue>(std::move(content))) {}
 
-CborValue::Tag::Tag(const Tag& other) : number(other.number), content(std::make_unique<CborValue>(*other.content)) {}
+CborValue::Tag::Tag(const Tag& other)
+    : number(other.number), content(std::make_unique<CborValue>(*other.content)) {}
 
 CborValue::Tag& CborValue::Tag::operator=(const Tag& other) {
     if (this != &other) {
@@ -30,7 +31,8 @@ bool operator==(const CborValue& left, const CborValue& right) {
     case CborValue::Type::Array: return left.as_array() == right.as_array();
     case CborValue::Type::Map: return left.as_map() == right.as_map();
     case CborValue::Type::Tag:
-        return left.as_tag().number == right.as_tag().number && *left.as_tag().content == *right.as_tag().content;
+        return left.as_tag().number == right.as_tag().number &&
+               *left.as_tag().content == *right.as_tag().content;
     }
     return false;
 }

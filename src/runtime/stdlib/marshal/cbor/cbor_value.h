@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -49,7 +49,9 @@ public:
     static CborValue bytes(std::string value) { return CborValue(Bytes{std::move(value)}); }
     static CborValue array(Array items = {}) { return CborValue(std::move(items)); }
     static CborValue map(Map pairs = {}) { return CborValue(std::move(pairs)); }
-    static CborValue tag(uint64_t number, CborValue content) { return CborValue(Tag(number, std::move(content))); }
+    static CborValue tag(uint64_t number, CborValue content) {
+        return CborValue(Tag(number, std::move(content)));
+    }
 
     Type type() const { return static_cast<Type>(m_item.index()); }
     bool is(Type type) const { return this->type() == type; }
@@ -72,8 +74,8 @@ public:
 private:
     using Item = std::variant<Null, bool, Int128, double, Text, Bytes, Array, Map, Tag>;
     template <typename T>
-        requires(!std::is_same_v<std::remove_cvref_t<T>, CborValue>)
-    explicit CborValue(T&& item) : m_item(std::forward<T>(item)) {}
+    requires(!std::is_same_v<std::remove_cvref_t<T>, CborValue>) explicit CborValue(T&& item)
+        : m_item(std::forward<T>(item)) {}
 
     Item m_item;
 };

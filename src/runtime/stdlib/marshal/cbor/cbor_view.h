@@ -90,7 +90,8 @@ public:
 private:
     friend class ItemView;
     friend class IndexedArray;
-    ArrayView(std::string_view data, size_t first, uint64_t count) : m_data(data), m_first(first), m_count(count) {}
+    ArrayView(std::string_view data, size_t first, uint64_t count)
+        : m_data(data), m_first(first), m_count(count) {}
 
     std::string_view m_data;
     size_t m_first;
@@ -123,7 +124,8 @@ Result<ItemView> checked_whole_item(std::string_view data);
 // are always written in place.
 [[gnu::always_inline]] inline ItemView::Head ItemView::head() const {
     uint8_t initial = byte(m_offset);
-    Head head{static_cast<uint8_t>(initial >> 5), static_cast<uint8_t>(initial & 0x1F), 0, m_offset + 1};
+    Head head{static_cast<uint8_t>(initial >> 5), static_cast<uint8_t>(initial & 0x1F), 0,
+              m_offset + 1};
     if (head.info < 24 || head.major == major::simple) {
         head.argument = head.info;
         return head;
@@ -175,7 +177,8 @@ inline double ItemView::as_float() const {
 
 [[gnu::always_inline]] inline ArrayView ItemView::as_array() const {
     Head head = this->head();
-    return ArrayView(m_data, head.next, head.major == major::map ? 2 * head.argument : head.argument);
+    return ArrayView(m_data, head.next,
+                     head.major == major::map ? 2 * head.argument : head.argument);
 }
 
 // Walks the items still owed instead of recursing: checked bytes nest
@@ -192,7 +195,9 @@ inline size_t ItemView::end() const {
         case major::array: owed += head.argument, offset = head.next; break;
         case major::map: owed += 2 * head.argument, offset = head.next; break;
         case major::tag: owed += 1, offset = head.next; break;
-        case major::simple: offset = static_cast<char>(byte(offset)) == kFloat64 ? offset + 9 : head.next; break;
+        case major::simple:
+            offset = static_cast<char>(byte(offset)) == kFloat64 ? offset + 9 : head.next;
+            break;
         default: offset = head.next; break;
         }
     }

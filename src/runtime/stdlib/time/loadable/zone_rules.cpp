@@ -3,9 +3,8 @@
 
 #include "runtime/stdlib/time/zone_rules_abi.h"
 
-#include <date/tz.h>
-
 #include <chrono>
+#include <date/tz.h>
 #include <exception>
 #include <string_view>
 
@@ -17,7 +16,8 @@ const date::time_zone* rules_of(const TevoZoneRules* rules) {
 
 const TevoZoneRules* locate(const char* name, size_t length) {
     try {
-        return reinterpret_cast<const TevoZoneRules*>(date::locate_zone(std::string_view(name, length)));
+        return reinterpret_cast<const TevoZoneRules*>(
+            date::locate_zone(std::string_view(name, length)));
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -25,7 +25,8 @@ const TevoZoneRules* locate(const char* name, size_t length) {
 
 bool offset_at(const TevoZoneRules* rules, int64_t utc, int32_t* offset) {
     try {
-        date::sys_info info = rules_of(rules)->get_info(date::sys_seconds{std::chrono::seconds{utc}});
+        date::sys_info info =
+            rules_of(rules)->get_info(date::sys_seconds{std::chrono::seconds{utc}});
         *offset = static_cast<int32_t>(info.offset.count());
         return true;
     } catch (const std::exception&) {
@@ -33,9 +34,11 @@ bool offset_at(const TevoZoneRules* rules, int64_t utc, int32_t* offset) {
     }
 }
 
-bool offsets_for_local(const TevoZoneRules* rules, int64_t local, uint8_t* count, int32_t offsets[2]) {
+bool offsets_for_local(const TevoZoneRules* rules, int64_t local, uint8_t* count,
+                       int32_t offsets[2]) {
     try {
-        date::local_info info = rules_of(rules)->get_info(date::local_seconds{std::chrono::seconds{local}});
+        date::local_info info =
+            rules_of(rules)->get_info(date::local_seconds{std::chrono::seconds{local}});
         offsets[0] = static_cast<int32_t>(info.first.offset.count());
         offsets[1] = static_cast<int32_t>(info.second.offset.count());
         switch (info.result) {
@@ -53,6 +56,7 @@ constexpr TevoZoneRulesApi kApi{kTevoZoneRulesApiVersion, locate, offset_at, off
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const TevoZoneRulesApi* tevo_zone_rules_api(void) {
+extern "C" __attribute__((visibility("default"))) const TevoZoneRulesApi*
+tevo_zone_rules_api(void) {
     return &kApi;
 }
