@@ -22,9 +22,9 @@ namespace {
 // The place of a local in its slot or of a captured name in its cell;
 // none for a name elsewhere.
 std::optional<Place> place_at_hand(const Expr& name, Frame& frame) {
-    if (name.run == operations::local && frame.slots)
+    if (name.op == Op::Local && frame.slots)
         return slot_place(name, frame);
-    if (name.run == operations::cell)
+    if (name.op == Op::Cell)
         if (Binding* binding = cell_binding_of(name, frame))
             return Place::of(*binding);
     return std::nullopt;
@@ -50,7 +50,7 @@ Result<void> write_name(const Expr& name, Value value, bool weak, EvalRuntime& r
 Result<Value> with_place(const Expr& target, EvalRuntime& runtime, Frame& frame,
                          FunctionRef<Result<Value>(const Target&)> body) {
     auto evaluate = [&]() { return run(&target, runtime, frame); };
-    if (target.run == operations::index)
+    if (target.op == Op::Index)
         return with_place(*target.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
             Value container = TRY(outer.read());
             Value index = TRY(run(target.second, runtime, frame));
@@ -62,7 +62,7 @@ Result<Value> with_place(const Expr& target, EvalRuntime& runtime, Frame& frame,
             };
             return body(Target{read, write});
         });
-    if (target.run == operations::dict_access)
+    if (target.op == Op::DictAccess)
         return with_place(*target.first, runtime, frame, [&](const Target& outer) -> Result<Value> {
             Value container = TRY(outer.read());
             KeyText key = TRY(dict_key(target, runtime, frame));
@@ -131,11 +131,10 @@ const Value* element_held_at_hand(const Expr& element, Frame& frame);
 // variable and an element hold an Array). Null for anything else, which
 // the general way takes.
 [[gnu::always_inline]] inline Value* array_at_hand(const Expr& container, Frame& frame) {
-    const Value* held =
-        container.run == operations::local && frame.slots ? &frame.slots[container.slot]
-        : container.run == operations::index              ? element_held_at_hand(container, frame)
-        : container.run == operations::free_name          ? free_value_at_hand(container, frame)
-                                                          : nullptr;
+    const Value* held = container.op == Op::Local && frame.slots ? &frame.slots[container.slot]
+                        : container.op == Op::Index    ? element_held_at_hand(container, frame)
+                        : container.op == Op::FreeName ? free_value_at_hand(container, frame)
+                                                       : nullptr;
     return array_in_cell(held);
 }
 
@@ -189,7 +188,7 @@ struct ElementAtHand {
     if (!element || !element->held().is_number())
         return nullptr;
     Value& held = element->to_change();
-    update_number_in_place(held, node.op, right);
+    update_number_in_place(held, node.binary_op, right);
     return &held;
 }
 
@@ -256,9 +255,9 @@ namespace operations {
 Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     double at_hand;
     const Value* held = nullptr;
-    if (node.first->run == operations::local && frame.slots)
+    if (node.first->op == Op::Local && frame.slots)
         held = &frame.slots[node.first->slot];
-    else if (node.first->run == operations::free_name)
+    else if (node.first->op == Op::FreeName)
         held = free_value_at_hand(*node.first, frame);
     if (held && number_running_nothing(*node.second, frame, at_hand)) {
         const Value& container = held->is(Kind::Cell) ? cell_content(*held) : *held;
@@ -328,7 +327,7 @@ namespace {
 store_under(const Expr& node, EvalRuntime& runtime, Frame& frame, const KeyText& key, Value right) {
     const Expr& entry = *node.first;
     bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
-    if (!weak && entry.first->run == operations::index)
+    if (!weak && entry.first->op == Op::Index)
         if (DictBuffer* record = record_at_hand(*entry.first, frame)) {
             record->entries.insert_or_assign(key, stored(right));
             return right;
@@ -409,7 +408,7 @@ Flow update_local_element_statement(const Stmt& statement, EvalRuntime& runtime,
         if (Value* array = array_in_cell(&frame.slots[element.first->slot])) [[likely]]
             if (std::optional<size_t> at = position_inside(*array, index);
                 at && array_items(*array)[*at].is_number()) [[likely]] {
-                update_number_in_place(items_to_change(*array)[*at], node.op, right);
+                update_number_in_place(items_to_change(*array)[*at], node.binary_op, right);
                 return Flow::Normal;
             }
     return update_element_statement(statement, runtime, frame);

@@ -20,10 +20,10 @@ namespace {
 // its slot, a captured name in its cell, a free name where it was found
 // before; null elsewhere.
 [[gnu::always_inline]] inline const Value* held_at_hand(const Expr& name, Frame& frame) {
-    if (name.run == operations::local)
+    if (name.op == Op::Local)
         return frame.slots ? &frame.slots[name.slot] : nullptr;
-    const Binding* binding = name.run == operations::cell ? cell_binding_of(name, frame)
-                                                          : free_binding_where_found(name, frame);
+    const Binding* binding =
+        name.op == Op::Cell ? cell_binding_of(name, frame) : free_binding_where_found(name, frame);
     return binding ? &binding->value : nullptr;
 }
 
@@ -54,11 +54,11 @@ namespace {
 // or a String a local holds or an Array at hand holds at a number at hand.
 [[gnu::always_inline]] inline bool text_running_nothing(const Expr& key, Frame& frame,
                                                         std::string_view& text) {
-    if (key.run == operations::string) {
+    if (key.op == Op::String) {
         text = ast::as<ast::StringLiteral>(key.source)->value;
         return true;
     }
-    const Value* held = key.run == operations::local && frame.slots ? &frame.slots[key.slot]
+    const Value* held = key.op == Op::Local && frame.slots ? &frame.slots[key.slot]
                         : key.number_at == Expr::NumberAt::Element
                             ? element_running_nothing(key, frame)
                             : nullptr;
@@ -90,7 +90,7 @@ namespace {
     Value* held = number_entry_at_hand(*node.first->first, key, frame);
     if (!held)
         return nullptr;
-    update_number_in_place(*held, node.op, right);
+    update_number_in_place(*held, node.binary_op, right);
     return held;
 }
 
@@ -157,8 +157,8 @@ Result<Value> number_stored(const Expr& node, EvalRuntime& runtime, Frame& frame
     bool missing = found == buffer->entries.end();
     if (missing ? !with_default : !found->second.is_number())
         return false;
-    number = runtime::arithmetic_number(right.op, missing ? fallback : found->second.as_number(),
-                                        operand);
+    number = runtime::arithmetic_number(right.binary_op,
+                                        missing ? fallback : found->second.as_number(), operand);
     entry = missing || buffer->strong_count() != 1 ? nullptr : &found->second;
     return true;
 }

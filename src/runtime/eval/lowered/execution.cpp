@@ -125,23 +125,23 @@ struct CalledOperands : NodeOperands {
 // keep the frame in a saved register, the literal and local ones too.
 inline Result<double> arithmetic_number_of(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     auto [left, right] = TRY(runtime::numbers_in_turn(FrameOperands{runtime, frame}, node));
-    return arithmetic_inline(node.op, left, right);
+    return arithmetic_inline(node.binary_op, left, right);
 }
 
 // The number an operand gives, evaluated then taken as a number; nested
 // arithmetic, literals and locals holding numbers give theirs without
 // making a Value on the way.
 Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame) {
-    if (operand->run == operations::arithmetic)
+    if (operand->op == Op::Arithmetic)
         return arithmetic_number_of(*operand, runtime, frame);
-    if (operand->run == operations::number)
+    if (operand->op == Op::Number)
         return operand->number;
-    if (operand->run == operations::local) {
+    if (operand->op == Op::Local) {
         const Value* place = local_place(*operand, frame);
         if (place && place->is_number()) [[likely]]
             return place->as_number();
     }
-    if (operand->run == operations::call)
+    if (operand->op == Op::Call)
         return number_called(*operand, runtime, frame);
     // A bitwise operator or shift on numbers at hand gives its number
     // without a Value; on anything else it has run nothing yet.
@@ -156,7 +156,7 @@ Result<double> number_of(const Expr* operand, EvalRuntime& runtime, Frame& frame
 // dispatch.
 [[gnu::always_inline]] inline Result<Value> value_of(const Expr* operand, EvalRuntime& runtime,
                                                      Frame& frame) {
-    if (operand->run == operations::arithmetic)
+    if (operand->op == Op::Arithmetic)
         return Value::number(TRY(number_of(operand, runtime, frame)));
     return run(operand, runtime, frame);
 }
@@ -172,7 +172,7 @@ Result<std::optional<double>> plain_number(const Expr* operand, EvalRuntime& run
     if (operand->number_at == Expr::NumberAt::Element &&
         element_number_running_nothing(*operand, frame, number))
         return std::optional<double>(number);
-    if (operand->run == operations::arithmetic)
+    if (operand->op == Op::Arithmetic)
         return std::optional<double>(TRY(number_of(operand, runtime, frame)));
     return std::optional<double>();
 }
@@ -196,7 +196,7 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
 // it would otherwise crowd.
 [[gnu::noinline]] Result<bool> chain_holds(const Expr& test, EvalRuntime& runtime, Frame& frame) {
     bool left = TRY(truth_at(test.first, runtime, frame));
-    if (left == (test.op == BinaryOp::Or))
+    if (left == (test.binary_op == BinaryOp::Or))
         return left;
     return truth_at(test.second, runtime, frame);
 }
@@ -205,18 +205,18 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
 // without making its Boolean.
 [[gnu::noinline]] Result<bool> truth_in_general(const Expr* test, EvalRuntime& runtime,
                                                 Frame& frame) {
-    if (test->run == operations::numeric_order) {
+    if (test->op == Op::NumericOrder) {
         auto [left, right] = TRY(compared_numbers(*test, runtime, frame));
-        return runtime::numeric_order_holds(test->op, left, right);
+        return runtime::numeric_order_holds(test->binary_op, left, right);
     }
-    if (test->run == operations::equality)
+    if (test->op == Op::Equality)
         return equality_holds(*test, runtime, frame);
-    if (test->run == operations::text_order)
+    if (test->op == Op::TextOrder)
         return text_comparison_holds(*test, runtime, frame);
-    if (test->run == operations::logical) {
-        if (test->op == BinaryOp::And || test->op == BinaryOp::Or)
+    if (test->op == Op::Logical) {
+        if (test->binary_op == BinaryOp::And || test->binary_op == BinaryOp::Or)
             return chain_holds(*test, runtime, frame);
-        if (runtime::is_boolean_logical(test->op))
+        if (runtime::is_boolean_logical(test->binary_op))
             return logical_holds(*test, runtime, frame);
     }
     Value value = TRY(run(test, runtime, frame));
@@ -238,9 +238,9 @@ Result<bool> equality_holds(const Expr& node, EvalRuntime& runtime, Frame& frame
                                                     Frame& frame) {
     double left;
     double right;
-    if (test->run == operations::numeric_order && number_at_hand(test->first, frame, left) &&
+    if (test->op == Op::NumericOrder && number_at_hand(test->first, frame, left) &&
         number_at_hand(test->second, frame, right)) [[likely]]
-        return runtime::numeric_order_holds(test->op, left, right);
+        return runtime::numeric_order_holds(test->binary_op, left, right);
     if (test->read_truth)
         return truth_read(test, runtime, frame);
     return truth_in_general(test, runtime, frame);
@@ -290,7 +290,7 @@ inline const Binding* free_binding_found_before(const Expr& node, Frame& frame) 
 // The callee of a call; a free name (a function declared around the
 // caller) read as free_name reads it where it was found last time.
 Result<Value> callee_of(const Expr* callee, EvalRuntime& runtime, Frame& frame) {
-    if (callee->run == operations::free_name)
+    if (callee->op == Op::FreeName)
         if (const Binding* binding = free_binding_found_before(*callee, frame)) [[likely]]
             return followed(runtime, binding->value);
     return run(callee, runtime, frame);
@@ -457,13 +457,13 @@ Result<void> run_framed(EvalRuntime& runtime, const FunctionValue& function,
 Result<void> argument_into(const Expr* argument, EvalRuntime& runtime, Frame& frame, Value& slot) {
     double number;
     bool is_number = number_at_hand(argument, frame, number);
-    if (!is_number && argument->run == operations::arithmetic) {
+    if (!is_number && argument->op == Op::Arithmetic) {
         // Arithmetic on two numbers at hand (`n - 1`) is made here.
         double left;
         double right;
         if (number_at_hand(argument->first, frame, left) &&
             number_at_hand(argument->second, frame, right))
-            number = arithmetic_inline(argument->op, left, right);
+            number = arithmetic_inline(argument->binary_op, left, right);
         else
             number = TRY(number_of(argument, runtime, frame));
         is_number = true;
@@ -531,11 +531,11 @@ Result<void> call_directly(const Expr& node, EvalRuntime& runtime, Frame& frame,
 // all its evaluation does: a free name where it was found last time, or a
 // local in its slot.
 const Value* callee_in_place(const Expr* callee, Frame& frame) {
-    if (callee->run == operations::free_name) {
+    if (callee->op == Op::FreeName) {
         const Binding* binding = free_binding_found_before(*callee, frame);
         return binding ? &binding->value : nullptr;
     }
-    return callee->run == operations::local && frame.slots ? &frame.slots[callee->slot] : nullptr;
+    return callee->op == Op::Local && frame.slots ? &frame.slots[callee->slot] : nullptr;
 }
 
 // A call of anything but a function called directly: its arguments
@@ -596,7 +596,7 @@ Result<Value> assign_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
     Place slot = slot_place(node, frame);
     if (!slot.holds_number()) [[unlikely]]
         return nullptr;
-    slot.put_number(arithmetic_inline(node.op, slot.value.as_number(), operand));
+    slot.put_number(arithmetic_inline(node.binary_op, slot.value.as_number(), operand));
     return &slot.value;
 }
 
@@ -609,7 +609,8 @@ Result<Value> assign_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
     if (frame.slots)
         if (Place slot = slot_place(node, frame); slot.holds_number()) {
             double operand = TRY(runtime.value_to_number(right));
-            slot.put_number(runtime::arithmetic_number(node.op, slot.value.as_number(), operand));
+            slot.put_number(
+                runtime::arithmetic_number(node.binary_op, slot.value.as_number(), operand));
             return slot.value;
         }
     return assign_in_scope(node, runtime, frame, std::move(right));
@@ -625,8 +626,8 @@ Result<Value> update_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
                 return *slot;
         } else if (Binding* binding = local_binding(node, frame)) {
             if (Place place = Place::of(*binding); place.holds_number()) {
-                double result =
-                    runtime::arithmetic_number(node.op, place.value.as_number(), right.as_number());
+                double result = runtime::arithmetic_number(node.binary_op, place.value.as_number(),
+                                                           right.as_number());
                 place.put_number(result);
                 return Value::number(result);
             }
@@ -653,7 +654,7 @@ Result<Value> update_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
     if (!place.holds_number())
         return nullptr;
     place.put_number(
-        runtime::arithmetic_number(node.op, place.value.as_number(), right.as_number()));
+        runtime::arithmetic_number(node.binary_op, place.value.as_number(), right.as_number()));
     return binding;
 }
 
@@ -798,7 +799,7 @@ Result<Value> arithmetic(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 
 Result<Value> numeric_order(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     auto [left, right] = TRY(compared_numbers(node, runtime, frame));
-    return runtime::numeric_order_on(node.op, left, right);
+    return runtime::numeric_order_on(node.binary_op, left, right);
 }
 
 Result<Value> equality(const Expr& node, EvalRuntime& runtime, Frame& frame) {
@@ -923,7 +924,7 @@ Flow update_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame
 Flow assign_local_statement(const Stmt& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& assignment = *node.expression;
     Value right;
-    if (assignment.second->run == operations::arithmetic) {
+    if (assignment.second->op == Op::Arithmetic) {
         // A number replacing a number has nothing to release.
         double number = TRY_STEP(frame, number_of(assignment.second, runtime, frame));
         if (frame.slots) [[likely]]
@@ -1060,7 +1061,7 @@ Flow return_arithmetic_of_calls(const Stmt& node, EvalRuntime& runtime, Frame& f
     const Expr* value = node.expression;
     auto [left, right] =
         TRY_STEP(frame, runtime::numbers_in_turn(CalledOperands{runtime, frame}, *value));
-    *frame.returned = Value::number(runtime::arithmetic_number(value->op, left, right));
+    *frame.returned = Value::number(runtime::arithmetic_number(value->binary_op, left, right));
     return Flow::Return;
 }
 

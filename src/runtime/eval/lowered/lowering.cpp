@@ -287,14 +287,14 @@ public:
             auto* literal = as<NumberLiteral>(source);
             if (!literal->converts)
                 return tree_walked(source);
-            Expr& node = make(operations::number, source);
+            Expr& node = make(Op::Number, source);
             node.number = literal->number;
             return &node;
         }
-        case ExprKind::StringLiteral: return &make(operations::string, source);
-        case ExprKind::BinaryStringLiteral: return &make(operations::binary_string, source);
-        case ExprKind::BooleanLiteral: return &make(operations::boolean, source);
-        case ExprKind::NullLiteral: return &make(operations::null, source);
+        case ExprKind::StringLiteral: return &make(Op::String, source);
+        case ExprKind::BinaryStringLiteral: return &make(Op::BinaryString, source);
+        case ExprKind::BooleanLiteral: return &make(Op::Boolean, source);
+        case ExprKind::NullLiteral: return &make(Op::Null, source);
         case ExprKind::Binary: return binary(as<Binary>(source));
         case ExprKind::ArrayLiteral:
             return with_elements(source, as<ArrayLiteral>(source)->elements);
@@ -302,24 +302,23 @@ public:
         case ExprKind::SetLiteral: return with_elements(source, as<SetLiteral>(source)->elements);
         case ExprKind::DictLiteral: return with_entries(source, as<DictLiteral>(source)->entries);
         case ExprKind::TemplateLiteral:
-            return with_parts(operations::template_literal, source,
-                              as<TemplateLiteral>(source)->parts);
+            return with_parts(Op::TemplateLiteral, source, as<TemplateLiteral>(source)->parts);
         case ExprKind::RegexLiteral:
-            return with_parts(operations::regex_literal, source, as<RegexLiteral>(source)->parts);
+            return with_parts(Op::RegexLiteral, source, as<RegexLiteral>(source)->parts);
         case ExprKind::PairListLiteral:
             return with_entries(source, as<PairListLiteral>(source)->entries);
         case ExprKind::Unary: return unary(as<Unary>(source));
         case ExprKind::Ternary: {
             auto* ternary = as<Ternary>(source);
-            return with_operands(operations::ternary, source, ternary->test, ternary->consequent,
+            return with_operands(Op::Ternary, source, ternary->test, ternary->consequent,
                                  ternary->alternate);
         }
         case ExprKind::Index: {
             auto* index = as<Index>(source);
-            Expr* node = with_operands(operations::index, source, index->object, index->index);
+            Expr* node = with_operands(Op::Index, source, index->object, index->index);
             // An element of an Array a local holds, read where it is held.
-            if (node && (node->first->run == operations::local ||
-                         node->first->number_at == Expr::NumberAt::Element))
+            if (node &&
+                (node->first->op == Op::Local || node->first->number_at == Expr::NumberAt::Element))
                 node->number_at = Expr::NumberAt::Element;
             return with_readers(node);
         }
@@ -327,18 +326,16 @@ public:
         case ExprKind::Call: return call(as<Call>(source));
         case ExprKind::Slice: {
             auto* slice = as<Slice>(source);
-            return with_operands(operations::slice, source, slice->object, slice->start,
-                                 slice->end);
+            return with_operands(Op::Slice, source, slice->object, slice->start, slice->end);
         }
         case ExprKind::DefinedOr: {
             auto* defined_or = as<DefinedOr>(source);
-            return with_operands(operations::defined_or, source, defined_or->left,
-                                 defined_or->right);
+            return with_operands(Op::DefinedOr, source, defined_or->left, defined_or->right);
         }
         case ExprKind::DictAccess: {
             auto* access = as<DictAccess>(source);
             bool written = access->key.kind != DictKey::Kind::Expression;
-            Expr* node = with_operands(operations::dict_access, source, access->object,
+            Expr* node = with_operands(Op::DictAccess, source, access->object,
                                        written ? nullptr : access->key.expression);
             if (node && written)
                 node->written_keys.push_back(m_runtime.written_dict_key(access->key));
@@ -349,11 +346,10 @@ public:
             return step(source, update->argument, update->is_increment ? 1 : -1, true);
         }
         case ExprKind::Lambda:
-        case ExprKind::FunctionExpression: return &make(operations::closure, source);
+        case ExprKind::FunctionExpression: return &make(Op::Closure, source);
         case ExprKind::DoExpression: return do_block(as<DoExpression>(source));
         case ExprKind::MemberAccess: {
-            Expr* node =
-                with_operands(operations::member, source, as<MemberAccess>(source)->object);
+            Expr* node = with_operands(Op::Member, source, as<MemberAccess>(source)->object);
             if (node)
                 node->name = as<MemberAccess>(source)->member;
             return node;
@@ -397,33 +393,28 @@ public:
     const Stmt* top_level_statement(const ast::Stmt* source) { return statement(source); }
 
 private:
-    Expr& make(ExprOperation run, const ast::Expr* source) {
+    Expr& make(Op op, const ast::Expr* source) {
         Expr& node = m_body.expressions.emplace_back();
-        node.run = run;
+        node.set_op(op);
         node.source = source;
-        node.number_at = run == operations::number  ? Expr::NumberAt::Literal
-                         : run == operations::local ? Expr::NumberAt::Slot
-                         : run == operations::bitwise || run == operations::shift
-                             ? Expr::NumberAt::Bits
-                             : Expr::NumberAt::Nowhere;
         return node;
     }
 
-    Stmt& make(StmtOperation run, const ast::Stmt* source) {
+    Stmt& make(StmtOp op, const ast::Stmt* source) {
         Stmt& node = m_body.statements.emplace_back();
-        node.run = run;
+        node.set_op(op);
         node.source = source;
         return node;
     }
 
-    Expr* with_operands(ExprOperation run, const ast::Expr* source, const ast::Expr* first,
+    Expr* with_operands(Op op, const ast::Expr* source, const ast::Expr* first,
                         const ast::Expr* second = nullptr, const ast::Expr* third = nullptr) {
         const Expr* a = expression(first);
         const Expr* b = second ? expression(second) : nullptr;
         const Expr* c = third ? expression(third) : nullptr;
         if (!a || (second && !b) || (third && !c))
             return nullptr;
-        Expr& node = make(run, source);
+        Expr& node = make(op, source);
         node.first = a;
         node.second = b;
         node.third = c;
@@ -435,7 +426,7 @@ private:
             return refused(report_of(source, "that binds a name in its scope"));
         asks_for_scopes();
         walked(source);
-        return &make(operations::tree_walked, source);
+        return &make(Op::TreeWalked, source);
     }
 
     // A node that makes a slot frame's scopes: a loop that runs one on
@@ -469,8 +460,7 @@ private:
                 return tree_walked(source);
             const StaticScope& scope = m_scopes[m_scopes.size() - 1 - where->hops];
             uint32_t cell = scope.with_cells ? scope.cell_at[*where->slot] : ScopeShape::kInSlot;
-            Expr& node =
-                make(cell == ScopeShape::kInSlot ? operations::local : operations::cell, source);
+            Expr& node = make(cell == ScopeShape::kInSlot ? Op::Local : Op::Cell, source);
             node.name = source->name;
             node.hops = where->hops;
             node.index = *where->slot;
@@ -480,8 +470,7 @@ private:
         }
         // In a method's body every other name is one the method scope may
         // bind: it stands right outside the scopes open here.
-        Expr& node =
-            make(m_of_method ? operations::method_scope_name : operations::free_name, source);
+        Expr& node = make(m_of_method ? Op::MethodScopeName : Op::FreeName, source);
         node.name = source->name;
         if (m_of_method)
             node.hops = static_cast<uint32_t>(m_scopes.size());
@@ -493,30 +482,29 @@ private:
         case OperatorKernel::Arithmetic:
         case OperatorKernel::NumericOrder: {
             Expr* node = with_operands(facts(source->op).kernel == OperatorKernel::Arithmetic
-                                           ? operations::arithmetic
-                                           : operations::numeric_order,
+                                           ? Op::Arithmetic
+                                           : Op::NumericOrder,
                                        source, source->left, source->right);
             if (node)
-                node->op = source->op;
+                node->binary_op = source->op;
             return with_readers(node);
         }
         case OperatorKernel::StrictEquality:
         case OperatorKernel::NumericEquality:
-            return with_readers(
-                with_operands(operations::equality, source, source->left, source->right));
+            return with_readers(with_operands(Op::Equality, source, source->left, source->right));
         case OperatorKernel::TextOrder:
-            return with_operands(operations::text_order, source, source->left, source->right);
+            return with_operands(Op::TextOrder, source, source->left, source->right);
         case OperatorKernel::Concat:
-            return with_operands(operations::concat, source, source->left, source->right);
-        case OperatorKernel::Bitwise: return with_operator(operations::bitwise, source);
-        case OperatorKernel::Shift: return with_operator(operations::shift, source);
-        case OperatorKernel::ThreeWay: return with_operator(operations::three_way, source);
-        case OperatorKernel::Divisibility: return with_operator(operations::divisibility, source);
+            return with_operands(Op::Concat, source, source->left, source->right);
+        case OperatorKernel::Bitwise: return with_operator(Op::Bitwise, source);
+        case OperatorKernel::Shift: return with_operator(Op::Shift, source);
+        case OperatorKernel::ThreeWay: return with_operator(Op::ThreeWay, source);
+        case OperatorKernel::Divisibility: return with_operator(Op::Divisibility, source);
         default:
             if (source->op == BinaryOp::Range)
-                return with_operator(operations::range_value, source);
+                return with_operator(Op::Range, source);
             if (runtime::is_logical_word(source->op))
-                return with_operator(operations::logical, source);
+                return with_operator(Op::Logical, source);
             return tree_walked(source);
         }
     }
@@ -531,9 +519,8 @@ private:
                 return nullptr;
             lowered.push_back(value);
         }
-        Expr& node = make(plain_array_literal(source) ? operations::array_literal
-                                                      : operations::collection_literal,
-                          source);
+        Expr& node =
+            make(plain_array_literal(source) ? Op::ArrayLiteral : Op::CollectionLiteral, source);
         node.arguments = std::move(lowered);
         return &node;
     }
@@ -570,8 +557,7 @@ private:
         }
         bool record =
             source->kind == ExprKind::DictLiteral && distinct_written(lowered, written_keys);
-        Expr& node =
-            make(record ? operations::record_literal : operations::entries_literal, source);
+        Expr& node = make(record ? Op::RecordLiteral : Op::EntriesLiteral, source);
         node.arguments = std::move(lowered);
         node.written_keys = std::move(written_keys);
         return &node;
@@ -591,7 +577,7 @@ private:
     }
 
     // A template with a node per part, null for a text.
-    const Expr* with_parts(ExprOperation run, const ast::Expr* source, List<TemplatePart> parts) {
+    const Expr* with_parts(Op op, const ast::Expr* source, List<TemplatePart> parts) {
         std::vector<const Expr*> lowered;
         lowered.reserve(parts.size());
         for (const TemplatePart& part : parts) {
@@ -601,16 +587,16 @@ private:
                 return nullptr;
             lowered.push_back(value);
         }
-        Expr& node = make(run, source);
+        Expr& node = make(op, source);
         node.arguments = std::move(lowered);
         return &node;
     }
 
     // A binary node whose operation reads its operator.
-    const Expr* with_operator(ExprOperation run, const Binary* source) {
-        Expr* node = with_operands(run, source, source->left, source->right);
+    const Expr* with_operator(Op op, const Binary* source) {
+        Expr* node = with_operands(op, source, source->left, source->right);
         if (node)
-            node->op = source->op;
+            node->binary_op = source->op;
         return with_readers(node);
     }
 
@@ -624,16 +610,16 @@ private:
     const Expr* unary(const Unary* source) {
         switch (source->op) {
         case UnaryOp::Negate:
-            return with_readers(with_operands(operations::negate, source, source->argument));
-        case UnaryOp::Plus: return with_operands(operations::plus, source, source->argument);
-        case UnaryOp::Not: return with_operands(operations::logical_not, source, source->argument);
+            return with_readers(with_operands(Op::Negate, source, source->argument));
+        case UnaryOp::Plus: return with_operands(Op::Plus, source, source->argument);
+        case UnaryOp::Not: return with_operands(Op::LogicalNot, source, source->argument);
         case UnaryOp::New: return construction(source);
         case UnaryOp::PreIncrement: return step(source, source->argument, 1, false);
         case UnaryOp::PreDecrement: return step(source, source->argument, -1, false);
         // The forms that take their operand as an expression.
         case UnaryOp::Reference:
         case UnaryOp::Unsupported: return tree_walked(source);
-        default: return with_operands(operations::unary_value, source, source->argument);
+        default: return with_operands(Op::UnaryValue, source, source->argument);
         }
     }
 
@@ -644,18 +630,16 @@ private:
             const Expr* element = expression(target);
             if (!element)
                 return nullptr;
-            Expr& node = make(operations::step_element, source);
+            Expr& node = make(Op::StepElement, source);
             node.first = element;
             node.number = by;
             node.postfix = postfix;
             return &node;
         }
         const Expr* local = is<Identifier>(target) ? identifier(as<Identifier>(target)) : nullptr;
-        if (!local || (local->run != operations::local && local->run != operations::cell))
+        if (!local || (local->op != Op::Local && local->op != Op::Cell))
             return tree_walked(source);
-        Expr& node =
-            make(local->run == operations::local ? operations::step_local : operations::step_cell,
-                 source);
+        Expr& node = make(local->op == Op::Local ? Op::StepLocal : Op::StepCell, source);
         node.first = local;
         node.number = by;
         node.postfix = postfix;
@@ -667,16 +651,16 @@ private:
     const Expr* assignment(const Assignment* source) {
         if (source->op != AssignOp::Replace && element_target(source->left)) {
             std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(source->op);
-            Expr* node = with_operands(arithmetic ? operations::update_element_arithmetic
-                                       : source->op != AssignOp::Assign ? operations::update_element
-                                       : is<Index>(source->left)        ? operations::assign_element
-                                                                        : operations::assign_entry,
+            Expr* node = with_operands(arithmetic ? Op::UpdateElementArithmetic
+                                       : source->op != AssignOp::Assign ? Op::UpdateElement
+                                       : is<Index>(source->left)        ? Op::AssignElement
+                                                                        : Op::AssignEntry,
                                        source, source->left, source->right);
             if (!node)
                 return nullptr;
-            node->op = arithmetic.value_or(BinaryOp::Add);
+            node->binary_op = arithmetic.value_or(BinaryOp::Add);
             if (!source->is_weak_write && entry_at_hand(*node->first))
-                node->run = store_at_hand(*node, arithmetic.has_value());
+                node->set_op(store_at_hand(*node, arithmetic.has_value()));
             return node;
         }
         if (!is<Identifier>(source->left) || source->op == AssignOp::Replace)
@@ -685,67 +669,65 @@ private:
         const Expr* right = target ? expression(source->right) : nullptr;
         if (!right)
             return nullptr;
-        bool on_local = target->run == operations::local && !source->is_weak_write;
-        bool on_cell = target->run == operations::cell && !source->is_weak_write;
+        bool on_local = target->op == Op::Local && !source->is_weak_write;
+        bool on_cell = target->op == Op::Cell && !source->is_weak_write;
         bool on_free = reads_free_name(*target) && !source->is_weak_write;
-        bool on_method_scope = on_free && target->run == operations::method_scope_name;
+        bool on_method_scope = on_free && target->op == Op::MethodScopeName;
         std::optional<BinaryOp> arithmetic = runtime::compound_arithmetic(source->op);
-        ExprOperation run = operations::assign;
+        Op op = Op::Assign;
         if (on_local && source->op == AssignOp::Assign)
-            run = operations::assign_local;
+            op = Op::AssignLocal;
         else if (on_local && arithmetic)
-            run = operations::update_local;
+            op = Op::UpdateLocal;
         else if (on_local && source->op == AssignOp::Concat)
-            run = operations::append_local;
+            op = Op::AppendLocal;
         else if (on_cell && source->op == AssignOp::Assign)
-            run = operations::assign_cell;
+            op = Op::AssignCell;
         else if (on_cell && arithmetic)
-            run = operations::update_cell;
+            op = Op::UpdateCell;
         else if (on_free && source->op == AssignOp::Assign)
-            run = on_method_scope ? operations::assign_method_scope_name : operations::assign_free;
+            op = on_method_scope ? Op::AssignMethodScopeName : Op::AssignFree;
         else if (on_free && arithmetic)
-            run = on_method_scope ? operations::update_method_scope_name : operations::update_free;
+            op = on_method_scope ? Op::UpdateMethodScopeName : Op::UpdateFree;
         else
             asks_for_scopes();
-        Expr& node = make(run, source);
+        Expr& node = make(op, source);
         node.first = target;
         node.name = target->name;
         node.hops = target->hops;
         node.index = target->index;
         node.slot = target->slot;
         node.second = right;
-        node.op = arithmetic.value_or(BinaryOp::Add);
+        node.binary_op = arithmetic.value_or(BinaryOp::Add);
         return &node;
     }
 
     // The operation of a store into such an entry (below): one that changes
     // a number in place where it finds one.
-    static ExprOperation store_at_hand(const Expr& node, bool arithmetic) {
+    static Op store_at_hand(const Expr& node, bool arithmetic) {
         if (arithmetic)
-            return key_runs_nothing(*node.first) ? operations::update_local_entry : node.run;
-        if (node.run != operations::assign_entry)
-            return node.run;
+            return key_runs_nothing(*node.first) ? Op::UpdateLocalEntry : node.op;
+        if (node.op != Op::AssignEntry)
+            return node.op;
         if (!got_from_dict(*node.second))
-            return operations::assign_local_entry;
-        return reads_its_own_entry(node) ? operations::assign_entry_from_own_get
-                                         : operations::assign_entry_from_get;
+            return Op::AssignLocalEntry;
+        return reads_its_own_entry(node) ? Op::AssignEntryFromOwnGet : Op::AssignEntryFromGet;
     }
 
     // Whether a target is an entry of a Dict a name may hold where it is
     // read running nothing (a local, a captured name, a free name), one a
     // number may be stored into in place.
     static bool entry_at_hand(const Expr& target) {
-        return target.run == operations::dict_access && name_at_hand(*target.first);
+        return target.op == Op::DictAccess && name_at_hand(*target.first);
     }
     static bool name_at_hand(const Expr& name) {
-        return name.run == operations::local || name.run == operations::cell ||
-               name.run == operations::free_name;
+        return name.op == Op::Local || name.op == Op::Cell || name.op == Op::FreeName;
     }
     // Whether an entry's key may be read running nothing: a written one, a
     // String literal, a local, an element of an Array a local holds.
     static bool key_runs_nothing(const Expr& entry) {
         const Expr* key = entry.second;
-        return !key || key->run == operations::string || key->run == operations::local ||
+        return !key || key->op == Op::String || key->op == Op::Local ||
                key->number_at == Expr::NumberAt::Element;
     }
     // Whether `d{k} := d.get(k, ...) op n` names one entry twice by
@@ -760,18 +742,18 @@ private:
             return false;
         const Expr& key = *get.arguments[0];
         if (!target.second)
-            return key.run == operations::string &&
+            return key.op == Op::String &&
                    target.written_keys.front().view() == as<StringLiteral>(key.source)->value;
         return same_reading(*target.second, key);
     }
     static bool same_reading(const Expr& one, const Expr& other) {
-        if (one.run != other.run)
+        if (one.op != other.op)
             return false;
-        if (one.run == operations::string)
+        if (one.op == Op::String)
             return as<StringLiteral>(one.source)->value == as<StringLiteral>(other.source)->value;
-        if (one.run == operations::local || one.run == operations::cell)
+        if (one.op == Op::Local || one.op == Op::Cell)
             return one.name == other.name && one.hops == other.hops && one.slot == other.slot;
-        if (one.run == operations::free_name)
+        if (one.op == Op::FreeName)
             return one.name == other.name && as<Identifier>(one.source)->binding_depth ==
                                                  as<Identifier>(other.source)->binding_depth;
         if (one.number_at == Expr::NumberAt::Element && other.number_at == one.number_at)
@@ -787,7 +769,7 @@ private:
     // arithmetic `op`, on a name that may hold a Dict at hand.
     static bool got_from_dict(const Expr& value) {
         static const Symbol get = Symbol::intern("get");
-        if (value.run != operations::arithmetic || value.first->run != operations::method_call)
+        if (value.op != Op::Arithmetic || value.first->op != Op::MethodCall)
             return false;
         const Expr& call = *value.first;
         List<CallArgument> arguments = as<Call>(call.source)->arguments;
@@ -831,10 +813,8 @@ private:
         bool named = false;
         for (const CallArgument& argument : source->arguments)
             named |= argument.kind == CallArgument::Kind::Named;
-        ExprOperation run = method  ? operations::method_call
-                            : named ? operations::call_named
-                                    : operations::call;
-        return with_arguments(run, source, callee, source->arguments);
+        Op op = method ? Op::MethodCall : named ? Op::CallNamed : Op::Call;
+        return with_arguments(op, source, callee, source->arguments);
     }
 
     static bool written_arguments(List<CallArgument> arguments) {
@@ -846,7 +826,7 @@ private:
     }
 
     // A node with `first` and one node per argument, in order.
-    const Expr* with_arguments(ExprOperation run, const ast::Expr* source, const Expr* first,
+    const Expr* with_arguments(Op op, const ast::Expr* source, const Expr* first,
                                List<CallArgument> sources) {
         std::vector<const Expr*> arguments;
         arguments.reserve(sources.size());
@@ -856,13 +836,13 @@ private:
                 return nullptr;
             arguments.push_back(value);
         }
-        Expr& node = make(run, source);
+        Expr& node = make(op, source);
         node.first = first;
         node.arguments = std::move(arguments);
-        if (run == operations::method_call && first->run == operations::local)
+        if (op == Op::MethodCall && first->op == Op::Local)
             node.array_method = array_method(as<MemberAccess>(as<Call>(source)->callee)->member);
         node.arguments_only_read =
-            run == operations::method_call &&
+            op == Op::MethodCall &&
             is<Identifier>(as<MemberAccess>(as<Call>(source)->callee)->object) &&
             std::all_of(sources.begin(), sources.end(),
                         [](const CallArgument& argument) {
@@ -894,7 +874,7 @@ private:
         const Expr* callee = expression(call->callee);
         if (!callee)
             return nullptr;
-        return with_arguments(operations::construct, source, callee, call->arguments);
+        return with_arguments(Op::Construct, source, callee, call->arguments);
     }
 
     // A let of a list that binds: its value is lowered before the name is
@@ -910,9 +890,9 @@ private:
         // nothing binds it without a Value.
         bool of_number =
             init && !source->declared_type && (number_where_it_stands(*init) || init->read_number);
-        Stmt& node = make(here.with_cells ? operations::declaration_in_cells
-                          : of_number     ? operations::number_declaration
-                                          : operations::declaration,
+        Stmt& node = make(here.with_cells ? StmtOp::DeclarationInCells
+                          : of_number     ? StmtOp::NumberDeclaration
+                                          : StmtOp::Declaration,
                           source);
         node.expression = init;
         node.index = *here.names->slot_of(source->name);
@@ -952,17 +932,14 @@ private:
 
     // Whether a returned value is arithmetic on two calls.
     static bool returns_arithmetic_of_calls(const Expr* value) {
-        return value && value->run == operations::arithmetic &&
-               value->first->run == operations::call && value->second->run == operations::call;
+        return value && value->op == Op::Arithmetic && value->first->op == Op::Call &&
+               value->second->op == Op::Call;
     }
 
     // What a `return` of a number literal or a local returns.
     static const Expr* returned_at_hand(const Stmt& statement) {
-        const Expr* value =
-            statement.run == operations::return_value ? statement.expression : nullptr;
-        return value && (value->run == operations::number || value->run == operations::local)
-                   ? value
-                   : nullptr;
+        const Expr* value = statement.op == StmtOp::Return ? statement.expression : nullptr;
+        return value && (value->op == Op::Number || value->op == Op::Local) ? value : nullptr;
     }
 
     // A do block whose list ends only normally or with an error; one that
@@ -973,7 +950,7 @@ private:
         const Block* body = block(source->body);
         if (!body)
             return nullptr;
-        Expr& node = make(operations::do_block, source);
+        Expr& node = make(Op::DoBlock, source);
         node.block = body;
         return &node;
     }
@@ -1008,14 +985,14 @@ private:
                 return refused(report_of(source, "that binds a name in its scope"));
             asks_for_scopes();
             walked(source);
-            return &make(operations::tree_walked, source);
+            return &make(StmtOp::TreeWalked, source);
         case StmtKind::TryStatement:
         case StmtKind::SwitchStatement: return whole_statement(source);
         case StmtKind::Block: {
             const Block* lowered = block(as<BlockStatement>(source));
             if (!lowered)
                 return nullptr;
-            Stmt& node = make(operations::block, source);
+            Stmt& node = make(StmtOp::Block, source);
             node.block = lowered;
             return &node;
         }
@@ -1027,7 +1004,7 @@ private:
             if (!consequent ||
                 (conditional->alternate && !(alternate = statement(conditional->alternate))))
                 return nullptr;
-            Stmt& node = make(operations::if_else, source);
+            Stmt& node = make(StmtOp::IfElse, source);
             node.expression = test;
             node.block = consequent;
             node.alternate = alternate;
@@ -1041,7 +1018,7 @@ private:
             const Stmt* guarded = test ? statement(conditional->statement) : nullptr;
             if (!guarded)
                 return nullptr;
-            Stmt& node = make(operations::postfix_conditional, source);
+            Stmt& node = make(StmtOp::PostfixConditional, source);
             node.expression = test;
             node.alternate = guarded;
             return &node;
@@ -1054,7 +1031,7 @@ private:
             bool in_scopes = close_loop();
             if (!body)
                 return nullptr;
-            Stmt& node = make(operations::while_loop, source);
+            Stmt& node = make(StmtOp::WhileLoop, source);
             node.expression = test;
             node.block = body;
             node.in_scopes = in_scopes;
@@ -1066,17 +1043,16 @@ private:
             const Expr* value = nullptr;
             if (returned->argument && !(value = expression(returned->argument)))
                 return nullptr;
-            Stmt& node =
-                make(returns_arithmetic_of_calls(value) ? operations::return_arithmetic_of_calls
-                                                        : operations::return_value,
-                     source);
+            Stmt& node = make(returns_arithmetic_of_calls(value) ? StmtOp::ReturnArithmeticOfCalls
+                                                                 : StmtOp::Return,
+                              source);
             node.expression = value;
             return &node;
         }
         case StmtKind::LoopControlStatement: {
             if (as<LoopControlStatement>(source)->keyword == LoopControlKeyword::Last)
-                return &make(operations::loop_last, source);
-            return &make(operations::loop_next, source);
+                return &make(StmtOp::LoopLast, source);
+            return &make(StmtOp::LoopNext, source);
         }
         default: return refused(report_of(source, ""));
         }
@@ -1089,38 +1065,35 @@ private:
     }
     // `a[i]` with `a` a local and `i` a number at hand.
     static bool local_element_at_hand(const Expr& element) {
-        return element.first->run == operations::local && number_where_it_stands(*element.second);
+        return element.first->op == Op::Local && number_where_it_stands(*element.second);
     }
 
     // An expression statement: the assignments that give a value nobody
     // reads have statements of their own that make none.
-    static StmtOperation statement_of(const Expr& value) {
-        ExprOperation run = value.run;
-        if (run == operations::update_local) {
+    static StmtOp statement_of(const Expr& value) {
+        switch (value.op) {
+        case Op::UpdateLocal:
             // `name += n` and `name -= n` by a number literal.
-            if (value.second->number_at == Expr::NumberAt::Literal) {
-                if (value.op == BinaryOp::Add)
-                    return operations::step_local_statement<BinaryOp::Add>;
-                if (value.op == BinaryOp::Subtract)
-                    return operations::step_local_statement<BinaryOp::Subtract>;
-            }
-            return operations::update_local_statement;
-        }
-        if (run == operations::assign_local)
-            return value.second->run != operations::arithmetic && value.second->read_number
-                       ? operations::assign_read_number_statement
-                       : operations::assign_local_statement;
-        if (run == operations::update_free)
-            return operations::update_free_statement;
-        if (run == operations::update_element_arithmetic)
+            if (value.second->number_at == Expr::NumberAt::Literal &&
+                value.binary_op == BinaryOp::Add)
+                return StmtOp::StepLocalAdd;
+            if (value.second->number_at == Expr::NumberAt::Literal &&
+                value.binary_op == BinaryOp::Subtract)
+                return StmtOp::StepLocalSubtract;
+            return StmtOp::UpdateLocal;
+        case Op::AssignLocal:
+            return value.second->op != Op::Arithmetic && value.second->read_number
+                       ? StmtOp::AssignReadNumber
+                       : StmtOp::AssignLocal;
+        case Op::UpdateFree: return StmtOp::UpdateFree;
+        case Op::UpdateElementArithmetic:
             return local_element_at_hand(*value.first) && number_where_it_stands(*value.second)
-                       ? operations::update_local_element_statement
-                       : operations::update_element_statement;
-        if (run == operations::assign_element)
-            return operations::assign_element_statement;
-        if (run == operations::update_local_entry)
-            return operations::update_local_entry_statement;
-        return operations::expression;
+                       ? StmtOp::UpdateLocalElement
+                       : StmtOp::UpdateElement;
+        case Op::AssignElement: return StmtOp::AssignElement;
+        case Op::UpdateLocalEntry: return StmtOp::UpdateLocalEntry;
+        default: return StmtOp::Expression;
+        }
     }
 
     // A statement the tree walker runs whole in the scope it stands in:
@@ -1132,7 +1105,7 @@ private:
             return refused(report_of(source, "that binds a name in its scope"));
         asks_for_scopes();
         walked(source);
-        return &make(operations::tree_walked, source);
+        return &make(StmtOp::TreeWalked, source);
     }
 
     // `for (name in a ... b)`: the bounds (the range's own operands,
@@ -1145,20 +1118,19 @@ private:
             return whole_statement(source);
         if (is<Binary>(source->iterable) && as<Binary>(source->iterable)->op == BinaryOp::Range) {
             auto* range = as<Binary>(source->iterable);
-            return loop_over(
-                source, operations::range_loop,
-                with_operands(operations::tree_walked, range, range->left, range->right));
+            return loop_over(source, StmtOp::RangeLoop,
+                             with_operands(Op::Bounds, range, range->left, range->right));
         }
         Attempt attempt = attempt_of();
         const Expr* items = expression(source->iterable);
-        const Stmt* lowered = items ? loop_over(source, operations::item_loop, items) : nullptr;
+        const Stmt* lowered = items ? loop_over(source, StmtOp::ItemLoop, items) : nullptr;
         if (lowered)
             return lowered;
         give_up(attempt);
         return whole_statement(source);
     }
 
-    const Stmt* loop_over(const ForStatement* source, StmtOperation run, const Expr* items) {
+    const Stmt* loop_over(const ForStatement* source, StmtOp op, const Expr* items) {
         if (!items)
             return nullptr;
         Block& body = m_body.blocks.emplace_back();
@@ -1170,10 +1142,10 @@ private:
         bool in_scopes = close_loop();
         body.shape = close_nested_scope();
         const Stmt* otherwise = nullptr;
-        if (!lowered_all || (run == operations::item_loop && source->else_block &&
+        if (!lowered_all || (op == StmtOp::ItemLoop && source->else_block &&
                              !(otherwise = statement(source->else_block))))
             return nullptr;
-        Stmt& node = make(run, source);
+        Stmt& node = make(op, source);
         node.expression = items;
         node.block = &body;
         node.alternate = otherwise;
@@ -1312,6 +1284,8 @@ std::shared_ptr<const LoweredBody> lower(EvalRuntime& runtime, const FunctionVal
     auto body = std::make_shared<LoweredBody>();
     Lowering lowering(runtime, *body, resolved, source.of_method);
     bool lowered = lower_into(*body, lowering, function);
+    if (lowered)
+        check_fields(*body);
     lowering.report("function", lowered);
     if (lowered && !body->slot_frame && !body->heap_slot_frame && report::enabled())
         report::count(
@@ -1335,7 +1309,11 @@ TopLevelStatement lower_top_level_statement(EvalRuntime& runtime, LoweredBody& n
     ResolvedNames resolved(std::move(references));
     passes::resolve_statement(source, resolved);
     Lowering lowering(runtime, nodes, resolved);
+    size_t expressions = nodes.expressions.size();
+    size_t statements = nodes.statements.size();
     TopLevelStatement lowered{lowering.top_level_statement(source)};
+    if (lowered.statement)
+        check_fields(nodes, expressions, statements);
     lowering.report("main program statement", lowered.statement != nullptr);
     lowered.in_slots = lowering.depth() <= Frame::kMaxDepth;
     lowered.slot_count = lowering.nested_slot_count();

@@ -58,10 +58,10 @@ Result<CallArguments> arguments_of(const Expr& node, ast::List<ast::CallArgument
 // not followed), where `read` (the receiver's node) found it.
 Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, Frame& frame) {
     if (frame.slots) {
-        if (read.run == operations::local)
+        if (read.op == Op::Local)
             return frame.slots[read.slot];
         // A method's `self` while its method scope waits.
-        if (read.run == operations::method_scope_name && read.hops == frame.depth &&
+        if (read.op == Op::MethodScopeName && read.hops == frame.depth &&
             frame.method_scope_pending())
             if (const Value* receiver =
                     frame.pending->receiver_named(variable.name, read.field_site))
@@ -78,7 +78,7 @@ Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, 
             return frame.parent_scope()->get_resolved(*variable.binding_depth - frame.depth,
                                                       variable.name);
         }
-        if (read.run == operations::cell)
+        if (read.op == Op::Cell)
             if (const Binding* binding = cell_binding_of(read, frame)) [[likely]]
                 return binding->value;
     }
@@ -279,15 +279,15 @@ const Value* read_once_place(const Expr& node, Frame& frame) {
     auto* variable = as<ast::Identifier>(receiver);
     const Expr& read = *node.first;
     const Value* place = nullptr;
-    if (read.run == operations::local)
+    if (read.op == Op::Local)
         place = &frame.slots[read.slot];
-    else if (read.run == operations::method_scope_name) {
+    else if (read.op == Op::MethodScopeName) {
         if (read.hops == frame.depth && frame.method_scope_pending())
             place = frame.pending->receiver_named(variable->name, read.field_site);
-    } else if (read.run == operations::cell) {
+    } else if (read.op == Op::Cell) {
         if (const Binding* binding = cell_binding_of(read, frame))
             place = &binding->value;
-    } else if (read.run == operations::free_name) {
+    } else if (read.op == Op::FreeName) {
         if (const Binding* binding = free_binding_where_found(read, frame))
             place = &binding->value;
     }

@@ -70,7 +70,7 @@ Result<Value> update_method_scope_name(const Expr& node, EvalRuntime& runtime, F
         Value* entry = scope->number_field_found(node.name, node.field_site);
         if (entry && entry->is_number()) [[likely]] {
             *entry = Value::number(
-                runtime::arithmetic_number(node.op, entry->as_number(), right.as_number()));
+                runtime::arithmetic_number(node.binary_op, entry->as_number(), right.as_number()));
             return *entry;
         }
     }

@@ -10,6 +10,7 @@
 #include "runtime/eval/eval_runtime.h"
 #include "runtime/eval/lowered/frame.h"
 #include "runtime/eval/lowered/lowered.h"
+#include "runtime/eval/lowered/ops.h"
 #include "runtime/eval/name_place.h"
 #include "runtime/eval/statement_outcomes.h"
 #include "runtime/object/method_scope.h"
@@ -65,7 +66,14 @@ struct FlowOutcomes {
 };
 
 struct Expr {
+    // The function of the op, taken from the table once (set_op).
     ExprOperation run = nullptr;
+    Op op = Op::TreeWalked;
+    // Where the node's number lies when it is an operand: the op's own
+    // place (a literal, a slot, a bitwise operator's bits), or Element for
+    // an element of an Array a local holds (number_running_nothing).
+    enum class NumberAt : uint8_t { Nowhere, Literal, Slot, Bits, Element };
+    NumberAt number_at = NumberAt::Nowhere;
     const ast::Expr* source = nullptr;
     const Expr* first = nullptr;
     const Expr* second = nullptr;
@@ -86,16 +94,9 @@ struct Expr {
     double number = 0;
     // The arithmetic of a compound assignment, or of an arithmetic node;
     // the order of a numeric comparison.
-    BinaryOp op = BinaryOp::Add;
+    BinaryOp binary_op = BinaryOp::Add;
     // A step (`++`, `--`) that gives the value from before it.
     bool postfix = false;
-    // Where the number of a literal or a local is read without evaluating
-    // it (a local's slot when it holds a number), known from the operation;
-    // Bits for a bitwise operator or a shift, which makes its number from
-    // such numbers without a Value, and Element for an element of an Array
-    // a local holds, read where it is held (number_running_nothing).
-    enum class NumberAt : uint8_t { Nowhere, Literal, Slot, Bits, Element };
-    NumberAt number_at = NumberAt::Nowhere;
     // How arithmetic, a bitwise operator or shift, or an element read
     // gives its number running nothing, and how a comparison or a chain of
     // them decides; null where it never may.
@@ -113,6 +114,8 @@ struct Expr {
     // The written keys of a Dict or PairList literal (empty where a key is
     // computed) or of a `{}` read or store, made once.
     std::vector<KeyText> written_keys;
+
+    inline void set_op(Op kind);
 };
 
 // The statements of a list that runs in one scope.
@@ -131,10 +134,10 @@ struct Block {
 
 struct Stmt {
     StmtOperation run = nullptr;
+    StmtOp op = StmtOp::TreeWalked;
     const ast::Stmt* source = nullptr;
     const Expr* expression = nullptr;
     const Block* block = nullptr;
-    const StatementList* list = nullptr;
     const Stmt* alternate = nullptr;
     // A let: the position of its binding in its scope, and its slot.
     uint32_t index = 0;
@@ -142,7 +145,41 @@ struct Stmt {
     // A loop whose every pass would make a slot frame's scopes: it runs in
     // them, made once before it.
     bool in_scopes = false;
+
+    inline void set_op(StmtOp kind);
 };
+
+// The table of operations (ops.cpp): for each op, the function that runs
+// it, the fields of the node it reads, where its number lies as an operand
+// and how its readers are chosen.
+struct OpRow {
+    Op op;
+    std::string_view name;
+    ExprOperation run;
+    uint32_t fields;
+    Expr::NumberAt number_at;
+    Readers readers;
+};
+struct StmtRow {
+    StmtOp op;
+    std::string_view name;
+    StmtOperation run;
+    uint32_t fields;
+};
+const OpRow& row(Op op);
+const StmtRow& row(StmtOp op);
+
+void Expr::set_op(Op kind) {
+    const OpRow& of = row(kind);
+    op = kind;
+    run = of.run;
+    number_at = of.number_at;
+}
+
+void Stmt::set_op(StmtOp kind) {
+    op = kind;
+    run = row(kind).run;
+}
 
 class LoweredBody {
 public:
@@ -340,7 +377,7 @@ Flow item_loop(const Stmt&, EvalRuntime&, Frame&);
 // Whether a node reads a name no scope of its body binds: a free name, or
 // a name a method's body leaves to its method scope.
 inline bool reads_free_name(const Expr& node) {
-    return node.run == operations::free_name || node.run == operations::method_scope_name;
+    return node.op == Op::FreeName || node.op == Op::MethodScopeName;
 }
 
 // body_for, where the function's body has been asked before: its answer
@@ -412,7 +449,7 @@ Result<Value> update_free_given(const Expr& node, EvalRuntime& runtime, Frame& f
 // its operation.
 [[gnu::always_inline]] inline Result<Value> run(const Expr* node, EvalRuntime& runtime,
                                                 Frame& frame) {
-    if (node->run == operations::local && frame.slots) {
+    if (node->op == Op::Local && frame.slots) {
         const Value& value = frame.slots[node->slot];
         if (!value.is(Kind::AliasRef)) [[likely]]
             return value;

@@ -61,10 +61,12 @@ Result<BitsOperand> bits_of(const Expr& node, EvalRuntime& runtime, Frame& frame
     BitsOperand left = TRY(bits_operand(node.first, runtime, frame));
     BitsOperand right = TRY(bits_operand(node.second, runtime, frame));
     if (left.number && right.number)
-        return BitsOperand{TRY(bits_of_numbers(node.op, *left.number, *right.number)), Value()};
-    Value value = node.run == operations::shift
-                      ? TRY(runtime.eval_shift(node.op, left.as_value(), right.as_value()))
-                      : TRY(runtime.eval_bitwise(node.op, left.as_value(), right.as_value()));
+        return BitsOperand{TRY(bits_of_numbers(node.binary_op, *left.number, *right.number)),
+                           Value()};
+    Value value =
+        node.op == Op::Shift
+            ? TRY(runtime.eval_shift(node.binary_op, left.as_value(), right.as_value()))
+            : TRY(runtime.eval_bitwise(node.binary_op, left.as_value(), right.as_value()));
     if (value.is_number())
         return BitsOperand{value.as_number(), Value()};
     return BitsOperand{std::nullopt, std::move(value)};
@@ -78,20 +80,20 @@ bool bits_running_nothing(const Expr& node, Frame& frame, double& number) {
     if (!number_running_nothing(*node.first, frame, left) ||
         !number_running_nothing(*node.second, frame, right))
         return false;
-    if (node.op == BinaryOp::ShiftLeft || node.op == BinaryOp::ShiftRight) {
+    if (node.binary_op == BinaryOp::ShiftLeft || node.binary_op == BinaryOp::ShiftRight) {
         // A count the shift refuses is left to its evaluation, which fails.
         double count = std::trunc(right);
         if (!std::isfinite(count) || count < 0)
             return false;
-        number = runtime::shift_number(node.op, std::trunc(left), count);
+        number = runtime::shift_number(node.binary_op, std::trunc(left), count);
         return true;
     }
-    number = runtime::bitwise_number(node.op, left, right);
+    number = runtime::bitwise_number(node.binary_op, left, right);
     return true;
 }
 
 Result<bool> logical_holds(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    return runtime::logical_holds(FastOperands{runtime, frame}, node.op, node);
+    return runtime::logical_holds(FastOperands{runtime, frame}, node.binary_op, node);
 }
 
 namespace operations {
@@ -115,11 +117,11 @@ Result<Value> three_way(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 
 Result<Value> divisibility(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     auto [divisor, dividend] = TRY(runtime::numbers_in_turn(FastOperands{runtime, frame}, node));
-    return runtime::divisibility_on(node.op, divisor, dividend);
+    return runtime::divisibility_on(node.binary_op, divisor, dividend);
 }
 
 Result<Value> logical(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    return runtime::logical_value(FastOperands{runtime, frame}, node.op, node);
+    return runtime::logical_value(FastOperands{runtime, frame}, node.binary_op, node);
 }
 
 } // namespace operations

@@ -108,7 +108,7 @@ bool element_of_local(const Expr& node, Frame& frame, double& number) {
 }
 
 NumberReader element_reader(const Expr& node) {
-    if (node.first->run != operations::local)
+    if (node.first->op != Op::Local)
         return element_number_running_nothing;
     std::optional<Lies> index = where_number_lies(*node.second);
     if (!index)
@@ -183,8 +183,9 @@ struct BitsKernel {
 
 // A shift, whose count may be refused, reads through the general reader.
 NumberReader bits_reader(const Expr& node) {
-    NumberReader reader = reader_for_operator<OnNumbers, BitsKernel, BinaryOp::BitAnd,
-                                              BinaryOp::BitOr, BinaryOp::BitXor>(node, node.op);
+    NumberReader reader =
+        reader_for_operator<OnNumbers, BitsKernel, BinaryOp::BitAnd, BinaryOp::BitOr,
+                            BinaryOp::BitXor>(node, node.binary_op);
     return reader ? reader : bits_running_nothing;
 }
 
@@ -208,12 +209,12 @@ NumberReader negation_reader(const Expr& node) {
 NumberReader arithmetic_reader(const Expr& node) {
     return reader_for_operator<OnNumbers, ArithmeticKernel, BinaryOp::Add, BinaryOp::Subtract,
                                BinaryOp::Multiply, BinaryOp::Divide, BinaryOp::Modulo,
-                               BinaryOp::Power>(node, node.op);
+                               BinaryOp::Power>(node, node.binary_op);
 }
 
 TruthReader order_reader(const Expr& node) {
     return reader_for_operator<TruthOnNumbers, OrderKernel, BinaryOp::Less, BinaryOp::Greater,
-                               BinaryOp::LessEqual, BinaryOp::GreaterEqual>(node, node.op);
+                               BinaryOp::LessEqual, BinaryOp::GreaterEqual>(node, node.binary_op);
 }
 
 // An equality's operator is its source's; the negated ones of both
@@ -239,9 +240,9 @@ std::optional<bool> chain_truth(const Expr& node, Frame& frame) {
 TruthReader chain_reader(const Expr& node) {
     if (!node.first->read_truth || !node.second->read_truth)
         return nullptr;
-    if (node.op == BinaryOp::Or)
+    if (node.binary_op == BinaryOp::Or)
         return chain_truth<true>;
-    return node.op == BinaryOp::And ? chain_truth<false> : nullptr;
+    return node.binary_op == BinaryOp::And ? chain_truth<false> : nullptr;
 }
 
 // `name.length()` on an Array a local holds in its slot (in its shared
@@ -259,22 +260,23 @@ bool length_of_local(const Expr& node, Frame& frame, double& number) {
 } // namespace
 
 void choose_readers(Expr& node) {
-    if (node.run == operations::arithmetic)
-        node.read_number = arithmetic_reader(node);
-    else if (node.number_at == Expr::NumberAt::Element)
-        node.read_number = element_reader(node);
-    else if (node.number_at == Expr::NumberAt::Bits)
-        node.read_number = bits_reader(node);
-    else if (node.run == operations::negate)
-        node.read_number = negation_reader(node);
-    else if (node.run == operations::numeric_order)
-        node.read_truth = order_reader(node);
-    else if (node.run == operations::equality)
-        node.read_truth = equality_reader(node);
-    else if (node.run == operations::logical)
-        node.read_truth = chain_reader(node);
-    else if (node.array_method == Expr::ArrayMethod::Length && node.arguments.empty())
-        node.read_number = length_of_local;
+    switch (row(node.op).readers) {
+    case Readers::None: break;
+    case Readers::Arithmetic: node.read_number = arithmetic_reader(node); break;
+    case Readers::Order: node.read_truth = order_reader(node); break;
+    case Readers::Equality: node.read_truth = equality_reader(node); break;
+    case Readers::Chain: node.read_truth = chain_reader(node); break;
+    case Readers::Bits: node.read_number = bits_reader(node); break;
+    case Readers::Negation: node.read_number = negation_reader(node); break;
+    case Readers::Element:
+        if (node.number_at == Expr::NumberAt::Element)
+            node.read_number = element_reader(node);
+        break;
+    case Readers::Length:
+        if (node.array_method == Expr::ArrayMethod::Length && node.arguments.empty())
+            node.read_number = length_of_local;
+        break;
+    }
 }
 
 } // namespace tevo::lowered

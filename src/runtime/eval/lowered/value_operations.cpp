@@ -80,7 +80,7 @@ Result<Value> dict_access(const Expr& node, EvalRuntime& runtime, Frame& frame) 
         Value container = TRY(runtime.deref_value(TRY(run(node.first, runtime, frame))));
         return runtime.eval_dict_access(container, TRY(dict_key(node, runtime, frame)));
     }
-    if (node.first->run == operations::local && frame.slots) [[likely]]
+    if (node.first->op == Op::Local && frame.slots) [[likely]]
         if (const DictTable* entries = held_entries(frame.slots[node.first->slot]))
             return entry_or_null(node, *entries);
     Value object = TRY(run(node.first, runtime, frame));
