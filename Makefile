@@ -43,20 +43,22 @@ configure-release: deps-run
 
 check: configure-check
 	@cmake --build $(CHECK_DIR) -j $(JOBS)
-	@cd $(CHECK_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600
+	@cd $(CHECK_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600 -E '^lowering_report$$'
 	@$(MAKE) --no-print-directory check-release
 
 # The programs as `make run` builds them, whose allocator (mimalloc) is not
 # the sanitizers': the std/clib scripts, where C code hands memory back and
 # forth, scripts that run out of memory, the worker scripts, whose runs out
-# of descriptors the undefined-behaviour sanitizer cannot survive, and
-# examples/. The tests are configured so that ctest knows these, but only
-# the programs and the scripts' C library are built.
+# of descriptors the undefined-behaviour sanitizer cannot survive, the
+# lowering report, which runs every benchmark program to its end (several
+# minutes under the sanitizers), and examples/. The tests are configured so
+# that ctest knows these, but only the programs and the scripts' C library
+# are built.
 check-release: deps configure-release
 	@cmake -S . -B $(RELEASE_DIR) -DTEVO_TESTS=ON >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target tevo-core tevo-core-run-tests tevo_clib_fixture
 	@cd $(RELEASE_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600 \
-	    -R '^(scripts/clib|scripts/worker|out_of_memory)'
+	    -R '^(scripts/clib|scripts/worker|out_of_memory|lowering_report)'
 	@$(RELEASE_DIR)/src/bin/tevo-core-run-tests examples
 
 # Worker threads under ThreadSanitizer: a build folder of its own with only
