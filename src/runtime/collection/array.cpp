@@ -285,10 +285,7 @@ Result<Value> remove(MethodCall& call) {
 // ---- Changing ----
 
 Result<Value> append_values(MethodCall& call, bool weak) {
-    std::vector<Value>& items = mutable_array_items(call.receiver);
-    reserve_more(items, call.arguments.size());
-    for (Value& argument : call.arguments)
-        items.push_back(common::stored_arg(std::move(argument), weak));
+    push_values(call.receiver, call.arguments, weak);
     return call.receiver;
 }
 
@@ -319,12 +316,7 @@ Result<Value> unshift_weak(MethodCall& call) {
 
 Result<Value> pop(MethodCall& call) {
     TRY(no_arguments(call));
-    if (items_of(call.receiver).empty())
-        return Value();
-    std::vector<Value>& items = mutable_array_items(call.receiver);
-    Value last = std::move(items.back());
-    items.pop_back();
-    return last;
+    return pop_value(call.receiver);
 }
 
 Result<Value> shift(MethodCall& call) {
@@ -373,6 +365,26 @@ Result<Value> clear(MethodCall& call) {
 }
 
 } // namespace
+
+void push_values(Value& array, std::span<Value> values, bool weak) {
+    std::vector<Value>& items = mutable_array_items(array);
+    reserve_more(items, values.size());
+    for (Value& value : values)
+        items.push_back(common::stored_arg(std::move(value), weak));
+}
+
+Value pop_value(Value& array) {
+    if (items_of(array).empty())
+        return Value();
+    std::vector<Value>& items = mutable_array_items(array);
+    Value last = std::move(items.back());
+    items.pop_back();
+    return last;
+}
+
+size_t element_count(const Value& elements) {
+    return array_items(elements).size();
+}
 
 void clear_elements(Value& receiver) {
     // A shared buffer is left to its other holders rather than copied only

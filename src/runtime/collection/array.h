@@ -22,4 +22,13 @@ Result<std::vector<Value>> shuffled_values(const std::vector<Value>& items);
 // Empties an Array, Set or Bag receiver.
 void clear_elements(Value& receiver);
 
+// What push and pop do to an Array and what length answers, for callers
+// that hold the Array where it lies (the fast path) as for the methods.
+// push: each value in storage form, moved in, the items grown amortised.
+void push_values(Value& array, std::span<Value> values, bool weak);
+// pop: the last item taken out; Null from an empty Array.
+Value pop_value(Value& array);
+// length: the elements of an Array, a Set or a Bag.
+size_t element_count(const Value& elements);
+
 } // namespace tevo::collection

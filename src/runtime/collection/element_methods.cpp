@@ -1,5 +1,7 @@
 #include "runtime/collection/element_methods.h"
 
+#include "runtime/collection/array.h"
+
 namespace tevo::collection::elements {
 
 namespace {
@@ -12,7 +14,7 @@ Result<void> no_arguments(MethodCall& call) {
 
 Result<Value> length(MethodCall& call) {
     TRY(no_arguments(call));
-    return Value::number(static_cast<double>(array_items(call.receiver).size()));
+    return Value::number(static_cast<double>(element_count(call.receiver)));
 }
 
 Result<Value> is_empty(MethodCall& call) {

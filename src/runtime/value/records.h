@@ -139,7 +139,16 @@ inline Symbol native_symbol(const Value& v) {
 }
 
 // Write access: copies the buffer first when another value shares it.
-std::vector<Value>& mutable_array_items(Value& v);
+// The items of a buffer no other value shares and no Set index follows
+// are changed where they stand, at the cost of a test; any other buffer
+// is copied or loses its index out of line.
+std::vector<Value>& unshared_array_items(Value& v);
+inline std::vector<Value>& mutable_array_items(Value& v) {
+    auto* buffer = v.as<ArrayBuffer>();
+    if (buffer->strong_count() == 1 && !buffer->index) [[likely]]
+        return buffer->items;
+    return unshared_array_items(v);
+}
 // The same without dropping a Set's index: for writers that keep it.
 ArrayBuffer& mutable_array_buffer(Value& v);
 DictBuffer& mutable_dict(Value& v);

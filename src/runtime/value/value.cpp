@@ -139,7 +139,7 @@ ArrayBuffer& mutable_array_buffer(Value& v) {
     return make_unique<ArrayBuffer>(v);
 }
 
-std::vector<Value>& mutable_array_items(Value& v) {
+std::vector<Value>& unshared_array_items(Value& v) {
     ArrayBuffer& buffer = make_unique<ArrayBuffer>(v);
     buffer.index.reset();
     return buffer.items;

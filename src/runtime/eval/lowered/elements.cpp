@@ -149,16 +149,6 @@ const Value* element_held_at_hand(const Expr& element, Frame& frame);
     return element_held(element, frame);
 }
 
-// The items of an Array to change where they are: those of a buffer no
-// other value shares and no Set index follows are changed as they stand,
-// any other through the general write (which copies or drops the index).
-std::vector<Value>& items_to_change(Value& array) {
-    ArrayBuffer* buffer = array.as<ArrayBuffer>();
-    if (buffer->strong_count() == 1 && !buffer->index) [[likely]]
-        return buffer->items;
-    return mutable_array_items(array);
-}
-
 // An element such a target designates in an Array at hand (array_at_hand)
 // at a number that runs nothing.
 struct ElementAtHand {
@@ -166,7 +156,7 @@ struct ElementAtHand {
     size_t at;
 
     const Value& held() const { return array_items(array)[at]; }
-    Value& to_change() const { return items_to_change(array)[at]; }
+    Value& to_change() const { return mutable_array_items(array)[at]; }
 };
 
 [[gnu::always_inline]] inline std::optional<ElementAtHand> element_at_hand(const Expr& element,
@@ -408,7 +398,7 @@ Flow update_local_element_statement(const Stmt& statement, EvalRuntime& runtime,
         if (Value* array = array_in_cell(&frame.slots[element.first->slot])) [[likely]]
             if (std::optional<size_t> at = position_inside(*array, index);
                 at && array_items(*array)[*at].is_number()) [[likely]] {
-                update_number_in_place(items_to_change(*array)[*at], node.binary_op, right);
+                update_number_in_place(mutable_array_items(*array)[*at], node.binary_op, right);
                 return Flow::Normal;
             }
     return update_element_statement(statement, runtime, frame);

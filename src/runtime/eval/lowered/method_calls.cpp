@@ -14,6 +14,7 @@
 
 #include "common/names.h"
 #include "common/stack.h"
+#include "runtime/collection/array.h"
 #include "runtime/eval/argument_binding.h"
 #include "runtime/eval/frame_guards.h"
 #include "runtime/eval/lowered/nodes.h"
@@ -296,9 +297,9 @@ const Value* read_once_place(const Expr& node, Frame& frame) {
 
 // `push`, `pop` and `length` of an Array that a local holds in its slot,
 // in a shared cell, once the arguments are evaluated: done on the Array
-// where it is, as the collection method does it there (call_in_cell, with
-// the variable left as it is), when no argument is an alias to follow or
-// the cell itself. None for any other call, which goes the general way.
+// where it is, by the Array's own push, pop and length, with the variable
+// left as it is, when no argument is an alias to follow or the cell
+// itself. None for any other call, which goes the general way.
 std::optional<Value> array_method_in_place(const Expr& node, Frame& frame,
                                            ArgumentValues& arguments) {
     if (!frame.slots)
@@ -312,23 +313,14 @@ std::optional<Value> array_method_in_place(const Expr& node, Frame& frame,
             if (argument.is(Kind::AliasRef) ||
                 (argument.is(Kind::Cell) && argument.record() == held.record()))
                 return std::nullopt;
-        // Each argument is moved into its store: a new Array that nothing
-        // else holds becomes a shared one without being copied first.
-        std::vector<Value>& items = mutable_array_items(array);
-        for (Value& argument : arguments.values())
-            items.push_back(Value::stored_with_weak_policy(std::move(argument), false));
+        collection::push_values(array, arguments.values(), false);
         return array;
     }
     if (arguments.size() != 0)
         return std::nullopt;
     if (node.array_method == Expr::ArrayMethod::Length)
-        return Value::number(static_cast<double>(array_items(array).size()));
-    if (array_items(array).empty())
-        return Value();
-    std::vector<Value>& items = mutable_array_items(array);
-    Value last = std::move(items.back());
-    items.pop_back();
-    return last;
+        return Value::number(static_cast<double>(collection::element_count(array)));
+    return collection::pop_value(array);
 }
 
 bool positional_only(ast::List<ast::CallArgument> arguments) {

@@ -7,6 +7,7 @@
 // Array) gives up having changed nothing, and the node is evaluated.
 
 #include "front/operator_kernels.h"
+#include "runtime/collection/array.h"
 #include "runtime/eval/lowered/nodes.h"
 #include "runtime/value/records.h"
 #include "runtime/value/text_positions.h"
@@ -253,7 +254,7 @@ bool length_of_local(const Expr& node, Frame& frame, double& number) {
     const Value& held = frame.slots[node.first->slot];
     if (!held.is(Kind::Cell) || !cell_content(held).is(Kind::Array)) [[unlikely]]
         return false;
-    number = static_cast<double>(array_items(cell_content(held)).size());
+    number = static_cast<double>(collection::element_count(cell_content(held)));
     return true;
 }
 
