@@ -218,12 +218,8 @@ Result<Value> EvalRuntime::assign(const Assignment* node, Value right, const Env
             auto* name = as<Identifier>(target);
             if (Binding* binding = scope->find_resolved(name->binding_depth, name->name)) {
                 Place place = Place::of(*binding);
-                if (place.holds_number()) {
-                    double result = runtime::arithmetic_number(arithmetic, place.value.as_number(),
-                                                               right.as_number());
-                    place.put_number(result);
-                    return Value::number(result);
-                }
+                if (place.holds_number())
+                    return Value::number(place.update_number(arithmetic, right.as_number()));
             }
         }
         return assignment::with_target(*this, target, scope, [&](const Target& place) {

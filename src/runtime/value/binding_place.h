@@ -4,6 +4,7 @@
 // strong binding keeps a composite value shared, a weak one keeps the weak
 // form, and a weak write stores weakly wherever it lands.
 
+#include "front/operator_kernels.h"
 #include "runtime/value/environment.h"
 
 #include <new>
@@ -68,6 +69,14 @@ struct Place {
             store_weakly(value, Value::number(number));
         else
             new (&value) Value(Value::number(number));
+    }
+
+    // `name op= operand` where the place holds a number (holds_number):
+    // the one number update of both evaluators. Gives the new number.
+    [[gnu::always_inline]] double update_number(BinaryOp op, double operand) {
+        double result = arithmetic_number(op, value.as_number(), operand);
+        put_number(result);
+        return result;
     }
 };
 

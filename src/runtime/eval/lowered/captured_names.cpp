@@ -73,8 +73,7 @@ Result<Value> update_cell(const Expr& node, EvalRuntime& runtime, Frame& frame) 
     if (right.is_number())
         if (Binding* binding = cell_binding_of(node, frame)) [[likely]]
             if (Place place = Place::of(*binding); place.holds_number()) [[likely]] {
-                place.put_number(runtime::arithmetic_number(node.binary_op, place.value.as_number(),
-                                                            right.as_number()));
+                place.update_number(node.binary_op, right.as_number());
                 return binding->value;
             }
     return assigned_in_scope(node, runtime, frame, std::move(right));

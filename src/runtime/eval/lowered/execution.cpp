@@ -608,9 +608,7 @@ Result<Value> assign_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
                                                        Frame& frame, Value right) {
     if (frame.slots)
         if (Place slot = slot_place(node, frame); slot.holds_number()) {
-            double operand = TRY(runtime.value_to_number(right));
-            slot.put_number(
-                runtime::arithmetic_number(node.binary_op, slot.value.as_number(), operand));
+            slot.update_number(node.binary_op, TRY(runtime.value_to_number(right)));
             return slot.value;
         }
     return assign_in_scope(node, runtime, frame, std::move(right));
@@ -625,12 +623,8 @@ Result<Value> update_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
             if (Value* slot = updated_in_slot(node, frame, right.as_number()))
                 return *slot;
         } else if (Binding* binding = local_binding(node, frame)) {
-            if (Place place = Place::of(*binding); place.holds_number()) {
-                double result = runtime::arithmetic_number(node.binary_op, place.value.as_number(),
-                                                           right.as_number());
-                place.put_number(result);
-                return Value::number(result);
-            }
+            if (Place place = Place::of(*binding); place.holds_number())
+                return Value::number(place.update_number(node.binary_op, right.as_number()));
         }
     } else if (right.is_string()) {
         return update_local_with_text(node, runtime, frame, std::move(right));
@@ -653,8 +647,7 @@ Result<Value> update_local_given(const Expr& node, EvalRuntime& runtime, Frame& 
     Place place = Place::of(*binding);
     if (!place.holds_number())
         return nullptr;
-    place.put_number(
-        runtime::arithmetic_number(node.binary_op, place.value.as_number(), right.as_number()));
+    place.update_number(node.binary_op, right.as_number());
     return binding;
 }
 
