@@ -11,17 +11,19 @@
 // listing:
 //  - Only owning references are listed. A weak form keeps nothing alive:
 //    counted, it would make a record held from outside look held from
-//    inside, and a reachable cycle look unreachable. (A WeakBox value owns
-//    its box: only what the box holds is kept weakly elsewhere.)
+//    inside, and a reachable cycle look unreachable. (A WeakBox value is
+//    no weak form: it owns the box in which a weak slot keeps a scalar or
+//    read-only table.)
 //  - Every owning reference through which a record can keep a script value
 //    alive is listed, so that the references found inside a graph never
 //    outnumber a record's strong count and the rest are its holders from
 //    outside (a frame, a scope not entered, a native library). Left out
-//    are holds that lead to no script value and so close no cycle: a
-//    scope's orphan sink, an object's demolishable count, native resource
-//    and field aliases (which hold the object weakly), and the records of
-//    running work (tasks, channels, cancellation), which their executor
-//    holds from outside anyway.
+//    are holds that lead to no script value and so close no cycle (a
+//    scope's orphan sink; an object's demolishable count, native resource
+//    and field aliases, which hold the object weakly), and the holds of
+//    tasks, channels and cancellation, which count as holds from outside:
+//    that can keep a cycle through them alive, never let a reachable one
+//    go.
 // Debug builds check what can be checked: that the slots declared weak
 // hold only what is passed over here, and that the references a walk
 // counts inside its graph stay within the strong counts
