@@ -1,8 +1,10 @@
 // Scope-exit clean-up on scopes built by hand, with Path objects marked to
 // remove a temporary file when demolished: a collection buffer shared with
 // a copy outside the scope keeps its objects, and a scope that a closure
-// still reaches keeps them until the closure goes.
+// still reaches keeps them until the closure goes. Deferred clean-up looks
+// at the possible ways into cycles in the order they were noted.
 
+#include "runtime/cleanup/deferred_cleanup.h"
 #include "runtime/object/object.h"
 #include "runtime/runtime.h"
 #include "runtime/stdlib/io/paths.h"
@@ -84,6 +86,32 @@ TEST(ScopeCleanup, AScopeAClosureStillReachesWaitsForTheClosure) {
     ASSERT_TRUE(runtime.deferred_cleanup_due());
     ASSERT_FALSE(runtime.run_deferred_cleanup().is_error());
     EXPECT_FALSE(file.exists());
+}
+
+// Whatever the roots' addresses, so that the handles they lead to are
+// demolished in the same order on every run. A root still reachable goes
+// back in its place, before those noted after it.
+TEST(ScopeCleanup, CycleRootsKeepTheOrderTheyWereNotedIn) {
+    auto queue = Ref<DeferredCleanup>::make();
+    std::vector<Ref<ObjectValue>> objects;
+    for (int i = 0; i < 6; ++i)
+        objects.push_back(Ref<ObjectValue>::make());
+    std::vector<ObjectValue*> noted = {objects[4].get(), objects[0].get(), objects[5].get(),
+                                       objects[2].get()};
+    for (ObjectValue* root : noted)
+        queue->add_cycle_root(*root);
+    queue->add_cycle_root(*objects[0]); // noted again: keeps its place
+    std::vector<ObjectValue*> taken = queue->take_cycle_roots();
+    EXPECT_EQ(taken, noted);
+
+    for (ObjectValue* root : taken)
+        queue->keep_cycle_root(root);
+    queue->add_cycle_root(*objects[1]);
+    queue->add_cycle_root(*objects[5]); // kept already
+    noted.push_back(objects[1].get());
+    EXPECT_EQ(queue->take_cycle_roots(), noted);
+    for (ObjectValue* root : noted)
+        root->release_weak();
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 // follows what the values hold, not the object graph behind them.
 
 #include "runtime/cleanup/cleanup_walk.h"
-#include "runtime/value/records.h"
+#include "runtime/value/owned_children.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
@@ -17,45 +17,38 @@ namespace tevo::cleanup {
 
 namespace {
 
-// The record a walk looks through: a shared cell or a collection buffer.
-HeapObject* container_of(const Value& value) {
-    switch (value.kind()) {
-    case Kind::Cell:
-    case Kind::Array:
-    case Kind::ReadOnlyArray:
-    case Kind::Set:
-    case Kind::Bag:
-    case Kind::Dict:
-    case Kind::ReadOnlyDict:
-    case Kind::PairList:
-    case Kind::Pair: return value.record();
-    default: return nullptr;
+// A record as a walk meets it.
+struct Held {
+    HeapObject* record;
+    RecordKind kind;
+};
+
+// The records a walk looks through: shared cells and collection buffers.
+bool is_container(RecordKind kind) {
+    switch (kind) {
+    case RecordKind::Cell:
+    case RecordKind::Items:
+    case RecordKind::Entries:
+    case RecordKind::Pairs:
+    case RecordKind::Pair: return true;
+    default: return false;
     }
 }
 
-template <typename Visit>
-void for_each_element(const Value& container, Visit&& visit) {
-    switch (container.kind()) {
-    case Kind::Cell: visit(cell_content(container)); break;
-    case Kind::Array:
-    case Kind::ReadOnlyArray:
-    case Kind::Set:
-    case Kind::Bag:
-        for (const Value& item : array_items(container))
-            visit(item);
-        break;
-    case Kind::Dict:
-    case Kind::ReadOnlyDict:
-        for (const auto& [key, item] : dict_buffer(container).entries)
-            visit(item);
-        break;
-    case Kind::PairList:
-        for (const auto& [key, item] : pair_list_items(container))
-            visit(item);
-        break;
-    case Kind::Pair: visit(pair_record(container).value); break;
-    default: break;
-    }
+// Pushes the record `value` holds, when a walk follows it.
+void push_record(const Value& value, std::vector<Held>& out) {
+    visit_owned_value(value, [&](HeapObject& record, RecordKind kind, const Value*) {
+        out.push_back({&record, kind});
+    });
+}
+
+// Pushes the objects and containers that `container` holds, in order.
+void push_elements(const Held& container, std::vector<Held>& out) {
+    for_each_owned_child(*container.record, container.kind,
+                         [&](HeapObject& record, RecordKind kind, const Value*) {
+                             if (kind == RecordKind::Object || is_container(kind))
+                                 out.push_back({&record, kind});
+                         });
 }
 
 // A cheap first look: can the values reach any object that answers
@@ -64,20 +57,22 @@ void for_each_element(const Value& container, Visit&& visit) {
 bool may_reach_demolishable(const std::vector<const Value*>& values) {
     constexpr int kBudget = 256;
     int budget = kBudget;
-    std::vector<const Value*> stack(values.begin(), values.end());
+    std::vector<Held> stack;
+    for (const Value* value : values)
+        push_record(*value, stack);
     while (!stack.empty()) {
-        const Value* value = stack.back();
+        Held held = stack.back();
         stack.pop_back();
-        if (value->is(Kind::Object)) {
-            if (value->as<ObjectValue>()->demolishable())
+        if (held.kind == RecordKind::Object) {
+            if (static_cast<ObjectValue*>(held.record)->demolishable())
                 return true;
             continue;
         }
-        if (!container_of(*value))
+        if (!is_container(held.kind))
             continue;
         if (--budget == 0)
             return true;
-        for_each_element(*value, [&](const Value& item) { stack.push_back(&item); });
+        push_elements(held, stack);
     }
     return false;
 }
@@ -88,33 +83,28 @@ public:
 
     void protect(std::span<const Value> preserved) {
         absl::flat_hash_set<const HeapObject*> seen;
-        std::vector<const Value*> stack;
+        std::vector<Held> stack;
         for (const Value& value : preserved)
-            stack.push_back(&value);
+            push_record(value, stack);
         while (!stack.empty()) {
-            const Value* value = stack.back();
+            Held held = stack.back();
             stack.pop_back();
-            if (value->is(Kind::Object)) {
-                auto* object = value->as<ObjectValue>();
-                if (seen.insert(object).second) {
-                    m_protected.insert(object);
-                    for (const auto& [name, field] : object->fields)
-                        stack.push_back(&field);
-                }
-            } else if (HeapObject* container = container_of(*value)) {
-                if (seen.insert(container).second)
-                    for_each_element(*value, [&](const Value& item) { stack.push_back(&item); });
-            }
+            bool is_object = held.kind == RecordKind::Object;
+            if (!(is_object || is_container(held.kind)) || !seen.insert(held.record).second)
+                continue;
+            if (is_object)
+                m_protected.insert(static_cast<ObjectValue*>(held.record));
+            push_elements(held, stack);
         }
     }
 
     // Pass 1: references to each cell and buffer.
     void count_containers() {
         walk(
-            [&](const Value& value, HeapObject* container) {
+            [&](HeapObject* container) {
                 auto [entry, first] = m_holders.try_emplace(container, 0);
                 ++entry->second;
-                (void)value;
+                check_inside_count(*container, entry->second);
                 return first;
             },
             [](ObjectValue*) {});
@@ -125,10 +115,10 @@ public:
     void count_objects() {
         absl::flat_hash_set<HeapObject*> entered;
         walk(
-            [&](const Value&, HeapObject* container) {
+            [&](HeapObject* container) {
                 return owned(container) && entered.insert(container).second;
             },
-            [&](ObjectValue* object) { ++m_objects[object]; });
+            [&](ObjectValue* object) { check_inside_count(*object, ++m_objects[object]); });
     }
 
     // Pass 3: the objects found as often as they are held.
@@ -137,7 +127,7 @@ public:
         absl::flat_hash_set<ObjectValue*> listed;
         absl::flat_hash_set<HeapObject*> entered;
         walk(
-            [&](const Value&, HeapObject* container) {
+            [&](HeapObject* container) {
                 return owned(container) && entered.insert(container).second;
             },
             [&](ObjectValue* object) {
@@ -162,24 +152,22 @@ private:
     // container whether to look inside, `at_object` sees each object met.
     template <typename Enter, typename AtObject>
     void walk(Enter&& enter, AtObject&& at_object) {
-        std::vector<const Value*> stack;
+        std::vector<Held> stack;
         for (auto it = m_values.rbegin(); it != m_values.rend(); ++it)
-            stack.push_back(*it);
-        std::vector<const Value*> children;
+            push_record(**it, stack);
+        std::vector<Held> children;
         while (!stack.empty()) {
-            const Value* value = stack.back();
+            Held held = stack.back();
             stack.pop_back();
-            if (value->is(Kind::Object)) {
-                at_object(value->as<ObjectValue>());
+            if (held.kind == RecordKind::Object) {
+                at_object(static_cast<ObjectValue*>(held.record));
                 continue;
             }
-            HeapObject* container = container_of(*value);
-            if (!container || !enter(*value, container))
+            if (!is_container(held.kind) || !enter(held.record))
                 continue;
             children.clear();
-            for_each_element(*value, [&](const Value& item) { children.push_back(&item); });
-            for (auto it = children.rbegin(); it != children.rend(); ++it)
-                stack.push_back(*it);
+            push_elements(held, children);
+            stack.insert(stack.end(), children.rbegin(), children.rend());
         }
     }
 

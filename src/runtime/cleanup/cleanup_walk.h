@@ -6,6 +6,9 @@
 #include "runtime/value/environment.h"
 #include "runtime/value/object_records.h"
 
+#include <functional>
+#include <optional>
+#include <ranges>
 #include <span>
 #include <vector>
 
@@ -49,30 +52,28 @@ bool reachable_from_outside(Environment& scope, uint32_t caller_holds, size_t* w
 
 // When nothing outside the graph behind `object` reaches it (only a cycle
 // keeps it): the handles (objects whose resource goes back with their last
-// object) in that graph that nothing outside reaches either. `work`, when
-// given, receives the number of records looked at.
-std::vector<ObjectValue*> handles_in_unreachable_cycle(ObjectValue& object, size_t* work);
+// object) in that graph that nothing outside reaches either, in the order
+// the graph met them; nothing when it is reachable. `work`, when given,
+// receives the number of records looked at.
+std::optional<std::vector<ObjectValue*>> handles_in_unreachable_cycle(ObjectValue& object,
+                                                                      size_t* work);
 
 // Leaving a scope while handles are open: each object among the scope's
-// values (`for_each_value` visits them) that something else holds too may
-// be the way into a cycle that nothing reaches once the scope is gone, and
-// that holds a handle. Deferred clean-up looks at it on its schedule.
-template <typename ForEachValue>
-void note_cycle_roots_among(DeferredCleanup& queue, const DemolishableCount& count,
-                            ForEachValue&& for_each_value) {
+// values that something else holds too may be the way into a cycle that
+// nothing reaches once the scope is gone, or once those others let go,
+// and that holds a handle. Deferred clean-up looks at it on its schedule.
+// The one way every kind of scope notes its roots: `values` are its
+// bindings (with `project` = &Binding::value) or its slots.
+template <std::ranges::input_range Values, typename Projection = std::identity>
+void note_cycle_roots(DeferredCleanup& queue, const DemolishableCount& count, const Values& values,
+                      Projection project = {}) {
     if (count.only_in_collections == 0) [[likely]]
         return;
-    for_each_value([&](const Value& value) {
+    for (const auto& each : values) {
+        const Value& value = std::invoke(project, each);
         if (value.is(Kind::Object) && value.record()->strong_count() > 1)
             queue.add_cycle_root(*value.as<ObjectValue>());
-    });
-}
-inline void note_cycle_roots(DeferredCleanup& queue, const DemolishableCount& count,
-                             const Environment& scope) {
-    note_cycle_roots_among(queue, count, [&](auto&& note) {
-        for (const Binding& binding : scope.bindings())
-            note(binding.value);
-    });
+    }
 }
 
 } // namespace tevo::cleanup

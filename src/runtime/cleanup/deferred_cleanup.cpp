@@ -26,18 +26,30 @@ constexpr size_t kCycleRootWorkWeight = 8;
 // Takes the bindings of the pending scopes that nothing outside reaches
 // any more (a cycle through their own closures keeps them alive) and hands
 // them over as orphans; gives the handles that only a cycle through a
-// root's objects keeps (none at the end of a run, which closes them all).
+// root's objects keeps, in the order of the roots (none at the end of a
+// run, which closes them all).
 std::vector<Value> collect_unreachable_scopes(DeferredCleanup& queue, bool everything) {
     size_t work = 0;
     std::vector<Value> handles;
+    absl::flat_hash_set<const ObjectValue*> found;
     for (ObjectValue* root : queue.take_cycle_roots()) {
-        if (!everything && root->is_alive()) {
-            size_t traced = 0;
-            for (ObjectValue* handle : cleanup::handles_in_unreachable_cycle(*root, &traced)) {
-                handle->retain();
-                handles.push_back(Value::adopt(Kind::Object, handle));
-            }
-            work += traced * kCycleRootWorkWeight;
+        if (everything || !root->is_alive()) {
+            root->release_weak();
+            continue;
+        }
+        size_t traced = 0;
+        std::optional<std::vector<ObjectValue*>> unreachable =
+            cleanup::handles_in_unreachable_cycle(*root, &traced);
+        work += traced * kCycleRootWorkWeight;
+        if (!unreachable) {
+            queue.keep_cycle_root(root); // its cycle may be let go later
+            continue;
+        }
+        for (ObjectValue* handle : *unreachable) {
+            if (!found.insert(handle).second)
+                continue; // another root of the same cycle found it first
+            handle->retain();
+            handles.push_back(Value::adopt(Kind::Object, handle));
         }
         root->release_weak();
     }
@@ -84,16 +96,22 @@ std::vector<Environment*> DeferredCleanup::take_pending_scopes() {
 }
 
 void DeferredCleanup::add_cycle_root(ObjectValue& object) {
-    if (m_closed || !m_cycle_roots.insert(&object).second)
+    if (m_closed || !m_noted_roots.insert(&object).second)
         return;
     object.retain_weak();
+    m_cycle_roots.push_back(&object);
     m_idle = false;
 }
 
 std::vector<ObjectValue*> DeferredCleanup::take_cycle_roots() {
-    std::vector<ObjectValue*> roots(m_cycle_roots.begin(), m_cycle_roots.end());
-    m_cycle_roots.clear();
-    return roots;
+    m_noted_roots.clear();
+    return std::exchange(m_cycle_roots, {});
+}
+
+void DeferredCleanup::keep_cycle_root(ObjectValue* object) {
+    m_noted_roots.insert(object);
+    m_cycle_roots.push_back(object);
+    m_idle = false;
 }
 
 void DeferredCleanup::keep_pending_scope(Environment* scope) {

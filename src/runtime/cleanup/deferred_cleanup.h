@@ -63,12 +63,16 @@ public:
 
     // An object that a left scope bound while something else held it too,
     // and while handles (sockets) were open: it may lie in a cycle that
-    // nothing else reaches, holding a handle. Held weakly until the next
-    // check, which comes on the schedule of the pending scopes' checks.
+    // nothing else reaches, holding a handle, now or once its other
+    // holders let go. Held weakly, and looked at on the schedule of the
+    // pending scopes' checks until it dies or is found unreachable. Roots
+    // are looked at in the order they were first noted, so that handles
+    // are demolished in the same order on every run.
     void add_cycle_root(ObjectValue& object);
-    // The roots registered since the last check; the caller gets one weak
-    // hold on each.
+    // The roots in the order noted; the caller gets one weak hold on each
+    // and gives back those still to look at.
     std::vector<ObjectValue*> take_cycle_roots();
+    void keep_cycle_root(ObjectValue* object); // gives a weak hold back
     // After a reachability check: check again only after as many
     // boundaries as there are scopes (times a factor that doubles, up to a
     // bound, each time nothing was let go) and no sooner than the size of
@@ -120,7 +124,8 @@ private:
     absl::flat_hash_map<uint64_t, ReleaseWork> m_held_work;
     uint64_t m_next_held_key = 1;
     std::vector<Environment*> m_scopes;              // each with a weak hold
-    absl::flat_hash_set<ObjectValue*> m_cycle_roots; // each with a weak hold
+    std::vector<ObjectValue*> m_cycle_roots;         // each with a weak hold
+    absl::flat_hash_set<ObjectValue*> m_noted_roots; // those of m_cycle_roots
     // Whether all three are empty, as has_work last saw them: whatever
     // adds to one of them clears it, so that an idle boundary reads one
     // flag.

@@ -13,7 +13,8 @@ namespace {
 template <typename T>
 Result<T> leave(CleanupRuntime& runtime, const EnvRef& scope, Result<T> outcome,
                 const Value* handed_on) {
-    cleanup::note_cycle_roots(*runtime.deferred_cleanup(), *runtime.demolishable_count(), *scope);
+    cleanup::note_cycle_roots(*runtime.deferred_cleanup(), *runtime.demolishable_count(),
+                              scope->bindings(), &Binding::value);
     if (!cleanup::left_scope_needs_cleanup(*scope, *runtime.demolishable_count()))
         return outcome;
     std::optional<Value> thrown;

@@ -178,7 +178,8 @@ Flow Frame::leave_scope(EvalRuntime& runtime, const EnvRef& left, Flow outcome) 
     // The commonest scope is let go as it is: no outcome to carry across.
     const DemolishableCount& count = *runtime.eval_state().demolishable_objects;
     if (!cleanup::left_scope_needs_cleanup(*left, count)) [[likely]] {
-        cleanup::note_cycle_roots(*runtime.deferred_cleanup(), count, *left);
+        cleanup::note_cycle_roots(*runtime.deferred_cleanup(), count, left->bindings(),
+                                  &Binding::value);
         return outcome;
     }
     return flow_of(runtime.leave_scope(left, control_flow_of(outcome)));
@@ -190,10 +191,8 @@ Flow Frame::close(EvalRuntime& runtime, Flow outcome) {
         const DemolishableCount& count = *runtime.eval_state().demolishable_objects;
         if (!leaving_needs_cleanup(count)) [[likely]] {
             Level& level = levels[depth - 1];
-            cleanup::note_cycle_roots_among(*runtime.deferred_cleanup(), count, [&](auto&& note) {
-                for (uint32_t i = 0; i < level.bound; ++i)
-                    note(slots[level.shape->base + i]);
-            });
+            cleanup::note_cycle_roots(*runtime.deferred_cleanup(), count,
+                                      std::span(slots + level.shape->base, level.bound));
             for (uint32_t i = level.bound; i-- > 0;)
                 slots[level.shape->base + i] = Value();
             --depth;
@@ -219,7 +218,8 @@ Flow Frame::close_with_cells(EvalRuntime& runtime, Flow outcome) {
         const DemolishableCount& count = *runtime.eval_state().demolishable_objects;
         if (held->strong_count() == 1 &&
             !object_model::may_demolish(count, [&] { return slots_bind_collection(); })) {
-            cleanup::note_cycle_roots(*runtime.deferred_cleanup(), count, *held);
+            cleanup::note_cycle_roots(*runtime.deferred_cleanup(), count, held->bindings(),
+                                      &Binding::value);
             outcome = close(runtime, outcome);
             held->release();
         } else {

@@ -2,7 +2,7 @@
 
 #include "runtime/stdlib/sdk/native_runtime.h"
 #include "runtime/stdlib/xml/nodes.h"
-#include "runtime/value/records.h"
+#include "runtime/value/owned_children.h"
 #include "runtime/value/weak_holds.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -23,62 +23,28 @@ namespace {
 constexpr size_t kMinimumMadeBetweenChecks = 1024;
 constexpr size_t kMaxBackoff = 4;
 
-enum class RecordKind : uint8_t { object, cell, items, entries, pairs, pair, box, leaf };
-
-RecordKind record_kind(Kind kind) {
+// What a tree walk follows: nodes and the lists, cells and boxes their
+// fields hold. Closures, classes and the rest hold from outside.
+bool followed(RecordKind kind) {
     switch (kind) {
-    case Kind::Object: return RecordKind::object;
-    case Kind::Cell: return RecordKind::cell;
-    case Kind::Array:
-    case Kind::ReadOnlyArray:
-    case Kind::Set:
-    case Kind::Bag: return RecordKind::items;
-    case Kind::Dict:
-    case Kind::ReadOnlyDict: return RecordKind::entries;
-    case Kind::PairList: return RecordKind::pairs;
-    case Kind::Pair: return RecordKind::pair;
-    case Kind::WeakBox: return RecordKind::box;
-    default: return RecordKind::leaf; // closures, classes and the rest hold from outside
-    }
-}
-
-// An empty list (every new node shares a few) leads nowhere.
-bool holds_nothing(HeapObject* record, RecordKind kind) {
-    switch (kind) {
-    case RecordKind::items: return static_cast<ArrayBuffer*>(record)->items.empty();
-    case RecordKind::entries: return static_cast<DictBuffer*>(record)->entries.empty();
-    case RecordKind::pairs: return static_cast<PairListBuffer*>(record)->pairs.empty();
+    case RecordKind::Object:
+    case RecordKind::Cell:
+    case RecordKind::Items:
+    case RecordKind::Entries:
+    case RecordKind::Pairs:
+    case RecordKind::Pair:
+    case RecordKind::Box: return true;
     default: return false;
     }
 }
 
-// Calls `visit` with each value that `record` holds.
-template <typename Visit>
-void for_each_held(HeapObject* record, RecordKind kind, Visit visit) {
+// An empty list (every new node shares a few) leads nowhere.
+bool holds_nothing(HeapObject& record, RecordKind kind) {
     switch (kind) {
-    case RecordKind::object: {
-        auto* object = static_cast<ObjectValue*>(record);
-        for (const auto& [name, value] : object->fields)
-            visit(value);
-        visit(object->base);
-        return;
-    }
-    case RecordKind::cell: visit(static_cast<CellRecord*>(record)->content); return;
-    case RecordKind::items:
-        for (const Value& item : static_cast<ArrayBuffer*>(record)->items)
-            visit(item);
-        return;
-    case RecordKind::entries:
-        for (const auto& [key, item] : static_cast<DictBuffer*>(record)->entries)
-            visit(item);
-        return;
-    case RecordKind::pairs:
-        for (const auto& [key, item] : static_cast<PairListBuffer*>(record)->pairs)
-            visit(item);
-        return;
-    case RecordKind::pair: visit(static_cast<PairRecord*>(record)->value); return;
-    case RecordKind::box: visit(static_cast<BoxRecord*>(record)->boxed); return;
-    case RecordKind::leaf: return;
+    case RecordKind::Items: return static_cast<ArrayBuffer&>(record).items.empty();
+    case RecordKind::Entries: return static_cast<DictBuffer&>(record).entries.empty();
+    case RecordKind::Pairs: return static_cast<PairListBuffer&>(record).pairs.empty();
+    default: return false;
     }
 }
 
@@ -93,7 +59,7 @@ public:
         m_index.reserve(expected);
     }
 
-    void add_root(ObjectValue* object) { add(object, RecordKind::object); }
+    void add_root(ObjectValue* object) { add(object, RecordKind::Object); }
 
     void expand_all() {
         for (uint32_t i = 0; i < m_records.size(); ++i) {
@@ -108,6 +74,7 @@ public:
         std::vector<bool> reached(m_records.size(), false);
         std::vector<uint32_t> stack;
         for (uint32_t i = 0; i < m_records.size(); ++i) {
+            check_inside_count(*m_records[i].record, m_records[i].inside);
             if (m_records[i].record->strong_count() > m_records[i].inside) {
                 reached[i] = true;
                 stack.push_back(i);
@@ -135,7 +102,7 @@ public:
     size_t break_nodes(std::vector<Value>& orphans, Keep keep) {
         size_t broken = 0;
         for (uint32_t i = 0; i < m_records.size(); ++i) {
-            if (m_records[i].kind != RecordKind::object || keep(i))
+            if (m_records[i].kind != RecordKind::Object || keep(i))
                 continue;
             auto* object = static_cast<ObjectValue*>(m_records[i].record);
             if (!is_module_node(*object))
@@ -168,38 +135,32 @@ private:
         return entry->second;
     }
 
-    void edge(const Value& value) {
-        RecordKind kind = record_kind(value.kind());
-        if (kind == RecordKind::leaf || !value.record() || holds_nothing(value.record(), kind))
+    void edge(HeapObject& record, RecordKind kind) {
+        if (!followed(kind) || holds_nothing(record, kind))
             return;
-        uint32_t target = add(value.record(), kind);
+        uint32_t target = add(&record, kind);
         ++m_records[target].inside;
         m_edges.push_back(target);
     }
 
-    // A field's list that nothing else holds lives and dies with its object:
-    // its items count as the object's own references, which spares the
-    // graph a record per child list.
-    void field_edge(const Value& value) {
-        if (record_kind(value.kind()) != RecordKind::items || !value.record() ||
-            value.record()->strong_count() != 1) {
-            edge(value);
-            return;
-        }
-        for (const Value& item : static_cast<ArrayBuffer*>(value.record())->items)
-            edge(item);
+    void expand(uint32_t i) {
+        bool node = m_records[i].kind == RecordKind::Object;
+        for_each_owned_child(*m_records[i].record, m_records[i].kind,
+                             [&](HeapObject& child, RecordKind kind, const Value*) {
+                                 if (node && kind == RecordKind::Items && child.strong_count() == 1)
+                                     edges_through(child, kind);
+                                 else
+                                     edge(child, kind);
+                             });
     }
 
-    void expand(uint32_t i) {
-        HeapObject* record = m_records[i].record;
-        if (m_records[i].kind != RecordKind::object) {
-            for_each_held(record, m_records[i].kind, [&](const Value& held) { edge(held); });
-            return;
-        }
-        auto* object = static_cast<ObjectValue*>(record);
-        for (const auto& [name, value] : object->fields)
-            field_edge(value);
-        edge(object->base);
+    // A list in a node's field that nothing else holds lives and dies with
+    // the node: its items count as the node's own references, which spares
+    // the graph a record per child list.
+    void edges_through(HeapObject& list, RecordKind kind) {
+        for_each_owned_child(list, kind, [&](HeapObject& item, RecordKind item_kind, const Value*) {
+            edge(item, item_kind);
+        });
     }
 
     std::vector<Record> m_records;
@@ -255,14 +216,14 @@ private:
         // Empty lists and nodes already emptied (the document, a parent, a
         // sibling met again) lead to nothing left to break.
         auto leads_somewhere = [](const Value& value) {
-            RecordKind kind = record_kind(value.kind());
-            if (kind == RecordKind::leaf || !value.record())
+            RecordKind kind = record_kind_of(value.kind());
+            if (!followed(kind))
                 return false;
-            if (kind == RecordKind::object) {
+            if (kind == RecordKind::Object) {
                 const ObjectValue& object = *value.as<ObjectValue>();
                 return !is_module_node(object) || !object.fields.empty();
             }
-            return !holds_nothing(value.record(), kind);
+            return !holds_nothing(*value.record(), kind);
         };
         auto take_fields = [&](ObjectValue& object) {
             for (auto& [name, value] : object.fields)
@@ -286,10 +247,11 @@ private:
             }
             if (record->strong_count() > 1 && !looked_into.insert(record).second)
                 continue;
-            for_each_held(record, record_kind(value.kind()), [&](const Value& held) {
-                if (leads_somewhere(held))
-                    pending.push_back(held);
-            });
+            for_each_owned_child(*record, record_kind_of(value.kind()),
+                                 [&](HeapObject&, RecordKind, const Value* held) {
+                                     if (held && leads_somewhere(*held))
+                                         pending.push_back(*held);
+                                 });
         }
     }
 
