@@ -1,21 +1,31 @@
 // Whole programs through the interpreter, each run four ways (levels 0
 // and 2, the fast path on and off) that must print the same: the input
 // chooses a short program from a grammar of expressions, statements,
-// functions, closures and loops, and a difference between the runs aborts.
+// functions, closures, loops, stores into elements and entries, classes
+// and async calls, and a difference between the runs aborts.
 //
 // Every program ends after a bounded number of steps: loops run a bounded
 // number of passes (ranges of a few numbers, while loops counting up to a
-// few, item loops over short literals) and nest at most twice; a function
-// calls functions only with its depth parameter less one and returns at
-// depth 0, and each call spends one unit of a global fuel, returning at
-// once when none is left. Values stay bounded: each statement names
-// variables at most twice, and a write inside a loop (or in a function) to
-// a variable declared outside it names no variable, so nothing grows by
-// more than a constant a pass. What is pushed onto a value names no
-// variable and is no closure: values are counted, so a value put inside
-// itself (or into a scope a closure inside it keeps) would outlive the
-// run, which the leak check would report. Every capability that reaches
-// outside the process is denied.
+// few, item loops over short literals) and nest at most twice; a function,
+// async function or method calls routines only with its depth parameter
+// less one and returns at depth 0, and each call spends one unit of a
+// global fuel, returning at once when none is left. A method calls methods
+// of its own class through self, and constructs objects only of classes
+// declared before its own. A spawned block is awaited where it is made,
+// or made at the top level and awaited by name, so that a task awaits
+// only tasks made before it.
+//
+// Values stay bounded: each statement names variables at most twice, and
+// a write inside a loop (or in a function, a closure, a method or a spawned
+// block) to a variable declared outside it, or to an element or entry of
+// its value, names no variable and calls nothing, so nothing grows by more
+// than a constant a pass; a global `~=` replaces a match by no more than
+// it takes, and an element stores at most a few dozen places past its
+// end. What `:=` and `?:=` store into an element or entry, and what is
+// pushed onto a value, names no variable and calls nothing: values are
+// counted, so a value put inside itself (or into a scope a closure inside
+// it keeps) would outlive the run, which the leak check would report.
+// Every capability that reaches outside the process is denied.
 
 #include "runtime/runtime.h"
 
@@ -35,44 +45,103 @@ namespace {
 
 constexpr size_t kStatements = 12;
 constexpr int kDepth = 4;
-constexpr size_t kFunctions = 3;
+constexpr size_t kRoutines = 4;
+constexpr size_t kClasses = 2;
+constexpr size_t kMethods = 2;
+constexpr size_t kTasks = 2;
 constexpr int kLoopNesting = 2;
 constexpr int kBlockNesting = 3;
 constexpr size_t kBlockStatements = 4;
 constexpr int kCallsPerStatement = 2;
-constexpr std::string_view kFuel = "let fuel := 40;\n";
+constexpr std::string_view kPrelude = "from std/task import yield;\nlet fuel := 40;\n";
 
 // clang-format off
 constexpr std::array<std::string_view, 16> kLeaves = {
     "0", "1", "-7", "2.5", "1000", "\"\"", "\"ab\"", "\"é\"", "null", "true",
     "[]", "{}", "[1, \"x\", [2]]", "{ a: 1, b: [] }", "« 1, 2 »", "1 ... 4",
 };
-// Each "@" takes a sub-expression, each "#" one that names no variable.
-constexpr std::array<std::string_view, 28> kForms = {
+// Each "@" takes a sub-expression, each "#" one that names no variable and
+// calls nothing, each "%" a key.
+constexpr std::array<std::string_view, 33> kForms = {
     "(@ + @)", "(@ - @)", "(@ * @)", "((@) / @)", "(@ mod @)", "(@ ** @)", "(@ _ @)",
     "(@ == @)", "(@ < @)", "(@ eq @)", "(!@)", "(- @)", "[@, @]", "{ k: @, v: @ }",
     "« @, @ »", "length @", "typeof @", "`${@}`", "(@)[@]", "(@ ? @ : @)",
     "(@).keys()", "(@).values()", "(@).sort()", "(@).reverse()", "(@).push(#)", "(@).join(@)",
-    "(@).split(@)", "try { (@) } catch { `${e}` }",
+    "(@).split(@)", "try { (@) } catch { `${e}` }", "(@).get(%)", "(@).get(%, @)", "(@){(%)}",
+    "(@){a}", "(@).p",
 };
 // What an item loop walks: short, so that it runs a few passes at most.
 constexpr std::array<std::string_view, 8> kItems = {
     "[]", "\"\"", "null", "\"aé\"", "[1, \"x\", [2]]", "{ b: 1, a: 2 }", "1 ... 3", "[@, @, @]",
 };
-// What a write to a variable does: `~=` and the rest are left out.
-constexpr std::array<std::string_view, 5> kWrites = {":=", "+=", "-=", "*=", "_="};
+// What a variable starts as when stores are to work on it: nested
+// containers, a pair list, a text.
+constexpr std::array<std::string_view, 10> kHolders = {
+    "[[1, 2], [3, 4]]", "{ a: { b: 1 }, p: [1, 2] }", "[{ a: 1, b: \"t\" }, \"xy\"]",
+    "{ a: 1, b: \"t\", p: null, q: [2] }", "{ a: [[0]], b: { a: {} } }", "{{ a: 1, a: 2 }}",
+    "\"héllo\"", "[]", "{}", "[null, -1, \"3\"]",
+};
+// Every assignment operator but `~=`, which takes a pattern instead.
+constexpr std::array<std::string_view, 10> kAssignments = {
+    ":=", "+=", "-=", "*=", "×=", "/=", "÷=", "**=", "_=", "?:=",
+};
+// What `~=` replaces: a global pattern by no more than it matches.
+constexpr std::array<std::string_view, 6> kReplacements = {
+    "/a/ -> \"b\"", "/\\d+/ -> \"<\" _ m[0] _ \">\"", "/[0-9]/g -> \"#\"", "/x*/g -> \"\"",
+    "/é/g -> \"e\"", "/^/ -> \"^\"",
+};
+// Element positions: inside, past the end, before the start, fractions,
+// texts and what is no number at all.
+constexpr std::array<std::string_view, 15> kIndexes = {
+    "0", "1", "2", "-1", "-2", "-9", "40", "1.5", "-0.5", "\"1\"", "\"-1\"", "\"x\"", "null",
+    "true", "1000000000000000",
+};
+// Entry keys: those written as words name the holders' entries and the
+// classes' fields.
+constexpr std::array<std::string_view, 4> kWordKeys = {"a", "b", "p", "q"};
+constexpr std::array<std::string_view, 8> kKeys = {
+    "\"a\"", "\"b\"", "\"p\"", "\"q\"", "\"1\"", "\"\"", "1", "null",
+};
+// What `get` gives for a missing key, and how a counted entry combines it.
+constexpr std::array<std::string_view, 5> kDefaults = {"0", "1", "\"x\"", "null", "[]"};
+constexpr std::array<std::string_view, 4> kCountings = {"+", "-", "*", "_"};
 // clang-format on
+
+// What the generator knows a variable holds, where it matters for how
+// the variable is used.
+enum class Holds {
+    Anything,
+    // A range loop's variable or a while loop's counter: a small number.
+    Counter,
+    // A closure made by the program, called with one argument.
+    Closure,
+    AsyncClosure,
+    // An object of one of the program's classes.
+    Object,
+    // A task spawned at the top level.
+    Task,
+};
 
 struct Variable {
     std::string name;
     bool assignable = true;
-    // How many loops were open around its declaration, in the function
-    // that declared it (-1: declared outside the function now generated).
+    // How many loops were open around its declaration, in the body that
+    // declared it (-1: declared outside the body now generated).
     int loop_depth = 0;
-    // A closure made by the program, called with one argument.
-    bool closure = false;
-    // A range loop's variable or a while loop's counter: a small number.
-    bool counter = false;
+    Holds holds = Holds::Anything;
+    // An object's class: its place among the program's classes.
+    size_t class_index = 0;
+};
+
+// A function, `fN(d, a, b)`, or an async function, `gN(d, a, b)`.
+struct Routine {
+    std::string name;
+    bool async = false;
+};
+
+struct ClassShape {
+    std::string name;
+    size_t methods = 0;
 };
 
 class Generator {
@@ -80,7 +149,7 @@ public:
     explicit Generator(std::string_view input) : m_input(input) {}
 
     std::string program() {
-        std::string text(kFuel);
+        std::string text(kPrelude);
         for (size_t i = 0; i < kStatements && !done(); ++i)
             text += top_level_statement();
         return text;
@@ -90,14 +159,18 @@ private:
     bool done() const { return m_at >= m_input.size(); }
     uint8_t next() { return done() ? 0 : static_cast<uint8_t>(m_input[m_at++]); }
     std::string fresh(char prefix) { return prefix + std::to_string(m_names++); }
+    template <size_t N>
+    std::string pick(const std::array<std::string_view, N>& table) {
+        return std::string(table[next() % N]);
+    }
 
     // One statement of the main program: a let that is then said, a
-    // function, a loop, or a say of a call.
+    // declaration, a loop, any statement of a block, or a say.
     std::string top_level_statement() {
         m_references_left = 2;
         m_calls_left = kCallsPerStatement;
         uint8_t choice = next();
-        if (choice < 96 || choice >= 240) {
+        if (choice < 80) {
             std::string name = fresh('v');
             // What fails becomes the text of its error, so the program goes on.
             std::string text =
@@ -106,41 +179,119 @@ private:
             m_variables.push_back({name});
             return text;
         }
-        if (choice < 144 && m_functions < kFunctions)
-            return function_declaration();
-        if (choice < 208)
+        if (choice < 128) {
+            switch (choice % 4) {
+            case 0:
+            case 1:
+                if (m_routines.size() < kRoutines)
+                    return function_declaration(choice % 4 == 1);
+                break;
+            case 2:
+                if (m_classes.size() < kClasses)
+                    return class_declaration();
+                break;
+            default:
+                if (m_tasks < kTasks)
+                    return task_declaration();
+                break;
+            }
+        }
+        if (choice < 176)
             return loop(0);
+        if (choice < 240)
+            return statement(0, 0);
         return "say " + expression(kDepth) + ";\n";
     }
 
-    // `function fN(d, a, b)`: it spends fuel and returns at depth 0, so
-    // that calls of itself and of the functions before it end.
-    std::string function_declaration() {
-        std::string name = "f" + std::to_string(m_functions);
+    // `function fN(d, a, b)` or `async function gN(d, a, b)`.
+    std::string function_declaration(bool async) {
+        std::string name = (async ? "g" : "f") + std::to_string(m_routines.size());
         std::vector<Variable> outside = enter_body();
-        // Parameters are constants.
-        m_variables.push_back({"d", false, 0, false, true});
-        m_variables.push_back({"a", false});
-        m_variables.push_back({"b", false});
-        m_in_function = true;
-        ++m_functions; // it may call itself
-        std::string text = "function " + name + "(d, a, b) {\n";
-        text += "fuel -= 1;\nreturn a if d <= 0 or fuel <= 0;\n";
-        text += statements(0, 0);
-        m_references_left = 2;
-        text += "(" + expression(kDepth) + ")\n}\n";
-        m_in_function = false;
+        m_routines.push_back({name, async}); // it may call itself
+        std::string text = (async ? "async function " : "function ") + name + "(d, a, b) {\n";
+        text += routine_body() + "}\n";
         m_variables = std::move(outside);
         return text;
     }
 
-    // The variables a body of its own sees (a function's, a closure's):
-    // those declared so far, now outside it, so that writes to them name
-    // no variable; and no closure, so that only the statements beside a
-    // closure call it and no closure calls another.
+    // The body of a routine or method `(d, a, b)`: it spends fuel and
+    // returns at depth 0, so that its calls of itself and of those before
+    // it end.
+    std::string routine_body() {
+        size_t scope = m_variables.size();
+        // Parameters are constants.
+        m_variables.push_back({"d", false, 0, Holds::Counter});
+        m_variables.push_back({"a", false});
+        m_variables.push_back({"b", false});
+        bool in_function = std::exchange(m_in_function, true);
+        std::string text = "fuel -= 1;\nreturn a if d <= 0 or fuel <= 0;\n";
+        text += statements(0, 0);
+        m_references_left = 2;
+        m_calls_left = kCallsPerStatement;
+        text += "(" + expression(kDepth) + ")\n";
+        m_in_function = in_function;
+        m_variables.resize(scope);
+        return text;
+    }
+
+    // `class KN` with the fields p and q, a constructor that sets them and
+    // methods `mN(d, a, b)` that read and write them and call each other
+    // through self. Fields outlive a call, so they are written as names
+    // declared outside the body are.
+    std::string class_declaration() {
+        std::string name = "K" + std::to_string(m_classes.size());
+        size_t methods = 1 + next() % kMethods;
+        std::vector<Variable> outside = enter_body();
+        std::string text = "class " + name + " {\nlet p := " + closed_expression(1) +
+                           ";\nlet q := " + closed_expression(1) + ";\n";
+        m_variables.push_back({"p", true, -1});
+        m_variables.push_back({"q", true, -1});
+        m_variables.push_back({"self", false, -1});
+        m_self_methods = methods;
+        text += "method __build__() {\n" + statements(0, 1) + "}\n";
+        for (size_t k = 0; k < methods; ++k) {
+            m_self_methods = k + 1; // it may call itself
+            text += "method m" + std::to_string(k) + "(d, a, b) {\n" + routine_body() + "}\n";
+        }
+        m_self_methods = 0;
+        m_variables = std::move(outside);
+        m_classes.push_back({name, methods});
+        return text + "}\n";
+    }
+
+    // `let tN := spawn { ... }` in the main program, awaited where it is
+    // named (see expression) or never, then cancelled when the run ends.
+    std::string task_declaration() {
+        std::string name = "t" + std::to_string(m_tasks++);
+        std::string text = "let " + name + " := " + spawned(0) + ";\n";
+        m_variables.push_back({name, false, 0, Holds::Task});
+        return text;
+    }
+
+    // A spawned block: statements of its own, which may return, and the
+    // value of its last one.
+    std::string spawned(int blocks) {
+        std::vector<Variable> outside = enter_body();
+        bool in_function = std::exchange(m_in_function, true);
+        std::string text = "spawn {\n" + statements(0, blocks + 1);
+        m_references_left = 2;
+        m_calls_left = kCallsPerStatement;
+        text += expression(2) + "\n}";
+        m_in_function = in_function;
+        m_variables = std::move(outside);
+        return text;
+    }
+
+    // The variables a body of its own sees (a function's, a closure's, a
+    // method's, a spawned block's): those declared so far, now outside
+    // it, so that writes to them name no variable; and no closure, so
+    // that only the statements beside a closure call it and no closure
+    // calls another.
     std::vector<Variable> enter_body() {
         std::vector<Variable> outside = m_variables;
-        std::erase_if(m_variables, [](const Variable& variable) { return variable.closure; });
+        std::erase_if(m_variables, [](const Variable& variable) {
+            return variable.holds == Holds::Closure || variable.holds == Holds::AsyncClosure;
+        });
         for (Variable& variable : m_variables)
             variable.loop_depth = -1;
         return outside;
@@ -165,11 +316,11 @@ private:
         m_references_left = 2;
         m_calls_left = kCallsPerStatement;
         uint8_t choice = next();
-        switch (choice % 12) {
+        switch (choice % 16) {
         case 0:
         case 1: {
             std::string name = fresh('v');
-            bool constant = choice % 24 == 1;
+            bool constant = choice % 32 == 1;
             std::string text =
                 (constant ? "const " : "let ") + name + " := " + expression(kDepth) + ";\n";
             m_variables.push_back({name, !constant, loops});
@@ -184,7 +335,7 @@ private:
             return "say " + expression(2) + ";\n";
         case 6:
             if (loops > 0)
-                return std::string(choice % 24 == 6 ? "next" : "last") + " if " + expression(2) +
+                return std::string(choice % 32 == 6 ? "next" : "last") + " if " + expression(2) +
                        ";\n";
             return write(loops);
         case 7:
@@ -200,12 +351,20 @@ private:
             if (blocks >= kBlockNesting)
                 return write(loops);
             return block(loops, blocks);
+        case 10: return element_store(loops);
+        case 11: return counting_store(loops);
+        case 12: return holder_declaration(loops);
+        case 13:
+            // A yield lets the spawned blocks that wait run a turn.
+            if (blocks >= kBlockNesting || choice % 32 == 13)
+                return "await { yield() };\n";
+            return "say await { " + spawned(blocks) + " };\n";
         default: return loop(loops);
         }
     }
 
-    // A write to an assignable variable; inside a loop (or a function) to
-    // one declared outside it, the right side names no variable.
+    // An update of an assignable variable; inside a loop (or a body) to
+    // one declared outside it, what it combines names no variable.
     std::string write(int loops) {
         std::vector<const Variable*> targets;
         for (const Variable& variable : m_variables)
@@ -214,34 +373,193 @@ private:
         if (targets.empty())
             return "say " + expression(2) + ";\n";
         const Variable& target = *targets[next() % targets.size()];
-        std::string_view op = kWrites[next() % kWrites.size()];
-        bool closed = target.loop_depth < loops || target.loop_depth < 0;
         std::string name = target.name;
-        return name + " " + std::string(op) + " " +
-               (closed ? closed_expression(kDepth) : expression(kDepth)) + ";\n";
+        return update(name, false, closed_for(target, loops)) + ";\n";
     }
 
-    // A closure held by a const: an expression of its parameter, or a body
-    // of statements of its own that spends fuel as a function does.
+    static bool closed_for(const Variable& target, int loops) {
+        return target.loop_depth < loops || target.loop_depth < 0;
+    }
+
+    // An update of a target by any assignment operator, `~=`, `++` or `--`.
+    // What `:=` and `?:=` store into an element is closed, so that no value
+    // is put inside itself; where `closed`, so is every value.
+    std::string update(const std::string& target, bool into_element, bool closed) {
+        uint8_t choice = next();
+        size_t form = choice % (kAssignments.size() + 3);
+        if (form == kAssignments.size())
+            return target + " ~= " + pick(kReplacements);
+        if (form > kAssignments.size()) {
+            std::string_view step = form == kAssignments.size() + 1 ? "++" : "--";
+            return choice >= 128 ? std::string(step) + target : target + std::string(step);
+        }
+        std::string_view op = kAssignments[form];
+        bool stores = op == ":=" || op == "?:=";
+        std::string value =
+            closed || (stores && into_element) ? closed_expression(kDepth) : expression(kDepth);
+        return target + " " + std::string(op) + " " + value;
+    }
+
+    // An update of an element or entry of a variable's value, one or two
+    // levels down, which is said, caught, or followed by the variable.
+    std::string element_store(int loops) {
+        if (m_variables.empty())
+            return write(loops);
+        Variable base = m_variables[next() % m_variables.size()];
+        std::string target = base.name + accessor();
+        if (next() % 2 == 0)
+            target += accessor();
+        std::string text = update(target, true, closed_for(base, loops));
+        switch (next() % 4) {
+        case 0: return "say (" + text + ");\n";
+        case 1: return "try { " + text + "; } catch { say e; }\n";
+        case 2:
+            if (base.holds == Holds::Anything || base.holds == Holds::Object)
+                return text + ";\nsay " + base.name + ";\n";
+            [[fallthrough]];
+        default: return text + ";\n";
+        }
+    }
+
+    // `t{k} := t.get("k", n) op v`: an entry counted from what get finds,
+    // or from its default where the key is missing.
+    std::string counting_store(int loops) {
+        if (m_variables.empty())
+            return write(loops);
+        Variable base = m_variables[next() % m_variables.size()];
+        std::string container = base.name;
+        if (next() % 4 == 0)
+            container += accessor();
+        std::string word = pick(kWordKeys);
+        std::string target_key = "{" + word + "}";
+        std::string get_key = "\"" + word + "\"";
+        switch (next() % 3) {
+        case 0: break;
+        case 1:
+            get_key = key_expression();
+            target_key = "{(" + get_key + ")}";
+            break;
+        default: get_key = key_expression(); break;
+        }
+        if (next() % 4 != 0)
+            get_key += ", " + pick(kDefaults);
+        std::string op = pick(kCountings);
+        std::string value = closed_for(base, loops) ? closed_expression(1) : expression(1);
+        return container + target_key + " := " + container + ".get(" + get_key + ") " + op + " " +
+               value + ";\n";
+    }
+
+    // An element `[i]` or an entry `{k}` of a value.
+    std::string accessor() {
+        if (next() % 2 == 0)
+            return "[" + index() + "]";
+        if (next() % 2 == 0)
+            return "{" + pick(kWordKeys) + "}";
+        return "{(" + key_expression() + ")}";
+    }
+
+    std::string index() {
+        uint8_t choice = next();
+        if (choice % 6 == 0)
+            for (const Variable& variable : m_variables)
+                if (variable.holds == Holds::Counter)
+                    return variable.name;
+        return pick(kIndexes);
+    }
+
+    // A key of `get` or of a computed entry: a text, a number, or what a
+    // variable holds.
+    std::string key_expression() {
+        uint8_t choice = next();
+        if (choice % 4 == 0 && m_references_left > 0 && !m_variables.empty()) {
+            const Variable& variable = m_variables[next() % m_variables.size()];
+            if (variable.holds == Holds::Anything || variable.holds == Holds::Counter) {
+                --m_references_left;
+                return variable.name;
+            }
+        }
+        return std::string(kKeys[choice % kKeys.size()]);
+    }
+
+    // A variable for stores to work on: nested containers, another name
+    // for a variable's value (an Array or Dict then has two holders), the
+    // value inside a new Array (its table then shared by two values), or
+    // an object of one of the classes.
+    std::string holder_declaration(int loops) {
+        std::string name = fresh('v');
+        Variable variable{name, true, loops};
+        std::string value = pick(kHolders);
+        uint8_t choice = next();
+        if (choice % 4 == 1 && !m_variables.empty()) {
+            const Variable& held = m_variables[next() % m_variables.size()];
+            // A closure or task inside a value would keep the scope that
+            // holds the value.
+            bool plain = held.holds == Holds::Anything || held.holds == Holds::Counter ||
+                         held.holds == Holds::Object;
+            if (choice % 8 == 1 && plain) {
+                value = "[" + held.name + "]";
+            } else {
+                value = held.name;
+                if (held.holds != Holds::Counter) {
+                    variable.holds = held.holds;
+                    variable.class_index = held.class_index;
+                }
+            }
+        } else if (choice % 4 == 2 && !m_classes.empty()) {
+            variable.class_index = next() % m_classes.size();
+            variable.holds = Holds::Object;
+            value = "new " + m_classes[variable.class_index].name + "(";
+            if (choice % 8 == 2)
+                value += "p: " + closed_expression(1) + ", q: " + closed_expression(1);
+            value += ")";
+        }
+        m_variables.push_back(variable);
+        return "let " + name + " := " + value + ";\n";
+    }
+
+    // A closure held by a const: an expression of its parameter, one that
+    // updates a name or an element it captures, an async one awaited where
+    // it is called, or a body of statements of its own that spends fuel as
+    // a function does.
     std::string closure(int loops, int blocks) {
         std::string name = fresh('c');
         std::string parameter = fresh('x');
         std::vector<Variable> outside = enter_body();
         m_variables.push_back({parameter, false});
         std::string text = "const " + name + " := ";
-        if (next() % 2 == 0 || blocks >= kBlockNesting) {
-            text += "fn (" + parameter + ") -> " + expression(kDepth - 1);
-        } else {
+        Holds holds = Holds::Closure;
+        uint8_t choice = next();
+        if (choice % 4 == 3 && blocks < kBlockNesting) {
             bool in_function = std::exchange(m_in_function, true);
             text += "function (" + parameter + ") {\nfuel -= 1;\nreturn null if fuel <= 0;\n";
             text += statements(0, blocks + 1);
             m_references_left = 2;
             text += "return " + expression(2) + ";\n}";
             m_in_function = in_function;
+        } else if (choice % 4 == 2) {
+            text += "fn (" + parameter + ") -> (" + captured_update() + ")";
+        } else if (choice % 4 == 1) {
+            text += "async fn (" + parameter + ") -> " + expression(kDepth - 1);
+            holds = Holds::AsyncClosure;
+        } else {
+            text += "fn (" + parameter + ") -> " + expression(kDepth - 1);
         }
         m_variables = std::move(outside);
-        m_variables.push_back({name, false, loops, true});
+        m_variables.push_back({name, false, loops, holds});
         return text + ";\n";
+    }
+
+    // An update of a captured assignable name or of an element of any
+    // captured value (all of them declared outside the closure).
+    std::string captured_update() {
+        std::vector<const Variable*> names;
+        for (const Variable& variable : m_variables)
+            if (variable.assignable)
+                names.push_back(&variable);
+        const Variable& base = m_variables[next() % m_variables.size()];
+        if (names.empty() || next() % 2 == 0)
+            return update(base.name + accessor(), true, true);
+        return update(names[next() % names.size()]->name, false, true);
     }
 
     // A range, while or item loop of a few passes, unless loops nest too
@@ -256,14 +574,14 @@ private:
         case 0: {
             std::string name = fresh('i');
             text = "for (" + name + " in " + bound() + " ... " + bound() + ") {\n";
-            m_variables.push_back({name, false, loops + 1, false, true});
+            m_variables.push_back({name, false, loops + 1, Holds::Counter});
             break;
         }
         case 1: {
             std::string counter = fresh('w');
             std::string limit = std::to_string(next() % 4);
             text = "let " + counter + " := 0;\n";
-            m_variables.push_back({counter, false, loops, false, true});
+            m_variables.push_back({counter, false, loops, Holds::Counter});
             if (choice % 2 == 0)
                 text += "while (" + counter + " < " + limit + ") {\n" + counter + " += 1;\n";
             else
@@ -274,7 +592,7 @@ private:
         default: {
             std::string name = fresh('e');
             std::string items;
-            for (char c : kItems[next() % kItems.size()]) {
+            for (char c : pick(kItems)) {
                 if (c == '@')
                     items += expression(1);
                 else
@@ -296,7 +614,7 @@ private:
     std::string bound() {
         uint8_t choice = next();
         for (const Variable& variable : m_variables)
-            if (variable.counter && choice % 5 == 0)
+            if (variable.holds == Holds::Counter && choice % 5 == 0)
                 return variable.name;
         return std::to_string(static_cast<int>(choice % 5) - 1);
     }
@@ -305,21 +623,14 @@ private:
         uint8_t choice = next();
         if (depth == 0 || choice < 96) {
             if (!m_variables.empty() && m_references_left > 0 && choice % 3 == 0 &&
-                m_references_left--) {
-                const Variable& variable = m_variables[next() % m_variables.size()];
-                if (variable.closure)
-                    return variable.name + "(" + expression(depth > 0 ? depth - 1 : 0) + ")";
-                return variable.name;
-            }
+                m_references_left--)
+                return reference(m_variables[next() % m_variables.size()], depth);
             return std::string(kLeaves[choice % kLeaves.size()]);
         }
-        if (choice >= 224 && m_functions > 0 && m_calls_left > 0) {
-            --m_calls_left;
-            std::string callee = "f" + std::to_string(next() % m_functions);
-            std::string depth_argument = sees_depth() ? "d - 1" : std::to_string(next() % 4);
-            std::string first = expression(depth - 1);
-            return callee + "(" + depth_argument + ", " + first + ", " + expression(depth - 1) +
-                   ")";
+        if (choice >= 224 && m_calls_left > 0) {
+            std::string text = call(depth);
+            if (!text.empty())
+                return text;
         }
         std::string_view form = kForms[choice % kForms.size()];
         std::string text;
@@ -328,23 +639,66 @@ private:
                 text += expression(depth - 1);
             else if (c == '#')
                 text += closed_expression(depth - 1);
+            else if (c == '%')
+                text += key_expression();
             else
                 text += c;
         }
         return text;
     }
 
-    // Whether a function's depth parameter is in sight, which its calls
+    // A variable named in an expression: a closure is called, an async
+    // closure's call and a task are awaited.
+    std::string reference(const Variable& variable, int depth) {
+        switch (variable.holds) {
+        case Holds::Closure:
+            return variable.name + "(" + expression(depth > 0 ? depth - 1 : 0) + ")";
+        case Holds::AsyncClosure:
+            return "(await { " + variable.name + "(" + expression(depth > 0 ? depth - 1 : 0) +
+                   ") })";
+        case Holds::Task: return "(await { " + variable.name + " })";
+        default: return variable.name;
+        }
+    }
+
+    // A call of a routine, of a method of the class being declared
+    // through self, or of a method of an object a variable holds; with the
+    // depth parameter less one where it is in sight. Empty where there is
+    // nothing to call.
+    std::string call(int depth) {
+        std::vector<Routine> callees = m_routines;
+        for (size_t k = 0; k < m_self_methods; ++k)
+            callees.push_back({"self.m" + std::to_string(k)});
+        for (const Variable& variable : m_variables)
+            if (variable.holds == Holds::Object)
+                for (size_t k = 0; k < m_classes[variable.class_index].methods; ++k)
+                    callees.push_back({variable.name + ".m" + std::to_string(k)});
+        if (callees.empty())
+            return {};
+        --m_calls_left;
+        Routine callee = callees[next() % callees.size()];
+        std::string depth_argument = sees_depth() ? "d - 1" : std::to_string(next() % 4);
+        std::string first = expression(depth - 1);
+        std::string text =
+            callee.name + "(" + depth_argument + ", " + first + ", " + expression(depth - 1) + ")";
+        return callee.async ? "(await { " + text + " })" : text;
+    }
+
+    // Whether a routine's depth parameter is in sight, which its calls
     // then lower.
     bool sees_depth() const {
         return std::any_of(m_variables.begin(), m_variables.end(),
                            [](const Variable& variable) { return variable.name == "d"; });
     }
 
+    // An expression that names no variable and calls nothing: a routine
+    // may hand back any value it sees.
     std::string closed_expression(int depth) {
         int references_left = std::exchange(m_references_left, 0);
+        int calls_left = std::exchange(m_calls_left, 0);
         std::string text = expression(depth);
         m_references_left = references_left;
+        m_calls_left = calls_left;
         return text;
     }
 
@@ -352,7 +706,11 @@ private:
     size_t m_at = 0;
     std::vector<Variable> m_variables;
     size_t m_names = 0;
-    size_t m_functions = 0;
+    std::vector<Routine> m_routines;
+    std::vector<ClassShape> m_classes;
+    // The methods of the class being declared that its bodies may call.
+    size_t m_self_methods = 0;
+    size_t m_tasks = 0;
     bool m_in_function = false;
     int m_references_left = 0;
     int m_calls_left = 0;
