@@ -7,6 +7,7 @@
 
 #include "common/arena.h"
 #include "common/symbol.h"
+#include "front/ast_names.h"
 #include "front/keywords.h"
 #include "front/operators.h"
 
@@ -18,15 +19,6 @@
 #include <string_view>
 
 namespace tevo::ast {
-
-template <typename T>
-using List = std::span<T>;
-
-struct Expr;
-struct Stmt;
-struct BlockStatement;
-struct ClassDeclaration;
-struct TraitDeclaration;
 
 // Where a node came from. Every record starts with these.
 struct Position {
@@ -565,7 +557,3 @@ public:
 };
 
 } // namespace tevo::ast
-
-namespace tevo {
-using ProgramRef = std::shared_ptr<ast::Program>;
-}

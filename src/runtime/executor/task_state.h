@@ -5,7 +5,7 @@
 // value is a handle to one TaskState; every copy sees the same state, and
 // the state's address is the task's identity.
 
-#include "front/ast.h"
+#include "front/ast_names.h"
 #include "runtime/executor/dynamic_scope.h"
 #include "runtime/executor/task_clock.h"
 #include "runtime/value/call_arguments.h"

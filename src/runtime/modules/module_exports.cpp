@@ -1,6 +1,7 @@
 // What a module file exports: its own bindings, mutable ones as live
 // aliases of the module variable.
 
+#include "front/ast.h"
 #include "runtime/value/function.h"
 
 namespace tevo {

@@ -5,7 +5,7 @@
 // value of theirs shows and the scope a class keeps alive.
 
 #include "common/symbol.h"
-#include "front/ast.h"
+#include "front/ast_names.h"
 #include "runtime/value/function.h"
 
 #include <absl/container/flat_hash_map.h>

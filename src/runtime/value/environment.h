@@ -7,6 +7,7 @@
 #include "common/function_ref.h"
 #include "common/result.h"
 #include "common/symbol.h"
+#include "front/ast_names.h"
 #include "runtime/value/free_names.h"
 #include "runtime/value/heap.h"
 #include "runtime/value/value.h"
@@ -19,10 +20,6 @@
 #include <vector>
 
 namespace tevo {
-
-namespace ast {
-class Program;
-}
 
 // A module's exports: name to value.
 using ExportTable = absl::flat_hash_map<std::string, Value>;

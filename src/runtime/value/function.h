@@ -4,7 +4,7 @@
 // Ref targets and iterators.
 
 #include "common/symbol.h"
-#include "front/ast.h"
+#include "front/ast_names.h"
 #include "runtime/value/environment.h"
 #include "runtime/value/value.h"
 

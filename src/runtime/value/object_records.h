@@ -5,7 +5,7 @@
 // model; the object model (runtime/object) gives them their operations.
 
 #include "common/symbol.h"
-#include "front/ast.h"
+#include "front/ast_names.h"
 #include "runtime/value/class_records.h"
 #include "runtime/value/field_name.h"
 #include "runtime/value/function.h"

@@ -4,7 +4,7 @@
 #include "runtime/stdlib/eval/eval.h"
 
 #include "common/stack.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
+#include "runtime/stdlib/sdk/code_runtime.h"
 
 #include <fmt/format.h>
 
@@ -30,7 +30,7 @@ const char* error_code(TevoCoreError::Kind kind) {
 
 // A compile failure as a thrown Exception that a catch clause binds.
 [[gnu::cold, gnu::noinline]] TevoCoreError
-compile_failure(NativeRuntime& runtime, const TevoCoreError& error, const char* code) {
+compile_failure(CodeRuntime& runtime, const TevoCoreError& error, const char* code) {
     static const Symbol source_name = Symbol::intern(kSourceName);
     Value exception = runtime.make_exception_object_with_code(
         error.message(), source_name, static_cast<uint32_t>(error.line()), Value::string(code));
@@ -51,7 +51,7 @@ compile_failure(NativeRuntime& runtime, const TevoCoreError& error, const char* 
     return TevoCoreError::runtime(fmt::format("Unknown named argument '{}' for eval", name));
 }
 
-Result<Value> run_statements(NativeRuntime& runtime, const ast::Program& program,
+Result<Value> run_statements(CodeRuntime& runtime, const ast::Program& program,
                              const EnvRef& scope) {
     const auto& statements = program.statements;
     ControlFlow outcome = ControlFlow::normal();
@@ -76,7 +76,7 @@ Result<Value> run_statements(NativeRuntime& runtime, const ast::Program& program
 }
 
 Result<Value> eval(NativeCall& call) {
-    NativeRuntime& runtime = call.runtime;
+    CodeRuntime runtime(call.runtime);
     Positional& positional = call.positional();
     if (positional.empty() || !positional[0].is_string())
         return not_a_text(positional);

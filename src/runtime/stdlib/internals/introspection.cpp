@@ -51,7 +51,7 @@ std::string_view builtin_class_name(Kind kind) {
 
 } // namespace
 
-Result<Value> class_name(NativeRuntime&, Positional& arguments) {
+Result<Value> class_name(CodeRuntime&, Positional& arguments) {
     const Value& value = arguments[0];
     if (value.is(Kind::Object))
         return Value::string(value.as<ObjectValue>()->klass->name.view());
@@ -60,7 +60,7 @@ Result<Value> class_name(NativeRuntime&, Positional& arguments) {
     return Value();
 }
 
-Result<Value> classof(NativeRuntime& runtime, Positional& arguments) {
+Result<Value> classof(CodeRuntime& runtime, Positional& arguments) {
     Result<Value> followed = runtime.deref_value(arguments[0]);
     Value value = followed.is_error() ? arguments[0] : followed.release_value();
     if (value.is(Kind::Object))
@@ -69,7 +69,7 @@ Result<Value> classof(NativeRuntime& runtime, Positional& arguments) {
     return name.empty() ? Value() : Value::builtin_class(name);
 }
 
-Result<Value> object_slots(NativeRuntime&, Positional& arguments) {
+Result<Value> object_slots(CodeRuntime&, Positional& arguments) {
     const Value& value = arguments[0];
     if (value.is(Kind::Object)) {
         absl::flat_hash_map<std::string, Value> slots;
@@ -88,7 +88,7 @@ Result<Value> object_slots(NativeRuntime&, Positional& arguments) {
     return Value();
 }
 
-Result<Value> ref_id(NativeRuntime& runtime, Positional& arguments) {
+Result<Value> ref_id(CodeRuntime& runtime, Positional& arguments) {
     const Value& value = arguments[0];
     switch (value.kind()) {
     case Kind::Array:
@@ -112,7 +112,7 @@ Result<Value> ref_id(NativeRuntime& runtime, Positional& arguments) {
     }
 }
 
-Result<Value> make_instance(NativeRuntime& runtime, Positional& arguments) {
+Result<Value> make_instance(CodeRuntime& runtime, Positional& arguments) {
     if (!arguments[0].is(Kind::UserClass))
         return TevoCoreError::thrown("make_instance expects a user class");
     Named slots;
@@ -125,7 +125,7 @@ Result<Value> make_instance(NativeRuntime& runtime, Positional& arguments) {
     return runtime.make_user_instance_without_build(arguments[0], std::move(slots));
 }
 
-Result<Value> load_module(NativeRuntime& runtime, Positional& arguments) {
+Result<Value> load_module(CodeRuntime& runtime, Positional& arguments) {
     if (!arguments[0].is_string())
         return TevoCoreError::thrown("load_module module must be String");
     std::string path(arguments[0].text());

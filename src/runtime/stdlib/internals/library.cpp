@@ -8,7 +8,7 @@ namespace tevo::stdlib::internals {
 
 namespace {
 
-using Function = Result<Value> (*)(NativeRuntime&, Positional&);
+using Function = Result<Value> (*)(CodeRuntime&, Positional&);
 
 template <Function F, size_t Minimum, size_t Maximum = Minimum>
 Result<Value> checked(NativeCall& call) {
@@ -16,7 +16,8 @@ Result<Value> checked(NativeCall& call) {
         TRY(expect_count(call.name, call.positional().size(), Minimum));
     else
         TRY(expect_count_between(call.name, call.positional().size(), Minimum, Maximum));
-    return F(call.runtime, call.positional());
+    CodeRuntime runtime(call.runtime);
+    return F(runtime, call.positional());
 }
 
 // Native names; the converters carry the module path before their export

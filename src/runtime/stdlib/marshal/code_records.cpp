@@ -6,7 +6,7 @@
 #include "runtime/object/object.h"
 #include "runtime/stdlib/marshal/cbor/cbor_codec.h"
 #include "runtime/stdlib/marshal/free_names.h"
-#include "runtime/stdlib/sdk/code_services.h"
+#include "runtime/stdlib/sdk/code_runtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,14 +48,14 @@ bool is_capturable_scalar(const Value& value) {
     }
 }
 
-Result<CodeAnalysis> analyse_code(NativeRuntime& runtime, const CodeParts& code) {
+Result<CodeAnalysis> analyse_code(CodeRuntime& runtime, const CodeParts& code) {
     std::vector<Symbol> names_read(code.free.all.begin(), code.free.all.end());
     std::sort(names_read.begin(), names_read.end(), by_text);
     CodeAnalysis analysis;
     for (Symbol name : names_read) {
         if (name == kGlobal || name == names().system)
             continue;
-        std::optional<NativeRuntime::Binding> binding =
+        std::optional<CodeRuntime::Binding> binding =
             runtime.marshal_binding(code.environment, name.view());
         // A parameter's name that a default reads is bound nowhere when the
         // defining scope does not bind it: the default fails at each call,
@@ -108,7 +108,7 @@ Result<CborValue> encode_scalar_capture(const Value& value) {
     }
 }
 
-Result<uint32_t> encode_internal_dependency(NativeRuntime& runtime, Symbol name, const Value& value,
+Result<uint32_t> encode_internal_dependency(CodeRuntime& runtime, Symbol name, const Value& value,
                                             DumpState& state) {
     switch (value.kind()) {
     case Kind::Function: return encode_function_code(runtime, value, state, name.view());
@@ -122,7 +122,7 @@ Result<uint32_t> encode_internal_dependency(NativeRuntime& runtime, Symbol name,
 
 // Resolves the code's free names and writes the record; the dependencies
 // may write records of their own first.
-Result<void> write_record(NativeRuntime& runtime, uint32_t id, const CodeParts& code,
+Result<void> write_record(CodeRuntime& runtime, uint32_t id, const CodeParts& code,
                           std::string source, DumpState& state) {
     CodeAnalysis analysis = TRY(analyse_code(runtime, code));
     CborValue::Array captures;
@@ -290,7 +290,7 @@ std::string render_function_value(const FunctionValue& value) {
     return text;
 }
 
-Result<uint32_t> encode_function_code(NativeRuntime& runtime, const Value& value, DumpState& state,
+Result<uint32_t> encode_function_code(CodeRuntime& runtime, const Value& value, DumpState& state,
                                       std::optional<std::string_view> preferred) {
     const FunctionValue& function = *value.as<FunctionValue>();
     Reserved record =
@@ -306,7 +306,7 @@ Result<uint32_t> encode_function_code(NativeRuntime& runtime, const Value& value
     return record.id;
 }
 
-Result<uint32_t> encode_class_code(NativeRuntime& runtime, const Value& value, DumpState& state,
+Result<uint32_t> encode_class_code(CodeRuntime& runtime, const Value& value, DumpState& state,
                                    std::optional<std::string_view> preferred) {
     const UserClassValue& klass = *value.as<UserClassValue>();
     Reserved record =
@@ -326,7 +326,7 @@ Result<uint32_t> encode_class_code(NativeRuntime& runtime, const Value& value, D
     return record.id;
 }
 
-Result<uint32_t> encode_trait_code(NativeRuntime& runtime, const Value& value, DumpState& state,
+Result<uint32_t> encode_trait_code(CodeRuntime& runtime, const Value& value, DumpState& state,
                                    std::optional<std::string_view> preferred) {
     const TraitValue& trait = *value.as<TraitValue>();
     Reserved record =

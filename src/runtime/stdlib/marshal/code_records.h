@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 #include "runtime/stdlib/marshal/dump_state.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
+#include "runtime/stdlib/sdk/code_runtime.h"
 
 #include <optional>
 #include <string>
@@ -21,12 +21,11 @@ struct FunctionValue;
 
 namespace tevo::stdlib::marshal {
 
-Result<uint32_t> encode_function_code(NativeRuntime& runtime, const Value& function,
-                                      DumpState& state,
+Result<uint32_t> encode_function_code(CodeRuntime& runtime, const Value& function, DumpState& state,
                                       std::optional<std::string_view> preferred = std::nullopt);
-Result<uint32_t> encode_class_code(NativeRuntime& runtime, const Value& klass, DumpState& state,
+Result<uint32_t> encode_class_code(CodeRuntime& runtime, const Value& klass, DumpState& state,
                                    std::optional<std::string_view> preferred = std::nullopt);
-Result<uint32_t> encode_trait_code(NativeRuntime& runtime, const Value& trait, DumpState& state,
+Result<uint32_t> encode_trait_code(CodeRuntime& runtime, const Value& trait, DumpState& state,
                                    std::optional<std::string_view> preferred = std::nullopt);
 
 // An anonymous function expression that evaluates to a function like this

@@ -1,7 +1,7 @@
 #include "runtime/stdlib/marshal/code_table.h"
 
 #include "runtime/stdlib/marshal/object_table.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
+#include "runtime/stdlib/sdk/code_runtime.h"
 
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
@@ -82,7 +82,7 @@ Result<CodeRecord> check_record(const ItemView& entry, size_t id) {
 
 // An internal dependency names a record, seen by its binding name; an
 // external one binds a library export in the loading scope.
-Result<void> check_dependencies(NativeRuntime& runtime, const EnvRef& loading, CodeRecord& record,
+Result<void> check_dependencies(CodeRuntime& runtime, const EnvRef& loading, CodeRecord& record,
                                 size_t id, size_t record_count) {
     for (ItemView dependency : record.dependencies) {
         if (!dependency.is(CborValue::Type::Array))
@@ -133,7 +133,7 @@ Result<void> check_dependencies(NativeRuntime& runtime, const EnvRef& loading, C
             Value exported = TRY(runtime.marshal_load_module_export(module, items[3].as_text()));
             // It may take the place of a code binding (still null), of
             // nothing else the loading scope sees.
-            std::optional<NativeRuntime::Binding> visible = runtime.marshal_binding(loading, local);
+            std::optional<CodeRuntime::Binding> visible = runtime.marshal_binding(loading, local);
             if (visible && !visible->value.is_null())
                 return failure(
                     fmt::format("External dependency '{}' conflicts with code binding", local));
@@ -146,7 +146,7 @@ Result<void> check_dependencies(NativeRuntime& runtime, const EnvRef& loading, C
     return {};
 }
 
-Result<void> bind_captures(NativeRuntime& runtime, const EnvRef& scope, const CodeRecord& record,
+Result<void> bind_captures(CodeRuntime& runtime, const EnvRef& scope, const CodeRecord& record,
                            size_t id) {
     absl::flat_hash_set<std::string_view> seen;
     for (ItemView capture : record.captures) {
@@ -220,7 +220,7 @@ Result<Symbol> check_shape(const ast::Program& program, CodeKind kind, size_t id
     return refused();
 }
 
-Result<Value> load_code_record(NativeRuntime& runtime, const EnvRef& loading,
+Result<Value> load_code_record(CodeRuntime& runtime, const EnvRef& loading,
                                const CodeRecord& record, size_t id) {
     EnvRef scope = runtime.marshal_child_env(loading);
     TRY(bind_captures(runtime, scope, record, id));
@@ -245,7 +245,7 @@ Result<Value> load_code_record(NativeRuntime& runtime, const EnvRef& loading,
 // parents as long as the table is loaded in constant stack.
 class RecordLoader {
 public:
-    RecordLoader(NativeRuntime& runtime, EnvRef loading, const std::vector<CodeRecord>& records)
+    RecordLoader(CodeRuntime& runtime, EnvRef loading, const std::vector<CodeRecord>& records)
         : m_runtime(runtime), m_loading(std::move(loading)), m_records(records),
           m_values(records.size()), m_visits(records.size(), Visit::NotStarted) {}
 
@@ -290,14 +290,14 @@ public:
     }
 
 private:
-    NativeRuntime& m_runtime;
+    CodeRuntime& m_runtime;
     EnvRef m_loading;
     const std::vector<CodeRecord>& m_records;
     std::vector<Value> m_values;
     std::vector<Visit> m_visits;
 };
 
-Result<std::vector<Value>> load_records(NativeRuntime& runtime, const EnvRef& loading,
+Result<std::vector<Value>> load_records(CodeRuntime& runtime, const EnvRef& loading,
                                         const ArrayView& table) {
     std::vector<CodeRecord> records;
     records.reserve(table.size());
@@ -322,7 +322,7 @@ Result<std::vector<Value>> load_records(NativeRuntime& runtime, const EnvRef& lo
 
 } // namespace
 
-Result<std::vector<Value>> load_code_table(NativeRuntime& runtime, const ArrayView& table) {
+Result<std::vector<Value>> load_code_table(CodeRuntime& runtime, const ArrayView& table) {
     bool fresh_scope = !runtime.innermost_caller_scope();
     EnvRef loading = runtime.marshal_current_or_builtin_env();
     Result<std::vector<Value>> values = load_records(runtime, loading, table);

@@ -10,13 +10,13 @@
 
 #include "common/result.h"
 #include "runtime/stdlib/marshal/envelope.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
+#include "runtime/stdlib/sdk/code_runtime.h"
 
 #include <vector>
 
 namespace tevo::stdlib::marshal {
 
 // One value per record, in record order.
-Result<std::vector<Value>> load_code_table(NativeRuntime& runtime, const ArrayView& table);
+Result<std::vector<Value>> load_code_table(CodeRuntime& runtime, const ArrayView& table);
 
 } // namespace tevo::stdlib::marshal

@@ -34,7 +34,7 @@ namespace major = cbor::major;
 
 class Dumper {
 public:
-    explicit Dumper(NativeRuntime& runtime) : m_runtime(runtime) {}
+    explicit Dumper(CodeRuntime& runtime) : m_runtime(runtime) {}
 
     // Appends the encoded value position of `value` to `out`.
     Result<void> value(const Value& value, std::string& out);
@@ -77,7 +77,7 @@ private:
     // The id a shared thing already has, for a weak slot that refers to it.
     std::optional<uint32_t> known_id(const Value& value) const;
 
-    NativeRuntime& m_runtime;
+    CodeRuntime& m_runtime;
     DumpState m_state;
     // One buffer per nesting level of entries, kept for the next entry at
     // that level; a deque, so that a deeper level never moves a shallower
@@ -423,7 +423,7 @@ Result<void> Dumper::object(const Value& object, std::string& out) {
     return {};
 }
 
-Result<std::string> dump_envelope(NativeRuntime& runtime, const Value& root) {
+Result<std::string> dump_envelope(CodeRuntime& runtime, const Value& root) {
     Dumper dumper(runtime);
     std::string bytes;
     append_head(major::tag, cbor::kSelfDescribedTag, bytes);
@@ -453,7 +453,8 @@ std::string exception_text(const TevoCoreError& error) {
 }
 
 Result<std::string> dump_value(NativeRuntime& runtime, const Value& value) {
-    Result<std::string> bytes = dump_envelope(runtime, value);
+    CodeRuntime code_runtime(runtime);
+    Result<std::string> bytes = dump_envelope(code_runtime, value);
     if (!bytes.is_error() || bytes.error().must_propagate())
         return bytes;
     return TevoCoreError::thrown_exception(

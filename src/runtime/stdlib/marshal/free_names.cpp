@@ -1,7 +1,7 @@
 #include "runtime/stdlib/marshal/free_names.h"
 
 #include "common/names.h"
-#include "runtime/stdlib/sdk/code_services.h"
+#include "runtime/stdlib/sdk/code_runtime.h"
 #include "runtime/value/function.h"
 
 #include <absl/container/flat_hash_map.h>

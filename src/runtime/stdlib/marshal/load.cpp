@@ -58,7 +58,7 @@ Result<Envelope> read_envelope(const ItemView& item) {
     return Envelope{root, std::move(table), codes.as_array()};
 }
 
-Result<void> run_on_load_hooks(NativeRuntime& runtime, const ObjectTable& table,
+Result<void> run_on_load_hooks(CodeRuntime& runtime, const ObjectTable& table,
                                const Placeholders& placeholders,
                                const std::vector<bool>& reachable) {
     for (size_t id = 0; id < table.size(); ++id) {
@@ -99,7 +99,7 @@ void scrub(const Placeholders& placeholders, const std::vector<bool>* keep = nul
     }
 }
 
-Result<Value> load_envelope(NativeRuntime& runtime, std::string_view bytes) {
+Result<Value> load_envelope(CodeRuntime& runtime, std::string_view bytes) {
     Envelope envelope = TRY(read_envelope(TRY(cbor::checked_whole_item(bytes))));
     ObjectTable& objects = envelope.objects;
     std::vector<Value> code_values = TRY(load_code_table(runtime, envelope.codes));
@@ -121,7 +121,8 @@ Result<Value> load_envelope(NativeRuntime& runtime, std::string_view bytes) {
 } // namespace
 
 Result<Value> load_value(NativeRuntime& runtime, std::string_view bytes) {
-    Result<Value> loaded = load_envelope(runtime, bytes);
+    CodeRuntime code_runtime(runtime);
+    Result<Value> loaded = load_envelope(code_runtime, bytes);
     if (!loaded.is_error() || loaded.error().must_propagate())
         return loaded;
     return TevoCoreError::thrown_exception(

@@ -248,7 +248,7 @@ Result<void> fill_pair_list(size_t id, const ItemView& payload, Filling& filling
     return replace_shared(filling.placeholders[id], make_pair_list(std::move(pairs)));
 }
 
-Result<void> fill_object(NativeRuntime& runtime, size_t id, const ItemView& payload,
+Result<void> fill_object(CodeRuntime& runtime, size_t id, const ItemView& payload,
                          Filling& filling) {
     constexpr std::string_view kHead = "Object payload";
     ArrayView items = TRY(require_array(payload, Context(kHead, id)));
@@ -283,7 +283,7 @@ Result<void> fill_object(NativeRuntime& runtime, size_t id, const ItemView& payl
     return {};
 }
 
-Result<void> fill_time(NativeRuntime& runtime, size_t id, const ItemView& payload,
+Result<void> fill_time(CodeRuntime& runtime, size_t id, const ItemView& payload,
                        const Placeholders& placeholders) {
     ArrayView items = TRY(require_array(payload, Context("Time object payload", id)));
     if (items.empty() || items.size() > 2)
@@ -315,7 +315,7 @@ Result<void> fill_time(NativeRuntime& runtime, size_t id, const ItemView& payloa
 
 // A loaded Path never carries a temporary's mark: bytes from outside must
 // not make the runtime remove files.
-Result<void> fill_path(NativeRuntime& runtime, size_t id, const ItemView& payload,
+Result<void> fill_path(CodeRuntime& runtime, size_t id, const ItemView& payload,
                        const Placeholders& placeholders) {
     ArrayView items = TRY(require_array(payload, Context("Path object payload", id)));
     if (items.size() != 1)
@@ -332,7 +332,7 @@ Result<void> fill_path(NativeRuntime& runtime, size_t id, const ItemView& payloa
     return {};
 }
 
-Result<void> fill_bound_method(NativeRuntime& runtime, size_t id, const ItemView& payload,
+Result<void> fill_bound_method(CodeRuntime& runtime, size_t id, const ItemView& payload,
                                Filling& filling) {
     constexpr std::string_view kHead = "Bound method object payload";
     ArrayView items = TRY(require_array(payload, Context(kHead, id)));
@@ -464,7 +464,7 @@ Result<ObjectKind> entry_kind(const ItemView& entry, size_t id) {
 
 } // namespace
 
-Result<Placeholders> create_object_placeholders(NativeRuntime& runtime, ObjectTable& table,
+Result<Placeholders> create_object_placeholders(CodeRuntime& runtime, ObjectTable& table,
                                                 const std::vector<Value>& code_values) {
     Placeholders placeholders;
     placeholders.reserve(table.size());
@@ -509,7 +509,7 @@ Result<Placeholders> create_object_placeholders(NativeRuntime& runtime, ObjectTa
 }
 
 // The entries' shapes were checked with the placeholders.
-Result<void> fill_object_placeholders(NativeRuntime& runtime, ObjectTable& table,
+Result<void> fill_object_placeholders(CodeRuntime& runtime, ObjectTable& table,
                                       const Placeholders& placeholders) {
     Filling filling{placeholders, table, {}};
     for (size_t id = 0; id < table.size(); ++id) {

@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 #include "runtime/stdlib/marshal/envelope.h"
-#include "runtime/stdlib/sdk/native_runtime.h"
+#include "runtime/stdlib/sdk/code_runtime.h"
 
 #include <optional>
 #include <string>
@@ -71,10 +71,10 @@ struct ObjectTable {
 
 // Checks every entry's shape and kind, noting the kinds, and makes the
 // placeholders.
-Result<Placeholders> create_object_placeholders(NativeRuntime& runtime, ObjectTable& table,
+Result<Placeholders> create_object_placeholders(CodeRuntime& runtime, ObjectTable& table,
                                                 const std::vector<Value>& code_values);
 // Fills the placeholders, noting the references.
-Result<void> fill_object_placeholders(NativeRuntime& runtime, ObjectTable& table,
+Result<void> fill_object_placeholders(CodeRuntime& runtime, ObjectTable& table,
                                       const Placeholders& placeholders);
 
 // Which entries the root reaches through references other than weak

@@ -1,5 +1,5 @@
 // The registry: every native module, by its rows. Adding a module means
-// listing its import paths below.
+// including its header and listing its import paths below.
 
 #include "runtime/stdlib/registry/registry.h"
 

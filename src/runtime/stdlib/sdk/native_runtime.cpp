@@ -1,8 +1,6 @@
 #include "runtime/stdlib/sdk/native_runtime.h"
 
-#include "passes/pipeline.h"
 #include "runtime/cleanup/deferred_cleanup.h"
-#include "runtime/eval/current_program.h"
 #include "runtime/eval/positional_calls.h"
 #include "runtime/host/library_states.h"
 #include "runtime/object/object.h"
@@ -145,10 +143,6 @@ Result<Value> NativeRuntime::call_method_named(Value receiver, std::string_view 
 bool NativeRuntime::object_has_method(const ObjectValue& object, std::string_view name) {
     return m_runtime.object_has_method(object, name);
 }
-EnvRef NativeRuntime::innermost_caller_scope() const {
-    return m_runtime.innermost_caller_scope();
-}
-
 Result<std::shared_ptr<const CompiledRegex>> NativeRuntime::compile_regex(std::string_view pattern,
                                                                           std::string_view flags) {
     return m_runtime.compile_regex(pattern, flags);
@@ -157,30 +151,6 @@ Result<std::shared_ptr<const CompiledRegex>> NativeRuntime::compile_regex(std::s
 TevoCoreError NativeRuntime::thrown_value_error(std::string text, Value value) {
     return m_runtime.thrown_value_error(std::move(text), std::move(value));
 }
-Value NativeRuntime::make_exception_object_with_code(std::string_view message, Symbol source_file,
-                                                     uint32_t line, Value code) {
-    return m_runtime.make_exception_object_with_code(message, source_file, line, std::move(code));
-}
-
-void NativeRuntime::push_special_props_scope() {
-    m_runtime.push_special_props_scope();
-}
-void NativeRuntime::pop_special_props_scope() {
-    m_runtime.pop_special_props_scope();
-}
-Value NativeRuntime::get_special_prop(std::string_view name) const {
-    return m_runtime.get_special_prop(name);
-}
-Value NativeRuntime::set_special_prop(std::string_view name, Value value) {
-    return m_runtime.set_special_prop(name, std::move(value));
-}
-Value NativeRuntime::get_special_prop_at_level(size_t level, std::string_view name) const {
-    return m_runtime.get_special_prop_at_level(level, name);
-}
-Value NativeRuntime::set_special_prop_at_level(size_t level, std::string_view name, Value value) {
-    return m_runtime.set_special_prop_at_level(level, name, std::move(value));
-}
-
 Result<void> NativeRuntime::emit_stdout(std::string_view text) {
     return m_runtime.emit_stdout(text);
 }
@@ -189,85 +159,6 @@ Result<void> NativeRuntime::emit_stderr(std::string_view text) {
 }
 Value NativeRuntime::current_system_value() {
     return m_runtime.current_system_value();
-}
-
-Result<void> NativeRuntime::object_store_slot(const Value& object, Symbol name, Value value,
-                                              bool weak) {
-    return m_runtime.object_store_slot(object, name, std::move(value), weak);
-}
-const std::vector<const FieldSpec*>&
-NativeRuntime::collect_field_specs(const UserClassValue& klass) {
-    return m_runtime.collect_field_specs(klass);
-}
-Result<Value> NativeRuntime::make_user_instance_without_build(const Value& klass, Named fields) {
-    return m_runtime.make_user_instance_without_build(klass, std::move(fields));
-}
-Result<Value> NativeRuntime::marshal_bind_method(const Value& receiver, std::string_view name) {
-    return m_runtime.marshal_bind_method(receiver, name);
-}
-Result<void> NativeRuntime::marshal_call_object_hook(const Value& object, std::string_view name) {
-    return m_runtime.marshal_call_object_hook(object, name);
-}
-Result<void> NativeRuntime::marshal_set_object_field(const Value& object, std::string_view name,
-                                                     Value value, bool weak) {
-    return m_runtime.marshal_set_object_field(object, name, std::move(value), weak);
-}
-
-EnvRef NativeRuntime::marshal_current_or_builtin_env() {
-    return m_runtime.marshal_current_or_builtin_env();
-}
-EnvRef NativeRuntime::marshal_child_env(const EnvRef& scope) {
-    return m_runtime.marshal_child_env(scope);
-}
-void NativeRuntime::marshal_define_env(const EnvRef& scope, std::string_view name, Value value,
-                                       bool is_mutable) {
-    m_runtime.marshal_define_env(scope, name, std::move(value), is_mutable);
-}
-std::optional<NativeRuntime::Binding> NativeRuntime::marshal_binding(const EnvRef& scope,
-                                                                     std::string_view name) {
-    std::optional<MarshalBinding> found = m_runtime.marshal_binding(scope, name);
-    if (!found)
-        return std::nullopt;
-    return Binding{std::move(found->value), found->is_immutable};
-}
-Result<Value> NativeRuntime::marshal_load_module_export(std::string_view module,
-                                                        std::string_view export_name) {
-    return m_runtime.marshal_load_module_export(module, export_name);
-}
-Result<ExportTable> NativeRuntime::load_module_exports(std::string_view path) {
-    return m_runtime.load_module_exports(path);
-}
-void NativeRuntime::release_left_scope(const EnvRef& scope) {
-    m_runtime.release_left_scope(scope);
-}
-Result<Value> NativeRuntime::leave_scope(const EnvRef& scope, Result<Value> outcome) {
-    return m_runtime.leave_scope(scope, std::move(outcome));
-}
-
-Result<ProgramRef> NativeRuntime::compile_script(std::string_view source,
-                                                 std::string_view source_name) {
-    CompileOptions options;
-    options.optimization = OptimizationOptions::for_level(1);
-    options.validate = false;
-    options.infer = true;
-    options.largest_text = m_runtime.policy().largest_text;
-    return parse_program_with_compile_options_and_source_file(source, options, source_name);
-}
-Result<Value> NativeRuntime::with_current_program(const ProgramRef& program,
-                                                  FunctionRef<Result<Value>()> run) {
-    CurrentProgramScope running(m_runtime, program);
-    return run();
-}
-Result<ControlFlow> NativeRuntime::eval_statement(const ast::Stmt* statement, const EnvRef& scope) {
-    return m_runtime.eval_statement(statement, scope);
-}
-Result<Value> NativeRuntime::eval_expression(const ast::Expr* expression, const EnvRef& scope) {
-    return m_runtime.eval_expression(expression, scope);
-}
-Result<Value> NativeRuntime::eval_marshal_code_value_in_env(
-    std::string_view source, const EnvRef& scope, bool wrap,
-    FunctionRef<Result<Symbol>(const ast::Program&)> shape) {
-    return m_runtime.eval_marshal_code_value_in_env(source, scope, wrap, shape);
 }
 
 Result<Value> call_positional(NativeRuntime& runtime, const Value& callee,

@@ -1,17 +1,17 @@
 #pragma once
 
-// What a native module may ask of the runtime that called it. Every entry
-// gets one through its NativeCall; it stands for the runtime for the length
-// of the call (a callback kept past it keeps a KeptRuntime). The methods
-// forward, out of line, to the interpreter, which modules do not see.
+// What a native module may ask of the runtime that called it: values,
+// calls, tasks, output, capabilities and what it keeps per runtime. Every
+// entry gets one through its NativeCall; it stands for the runtime for the
+// length of the call (a callback kept past it keeps a KeptRuntime). The
+// methods forward, out of line, to the interpreter, which modules do not
+// see. The modules that handle code itself (compile and run it, rebuild
+// functions, classes and scopes) ask more of a CodeRuntime (code_runtime.h).
 
 #include "common/capability.h"
-#include "common/function_ref.h"
 #include "common/result.h"
-#include "front/ast.h"
 #include "runtime/stdlib/sdk/library_states.h"
 #include "runtime/value/call_arguments.h"
-#include "runtime/value/control_flow.h"
 #include "runtime/value/environment.h"
 #include "runtime/value/value.h"
 
@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,8 +28,6 @@ namespace tevo {
 class Runtime;
 struct TaskState;
 struct ObjectValue;
-struct UserClassValue;
-struct FieldSpec;
 class CompiledRegex;
 } // namespace tevo
 
@@ -117,8 +114,6 @@ public:
                                      CallArguments arguments);
     Result<Value> call_method_named(Value receiver, std::string_view name, CallArguments arguments);
     bool object_has_method(const ObjectValue& object, std::string_view name);
-    // The scope of the innermost running script code, or null outside any.
-    EnvRef innermost_caller_scope() const;
     // A handle on this runtime for callbacks it outlives; it does not keep
     // the runtime alive.
     KeptRuntime kept() const;
@@ -130,65 +125,12 @@ public:
     // ---- Errors ----
     // An error that throws the value itself.
     TevoCoreError thrown_value_error(std::string text, Value value);
-    Value make_exception_object_with_code(std::string_view message, Symbol source_file,
-                                          uint32_t line, Value code);
-
-    // ---- Dynamic-scope properties ----
-    void push_special_props_scope();
-    void pop_special_props_scope();
-    Value get_special_prop(std::string_view name) const;
-    Value set_special_prop(std::string_view name, Value value);
-    Value get_special_prop_at_level(size_t level, std::string_view name) const;
-    Value set_special_prop_at_level(size_t level, std::string_view name, Value value);
 
     // ---- Output ----
     Result<void> emit_stdout(std::string_view text);
     Result<void> emit_stderr(std::string_view text);
     // The value `SYSTEM` names.
     Value current_system_value();
-
-    // ---- Objects, for the modules that rebuild them (marshal) ----
-    Result<void> object_store_slot(const Value& object, Symbol name, Value value, bool weak);
-    const std::vector<const FieldSpec*>& collect_field_specs(const UserClassValue& klass);
-    Result<Value> make_user_instance_without_build(const Value& klass, Named fields);
-    Result<Value> marshal_bind_method(const Value& receiver, std::string_view name);
-    Result<void> marshal_call_object_hook(const Value& object, std::string_view name);
-    Result<void> marshal_set_object_field(const Value& object, std::string_view name, Value value,
-                                          bool weak);
-
-    // ---- Scopes and module exports, for the modules that rebuild code ----
-    EnvRef marshal_current_or_builtin_env();
-    EnvRef marshal_child_env(const EnvRef& scope);
-    void marshal_define_env(const EnvRef& scope, std::string_view name, Value value,
-                            bool is_mutable);
-    // What the scope chain binds the name to: the value, and whether the
-    // binding is immutable.
-    struct Binding {
-        Value value;
-        bool is_immutable;
-    };
-    std::optional<Binding> marshal_binding(const EnvRef& scope, std::string_view name);
-    Result<Value> marshal_load_module_export(std::string_view module, std::string_view export_name);
-    Result<ExportTable> load_module_exports(std::string_view path);
-    void release_left_scope(const EnvRef& scope);
-    Result<Value> leave_scope(const EnvRef& scope, Result<Value> outcome);
-
-    // ---- Compiling and running code (eval, marshal) ----
-    // A text compiled as code made at run time is: optimised at level 1,
-    // not validated, types inferred, within the runtime's text limit.
-    Result<ProgramRef> compile_script(std::string_view source, std::string_view source_name);
-    // Runs `run` with `program` as the current tree (what closures made
-    // there keep alive).
-    Result<Value> with_current_program(const ProgramRef& program, FunctionRef<Result<Value>()> run);
-    Result<ControlFlow> eval_statement(const ast::Stmt* statement, const EnvRef& scope);
-    Result<Value> eval_expression(const ast::Expr* expression, const EnvRef& scope);
-    // Compiles a code record's source (wrapped as `let __tevo_marshal_value
-    // := {source}; __tevo_marshal_value;` when `wrap` is set), lets `shape`
-    // refuse the tree or give the name it declares, runs it in `scope` and
-    // gives that name's value.
-    Result<Value>
-    eval_marshal_code_value_in_env(std::string_view source, const EnvRef& scope, bool wrap,
-                                   FunctionRef<Result<Symbol>(const ast::Program&)> shape);
 
     // The interpreter this stands for, for the SDK's own implementation.
     Runtime& core() const { return m_runtime; }
