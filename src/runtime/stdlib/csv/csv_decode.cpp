@@ -7,6 +7,7 @@
 #include "runtime/value/records.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <algorithm>
 #include <fmt/format.h>
 #include <limits>
@@ -108,6 +109,12 @@ Value strings_array(std::span<const std::string_view> fields) {
     return make_array(Kind::Array, std::move(items));
 }
 
+// Room for a row per line feed, a bound on the rows of most texts: the
+// list of a large text is made once rather than copied as it grows.
+size_t expected_rows(std::string_view text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
 // Calls on_row for each data row; the header list is known before the
 // first one.
 template <typename OnRow>
@@ -148,17 +155,19 @@ Value error_dict(const CsvError& error) {
 
 RowToDict::RowToDict(const CsvConfig& config, const std::vector<std::string>& headers) {
     m_columns.reserve(headers.size());
+    absl::flat_hash_set<std::string_view> seen;
     for (const std::string& name : headers) {
         Type type = Type::Text;
         if (auto found = config.types.find(name); found != config.types.end())
             type = found->second == "integer"   ? Type::Integer
                    : found->second == "boolean" ? Type::Boolean
                                                 : Type::Text;
-        m_columns.push_back(Column{name, type});
+        m_columns.push_back(Column{KeyText(name), type});
+        m_distinct = seen.insert(name).second && m_distinct;
     }
     for (const auto& [key, value] : config.defaults)
-        if (std::find(headers.begin(), headers.end(), key) == headers.end())
-            m_defaults.emplace_back(key, value);
+        if (!seen.contains(key))
+            m_defaults.emplace_back(KeyText(key), value);
 }
 
 Value RowToDict::convert(std::span<const std::string_view> fields) const {
@@ -180,15 +189,19 @@ Value RowToDict::convert(std::span<const std::string_view> fields) const {
         }
         if (value.is_null())
             value = Value::string(field);
-        table->entries.insert_or_assign(m_columns[i].name, std::move(value));
+        if (m_distinct)
+            table->entries.add_absent(m_columns[i].name, std::move(value));
+        else
+            table->entries.insert_or_assign(m_columns[i].name, std::move(value));
     }
     for (const auto& [key, value] : m_defaults)
-        table->entries.emplace(key, value);
+        table->entries.add_absent(key, value);
     return make_dict(Kind::Dict, table);
 }
 
 DecodedCsv decode_internal(const CsvConfig& config, std::string_view text) {
     DecodedCsv decoded;
+    decoded.rows.reserve(expected_rows(text));
     decoded.error =
         walk_rows(config, text, decoded.headers,
                   [&](std::span<const std::string_view> fields, const std::vector<std::string>&) {
@@ -200,6 +213,7 @@ DecodedCsv decode_internal(const CsvConfig& config, std::string_view text) {
 Result<Value> decode_text(const CsvConfig& config, std::string_view text, bool report) {
     std::vector<std::string> headers;
     std::vector<Value> rows;
+    rows.reserve(expected_rows(text));
     std::optional<RowToDict> to_dict;
     std::optional<CsvError> error = walk_rows(
         config, text, headers,

@@ -7,6 +7,7 @@
 
 #include "common/result.h"
 #include "runtime/stdlib/csv/csv_parser.h"
+#include "runtime/value/key_text.h"
 
 #include <span>
 #include <string>
@@ -32,7 +33,8 @@ Result<Value> decode_text(const CsvConfig& config, std::string_view text, bool r
 Value sniff_text(std::string_view text);
 
 // A record as a Dict keyed by header names, with the dialect's `types`
-// and `defaults`; worked out once per header list.
+// and `defaults`; worked out once per header list, whose keys every row
+// shares.
 class RowToDict {
 public:
     RowToDict(const CsvConfig& config, const std::vector<std::string>& headers);
@@ -41,11 +43,14 @@ public:
 private:
     enum class Type : uint8_t { Text, Integer, Boolean };
     struct Column {
-        std::string name;
+        KeyText name;
         Type type;
     };
     std::vector<Column> m_columns;
-    std::vector<std::pair<std::string, Value>> m_defaults; // keys no header has
+    // Whether no two headers share a name: a row's entries are then added
+    // without looking for the ones before them.
+    bool m_distinct = true;
+    std::vector<std::pair<KeyText, Value>> m_defaults; // keys no header has
 };
 
 // The error Dict {line, message}.
