@@ -15,7 +15,7 @@ local checksum = check(make_tree(max_depth + 1))
 local long_lived = make_tree(max_depth)
 local depth = 4
 while depth <= max_depth do
-    local iterations = 1 << (max_depth - depth + 2)
+    local iterations = 1 << (max_depth - depth + 4)
     for i = 1, iterations do
         checksum = checksum + check(make_tree(depth))
     end

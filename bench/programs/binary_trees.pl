@@ -18,7 +18,7 @@ my $checksum = check(make_tree($max_depth + 1));
 my $long_lived = make_tree($max_depth);
 my $depth = 4;
 while ($depth <= $max_depth) {
-    my $iterations = 1 << ($max_depth - $depth + 2);
+    my $iterations = 1 << ($max_depth - $depth + 4);
     for my $i (1 .. $iterations) {
         $checksum += check(make_tree($depth));
     }

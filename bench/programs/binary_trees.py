@@ -16,7 +16,7 @@ def main():
     long_lived = make_tree(max_depth)
     depth = 4
     while depth <= max_depth:
-        iterations = 1 << (max_depth - depth + 2)
+        iterations = 1 << (max_depth - depth + 4)
         for i in range(iterations):
             checksum += check(make_tree(depth))
         depth += 2

@@ -24,4 +24,8 @@ local function count_primes(n)
     return count
 end
 
-print(count_primes(8000000) .. " " .. count_primes(1000))
+local total = 0
+for run = 1, 6 do
+    total = total + count_primes(6000000)
+end
+print(total .. " " .. count_primes(1000))

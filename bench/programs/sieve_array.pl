@@ -27,4 +27,8 @@ sub count_primes {
     return $count;
 }
 
-print count_primes(8000000), " ", count_primes(1000), "\n";
+my $total = 0;
+for my $run (1 .. 6) {
+    $total += count_primes(6000000);
+}
+print $total, " ", count_primes(1000), "\n";

@@ -19,4 +19,7 @@ def count_primes(n):
     return count
 
 
-print(count_primes(8000000), count_primes(1000))
+total = 0
+for run in range(6):
+    total += count_primes(6000000)
+print(total, count_primes(1000))
