@@ -257,6 +257,14 @@ TEST(DecimalDivision, KeepsAHundredSignificantDigitsRoundedHalfUp) {
         {"1" + std::string(150, '0'), "7", repeated("142857", 25)},
         {"1e200", "0.1", "1" + std::string(201, '0')},
         {"1e-300", "3", "0." + std::string(300, '0') + thirds},
+        // quotients without remainder, whatever their length and scales
+        {"1219326311370217952261850327338667885944993141284499314128449931412844871208653"
+         "36229233322374638011112635269",
+         "987654321098765432109876543210987654321",
+         "123456789012345678901234567890123456789012345678901234567890123456789"},
+        {"3e150", "-3", "-1" + std::string(150, '0')},
+        {"7.5", "-2.5", "-3"},
+        {"0.0006", "0.02", "0.03"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text_of(divide(read(c.dividend), read(c.divisor), 100)), c.quotient)

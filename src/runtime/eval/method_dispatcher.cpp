@@ -131,6 +131,10 @@ Result<Value> EvalRuntime::call_object_base_method(const Value& object, MethodNa
                                                               state, name, arguments);
     if (answer)
         return std::move(*answer);
+    // The collection methods work on the base itself, which an object that
+    // defers it with its fields makes now.
+    record->complete_fields();
+    state = record->base;
     // A mutating method changes the object's own collection. It works
     // on the base taken out of the object (so that its buffer is not
     // copied), unless it calls back into script code, which may look

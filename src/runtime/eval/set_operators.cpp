@@ -19,13 +19,18 @@ Result<Value> eval_set_operator(EvalRuntime& runtime, const Binary* node, const 
     case BinaryOp::In:
     case BinaryOp::NotIn: {
         // A container kept in a storage form answers for what it holds; an
-        // object answers through the built-in collection its class derives
-        // from, if any.
+        // object answers through its base (the built-in collection its class
+        // derives from, or a native object's state), made first by an object
+        // that defers it with its fields.
         Value container = TRY(runtime.normalize_value(std::move(right)));
-        bool found =
-            container.is(Kind::Object)
-                ? runtime.object_builtin_collection_contains(*container.as<ObjectValue>(), left)
-                : common::collection_contains(container, left);
+        bool found;
+        if (container.is(Kind::Object)) {
+            auto* object = container.as<ObjectValue>();
+            object->complete_fields();
+            found = runtime.object_builtin_collection_contains(*object, left);
+        } else {
+            found = common::collection_contains(container, left);
+        }
         return Value::boolean(node->op == BinaryOp::In ? found : !found);
     }
     case BinaryOp::Union: return common::collection_union(left, right);

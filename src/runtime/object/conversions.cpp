@@ -94,8 +94,10 @@ Result<std::string> ObjectRuntime::render_value(const Value& value) {
             Value converted = TRY(call_object_method(plain, "to_String", {}));
             return render_value(converted);
         }
-        if (!object->base.is_null())
+        if (!object->base.is_null()) {
+            object->complete_fields();
             return render_value(object->base);
+        }
     }
     return plain.render();
 }

@@ -3,7 +3,8 @@
 #include "common/number_text.h"
 #include "common/white_space.h"
 #include "runtime/object/object.h"
-#include "runtime/stdlib/sdk/native_object.h"
+#include "runtime/stdlib/bignum/bignum_record.h"
+#include "runtime/stdlib/bignum/state_names.h"
 #include "runtime/value/records.h"
 
 #include <charconv>
@@ -13,34 +14,30 @@ namespace tevo::stdlib::bignum {
 
 namespace {
 
-const Symbol kValueField = Symbol::intern("value");
-const Symbol kTextField = Symbol::intern("text");
-const Symbol kIsIntField = Symbol::intern("is_int");
-
-const SharedDecimal& zero() {
-    static const SharedDecimal value = std::make_shared<const Decimal>();
-    return value;
+ReadDecimal zero() {
+    static const Decimal value;
+    return ReadDecimal(Value(), value);
 }
 
 // A state text read as a decimal: zero when it does not read. The texts
 // of the BigNums made here carry their decimal.
-Result<SharedDecimal> read_value_text(const Value& text) {
+Result<ReadDecimal> read_value_text(const Value& text) {
     if (const SharedDecimal* known = decimal_behind(text))
-        return *known;
+        return ReadDecimal(*known);
     std::optional<Decimal> parsed = TRY(read_decimal(text.text()));
-    return parsed ? std::make_shared<const Decimal>(std::move(*parsed)) : zero();
+    return parsed ? ReadDecimal(std::move(*parsed)) : zero();
 }
 
 // A `value` entry or field: decimal text, or a Number taken exactly;
 // anything else, and NaN or an infinity, is zero.
-Result<SharedDecimal> read_value_entry(const Value* entry) {
+Result<ReadDecimal> read_value_entry(const Value* entry) {
     if (!entry)
         return zero();
     if (entry->is_string())
         return read_value_text(*entry);
     if (entry->is_number())
         if (std::optional<Decimal> exact = exact_decimal_of(entry->as_number()))
-            return std::make_shared<const Decimal>(std::move(*exact));
+            return ReadDecimal(std::move(*exact));
     return zero();
 }
 
@@ -54,32 +51,7 @@ std::string plain_number_text(double number) {
     return std::string(buffer, end);
 }
 
-} // namespace
-
-Result<Value> make_bignum(Decimal value, bool is_int) {
-    static const NativeClassShape shape(
-        "BigNum", {{"value", "Number"}, {"text", "String"}, {"is_int", "Boolean"}});
-    Value text = TRY(canonical_string(std::make_shared<const Decimal>(std::move(value))));
-    Value flag = Value::boolean(is_int);
-    auto* state = new DictBuffer();
-    state->entries.reserve(3);
-    state->entries.emplace(kValueField.str(), text);
-    state->entries.emplace(kTextField.str(), text);
-    state->entries.emplace(kIsIntField.str(), flag);
-    NativeFieldTable fields;
-    fields.reserve(3);
-    fields.emplace_back(kValueField, text);
-    fields.emplace_back(kTextField, std::move(text));
-    fields.emplace_back(kIsIntField, flag);
-    return make_native_object(shape, std::move(fields), make_dict(Kind::Dict, state));
-}
-
-Result<Value> make_bignum_auto(Decimal value) {
-    bool is_int = value.is_integer();
-    return make_bignum(std::move(value), is_int);
-}
-
-Result<BigNumState> read_state(const Value& state) {
+Result<BigNumState> read_state_dict(const Value& state) {
     if (!state.is(Kind::Dict))
         return TevoCoreError::runtime("BigNum internal state missing");
     const auto& entries = dict_buffer(state).entries;
@@ -87,39 +59,73 @@ Result<BigNumState> read_state(const Value& state) {
         auto found = entries.find(name.str());
         return found == entries.end() ? nullptr : &found->second;
     };
-    BigNumState result;
-    result.value = TRY(read_value_entry(entry(kValueField)));
-    if (const Value* text = entry(kTextField))
+    const StateNames& names = state_names();
+    BigNumState result{TRY(read_value_entry(entry(names.value))), Value(), false};
+    if (const Value* text = entry(names.text))
         result.text = *text;
-    const Value* flag = entry(kIsIntField);
+    const Value* flag = entry(names.is_int);
     result.is_int = flag && flag->is(Kind::Boolean) && flag->as_boolean();
     return result;
+}
+
+} // namespace
+
+namespace {
+
+// Values never leave their runtime, so its BigNums share one class, which
+// goes with the runtime.
+struct SharedBigNumClass {
+    Ref<UserClassValue> klass = BigNumRecord::make_shared_class();
+};
+
+} // namespace
+
+Result<Value> make_bignum(NativeRuntime& runtime, Decimal value, bool is_int) {
+    TRY(check_text_length(value));
+    return Value::from(Kind::Object, Ref<BigNumRecord>::make(
+                                         runtime.library_states().get<SharedBigNumClass>().klass,
+                                         std::move(value), is_int));
+}
+
+Result<Value> make_bignum_auto(NativeRuntime& runtime, Decimal value) {
+    bool is_int = value.is_integer();
+    return make_bignum(runtime, std::move(value), is_int);
+}
+
+Result<BigNumState> read_state(const NativeCall& call) {
+    // Its text, until written, is its value's canonical text: as when the
+    // entry is missing.
+    if (const BigNumRecord* record = BigNumRecord::unmade(*call.receiver))
+        return BigNumState{ReadDecimal(*call.receiver, record->value()), Value(), record->is_int()};
+    return read_state_dict(*call.state);
 }
 
 Result<Value> state_text(const BigNumState& state) {
     switch (state.text.kind()) {
     case Kind::String: return state.text;
     case Kind::Number: return Value::string(plain_number_text(state.text.as_number()));
-    case Kind::Null: return canonical_string(state.value);
+    case Kind::Null: return canonical_string(std::make_shared<const Decimal>(*state.value));
     default: return Value::string(state.text.render());
     }
 }
 
-Result<SharedDecimal> coerce_other(NativeRuntime& runtime, const Value& other) {
+Result<ReadDecimal> coerce_other(NativeRuntime& runtime, const Value& other) {
     Value plain = TRY(runtime.normalize_value(other));
+    if (const BigNumRecord* record = BigNumRecord::unmade(plain))
+        return ReadDecimal(plain, record->value());
     if (plain.is(Kind::Object)) {
         auto* object = plain.as<ObjectValue>();
         if (object->klass && object->klass->name == "BigNum")
-            return read_value_entry(object->find_field(kValueField));
+            return read_value_entry(object->find_field(state_names().value));
     }
     double number = TRY(plain.to_number());
     std::optional<Decimal> exact = exact_decimal_of(number);
     if (!exact)
         return TevoCoreError::runtime("cannot represent Number as BigNum");
-    return std::make_shared<const Decimal>(std::move(*exact));
+    return ReadDecimal(std::move(*exact));
 }
 
-Result<SharedDecimal> first_operand(NativeRuntime& runtime, const Positional& arguments) {
+Result<ReadDecimal> first_operand(NativeRuntime& runtime, const Positional& arguments) {
     if (arguments.empty())
         return zero();
     return coerce_other(runtime, arguments[0]);

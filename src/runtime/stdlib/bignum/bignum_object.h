@@ -6,30 +6,57 @@
 // A BigNum's state is a writable Dict of three entries, `value` and `text`
 // (its canonical text, twice, one String written when first read) and
 // `is_int`; it is copied into the object's fields and kept as its base
-// value, which is all the methods read.
+// value, which is all the methods read. A BigNum this module made holds
+// its decimal as well, and until its fields or base are asked for the
+// methods read that instead (BigNumRecord).
 
 #include "runtime/stdlib/bignum/canonical_string.h"
+#include "runtime/stdlib/sdk/module.h"
 #include "runtime/stdlib/sdk/native_runtime.h"
 
+#include <optional>
 #include <string_view>
 
 namespace tevo::stdlib::bignum {
 
 // A BigNum of the value, with the flag as given / as the value is an
 // integer. Fails only when the value's text would be too long.
-Result<Value> make_bignum(Decimal value, bool is_int);
-Result<Value> make_bignum_auto(Decimal value);
+Result<Value> make_bignum(NativeRuntime& runtime, Decimal value, bool is_int);
+Result<Value> make_bignum_auto(NativeRuntime& runtime, Decimal value);
 
-// A BigNum's state as its base Dict holds it now.
+// A decimal that a method reads: one that a BigNum holds, kept alive by
+// its holder, or one read from text or a Number and held here.
+class ReadDecimal {
+public:
+    ReadDecimal(Value holder, const Decimal& held)
+        : m_holder(std::move(holder)), m_borrowed(&held) {}
+    explicit ReadDecimal(SharedDecimal shared) : m_shared(std::move(shared)) {}
+    explicit ReadDecimal(Decimal owned) : m_owned(std::move(owned)) {}
+
+    const Decimal& operator*() const {
+        return m_owned ? *m_owned : m_borrowed ? *m_borrowed : *m_shared;
+    }
+    const Decimal* operator->() const { return &**this; }
+
+private:
+    Value m_holder;
+    const Decimal* m_borrowed = nullptr;
+    SharedDecimal m_shared;
+    std::optional<Decimal> m_owned;
+};
+
+// A BigNum's state as it is now.
 struct BigNumState {
-    SharedDecimal value;
-    Value text; // the `text` entry; Null when missing
+    ReadDecimal value;
+    Value text; // the `text` entry; Null when missing or not yet written
     bool is_int = false;
 };
 
-// "BigNum internal state missing" unless the state is a Dict. A missing or
-// unreadable value reads as zero; one too large to hold fails.
-Result<BigNumState> read_state(const Value& state);
+// The state of the method call's receiver: from the decimal it holds, or
+// from its base value, "BigNum internal state missing" unless that is a
+// Dict. A missing or unreadable value reads as zero; one too large to hold
+// fails.
+Result<BigNumState> read_state(const NativeCall& call);
 
 // The state's text as a String: the `text` entry when it is one, the
 // shortest plain text of a Number, the rendering of anything else, and
@@ -39,9 +66,9 @@ Result<Value> state_text(const BigNumState& state);
 // The other operand: a BigNum object's `value` field, or any other value
 // as a Number taken exactly ("cannot represent Number as BigNum" for NaN
 // and the infinities).
-Result<SharedDecimal> coerce_other(NativeRuntime& runtime, const Value& other);
+Result<ReadDecimal> coerce_other(NativeRuntime& runtime, const Value& other);
 // The operand of a method: its first argument coerced, zero without one.
-Result<SharedDecimal> first_operand(NativeRuntime& runtime, const Positional& arguments);
+Result<ReadDecimal> first_operand(NativeRuntime& runtime, const Positional& arguments);
 
 // The text trimmed; with a ".", its trailing "0"s and then "."s removed
 // ("2.500" gives "2.5", "3.000" gives "3", "100" stays).

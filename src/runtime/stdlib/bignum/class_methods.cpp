@@ -24,7 +24,7 @@ Result<Value> from_dec(NativeCall& call) {
     std::optional<Decimal> value = TRY(read_decimal(trim_white_space(text)));
     if (!value)
         return TevoCoreError::runtime(fmt::format("invalid decimal number '{}'", text));
-    return make_bignum_auto(std::move(*value));
+    return make_bignum_auto(call.runtime, std::move(*value));
 }
 
 // Signs and "0x" prefixes are taken off before the digits are read, as
@@ -42,7 +42,7 @@ Result<Value> from_hex(NativeCall& call) {
     std::optional<Decimal> value = TRY(read_hex_integer(rest));
     if (!value)
         return TevoCoreError::runtime(fmt::format("invalid hexadecimal number '{}'", text));
-    return make_bignum(negative ? value->negated() : std::move(*value), true);
+    return make_bignum(call.runtime, negative ? value->negated() : std::move(*value), true);
 }
 
 } // namespace tevo::stdlib::bignum

@@ -89,7 +89,7 @@ uint64_t strip_trailing_zeros(mpz_ptr value, uint64_t most) {
 
 } // namespace
 
-Result<Decimal> Decimal::normalised(mpz_srcptr coefficient, int64_t scale) {
+Result<Decimal> Decimal::normalised(mpz_ptr coefficient, int64_t scale) {
     Decimal result;
     if (mpz_sgn(coefficient) == 0)
         return result;
@@ -101,7 +101,7 @@ Result<Decimal> Decimal::normalised(mpz_srcptr coefficient, int64_t scale) {
                                          static_cast<uint64_t>(shift));
         return result;
     }
-    mpz_set(result.m_coefficient, coefficient);
+    mpz_swap(result.m_coefficient, coefficient);
     result.m_scale =
         scale - static_cast<int64_t>(strip_trailing_zeros(result.m_coefficient, scale));
     if (detail::exceeds_limit(

@@ -47,8 +47,9 @@ public:
     ~Decimal() { mpz_clear(m_coefficient); }
 
     // A value from a coefficient and a scale in any form; fails when its
-    // canonical text would be too long.
-    static Result<Decimal> normalised(mpz_srcptr coefficient, int64_t scale);
+    // canonical text would be too long. It takes the coefficient's digits
+    // over (a scratch integer of the caller's, left holding any value).
+    static Result<Decimal> normalised(mpz_ptr coefficient, int64_t scale);
 
     mpz_srcptr coefficient() const { return m_coefficient; }
     int64_t scale() const { return m_scale; }

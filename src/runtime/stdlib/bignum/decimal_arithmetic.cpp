@@ -30,6 +30,22 @@ void align(const Decimal& left, const Decimal& right, Aligned& out) {
                                      static_cast<uint64_t>(out.scale - right.scale()));
 }
 
+using IntegerOperation = void (*)(mpz_ptr result, mpz_srcptr left, mpz_srcptr right);
+
+// The operation on the two coefficients at the larger of the two scales,
+// which it returns; coefficients at one scale already are used as they are.
+int64_t on_aligned(mpz_ptr result, const Decimal& left, const Decimal& right,
+                   IntegerOperation operation) {
+    if (left.scale() == right.scale()) {
+        operation(result, left.coefficient(), right.coefficient());
+        return left.scale();
+    }
+    Aligned aligned;
+    align(left, right, aligned);
+    operation(result, aligned.left, aligned.right);
+    return aligned.scale;
+}
+
 // The fewest digits the canonical text of left ± right can have; the
 // right operand's sign is taken as `right_sign`.
 Wide sum_text_digits_lower(const Decimal& left, const Decimal& right, int right_sign) {
@@ -57,13 +73,9 @@ Result<Decimal> add_with_sign(const Decimal& left, const Decimal& right, bool su
         return subtracting ? right.negated() : right;
     if (detail::exceeds_limit(sum_text_digits_lower(left, right, right_sign)))
         return too_large_error();
-    Aligned aligned;
-    align(left, right, aligned);
-    if (subtracting)
-        mpz_sub(aligned.left, aligned.left, aligned.right);
-    else
-        mpz_add(aligned.left, aligned.left, aligned.right);
-    return Decimal::normalised(aligned.left, aligned.scale);
+    Integer sum;
+    int64_t scale = on_aligned(sum, left, right, subtracting ? mpz_sub : mpz_add);
+    return Decimal::normalised(sum, scale);
 }
 
 } // namespace
@@ -127,13 +139,9 @@ Result<Decimal> multiply(const Decimal& left, const Decimal& right) {
 Result<Decimal> divide(const Decimal& dividend, const Decimal& divisor, int significant_digits) {
     if (dividend.is_zero())
         return Decimal();
-    Integer numerator(dividend.coefficient());
-    Integer denominator(divisor.coefficient());
-    mpz_abs(numerator, numerator);
-    mpz_abs(denominator, denominator);
-
     // floor(log10(A / B)) lies in [estimate − 2, estimate + 1].
-    Wide estimate = detail::digits_upper(numerator) - detail::digits_upper(denominator);
+    Wide estimate =
+        detail::digits_upper(dividend.coefficient()) - detail::digits_upper(divisor.coefficient());
     // The quotient's integer digits, or the zeros after its point, follow
     // from that and the scales: refuse what would pass the limit before
     // dividing.
@@ -144,6 +152,18 @@ Result<Decimal> divide(const Decimal& dividend, const Decimal& divisor, int sign
         (exponent_upper <= 0 && detail::exceeds_limit(1 - exponent_upper)))
         return too_large_error();
 
+    // A quotient without remainder is whole at once: no digit is appended,
+    // none rounded, as the integer quotient of an integer division is.
+    if (mpz_divisible_p(dividend.coefficient(), divisor.coefficient())) {
+        Integer quotient;
+        mpz_divexact(quotient, dividend.coefficient(), divisor.coefficient());
+        return Decimal::normalised(quotient, TRY(detail::checked_scale(-shift)));
+    }
+
+    Integer numerator(dividend.coefficient());
+    Integer denominator(divisor.coefficient());
+    mpz_abs(numerator, numerator);
+    mpz_abs(denominator, denominator);
     Wide first_try = std::max<Wide>(0, significant_digits + 1 - estimate);
     Integer quotient, rest;
     detail::multiply_by_power_of_ten(numerator, numerator, static_cast<uint64_t>(first_try));
@@ -182,10 +202,9 @@ Result<Decimal> divide(const Decimal& dividend, const Decimal& divisor, int sign
 Result<Decimal> remainder(const Decimal& dividend, const Decimal& divisor) {
     if (dividend.is_zero())
         return Decimal();
-    Aligned aligned;
-    align(dividend, divisor, aligned);
-    mpz_tdiv_r(aligned.left, aligned.left, aligned.right);
-    return Decimal::normalised(aligned.left, aligned.scale);
+    Integer rest;
+    int64_t scale = on_aligned(rest, dividend, divisor, mpz_tdiv_r);
+    return Decimal::normalised(rest, scale);
 }
 
 Result<Decimal> integer_power(const Decimal& base, uint64_t exponent) {

@@ -17,7 +17,7 @@ using Method = Result<Value> (*)(NativeRuntime& runtime, const BigNumState& stat
 
 template <Method M>
 Result<Value> with_state(NativeCall& call) {
-    BigNumState state = TRY(read_state(*call.state));
+    BigNumState state = TRY(read_state(call));
     return M(call.runtime, state, call.positional());
 }
 
@@ -27,7 +27,7 @@ enum class Relation { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqua
 
 template <Relation R>
 Result<Value> relation(NativeRuntime& runtime, const BigNumState& state, Positional& arguments) {
-    SharedDecimal other = TRY(first_operand(runtime, arguments));
+    ReadDecimal other = TRY(first_operand(runtime, arguments));
     int order = compare(*state.value, *other);
     switch (R) {
     case Relation::Equal: return Value::boolean(order == 0);
@@ -41,7 +41,7 @@ Result<Value> relation(NativeRuntime& runtime, const BigNumState& state, Positio
 }
 
 Result<Value> bcmp(NativeRuntime& runtime, const BigNumState& state, Positional& arguments) {
-    SharedDecimal other = TRY(first_operand(runtime, arguments));
+    ReadDecimal other = TRY(first_operand(runtime, arguments));
     return Value::number(compare(*state.value, *other));
 }
 
@@ -64,26 +64,26 @@ Result<Decimal> checked_remainder(const Decimal& dividend, const Decimal& diviso
 // Every exact result says by itself whether it is an integer.
 template <Operation Op>
 Result<Value> exact(NativeRuntime& runtime, const BigNumState& state, Positional& arguments) {
-    SharedDecimal other = TRY(first_operand(runtime, arguments));
-    return make_bignum_auto(TRY(Op(*state.value, *other)));
+    ReadDecimal other = TRY(first_operand(runtime, arguments));
+    return make_bignum_auto(runtime, TRY(Op(*state.value, *other)));
 }
 
-Result<Value> babs(NativeRuntime&, const BigNumState& state, Positional&) {
-    return make_bignum(state.value->magnitude(), state.is_int);
+Result<Value> babs(NativeRuntime& runtime, const BigNumState& state, Positional&) {
+    return make_bignum(runtime, state.value->magnitude(), state.is_int);
 }
 
-Result<Value> bneg(NativeRuntime&, const BigNumState& state, Positional&) {
-    return make_bignum(state.value->negated(), state.is_int);
+Result<Value> bneg(NativeRuntime& runtime, const BigNumState& state, Positional&) {
+    return make_bignum(runtime, state.value->negated(), state.is_int);
 }
 
 // ---- Through a 64-bit float ----
 
 // The float's exact value; NaN and the infinities have none.
-Result<Value> float_result(double result) {
+Result<Value> float_result(NativeRuntime& runtime, double result) {
     std::optional<Decimal> exact_value = exact_decimal_of(result);
     if (!exact_value)
         return TevoCoreError::runtime("cannot represent Number as BigNum");
-    return make_bignum_auto(std::move(*exact_value));
+    return make_bignum_auto(runtime, std::move(*exact_value));
 }
 
 double inverse(double x) {
@@ -112,8 +112,8 @@ double ceiled(double x) {
 }
 
 template <double (*F)(double)>
-Result<Value> through_float(NativeRuntime&, const BigNumState& state, Positional&) {
-    return float_result(F(nearest_double(*state.value)));
+Result<Value> through_float(NativeRuntime& runtime, const BigNumState& state, Positional&) {
+    return float_result(runtime, F(nearest_double(*state.value)));
 }
 
 // An integer's text: an optional sign and decimal digits only.
@@ -125,8 +125,11 @@ bool is_integer_text(std::string_view text) {
 
 // The integer the state's text reads as, when it is an integer's text.
 Result<std::optional<Decimal>> integer_of_text(const BigNumState& state) {
-    // A text this module made is its decimal's canonical text, which is
-    // an integer's exactly when the decimal is an integer.
+    // A text this module made, or has yet to write, is its decimal's
+    // canonical text, which is an integer's exactly when the decimal is
+    // an integer.
+    if (state.text.is_null())
+        return state.value->is_integer() ? std::optional<Decimal>(*state.value) : std::nullopt;
     if (const SharedDecimal* known = decimal_behind(state.text))
         return (*known)->is_integer() ? std::optional<Decimal>(**known) : std::nullopt;
     Value text = TRY(state_text(state));
@@ -138,15 +141,15 @@ Result<std::optional<Decimal>> integer_of_text(const BigNumState& state) {
 // Exact for an object flagged as an integer, raised to a whole exponent
 // of 64 bits, whose text is an integer's; through floats otherwise.
 Result<Value> bpow(NativeRuntime& runtime, const BigNumState& state, Positional& arguments) {
-    SharedDecimal exponent = TRY(first_operand(runtime, arguments));
+    ReadDecimal exponent = TRY(first_operand(runtime, arguments));
     if (state.is_int && exponent->is_integer() && exponent->sign() >= 0 &&
         mpz_fits_ulong_p(exponent->coefficient())) {
         if (std::optional<Decimal> base = TRY(integer_of_text(state))) {
             uint64_t power = mpz_get_ui(exponent->coefficient());
-            return make_bignum(TRY(integer_power(*base, power)), true);
+            return make_bignum(runtime, TRY(integer_power(*base, power)), true);
         }
     }
-    return float_result(std::pow(nearest_double(*state.value), nearest_double(*exponent)));
+    return float_result(runtime, std::pow(nearest_double(*state.value), nearest_double(*exponent)));
 }
 
 // ---- Conversions ----

@@ -45,7 +45,9 @@ Result<Value> format_state(const Value& value) {
     Value strong = value.resolve_weak_value();
     if (!strong.is(Kind::Object) || strong.as<ObjectValue>()->base.is_null())
         return TevoCoreError::runtime("Expected TimeFormat object");
-    return strong.as<ObjectValue>()->base;
+    auto* object = strong.as<ObjectValue>();
+    object->complete_fields();
+    return object->base;
 }
 
 Value time_format_object(std::string_view kind, std::string_view pattern,

@@ -86,7 +86,9 @@ Result<double> time_epoch(const Value& value) {
     Value strong = value.resolve_weak_value();
     if (!strong.is(Kind::Object) || strong.as<ObjectValue>()->base.is_null())
         return TevoCoreError::runtime("Expected Time object");
-    return TRY(time_parts(strong.as<ObjectValue>()->base)).epoch;
+    auto* object = strong.as<ObjectValue>();
+    object->complete_fields();
+    return TRY(time_parts(object->base)).epoch;
 }
 
 Value time_object_in(const Zone& zone, double epoch) {
