@@ -207,6 +207,85 @@ object_model::construct_with_written_names(EvalRuntime& runtime, const Value& ca
     return construct_object(runtime, klass, Value(), named, true);
 }
 
+namespace {
+
+// What the site learns of a class it meets (see ConstructionSite).
+void learn_class(object_model::ConstructionSite& site, const UserClassValue& klass,
+                 List<CallArgument> arguments) {
+    site.class_serial = klass.serial;
+    site.by_plan = false;
+    site.build = object_model::ConstructionSite::Build::Unknown;
+    site.argument_of_field.clear();
+    const ClassCache& cache = object_model::class_cache(klass);
+    if (collection_base_of(klass) || cache.field_specs.size() != cache.declared_fields.size())
+        return;
+    for (const FieldSpec* spec : cache.field_specs)
+        if (spec->declared_type || spec->is_weak ||
+            (spec->default_value && !literal_default(spec->default_value)))
+            return;
+    FieldArguments named;
+    for (const CallArgument& argument : arguments) {
+        if (argument.kind != CallArgument::Kind::Named ||
+            argument.name.kind != DictKey::Kind::Identifier)
+            return;
+        named.push_back({argument.name.name, argument.name.name.view(), Value()});
+    }
+    TakenArguments taken = arguments_taken_at_defaults(cache, named);
+    if (static_cast<size_t>(std::count_if(taken.begin(), taken.end(),
+                                          [](int32_t at) { return at != -1; })) != named.size())
+        return;
+    site.argument_of_field.assign(taken.begin(), taken.end());
+    site.by_plan = true;
+}
+
+} // namespace
+
+std::optional<Result<Value>>
+object_model::construct_at_site(EvalRuntime& runtime, ConstructionSite& site, const Value& callee,
+                                List<CallArgument> arguments,
+                                FunctionRef<Result<Value>(size_t)> value_of) {
+    if (!callee.is(Kind::UserClass))
+        return std::nullopt;
+    const auto& klass = *callee.as<UserClassValue>();
+    if (site.class_serial != klass.serial) [[unlikely]]
+        learn_class(site, klass, arguments);
+    if (!site.by_plan)
+        return construct_with_written_names(runtime, callee, arguments, value_of);
+    absl::InlinedVector<Value, 4> values;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        Result<Value> value = value_of(i);
+        if (value.is_error())
+            return Result<Value>(value.release_error());
+        values.push_back(value.release_value());
+    }
+    Value object = new_object(runtime, callee.ref<UserClassValue>());
+    auto* record = object.as<ObjectValue>();
+    const std::vector<const FieldSpec*>& specs = class_cache(klass).field_specs;
+    record->fields.reserve(specs.size());
+    for (size_t at = 0; at < specs.size(); ++at) {
+        const FieldSpec& spec = *specs[at];
+        int32_t taken = site.argument_of_field[at];
+        Value value = taken != -1          ? std::move(values[taken])
+                      : spec.default_value ? *literal_default(spec.default_value)
+                                           : Value();
+        // As object_set_field_with_weak_write stores into a field that is
+        // neither typed nor weak.
+        if (!value.is_number())
+            value = Value::stored_with_weak_policy(std::move(value), false);
+        record->fields.emplace_back(spec.name, std::move(value));
+    }
+    using Build = ConstructionSite::Build;
+    if (site.build == Build::Unknown)
+        site.build =
+            runtime.object_has_method(*record, MethodName(names().build)) ? Build::Yes : Build::No;
+    if (site.build == Build::Yes) {
+        Result<Value> built = runtime.call_object_method(object, MethodName(names().build), {});
+        if (built.is_error())
+            return Result<Value>(built.release_error());
+    }
+    return Result<Value>(std::move(object));
+}
+
 Result<Value> EvalRuntime::construct_user_class_inner(const Value& klass_value,
                                                       CallArguments arguments, bool run_build) {
     Ref<UserClassValue> klass = klass_value.ref<UserClassValue>();

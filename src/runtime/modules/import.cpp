@@ -1,9 +1,8 @@
 // The import statement: its condition, loading, and binding the exports in
 // the importing scope.
 
+#include "runtime/eval/imports.h"
 #include "runtime/modules/module_runtime.h"
-
-#include <fmt/format.h>
 
 namespace tevo {
 
@@ -43,15 +42,10 @@ Result<void> ModuleRuntime::eval_import(const ImportDeclaration* declaration, co
                 scope->define_with_storage(Symbol::intern(name), value, true, false);
         return {};
     }
-    for (const ImportSpecifier& specifier : declaration->specifiers) {
-        std::string_view imported = specifier.imported.view();
-        auto found = exports.find(absl::string_view(imported.data(), imported.size()));
-        if (found == exports.end())
-            return TevoCoreError::runtime(
-                fmt::format("module '{}' does not export '{}'", path, specifier.imported.view()));
-        scope->define_with_storage(specifier.local, found->second, true, false);
-    }
-    return {};
+    return bind_listed_imports(*declaration, exports,
+                               [&](uint32_t, Symbol local, const Value& value) {
+                                   scope->define_with_storage(local, value, true, false);
+                               });
 }
 
 void ModuleRuntime::bind_null_imports(const ImportDeclaration* declaration, const EnvRef& scope) {

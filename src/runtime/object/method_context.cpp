@@ -269,6 +269,13 @@ const Value* object_model::PendingMethodScope::receiver_named(Symbol name, Field
     return &m_receiver;
 }
 
+const Value* object_model::PendingMethodScope::object_in_field(Symbol name, FieldSite& site) const {
+    if (name == names().self || name == names().this_)
+        return nullptr;
+    const Value* entry = field_found(name, site);
+    return entry && entry->is(Kind::Object) ? entry : nullptr;
+}
+
 bool object_model::PendingMethodScope::binds_others(Symbol name) {
     const WellKnownNames& symbols = names();
     return name == symbols.current_class || name == symbols.method_name ||

@@ -78,6 +78,12 @@ public:
     // The receiver, when `name` is `self` or `this` and no field of that
     // name takes it: what the scope binds the name to.
     const Value* receiver_named(Symbol name, FieldSite& site) const;
+    // The object a mutable field holds, found as above, for a method call
+    // on the field: the scope's alias would give the call that object, and
+    // give a collection back to the field afterwards, which an object
+    // never needs. Null for any other value, and for `self` and `this`,
+    // whose calls refresh the scope's names.
+    const Value* object_in_field(Symbol name, FieldSite& site) const;
     // Whether the scope would bind a name that `read` does not answer
     // (`__current_class__` and its kin): those need the scope itself.
     static bool binds_others(Symbol name);

@@ -358,29 +358,37 @@ public:
         }
     }
 
-    // A list that binds lets each name at most once, and none its scope
-    // has bound before the list.
+    // A list that binds, by its lets and imports, each name at most once,
+    // and none its scope has bound before the list.
     bool list(List<ast::Stmt*> sources, StatementList& out, bool binds) {
         if (binds) {
             const StaticScope& here = m_scopes.back();
-            std::vector<uint32_t> let_slots;
+            std::vector<uint32_t> bound_slots;
+            bool each_once = true;
             for (const ast::Stmt* source : sources) {
-                if (!is<VariableDeclaration>(source))
+                if (!is<VariableDeclaration>(source) && !is<ImportDeclaration>(source))
                     continue;
-                std::optional<uint32_t> slot =
-                    here.names->slot_of(as<VariableDeclaration>(source)->name);
-                if (!slot || *slot < here.is_mutable.size() ||
-                    std::find(let_slots.begin(), let_slots.end(), *slot) != let_slots.end()) {
-                    refused("a name let twice in one scope");
-                    return false;
-                }
-                let_slots.push_back(*slot);
+                for_each_declared_name(source, [&](Symbol name) {
+                    std::optional<uint32_t> slot = here.names->slot_of(name);
+                    if (!slot || *slot < here.is_mutable.size() ||
+                        std::find(bound_slots.begin(), bound_slots.end(), *slot) !=
+                            bound_slots.end())
+                        each_once = false;
+                    else
+                        bound_slots.push_back(*slot);
+                });
+            }
+            if (!each_once) {
+                refused("a name bound twice in one scope");
+                return false;
             }
         }
         for (const ast::Stmt* source : sources) {
-            const Stmt* lowered = is<VariableDeclaration>(source) && binds
-                                      ? declaration(as<VariableDeclaration>(source))
-                                      : statement(source);
+            const Stmt* lowered =
+                !binds                            ? statement(source)
+                : is<VariableDeclaration>(source) ? declaration(as<VariableDeclaration>(source))
+                : is<ImportDeclaration>(source)   ? import(as<ImportDeclaration>(source))
+                                                  : statement(source);
             if (!lowered)
                 return false;
             out.statements.push_back(lowered);
@@ -820,6 +828,13 @@ private:
         return with_arguments(op, source, callee, source->arguments);
     }
 
+    static bool by_written_names(List<CallArgument> arguments) {
+        return std::all_of(arguments.begin(), arguments.end(), [](const CallArgument& argument) {
+            return argument.kind == CallArgument::Kind::Named &&
+                   argument.name.kind == DictKey::Kind::Identifier;
+        });
+    }
+
     static bool written_arguments(List<CallArgument> arguments) {
         return std::all_of(arguments.begin(), arguments.end(), [](const CallArgument& argument) {
             return argument.kind == CallArgument::Kind::Positional ||
@@ -844,6 +859,8 @@ private:
         node.arguments = std::move(arguments);
         if (op == Op::MethodCall && first->op == Op::Local)
             node.array_method = array_method(as<MemberAccess>(as<Call>(source)->callee)->member);
+        if (op == Op::ConstructByNames)
+            node.construction_site = &m_body.construction_sites.emplace_back();
         node.arguments_only_read =
             op == Op::MethodCall &&
             is<Identifier>(as<MemberAccess>(as<Call>(source)->callee)->object) &&
@@ -877,7 +894,8 @@ private:
         const Expr* callee = expression(call->callee);
         if (!callee)
             return nullptr;
-        return with_arguments(Op::Construct, source, callee, call->arguments);
+        Op op = by_written_names(call->arguments) ? Op::ConstructByNames : Op::Construct;
+        return with_arguments(op, source, callee, call->arguments);
     }
 
     // A let of a list that binds: its value is lowered before the name is
@@ -902,6 +920,32 @@ private:
         node.slot = here.base + node.index;
         here.is_mutable.resize(std::max<size_t>(here.is_mutable.size(), node.index + 1));
         here.is_mutable[node.index] = !source->is_const;
+        return &node;
+    }
+
+    // An import that lists names, which bind in the order listed, each
+    // mutable, in the slots that follow the first name's (the list binds
+    // each here first, so the resolver placed them so). A wildcard may
+    // bind any name, and a condition or `try` the listed names as
+    // constants: those imports stay the tree walker's.
+    const Stmt* import(const ImportDeclaration* source) {
+        if (source->import_all || source->condition || source->try_mode)
+            return refused(report_of(source, "with a wildcard, a condition or try"));
+        StaticScope& here = m_scopes.back();
+        std::optional<uint32_t> first;
+        uint32_t place = 0;
+        for (const ImportSpecifier& specifier : source->specifiers) {
+            std::optional<uint32_t> index = here.names->slot_of(specifier.local);
+            if (!index || (first && *index != *first + place))
+                return refused("an import whose names are not placed in a row");
+            first = first.value_or(*index);
+            ++place;
+            here.is_mutable.resize(std::max<size_t>(here.is_mutable.size(), *index + 1));
+            here.is_mutable[*index] = true;
+        }
+        Stmt& node = make(StmtOp::Import, source);
+        node.index = first.value_or(0);
+        node.slot = here.base + node.index;
         return &node;
     }
 

@@ -55,17 +55,26 @@ Result<CallArguments> arguments_of(const Expr& node, ast::List<ast::CallArgument
     return arguments;
 }
 
+// A receiver that `read`, a name the method scope may bind, finds while
+// that scope waits: `self` or `this`, or the object a field holds (see
+// PendingMethodScope::object_in_field); null when the scope must answer.
+const Value* receiver_in_waiting_scope(const Expr& read, const ast::Identifier& variable,
+                                       Frame& frame) {
+    if (read.hops != frame.depth || !frame.method_scope_pending())
+        return nullptr;
+    if (const Value* receiver = frame.pending->receiver_named(variable.name, read.field_site))
+        return receiver;
+    return frame.pending->object_in_field(variable.name, read.field_site);
+}
+
 // A variable receiver read again after the arguments, as bound (an alias
 // not followed), where `read` (the receiver's node) found it.
 Result<Value> variable_value(const Expr& read, const ast::Identifier& variable, Frame& frame) {
     if (frame.slots) {
         if (read.op == Op::Local)
             return frame.slots[read.slot];
-        // A method's `self` while its method scope waits.
-        if (read.op == Op::MethodScopeName && read.hops == frame.depth &&
-            frame.method_scope_pending())
-            if (const Value* receiver =
-                    frame.pending->receiver_named(variable.name, read.field_site))
+        if (read.op == Op::MethodScopeName)
+            if (const Value* receiver = receiver_in_waiting_scope(read, variable, frame))
                 return *receiver;
         // The slots hold none of the free names: the walk starts above them.
         if (reads_free_name(read) && variable.binding_depth &&
@@ -282,10 +291,9 @@ const Value* read_once_place(const Expr& node, Frame& frame) {
     const Value* place = nullptr;
     if (read.op == Op::Local)
         place = &frame.slots[read.slot];
-    else if (read.op == Op::MethodScopeName) {
-        if (read.hops == frame.depth && frame.method_scope_pending())
-            place = frame.pending->receiver_named(variable->name, read.field_site);
-    } else if (read.op == Op::Cell) {
+    else if (read.op == Op::MethodScopeName)
+        place = receiver_in_waiting_scope(read, *variable, frame);
+    else if (read.op == Op::Cell) {
         if (const Binding* binding = cell_binding_of(read, frame))
             place = &binding->value;
     } else if (read.op == Op::FreeName) {
@@ -368,9 +376,19 @@ Result<Value> construct(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     ast::List<ast::CallArgument> sources =
         as<ast::Call>(as<ast::Unary>(node.source)->argument)->arguments;
     Value callee = TRY(run(node.first, runtime, frame));
+    CallArguments arguments = TRY(arguments_of(node, sources, runtime, frame));
+    return runtime.call_value(std::move(callee), std::move(arguments));
+}
+
+// A script class's object made by the plan its site learned for the
+// class; any other callee as `construct` calls it.
+Result<Value> construct_by_names(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    ast::List<ast::CallArgument> sources =
+        as<ast::Call>(as<ast::Unary>(node.source)->argument)->arguments;
+    Value callee = TRY(run(node.first, runtime, frame));
     auto value_of = [&](size_t i) { return run(node.arguments[i], runtime, frame); };
-    if (std::optional<Result<Value>> made =
-            object_model::construct_with_written_names(runtime, callee, sources, value_of))
+    if (std::optional<Result<Value>> made = object_model::construct_at_site(
+            runtime, *node.construction_site, callee, sources, value_of))
         return std::move(*made);
     CallArguments arguments = TRY(arguments_of(node, sources, runtime, frame));
     return runtime.call_value(std::move(callee), std::move(arguments));

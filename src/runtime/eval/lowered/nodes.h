@@ -12,6 +12,7 @@
 #include "runtime/eval/lowered/lowered.h"
 #include "runtime/eval/lowered/ops.h"
 #include "runtime/eval/name_place.h"
+#include "runtime/eval/object_calls.h"
 #include "runtime/eval/statement_outcomes.h"
 #include "runtime/object/method_scope.h"
 #include "runtime/value/function.h"
@@ -111,6 +112,8 @@ struct Expr {
     ArrayMethod array_method = ArrayMethod::None;
     // A free name met in a method scope still to be made.
     mutable object_model::FieldSite field_site;
+    // What a construction by names learned of the class it met last.
+    object_model::ConstructionSite* construction_site = nullptr;
     // The written keys of a Dict or PairList literal (empty where a key is
     // computed) or of a `{}` read or store, made once.
     std::vector<KeyText> written_keys;
@@ -188,6 +191,7 @@ public:
     std::deque<Block> blocks;
     std::deque<StatementList> lists;
     std::deque<ScopeShape> shapes;
+    std::deque<object_model::ConstructionSite> construction_sites;
 
     // An expression body, or the statements of a block body with the value
     // of a final expression statement apart.
@@ -318,6 +322,7 @@ Result<Value> append_local(const Expr&, EvalRuntime&, Frame&);
 Result<Value> method_call(const Expr&, EvalRuntime&, Frame&);
 Result<Value> call_named(const Expr&, EvalRuntime&, Frame&);
 Result<Value> construct(const Expr&, EvalRuntime&, Frame&);
+Result<Value> construct_by_names(const Expr&, EvalRuntime&, Frame&);
 // field_reads.cpp
 Result<Value> member(const Expr&, EvalRuntime&, Frame&);
 // method_fields.cpp
@@ -372,6 +377,8 @@ Flow loop_next(const Stmt&, EvalRuntime&, Frame&);
 Flow loop_last(const Stmt&, EvalRuntime&, Frame&);
 // item_loops.cpp
 Flow item_loop(const Stmt&, EvalRuntime&, Frame&);
+// imports.cpp
+Flow import_names(const Stmt&, EvalRuntime&, Frame&);
 } // namespace operations
 
 // Whether a node reads a name no scope of its body binds: a free name, or

@@ -83,6 +83,7 @@ constexpr std::array<OpRow, kOpCount> kOps = {{
     {Op::CallNamed,               "call named",                operations::call_named,                kFirst | kArguments,   NumberAt::Nowhere,  Readers::None},
     {Op::MethodCall,              "method call",               operations::method_call,               kFirst | kArguments | kArgumentsOnlyRead | kArrayMethod, NumberAt::Nowhere, Readers::Length},
     {Op::Construct,               "construct",                 operations::construct,                 kFirst | kArguments,   NumberAt::Nowhere,  Readers::None},
+    {Op::ConstructByNames,        "construct by names",        operations::construct_by_names,        kFirst | kArguments | kConstructionSite, NumberAt::Nowhere, Readers::None},
     {Op::DoBlock,                 "do block",                  operations::do_block,                  kBlock,                NumberAt::Nowhere,  Readers::None},
     {Op::Bounds,                  "bounds",                    operations::tree_walked,               kOperands,             NumberAt::Nowhere,  Readers::None},
     {Op::TreeWalked,              "tree walked",               operations::tree_walked,               0,                     NumberAt::Nowhere,  Readers::None},
@@ -106,6 +107,7 @@ constexpr std::array<StmtRow, kStmtOpCount> kStmtOps = {{
     {StmtOp::Declaration,             "declaration",                 operations::declaration,               kLet},
     {StmtOp::DeclarationInCells,      "declaration in cells",        operations::declaration_in_cells,      kLet},
     {StmtOp::NumberDeclaration,       "number declaration",          operations::number_declaration,        kLet},
+    {StmtOp::Import,                  "import",                      operations::import_names,              kLetPlace},
     {StmtOp::Block,                   "block",                       operations::block,                     kBlock},
     {StmtOp::IfElse,                  "if else",                     operations::if_else,                   kExpression | kBlock | kAlternate},
     {StmtOp::PostfixConditional,      "postfix conditional",         operations::postfix_conditional,       kExpression | kAlternate},
@@ -176,6 +178,7 @@ void check_node(const Expr& node) {
     given(kWrittenKeys, !node.written_keys.empty());
     given(kArgumentsOnlyRead, node.arguments_only_read);
     given(kArrayMethod, node.array_method != Expr::ArrayMethod::None);
+    given(kConstructionSite, node.construction_site);
 }
 
 void check_node(const Stmt& node) {

@@ -85,6 +85,7 @@ enum class Op : uint8_t {
     CallNamed,
     MethodCall,
     Construct,
+    ConstructByNames, // `new C(name: value, ...)`, every name written as such
     // Blocks, and what the tree walker evaluates.
     DoBlock,
     Bounds, // a range loop's two ends, which the loop reads itself
@@ -108,6 +109,7 @@ enum class StmtOp : uint8_t {
     Declaration,
     DeclarationInCells,
     NumberDeclaration,
+    Import, // an import that lists names
     Block,
     IfElse,
     PostfixConditional,
@@ -143,6 +145,8 @@ enum NodeField : uint32_t {
     kAlternate = 1u << 14,
     kLetPlace = 1u << 15, // a let's index and slot
     kInScopes = 1u << 16,
+    // An expression's again.
+    kConstructionSite = 1u << 17,
 };
 
 // How an op's readers are chosen (readers.cpp).

@@ -25,6 +25,9 @@ Result<std::string> run_worker_inner(ChildRuntime& child_runtime, WorkerLaunch& 
     NativeRuntime& child = child_runtime.runtime();
     TRY(check_cancelled(launch));
     Value loaded = TRY(unmarshalled(child, launch.payload));
+    // The arguments live in the child's values now: their bytes, as large
+    // as the arguments, need not stay for the whole run.
+    std::string().swap(launch.payload);
     Value decoded = through_cells(loaded);
     if (!decoded.is(Kind::Array))
         return TevoCoreError::runtime(
