@@ -60,6 +60,9 @@ public:
     // an error left the scope first.
     Result<ControlFlow> leave_scope(const EnvRef& scope, Result<ControlFlow> outcome);
     Result<Value> leave_scope(const EnvRef& scope, Result<Value> outcome);
+    // The slow half, for a leaver that has already found that the scope
+    // does not leave plainly (cleanup::leaves_plainly).
+    Result<ControlFlow> leave_scope_with_cleanup(const EnvRef& scope, Result<ControlFlow> outcome);
     Result<void> cleanup_scope_preserving(const EnvRef& scope, std::span<const Value> preserved);
     // What a scope that is being left lets go (see deferred_cleanup).
     void release_left_scope(const EnvRef& scope);

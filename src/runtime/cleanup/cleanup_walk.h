@@ -76,4 +76,14 @@ void note_cycle_roots(DeferredCleanup& queue, const DemolishableCount& count, co
     }
 }
 
+// The fast half of leaving a scope, the same for every kind of scope: its
+// roots are noted, and the answer is whether letting it go is all there is
+// to do. When it is not, CleanupRuntime::leave_scope_with_cleanup does the
+// rest.
+inline bool leaves_plainly(DeferredCleanup& queue, const DemolishableCount& count,
+                           const Environment& scope) {
+    note_cycle_roots(queue, count, scope.bindings(), &Binding::value);
+    return !left_scope_needs_cleanup(scope, count);
+}
+
 } // namespace tevo::cleanup

@@ -11,12 +11,8 @@ namespace tevo {
 namespace {
 
 template <typename T>
-Result<T> leave(CleanupRuntime& runtime, const EnvRef& scope, Result<T> outcome,
-                const Value* handed_on) {
-    cleanup::note_cycle_roots(*runtime.deferred_cleanup(), *runtime.demolishable_count(),
-                              scope->bindings(), &Binding::value);
-    if (!cleanup::left_scope_needs_cleanup(*scope, *runtime.demolishable_count()))
-        return outcome;
+Result<T> leave_with_cleanup(CleanupRuntime& runtime, const EnvRef& scope, Result<T> outcome,
+                             const Value* handed_on) {
     std::optional<Value> thrown;
     if (outcome.is_error() && (thrown = thrown_value_of(outcome.error())))
         handed_on = &*thrown;
@@ -33,18 +29,32 @@ Result<T> leave(CleanupRuntime& runtime, const EnvRef& scope, Result<T> outcome,
     return outcome;
 }
 
+bool leaves_plainly(CleanupRuntime& runtime, const EnvRef& scope) {
+    return cleanup::leaves_plainly(*runtime.deferred_cleanup(), *runtime.demolishable_count(),
+                                   *scope);
+}
+
 } // namespace
 
 Result<ControlFlow> CleanupRuntime::leave_scope(const EnvRef& scope, Result<ControlFlow> outcome) {
+    if (leaves_plainly(*this, scope))
+        return outcome;
+    return leave_scope_with_cleanup(scope, std::move(outcome));
+}
+
+Result<ControlFlow> CleanupRuntime::leave_scope_with_cleanup(const EnvRef& scope,
+                                                             Result<ControlFlow> outcome) {
     const Value* handed_on = nullptr;
     if (!outcome.is_error() && outcome.value().kind == ControlFlow::Kind::Return)
         handed_on = &outcome.value().value;
-    return leave(*this, scope, std::move(outcome), handed_on);
+    return leave_with_cleanup(*this, scope, std::move(outcome), handed_on);
 }
 
 Result<Value> CleanupRuntime::leave_scope(const EnvRef& scope, Result<Value> outcome) {
+    if (leaves_plainly(*this, scope))
+        return outcome;
     const Value* handed_on = outcome.is_error() ? nullptr : &outcome.value();
-    return leave(*this, scope, std::move(outcome), handed_on);
+    return leave_with_cleanup(*this, scope, std::move(outcome), handed_on);
 }
 
 } // namespace tevo

@@ -176,13 +176,10 @@ bool Frame::slots_bind_collection() const {
 
 Flow Frame::leave_scope(EvalRuntime& runtime, const EnvRef& left, Flow outcome) {
     // The commonest scope is let go as it is: no outcome to carry across.
-    const DemolishableCount& count = *runtime.eval_state().demolishable_objects;
-    if (!cleanup::left_scope_needs_cleanup(*left, count)) [[likely]] {
-        cleanup::note_cycle_roots(*runtime.deferred_cleanup(), count, left->bindings(),
-                                  &Binding::value);
+    if (cleanup::leaves_plainly(*runtime.deferred_cleanup(),
+                                *runtime.eval_state().demolishable_objects, *left)) [[likely]]
         return outcome;
-    }
-    return flow_of(runtime.leave_scope(left, control_flow_of(outcome)));
+    return flow_of(runtime.leave_scope_with_cleanup(left, control_flow_of(outcome)));
 }
 
 Flow Frame::close(EvalRuntime& runtime, Flow outcome) {
