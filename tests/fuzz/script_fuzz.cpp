@@ -196,10 +196,15 @@ private:
                 break;
             }
         }
-        if (choice < 176)
-            return loop(0);
-        if (choice < 240)
-            return statement(0, 0);
+        if (choice < 240) {
+            size_t declared = m_variables.size();
+            std::string text = choice < 176 ? loop(0) : statement(0, 0);
+            // A failure ends the run: most statements that declare nothing
+            // go on after one, so that the statements after them run too.
+            if (m_variables.size() == declared && choice % 8 != 0)
+                return "try {\n" + text + "}\ncatch { say e; }\n";
+            return text;
+        }
         return "say " + expression(kDepth) + ";\n";
     }
 
@@ -209,7 +214,9 @@ private:
         std::vector<Variable> outside = enter_body();
         m_routines.push_back({name, async}); // it may call itself
         std::string text = (async ? "async function " : "function ") + name + "(d, a, b) {\n";
+        bool async_allowed = std::exchange(m_async_allowed, async);
         text += routine_body() + "}\n";
+        m_async_allowed = async_allowed;
         m_variables = std::move(outside);
         return text;
     }
@@ -248,12 +255,14 @@ private:
         m_variables.push_back({"q", true, -1});
         m_variables.push_back({"self", false, -1});
         m_self_methods = methods;
+        bool async_allowed = std::exchange(m_async_allowed, false);
         text += "method __build__() {\n" + statements(0, 1) + "}\n";
         for (size_t k = 0; k < methods; ++k) {
             m_self_methods = k + 1; // it may call itself
             text += "method m" + std::to_string(k) + "(d, a, b) {\n" + routine_body() + "}\n";
         }
         m_self_methods = 0;
+        m_async_allowed = async_allowed;
         m_variables = std::move(outside);
         m_classes.push_back({name, methods});
         return text + "}\n";
@@ -268,16 +277,17 @@ private:
         return text;
     }
 
-    // A spawned block: statements of its own, which may return, and the
-    // value of its last one.
+    // A spawned block: statements of its own, which may await, and may
+    // return inside a function; its value is that of its last one, in
+    // parentheses so that a Dict literal is not read as a block.
     std::string spawned(int blocks) {
         std::vector<Variable> outside = enter_body();
-        bool in_function = std::exchange(m_in_function, true);
+        bool async_allowed = std::exchange(m_async_allowed, true);
         std::string text = "spawn {\n" + statements(0, blocks + 1);
         m_references_left = 2;
         m_calls_left = kCallsPerStatement;
-        text += expression(2) + "\n}";
-        m_in_function = in_function;
+        text += "(" + expression(2) + ")\n}";
+        m_async_allowed = async_allowed;
         m_variables = std::move(outside);
         return text;
     }
@@ -356,6 +366,8 @@ private:
         case 12: return holder_declaration(loops);
         case 13:
             // A yield lets the spawned blocks that wait run a turn.
+            if (!m_async_allowed)
+                return write(loops);
             if (blocks >= kBlockNesting || choice % 32 == 13)
                 return "await { yield() };\n";
             return "say await { " + spawned(blocks) + " };\n";
@@ -529,6 +541,7 @@ private:
         std::string text = "const " + name + " := ";
         Holds holds = Holds::Closure;
         uint8_t choice = next();
+        bool async_allowed = std::exchange(m_async_allowed, choice % 4 == 1);
         if (choice % 4 == 3 && blocks < kBlockNesting) {
             bool in_function = std::exchange(m_in_function, true);
             text += "function (" + parameter + ") {\nfuel -= 1;\nreturn null if fuel <= 0;\n";
@@ -544,6 +557,7 @@ private:
         } else {
             text += "fn (" + parameter + ") -> " + expression(kDepth - 1);
         }
+        m_async_allowed = async_allowed;
         m_variables = std::move(outside);
         m_variables.push_back({name, false, loops, holds});
         return text + ";\n";
@@ -648,8 +662,12 @@ private:
     }
 
     // A variable named in an expression: a closure is called, an async
-    // closure's call and a task are awaited.
+    // closure's call and a task are awaited where async code may await,
+    // and named as they are elsewhere.
     std::string reference(const Variable& variable, int depth) {
+        if (!m_async_allowed &&
+            (variable.holds == Holds::AsyncClosure || variable.holds == Holds::Task))
+            return variable.name;
         switch (variable.holds) {
         case Holds::Closure:
             return variable.name + "(" + expression(depth > 0 ? depth - 1 : 0) + ")";
@@ -666,7 +684,10 @@ private:
     // depth parameter less one where it is in sight. Empty where there is
     // nothing to call.
     std::string call(int depth) {
-        std::vector<Routine> callees = m_routines;
+        std::vector<Routine> callees;
+        for (const Routine& routine : m_routines)
+            if (m_async_allowed || !routine.async)
+                callees.push_back(routine);
         for (size_t k = 0; k < m_self_methods; ++k)
             callees.push_back({"self.m" + std::to_string(k)});
         for (const Variable& variable : m_variables)
@@ -712,6 +733,9 @@ private:
     size_t m_self_methods = 0;
     size_t m_tasks = 0;
     bool m_in_function = false;
+    // Whether `await` may stand here: at the top level, in async functions
+    // and closures and in spawned blocks.
+    bool m_async_allowed = true;
     int m_references_left = 0;
     int m_calls_left = 0;
 };
@@ -739,7 +763,13 @@ std::string outcome_of(const std::string& program, uint8_t level, bool fast_path
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string program = Generator({reinterpret_cast<const char*>(data), size}).program();
+    // To see what the grammar makes: every program and what it printed.
+    static const bool show = std::getenv("TEVO_FUZZ_SHOW") != nullptr;
+    if (show)
+        std::fprintf(stderr, "--- program\n%s", program.c_str());
     const std::string first = outcome_of(program, 0, true);
+    if (show)
+        std::fprintf(stderr, "--- outcome\n%s\n", first.c_str());
     for (uint8_t level : {0, 2}) {
         for (bool fast_path : {true, false}) {
             if (level == 0 && fast_path)

@@ -161,6 +161,10 @@ struct ElementAtHand {
 
 [[gnu::always_inline]] inline std::optional<ElementAtHand> element_at_hand(const Expr& element,
                                                                            Frame& frame) {
+    // The updates share their operations with entry targets (`d{k} op= n`),
+    // whose container may be an Array too: an entry is never an element.
+    if (element.op != Op::Index)
+        return std::nullopt;
     Value* array = array_at_hand(*element.first, frame);
     if (!array)
         return std::nullopt;
