@@ -90,6 +90,9 @@ struct ProgramFacts {
         }
         case ExprKind::Lambda:
         case ExprKind::FunctionExpression:
+        // A spawned block runs at some later await, between any two
+        // statements that follow it.
+        case ExprKind::SpawnExpression:
             for_each_child(node, [&](auto* child) { visit(child, true); });
             return;
         default: break;
@@ -540,9 +543,16 @@ private:
             break;
         case ExprKind::DoExpression:
         case ExprKind::AwaitExpression:
-        case ExprKind::SpawnExpression:
             conditionally([&] { block(static_cast<DoExpression*>(node)->body); });
             break;
+        case ExprKind::SpawnExpression: {
+            // The block runs later, where only what it declares itself is
+            // known: the names around it may have changed by then.
+            ConstantScopes outer = std::exchange(m_scopes, ConstantScopes());
+            block(as<SpawnExpression>(node)->body);
+            m_scopes = std::move(outer);
+            break;
+        }
         // Literals, collections and calls run each child once, in order.
         default: children(node); break;
         }

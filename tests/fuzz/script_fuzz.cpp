@@ -34,6 +34,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -763,6 +765,12 @@ std::string outcome_of(const std::string& program, uint8_t level, bool fast_path
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string program = Generator({reinterpret_cast<const char*>(data), size}).program();
+    // To cut down a program the fuzzer found: with TEVO_FUZZ_PROGRAM
+    // naming a file, that file's text is what runs.
+    if (const char* file = std::getenv("TEVO_FUZZ_PROGRAM")) {
+        std::ifstream in(file, std::ios::binary);
+        program.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     // To see what the grammar makes: every program and what it printed.
     static const bool show = std::getenv("TEVO_FUZZ_SHOW") != nullptr;
     if (show)

@@ -1114,7 +1114,8 @@ private:
     }
     // `a[i]` with `a` a local and `i` a number at hand.
     static bool local_element_at_hand(const Expr& element) {
-        return element.first->op == Op::Local && number_where_it_stands(*element.second);
+        return element.op == Op::Index && element.first->op == Op::Local &&
+               number_where_it_stands(*element.second);
     }
 
     // An expression statement: the assignments that give a value nobody
