@@ -11,12 +11,13 @@
 // Any other expression, and the output and throw statements, are handed
 // to the tree walker in the same scope, unless something in them can bind
 // a name in that scope (an expression-level let, a do block holding a
-// return or a loop control, a try, await or spawn block); so are switch
-// and try statements that bind nothing there; other statements that bind
-// names (declarations, imports, unpacking) are refused for now, and so are
-// async functions. A method's body is lowered like any: its call scope's
-// parent is the method scope, which binds the receiver's fields when they
-// are first looked up.
+// return or a loop control, a try or spawn block, an await block of more
+// than one expression); so are switch and try statements that bind nothing
+// there; other statements that bind names (declarations, unpacking,
+// imports other than of listed names) are refused for now. An async
+// function's body is lowered as the body its task runs. A method's body is
+// lowered like any: its call scope's parent is the method scope, which
+// binds the receiver's fields when they are first looked up.
 
 #include "common/names.h"
 #include "front/ast_walk.h"
@@ -211,10 +212,19 @@ bool children_bind_nothing(const Node* node) {
 // not looked into.
 bool binds_nothing_in_scope(const ast::Expr* node) {
     switch (node->kind) {
+    case ExprKind::AwaitExpression: {
+        // `await { value }`, the common form: one expression that binds
+        // nothing, in a block that would bind in the scope around it.
+        const ast::BlockStatement* body = ast::as<ast::AwaitExpression>(node)->body;
+        if (body->statements.size() != 1 ||
+            body->statements[0]->kind != StmtKind::ExpressionStatement)
+            return false;
+        return binds_nothing_in_scope(
+            ast::as<ast::ExpressionStatement>(body->statements[0])->expression);
+    }
     case ExprKind::LetExpression:
     case ExprKind::DoExpression:
     case ExprKind::TryExpression:
-    case ExprKind::AwaitExpression:
     case ExprKind::SpawnExpression: return false;
     case ExprKind::Lambda:
     case ExprKind::FunctionExpression: return true;
@@ -1320,10 +1330,11 @@ bool lower_into(LoweredBody& body, Lowering& lowering, const FunctionValue& func
 }
 
 std::shared_ptr<const LoweredBody> lower(EvalRuntime& runtime, const FunctionValue& function) {
-    if (function.is_async || function.method) { // an async method's invocation function among them
+    // An async function's body is lowered too: it runs as its task's body
+    // (its call sites make the task and never run the body themselves).
+    if (function.method) { // an async method's invocation function among them
         if (report::enabled())
-            report::count(function.is_async ? "function refused: async"
-                                            : "function refused: a method's invocation");
+            report::count("function refused: a method's invocation");
         return nullptr;
     }
     const FunctionBody& source = *function.body;
