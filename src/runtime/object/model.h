@@ -39,6 +39,12 @@ bool is_builtin_exception_class(std::string_view name);
 Result<void> store_computed_field(ObjectRuntime& runtime, const Value& object,
                                   std::string_view name, Value value, bool weak);
 
+// A class that native objects share declares no accessor and no method
+// and is no exception class: with a base, every method call goes there.
+inline bool shared_native_class(const ObjectValue& object) {
+    return object.class_shared && !object.base.is_null();
+}
+
 // A method call on an object written at `site` (a node of the call): the
 // method the site met last for the receiver's class is called without a
 // lookup; anything else goes the way of call_object_method.

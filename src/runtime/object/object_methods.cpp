@@ -56,12 +56,6 @@ AccessorHit find_accessor(const UserClassValue& klass, std::string_view name) {
     return {};
 }
 
-// A class that native objects share declares no accessor and no method
-// and is no exception class: with a base, every method call goes there.
-bool shared_native_class(const ObjectValue& object) {
-    return object.class_shared && !object.base.is_null();
-}
-
 } // namespace
 
 Result<Value> ObjectRuntime::call_object_method(const Value& object, std::string_view name,
@@ -72,7 +66,7 @@ Result<Value> ObjectRuntime::call_object_method(const Value& object, std::string
 Result<Value> ObjectRuntime::call_object_method(const Value& object, MethodName name,
                                                 CallArguments arguments) {
     auto* record = object.as<ObjectValue>();
-    if (shared_native_class(*record))
+    if (object_model::shared_native_class(*record))
         return object_state().object_hooks.call_base_method(object, name, std::move(arguments));
     Ref<UserClassValue> klass = record->klass;
 
@@ -155,7 +149,7 @@ MethodValue* object_model::method_at(ObjectRuntime& runtime, const void* site,
 Result<Value> object_model::call_object_method_at(ObjectRuntime& runtime, const void* site,
                                                   const Value& object, MethodName name,
                                                   CallArguments arguments) {
-    if (shared_native_class(*object.as<ObjectValue>()))
+    if (object_model::shared_native_class(*object.as<ObjectValue>()))
         return runtime.call_object_method(object, name, std::move(arguments));
     Ref<UserClassValue> klass = object.as<ObjectValue>()->klass;
     MethodValue* method = method_at(runtime, site, *klass, name);

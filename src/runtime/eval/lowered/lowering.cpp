@@ -326,9 +326,10 @@ public:
         case ExprKind::Index: {
             auto* index = as<Index>(source);
             Expr* node = with_operands(Op::Index, source, index->object, index->index);
-            // An element of an Array a local holds, read where it is held.
-            if (node &&
-                (node->first->op == Op::Local || node->first->number_at == Expr::NumberAt::Element))
+            // An element of an Array a local or a name around the body
+            // holds, read where it is held.
+            if (node && (node->first->op == Op::Local || node->first->op == Op::FreeName ||
+                         node->first->number_at == Expr::NumberAt::Element))
                 node->number_at = Expr::NumberAt::Element;
             return with_readers(node);
         }

@@ -180,6 +180,9 @@ Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value
 Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value& object,
                              MethodName name, ArgumentValues& arguments) {
     auto* record = object.as<ObjectValue>();
+    // A native object's methods are all its library's: straight there.
+    if (object_model::shared_native_class(*record))
+        return runtime.call_object_base_method(object, name, arguments.take());
     Ref<UserClassValue> klass = record->klass;
     MethodValue* found = object_model::method_at_site(runtime, site, *klass, name);
     if (!found)

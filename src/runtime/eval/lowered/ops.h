@@ -158,7 +158,7 @@ enum class Readers : uint8_t {
     Chain, // `and` and `or` of conditions with readers
     Bits,  // a bitwise operator or a shift
     Negation,
-    Element, // an element of an Array a local holds, read where it is held
+    Element, // an element of an Array a local or a free name holds, read where it is held
     Length,  // `name.length()` of an Array a local holds
 };
 

@@ -8,6 +8,7 @@
 #include "runtime/stdlib/registry/module_index.h"
 #include "runtime/stdlib/sdk/path_values.h"
 
+#include <array>
 #include <fmt/format.h>
 
 namespace tevo::stdlib {
@@ -26,6 +27,36 @@ const EntryRoute* described_method(const MethodRoutes& routes, MethodName method
         return nullptr;
     auto found = routes.find(name);
     return found == routes.end() ? nullptr : &found->second;
+}
+
+// A native object's class rows and the row of one of its methods.
+struct ObjectMethod {
+    const ClassRoutes* described = nullptr;
+    const EntryRoute* route = nullptr;
+};
+
+ObjectMethod find_object_method(Symbol class_name, MethodName method) {
+    const ClassRoutes* described = described_class(class_name);
+    return {described, described ? described_method(described->methods(), method) : nullptr};
+}
+
+// The same, kept per thread by class and method name: a program calls the
+// same few methods of the same few native classes over and over, and the
+// index never changes once built. A name without a symbol is looked up.
+ObjectMethod object_method(Symbol class_name, MethodName method) {
+    struct Entry {
+        Symbol class_name;
+        Symbol method;
+        ObjectMethod found;
+    };
+    static constexpr size_t kEntries = 64;
+    static thread_local std::array<Entry, kEntries> cache{};
+    if (!class_name || !method.symbol)
+        return find_object_method(class_name, method);
+    Entry& entry = cache[(class_name.id() * 31 + method.symbol.id()) & (kEntries - 1)];
+    if (entry.class_name != class_name || entry.method != method.symbol)
+        entry = {class_name, method.symbol, find_object_method(class_name, method)};
+    return entry.found;
 }
 
 // The refusal of a name the class's rows do not list, when they refuse it.
@@ -73,12 +104,12 @@ public:
     NativeAnswer call_object_method(EvalRuntime& runtime, const Value& object, Symbol class_name,
                                     const Value& state, MethodName method,
                                     CallArguments& arguments) const override {
-        const ClassRoutes* described = described_class(class_name);
+        auto [described, route] = object_method(class_name, method);
         if (!described)
             return std::nullopt;
         NativeRuntime native_runtime(Runtime::of(runtime));
         NativeCall call{native_runtime, method.text, class_name.view(), &object, &state, arguments};
-        if (const EntryRoute* route = described_method(described->methods(), method)) {
+        if (route) {
             if (route->named == NamedArguments::Refused)
                 if (Result<void> refused =
                         collection::common::refuse_named(method.text, arguments.named);
@@ -93,8 +124,7 @@ public:
     }
 
     bool has_object_method(Symbol class_name, MethodName method) const override {
-        const ClassRoutes* described = described_class(class_name);
-        return described && described_method(described->methods(), method);
+        return object_method(class_name, method).route != nullptr;
     }
 
     NativeAnswer call_class_method(EvalRuntime& runtime, Symbol class_name, MethodName method,
