@@ -111,8 +111,13 @@ Value strings_array(std::span<const std::string_view> fields) {
 
 // Room for a row per line feed, a bound on the rows of most texts: the
 // list of a large text is made once rather than copied as it grows.
+// The line feeds are found by the C library's search, many bytes a step,
+// since a byte-by-byte count costs a tenth of decoding.
 size_t expected_rows(std::string_view text) {
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    size_t rows = 1;
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        ++rows;
+    return rows;
 }
 
 // Calls on_row for each data row; the header list is known before the
