@@ -920,8 +920,8 @@ private:
         StaticScope& here = m_scopes.back();
         // A let with no declared type of a number that may be read running
         // nothing binds it without a Value.
-        bool of_number =
-            init && !source->declared_type && (number_where_it_stands(*init) || init->read_number);
+        bool of_number = init && !source->declared_type &&
+                         (number_where_it_stands(*init) || number_read_first(*init));
         Stmt& node = make(here.with_cells ? StmtOp::DeclarationInCells
                           : of_number     ? StmtOp::NumberDeclaration
                                           : StmtOp::Declaration,
@@ -1123,6 +1123,13 @@ private:
         return operand.number_at == Expr::NumberAt::Literal ||
                operand.number_at == Expr::NumberAt::Slot;
     }
+    // A value whose number a statement reads first, before evaluating it
+    // the general way: a failed read is paid again there, which for an
+    // element of an Array found through a name around the body is a second
+    // lookup of the name, so such an element is evaluated at once.
+    static bool number_read_first(const Expr& value) {
+        return value.read_number && !(value.op == Op::Index && value.first->op == Op::FreeName);
+    }
     // `a[i]` with `a` a local and `i` a number at hand.
     static bool local_element_at_hand(const Expr& element) {
         return element.op == Op::Index && element.first->op == Op::Local &&
@@ -1147,7 +1154,7 @@ private:
         case Op::AssignLocal:
             // A number read running nothing stored straight into the slot:
             // without it queens_bits runs 10 % more instructions.
-            return value.second->op != Op::Arithmetic && value.second->read_number
+            return value.second->op != Op::Arithmetic && number_read_first(*value.second)
                        ? StmtOp::AssignReadNumber
                        : StmtOp::AssignLocal;
         case Op::UpdateFree: return StmtOp::UpdateFree;
