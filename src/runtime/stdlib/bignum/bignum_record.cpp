@@ -4,8 +4,6 @@
 #include "runtime/stdlib/bignum/state_names.h"
 #include "runtime/value/records.h"
 
-#include <typeinfo>
-
 namespace tevo::stdlib::bignum {
 
 Ref<UserClassValue> BigNumRecord::make_shared_class() {
@@ -15,7 +13,7 @@ Ref<UserClassValue> BigNumRecord::make_shared_class() {
     return made;
 }
 
-BigNumRecord::BigNumRecord(Ref<UserClassValue> shared_class, Decimal value, bool is_int)
+BigNumRecord::BigNumRecord(Ref<UserClassValue> shared_class, Decimal&& value, bool is_int)
     : m_value(std::move(value)), m_is_int(is_int) {
     klass = std::move(shared_class);
     class_shared = true;
@@ -23,15 +21,6 @@ BigNumRecord::BigNumRecord(Ref<UserClassValue> shared_class, Decimal value, bool
     // Any base value sends every method call to the native dispatcher (the
     // class has none); the base Dict itself comes with the fields.
     base = Value::boolean(true);
-}
-
-const BigNumRecord* BigNumRecord::unmade(const Value& value) {
-    if (!value.is(Kind::Object))
-        return nullptr;
-    const auto* record = value.as<ObjectValue>();
-    if (!record->fields_pending || typeid(*record) != typeid(BigNumRecord))
-        return nullptr;
-    return static_cast<const BigNumRecord*>(record);
 }
 
 void BigNumRecord::make_pending_fields() {

@@ -35,9 +35,11 @@ public:
     Decimal(const Decimal& other) : m_scale(other.m_scale) {
         mpz_init_set(m_coefficient, other.m_coefficient);
     }
+    // Takes the other's limbs over as GMP's own C++ class does: its
+    // integer is copied as it is and the other's set to a fresh zero.
     Decimal(Decimal&& other) noexcept : m_scale(other.m_scale) {
-        mpz_init(m_coefficient);
-        mpz_swap(m_coefficient, other.m_coefficient);
+        *m_coefficient = *other.m_coefficient;
+        mpz_init(other.m_coefficient);
     }
     Decimal& operator=(Decimal other) noexcept {
         mpz_swap(m_coefficient, other.m_coefficient);
@@ -61,6 +63,12 @@ public:
     Decimal magnitude() const;
 
 private:
+    // Takes the digits of a normal coefficient over, as a move does.
+    Decimal(mpz_ptr taken, int64_t scale) : m_scale(scale) {
+        *m_coefficient = *taken;
+        mpz_init(taken);
+    }
+
     mpz_t m_coefficient;
     int64_t m_scale = 0;
 };
