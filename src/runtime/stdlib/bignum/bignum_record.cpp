@@ -6,6 +6,44 @@
 
 namespace tevo::stdlib::bignum {
 
+namespace {
+
+// Kept per thread, as nothing tells a record's runtime when the record is
+// freed; the runtimes of a thread share them.
+struct FreeRecords {
+    static constexpr size_t kKept = 64;
+    void* kept[kKept];
+    size_t count = 0;
+    // Set once the thread ends: a record freed later goes straight back.
+    bool closed = false;
+
+    ~FreeRecords() {
+        closed = true;
+        while (count > 0)
+            ::operator delete(kept[--count], sizeof(BigNumRecord));
+    }
+};
+
+thread_local FreeRecords t_free_records;
+
+} // namespace
+
+void* BigNumRecord::operator new(size_t size) {
+    FreeRecords& free = t_free_records;
+    if (free.count > 0)
+        return free.kept[--free.count];
+    return ::operator new(size);
+}
+
+void BigNumRecord::operator delete(void* record, size_t size) {
+    FreeRecords& free = t_free_records;
+    if (!free.closed && free.count < FreeRecords::kKept) {
+        free.kept[free.count++] = record;
+        return;
+    }
+    ::operator delete(record, size);
+}
+
 Ref<UserClassValue> BigNumRecord::make_shared_class() {
     auto made = Ref<UserClassValue>::make();
     made->name = Symbol::intern("BigNum");

@@ -25,6 +25,11 @@ public:
     // one's class (ObjectValue::own_class).
     static Ref<UserClassValue> make_shared_class();
 
+    // Records come and go at the pace of the arithmetic: the last few
+    // freed on a thread are kept for the next made there.
+    static void* operator new(size_t size);
+    static void operator delete(void* record, size_t size);
+
     const Decimal& value() const { return m_value; }
     bool is_int() const { return m_is_int; }
 
