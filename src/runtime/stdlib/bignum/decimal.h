@@ -35,12 +35,7 @@ public:
     Decimal(const Decimal& other) : m_scale(other.m_scale) {
         mpz_init_set(m_coefficient, other.m_coefficient);
     }
-    // Takes the other's limbs over as GMP's own C++ class does: its
-    // integer is copied as it is and the other's set to a fresh zero.
-    Decimal(Decimal&& other) noexcept : m_scale(other.m_scale) {
-        *m_coefficient = *other.m_coefficient;
-        mpz_init(other.m_coefficient);
-    }
+    Decimal(Decimal&& other) noexcept : Decimal(other.m_coefficient, other.m_scale) {}
     Decimal& operator=(Decimal other) noexcept {
         mpz_swap(m_coefficient, other.m_coefficient);
         m_scale = other.m_scale;
@@ -63,8 +58,10 @@ public:
     Decimal magnitude() const;
 
 private:
-    // Takes the digits of a normal coefficient over, as a move does.
-    Decimal(mpz_ptr taken, int64_t scale) : m_scale(scale) {
+    // Takes a normal coefficient's limbs over as GMP's own C++ class moves
+    // an integer: the integer is copied as it is, and `taken` set to a
+    // fresh zero.
+    Decimal(mpz_ptr taken, int64_t scale) noexcept : m_scale(scale) {
         *m_coefficient = *taken;
         mpz_init(taken);
     }
