@@ -72,7 +72,7 @@ inline Wide digits_at_most(mpz_srcptr value) {
 // Whether the value's digits and scale stay under a quarter of the limit
 // each. No sum, difference, product or quotient of two such values
 // reaches the limit, so the refusals before the work need not count their
-// digits, which costs more than the work itself on numbers of a few limbs.
+// digits, which on numbers of a few limbs costs as much as the work.
 inline bool far_below_limit(const Decimal& value) {
     return digits_at_most(value.coefficient()) < kMaxDigits / 4 && value.scale() < kMaxDigits / 4;
 }
