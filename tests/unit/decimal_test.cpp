@@ -105,6 +105,15 @@ TEST(DecimalText, TheLongestTextsStillRead) {
     expect_ten_millionth(text_of(divide(read("1"), read("1e9999999"), 100)));
 }
 
+// Integers of ten million digits and one more, too close to the limit
+// for a bound from their length in limbs: their digits are counted.
+TEST(DecimalText, IntegersAtTheLimitAreCountedExactly) {
+    Decimal longest = read("1e9999999");
+    EXPECT_FALSE(check_text_length(longest).is_error());
+    EXPECT_EQ(text_of(add(longest, read("9e9999999"))), "!" + std::string(kTooLarge));
+    EXPECT_EQ(text_of(multiply(longest, read("-10"))), "!" + std::string(kTooLarge));
+}
+
 TEST(DecimalText, ReadsHexadecimalIntegers) {
     const TextCase cases[] = {
         {"ff", "255"},

@@ -16,14 +16,14 @@ namespace {
 
 ReadDecimal zero() {
     static const Decimal value;
-    return ReadDecimal(Value(), value);
+    return ReadDecimal(value);
 }
 
 // A state text read as a decimal: zero when it does not read. The texts
 // of the BigNums made here carry their decimal.
 Result<ReadDecimal> read_value_text(const Value& text) {
     if (const SharedDecimal* known = decimal_behind(text))
-        return ReadDecimal(*known);
+        return ReadDecimal(text, **known);
     std::optional<Decimal> parsed = TRY(read_decimal(text.text()));
     return parsed ? ReadDecimal(std::move(*parsed)) : zero();
 }
@@ -80,14 +80,14 @@ struct SharedBigNumClass {
 
 } // namespace
 
-Result<Value> make_bignum(NativeRuntime& runtime, Decimal value, bool is_int) {
+Result<Value> make_bignum(NativeRuntime& runtime, Decimal&& value, bool is_int) {
     TRY(check_text_length(value));
     return Value::from(Kind::Object, Ref<BigNumRecord>::make(
                                          runtime.library_states().get<SharedBigNumClass>().klass,
                                          std::move(value), is_int));
 }
 
-Result<Value> make_bignum_auto(NativeRuntime& runtime, Decimal value) {
+Result<Value> make_bignum_auto(NativeRuntime& runtime, Decimal&& value) {
     bool is_int = value.is_integer();
     return make_bignum(runtime, std::move(value), is_int);
 }
@@ -110,6 +110,9 @@ Result<Value> state_text(const BigNumState& state) {
 }
 
 Result<ReadDecimal> coerce_other(NativeRuntime& runtime, const Value& other) {
+    // A BigNum is its own plain value, and the arguments hold it.
+    if (const BigNumRecord* record = BigNumRecord::unmade(other))
+        return ReadDecimal(record->value());
     Value plain = TRY(runtime.normalize_value(other));
     if (const BigNumRecord* record = BigNumRecord::unmade(plain))
         return ReadDecimal(plain, record->value());

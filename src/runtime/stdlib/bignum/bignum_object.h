@@ -21,27 +21,27 @@ namespace tevo::stdlib::bignum {
 
 // A BigNum of the value, with the flag as given / as the value is an
 // integer. Fails only when the value's text would be too long.
-Result<Value> make_bignum(NativeRuntime& runtime, Decimal value, bool is_int);
-Result<Value> make_bignum_auto(NativeRuntime& runtime, Decimal value);
+Result<Value> make_bignum(NativeRuntime& runtime, Decimal&& value, bool is_int);
+Result<Value> make_bignum_auto(NativeRuntime& runtime, Decimal&& value);
 
-// A decimal that a method reads: one that a BigNum holds, kept alive by
-// its holder, or one read from text or a Number and held here.
+// A decimal that a method reads: one that a value holds (a BigNum, or a
+// text that carries its decimal), or one read from text or a Number and
+// held here.
 class ReadDecimal {
 public:
-    ReadDecimal(Value holder, const Decimal& held)
-        : m_holder(std::move(holder)), m_borrowed(&held) {}
-    explicit ReadDecimal(SharedDecimal shared) : m_shared(std::move(shared)) {}
-    explicit ReadDecimal(Decimal owned) : m_owned(std::move(owned)) {}
+    // Held by what outlives the read: a constant, or a value among the
+    // method call's arguments, which nothing changes during the call.
+    explicit ReadDecimal(const Decimal& lasting) : m_read(&lasting) {}
+    // Held by a value kept here.
+    ReadDecimal(Value holder, const Decimal& held) : m_holder(std::move(holder)), m_read(&held) {}
+    explicit ReadDecimal(Decimal&& owned) : m_owned(std::move(owned)) {}
 
-    const Decimal& operator*() const {
-        return m_owned ? *m_owned : m_borrowed ? *m_borrowed : *m_shared;
-    }
+    const Decimal& operator*() const { return m_read ? *m_read : *m_owned; }
     const Decimal* operator->() const { return &**this; }
 
 private:
     Value m_holder;
-    const Decimal* m_borrowed = nullptr;
-    SharedDecimal m_shared;
+    const Decimal* m_read = nullptr;
     std::optional<Decimal> m_owned;
 };
 
@@ -65,7 +65,8 @@ Result<Value> state_text(const BigNumState& state);
 
 // The other operand: a BigNum object's `value` field, or any other value
 // as a Number taken exactly ("cannot represent Number as BigNum" for NaN
-// and the infinities).
+// and the infinities). It may borrow from `other`, one of the call's
+// arguments.
 Result<ReadDecimal> coerce_other(NativeRuntime& runtime, const Value& other);
 // The operand of a method: its first argument coerced, zero without one.
 Result<ReadDecimal> first_operand(NativeRuntime& runtime, const Positional& arguments);

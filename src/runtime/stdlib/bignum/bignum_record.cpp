@@ -4,9 +4,45 @@
 #include "runtime/stdlib/bignum/state_names.h"
 #include "runtime/value/records.h"
 
-#include <typeinfo>
-
 namespace tevo::stdlib::bignum {
+
+namespace {
+
+// Kept per thread, as nothing tells a record's runtime when the record is
+// freed; the runtimes of a thread share them.
+struct FreeRecords {
+    static constexpr size_t kKept = 64;
+    void* kept[kKept];
+    size_t count = 0;
+    // Set once the thread ends: a record freed later goes straight back.
+    bool closed = false;
+
+    ~FreeRecords() {
+        closed = true;
+        while (count > 0)
+            ::operator delete(kept[--count], sizeof(BigNumRecord));
+    }
+};
+
+thread_local FreeRecords t_free_records;
+
+} // namespace
+
+void* BigNumRecord::operator new(size_t size) {
+    FreeRecords& free = t_free_records;
+    if (free.count > 0)
+        return free.kept[--free.count];
+    return ::operator new(size);
+}
+
+void BigNumRecord::operator delete(void* record, size_t size) {
+    FreeRecords& free = t_free_records;
+    if (!free.closed && free.count < FreeRecords::kKept) {
+        free.kept[free.count++] = record;
+        return;
+    }
+    ::operator delete(record, size);
+}
 
 Ref<UserClassValue> BigNumRecord::make_shared_class() {
     auto made = Ref<UserClassValue>::make();
@@ -15,7 +51,7 @@ Ref<UserClassValue> BigNumRecord::make_shared_class() {
     return made;
 }
 
-BigNumRecord::BigNumRecord(Ref<UserClassValue> shared_class, Decimal value, bool is_int)
+BigNumRecord::BigNumRecord(Ref<UserClassValue> shared_class, Decimal&& value, bool is_int)
     : m_value(std::move(value)), m_is_int(is_int) {
     klass = std::move(shared_class);
     class_shared = true;
@@ -23,15 +59,6 @@ BigNumRecord::BigNumRecord(Ref<UserClassValue> shared_class, Decimal value, bool
     // Any base value sends every method call to the native dispatcher (the
     // class has none); the base Dict itself comes with the fields.
     base = Value::boolean(true);
-}
-
-const BigNumRecord* BigNumRecord::unmade(const Value& value) {
-    if (!value.is(Kind::Object))
-        return nullptr;
-    const auto* record = value.as<ObjectValue>();
-    if (!record->fields_pending || typeid(*record) != typeid(BigNumRecord))
-        return nullptr;
-    return static_cast<const BigNumRecord*>(record);
 }
 
 void BigNumRecord::make_pending_fields() {

@@ -90,24 +90,22 @@ uint64_t strip_trailing_zeros(mpz_ptr value, uint64_t most) {
 } // namespace
 
 Result<Decimal> Decimal::normalised(mpz_ptr coefficient, int64_t scale) {
-    Decimal result;
     if (mpz_sgn(coefficient) == 0)
-        return result;
+        return Decimal();
     if (scale < 0) {
         Wide shift = -static_cast<Wide>(scale);
         if (detail::exceeds_limit(detail::digits_lower(coefficient) + shift))
             return too_large_error();
+        Decimal result;
         detail::multiply_by_power_of_ten(result.m_coefficient, coefficient,
                                          static_cast<uint64_t>(shift));
         return result;
     }
-    mpz_swap(result.m_coefficient, coefficient);
-    result.m_scale =
-        scale - static_cast<int64_t>(strip_trailing_zeros(result.m_coefficient, scale));
-    if (detail::exceeds_limit(
-            detail::text_digits(detail::digits_lower(result.m_coefficient), result.m_scale)))
+    scale -= static_cast<int64_t>(strip_trailing_zeros(coefficient, scale));
+    if (!detail::surely_within_limit(coefficient, scale) &&
+        detail::exceeds_limit(detail::text_digits(detail::digits_lower(coefficient), scale)))
         return too_large_error();
-    return result;
+    return Decimal(coefficient, scale);
 }
 
 Decimal Decimal::negated() const {

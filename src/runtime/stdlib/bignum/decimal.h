@@ -35,10 +35,7 @@ public:
     Decimal(const Decimal& other) : m_scale(other.m_scale) {
         mpz_init_set(m_coefficient, other.m_coefficient);
     }
-    Decimal(Decimal&& other) noexcept : m_scale(other.m_scale) {
-        mpz_init(m_coefficient);
-        mpz_swap(m_coefficient, other.m_coefficient);
-    }
+    Decimal(Decimal&& other) noexcept : Decimal(other.m_coefficient, other.m_scale) {}
     Decimal& operator=(Decimal other) noexcept {
         mpz_swap(m_coefficient, other.m_coefficient);
         m_scale = other.m_scale;
@@ -61,6 +58,14 @@ public:
     Decimal magnitude() const;
 
 private:
+    // Takes a normal coefficient's limbs over as GMP's own C++ class moves
+    // an integer: the integer is copied as it is, and `taken` set to a
+    // fresh zero.
+    Decimal(mpz_ptr taken, int64_t scale) noexcept : m_scale(scale) {
+        *m_coefficient = *taken;
+        mpz_init(taken);
+    }
+
     mpz_t m_coefficient;
     int64_t m_scale = 0;
 };

@@ -71,11 +71,38 @@ Result<Decimal> add_with_sign(const Decimal& left, const Decimal& right, bool su
         return left;
     if (left.is_zero())
         return subtracting ? right.negated() : right;
-    if (detail::exceeds_limit(sum_text_digits_lower(left, right, right_sign)))
+    if (!detail::far_below_limit(left, right) &&
+        detail::exceeds_limit(sum_text_digits_lower(left, right, right_sign)))
         return too_large_error();
     Integer sum;
     int64_t scale = on_aligned(sum, left, right, subtracting ? mpz_sub : mpz_add);
     return Decimal::normalised(sum, scale);
+}
+
+// The integer digits of a product are at least those of the factors
+// together, less one.
+bool product_exceeds_limit(const Decimal& left, const Decimal& right) {
+    Wide integer_digits = detail::digits_lower(left.coefficient()) - left.scale() +
+                          detail::digits_lower(right.coefficient()) - right.scale() - 1;
+    return detail::exceeds_limit(integer_digits);
+}
+
+// floor(log10(A / B)) of the coefficients lies in [estimate − 2, estimate + 1].
+Wide quotient_estimate(const Decimal& dividend, const Decimal& divisor) {
+    return detail::digits_upper(dividend.coefficient()) -
+           detail::digits_upper(divisor.coefficient());
+}
+
+// The quotient's integer digits, or the zeros after its point, follow
+// from the estimate and the scales: what would pass the limit is refused
+// before dividing.
+bool quotient_exceeds_limit(const Decimal& dividend, const Decimal& divisor) {
+    Wide estimate = quotient_estimate(dividend, divisor);
+    Wide shift = static_cast<Wide>(divisor.scale()) - dividend.scale();
+    Wide exponent_lower = estimate - 1 + shift;
+    Wide exponent_upper = estimate + 2 + shift;
+    return detail::exceeds_limit(exponent_lower) ||
+           (exponent_upper <= 0 && detail::exceeds_limit(1 - exponent_upper));
 }
 
 } // namespace
@@ -118,11 +145,7 @@ Result<Decimal> subtract(const Decimal& left, const Decimal& right) {
 Result<Decimal> multiply(const Decimal& left, const Decimal& right) {
     if (left.is_zero() || right.is_zero())
         return Decimal();
-    // The integer digits of a product are at least those of the factors
-    // together, less one.
-    Wide integer_digits = detail::digits_lower(left.coefficient()) - left.scale() +
-                          detail::digits_lower(right.coefficient()) - right.scale() - 1;
-    if (detail::exceeds_limit(integer_digits))
+    if (!detail::far_below_limit(left, right) && product_exceeds_limit(left, right))
         return too_large_error();
     int64_t scale = TRY(detail::checked_scale(static_cast<Wide>(left.scale()) + right.scale()));
     Integer product;
@@ -139,17 +162,7 @@ Result<Decimal> multiply(const Decimal& left, const Decimal& right) {
 Result<Decimal> divide(const Decimal& dividend, const Decimal& divisor, int significant_digits) {
     if (dividend.is_zero())
         return Decimal();
-    // floor(log10(A / B)) lies in [estimate − 2, estimate + 1].
-    Wide estimate =
-        detail::digits_upper(dividend.coefficient()) - detail::digits_upper(divisor.coefficient());
-    // The quotient's integer digits, or the zeros after its point, follow
-    // from that and the scales: refuse what would pass the limit before
-    // dividing.
-    Wide shift = static_cast<Wide>(divisor.scale()) - dividend.scale();
-    Wide exponent_lower = estimate - 1 + shift;
-    Wide exponent_upper = estimate + 2 + shift;
-    if (detail::exceeds_limit(exponent_lower) ||
-        (exponent_upper <= 0 && detail::exceeds_limit(1 - exponent_upper)))
+    if (!detail::far_below_limit(dividend, divisor) && quotient_exceeds_limit(dividend, divisor))
         return too_large_error();
 
     // A quotient without remainder is whole at once: no digit is appended,
@@ -157,13 +170,15 @@ Result<Decimal> divide(const Decimal& dividend, const Decimal& divisor, int sign
     if (mpz_divisible_p(dividend.coefficient(), divisor.coefficient())) {
         Integer quotient;
         mpz_divexact(quotient, dividend.coefficient(), divisor.coefficient());
-        return Decimal::normalised(quotient, TRY(detail::checked_scale(-shift)));
+        Wide scale = static_cast<Wide>(dividend.scale()) - divisor.scale();
+        return Decimal::normalised(quotient, TRY(detail::checked_scale(scale)));
     }
 
     Integer numerator(dividend.coefficient());
     Integer denominator(divisor.coefficient());
     mpz_abs(numerator, numerator);
     mpz_abs(denominator, denominator);
+    Wide estimate = quotient_estimate(dividend, divisor);
     Wide first_try = std::max<Wide>(0, significant_digits + 1 - estimate);
     Integer quotient, rest;
     detail::multiply_by_power_of_ten(numerator, numerator, static_cast<uint64_t>(first_try));

@@ -62,6 +62,30 @@ inline bool exceeds_limit(Wide digits) {
     return digits > kMaxDigits;
 }
 
+// A count of decimal digits no integer of the value's length in limbs
+// reaches, read without counting its digits.
+inline Wide digits_at_most(mpz_srcptr value) {
+    constexpr Wide kDigitsPerLimb = GMP_NUMB_BITS * 30103 / 100000 + 1;
+    return static_cast<Wide>(mpz_size(value)) * kDigitsPerLimb;
+}
+
+// Whether the value's digits and scale stay under a quarter of the limit
+// each. No sum, difference, product or quotient of two such values
+// reaches the limit, so the refusals before the work need not count their
+// digits, which on numbers of a few limbs costs as much as the work.
+inline bool far_below_limit(const Decimal& value) {
+    return digits_at_most(value.coefficient()) < kMaxDigits / 4 && value.scale() < kMaxDigits / 4;
+}
+inline bool far_below_limit(const Decimal& left, const Decimal& right) {
+    return far_below_limit(left) && far_below_limit(right);
+}
+
+// Whether the canonical text of a normal value with this coefficient and
+// scale is surely within the limit, from the limb count alone.
+inline bool surely_within_limit(mpz_srcptr coefficient, Wide scale) {
+    return !exceeds_limit(text_digits(digits_at_most(coefficient), scale));
+}
+
 // The integer's digits in the base, after a "-" when it is negative.
 std::string integer_text(mpz_srcptr value, int base);
 

@@ -130,10 +130,10 @@ Result<std::optional<Decimal>> read_hex_integer(std::string_view text) {
 }
 
 Result<void> check_text_length(const Decimal& value) {
-    if (value.is_zero())
-        return {};
     mpz_srcptr coefficient = value.coefficient();
     Wide scale = value.scale();
+    if (value.is_zero() || detail::surely_within_limit(coefficient, scale))
+        return {};
     if (detail::exceeds_limit(detail::text_digits(detail::digits_upper(coefficient), scale)) &&
         detail::exceeds_limit(detail::text_digits(detail::exact_digits(coefficient), scale)))
         return too_large_error();

@@ -15,10 +15,14 @@ namespace {
 using Method = Result<Value> (*)(NativeRuntime& runtime, const BigNumState& state,
                                  Positional& arguments);
 
+// The state is read where its Result holds it: every call reads one, and
+// a move out of the Result is not free.
 template <Method M>
 Result<Value> with_state(NativeCall& call) {
-    BigNumState state = TRY(read_state(call));
-    return M(call.runtime, state, call.positional());
+    Result<BigNumState> state = read_state(call);
+    if (state.is_error())
+        return state.release_error();
+    return M(call.runtime, state.value(), call.positional());
 }
 
 // ---- Comparisons ----
@@ -61,11 +65,17 @@ Result<Decimal> checked_remainder(const Decimal& dividend, const Decimal& diviso
     return remainder(dividend, divisor);
 }
 
-// Every exact result says by itself whether it is an integer.
+// Every exact result says by itself whether it is an integer. The operand
+// and the result stay in their Results, as the state does.
 template <Operation Op>
 Result<Value> exact(NativeRuntime& runtime, const BigNumState& state, Positional& arguments) {
-    ReadDecimal other = TRY(first_operand(runtime, arguments));
-    return make_bignum_auto(runtime, TRY(Op(*state.value, *other)));
+    Result<ReadDecimal> other = first_operand(runtime, arguments);
+    if (other.is_error())
+        return other.release_error();
+    Result<Decimal> result = Op(*state.value, *other.value());
+    if (result.is_error())
+        return result.release_error();
+    return make_bignum_auto(runtime, std::move(result.value()));
 }
 
 Result<Value> babs(NativeRuntime& runtime, const BigNumState& state, Positional&) {

@@ -31,8 +31,11 @@ public:
         m_slots.push_back({key_of<State>(), per_run<State>(), made});
         return made;
     }
+    // Without a holder, the state is found without touching its count.
     template <typename State>
     State& get() {
+        if (State* found = find<State>())
+            return *found;
         return *shared<State>();
     }
 
