@@ -36,13 +36,29 @@ Result<void> TaskRuntime::check_worker_cancelled() {
     return {};
 }
 
+namespace tasks {
+
+std::optional<TevoCoreError> await_fails_at_once(TaskRuntime& runtime) {
+    const TaskScheduler& scheduler = runtime.task_scheduler();
+    if (const TaskBody* body = scheduler.current_body) {
+        if (body->unwinding)
+            return body->unwinding_error();
+        return std::nullopt;
+    }
+    if (scheduler.executor.running())
+        return TevoCoreError::runtime("await cannot wait while the task executor is running");
+    return std::nullopt;
+}
+
+} // namespace tasks
+
 Result<Value> TaskRuntime::await_task(Ref<TaskState> task) {
     tasks::TaskScheduler& scheduler = task_scheduler();
     if (tasks::TaskBody* body = scheduler.current_body)
         return tasks::await_in_body(*this, *body, std::move(task));
+    if (std::optional<TevoCoreError> failure = tasks::await_fails_at_once(*this))
+        return std::move(*failure);
     tasks::Executor& executor = scheduler.executor;
-    if (executor.running())
-        return TevoCoreError::runtime("await cannot wait while the task executor is running");
     auto waiter = Ref<tasks::LoopWaiter>::make();
     int idle_turns = 0;
     for (;;) {
