@@ -28,15 +28,18 @@ Result<Value> run_in_place(TaskRuntime& runtime, TaskState* polled, DynamicScope
                            FunctionRef<Result<Value>()> call) {
     TaskRuntimeState& state = runtime.task_state();
     DynamicScope& properties = state.special_props;
-    size_t base = properties.put_back(denials);
+    bool denied = denials.layers > 0;
+    size_t base = denied ? properties.put_back(denials) : 0;
     std::vector<TaskState*>& polling = state.tasks.polling_stack;
     polling.push_back(polled);
     // A body catches a failed allocation as its own error: so does this.
     Result<Value> result = allocation_failure_as_error([&] { return call(); });
     if (auto entry = std::find(polling.rbegin(), polling.rend(), polled); entry != polling.rend())
         polling.erase(std::next(entry).base());
-    DynamicScope::Saved opened;
-    properties.take_above(base, opened);
+    if (denied) {
+        DynamicScope::Saved opened;
+        properties.take_above(base, opened);
+    }
     return result;
 }
 
@@ -44,7 +47,7 @@ Result<Value> run_in_place(TaskRuntime& runtime, TaskState* polled, DynamicScope
 
 bool may_await_in_place(TaskRuntime& runtime, const TaskState& task) {
     return task.kind == TaskKind::AsyncCall && !task.body && !task.settled() && task.held_once() &&
-           !await_fails_at_once(runtime);
+           !await_fails_at_once(runtime.task_scheduler());
 }
 
 Result<Value> await_in_place(TaskRuntime& runtime, Ref<TaskState> task) {
@@ -53,9 +56,10 @@ Result<Value> await_in_place(TaskRuntime& runtime, Ref<TaskState> task) {
     Result<Value> result = run_in_place(runtime, task.get(), task->denials,
                                         [&] { return run_async_call(runtime, *task); });
     // A body cancelled meanwhile fails this await as any of its awaits.
-    if (std::optional<TevoCoreError> failure = await_fails_at_once(runtime))
-        return std::move(*failure);
-    settle(runtime.task_scheduler(), *task,
+    TaskScheduler& scheduler = runtime.task_scheduler();
+    if (await_fails_at_once(scheduler))
+        return await_failure_at_once(scheduler);
+    settle(scheduler, *task,
            result.is_error() ? rejection_of(result.error())
                              : TaskOutcome::fulfilled(std::move(result.value())));
     return runtime.task_result(*task);
@@ -65,16 +69,17 @@ Result<Value> await_in_place(TaskRuntime& runtime, Ref<TaskState> task) {
 
 namespace tevo {
 
-Result<Value> TaskRuntime::await_call_in_place(DynamicScope::Saved denials,
+Result<Value> TaskRuntime::await_call_in_place(DynamicScope::Saved& denials,
                                                FunctionRef<Result<Value>()> run) {
     // Where an await fails at once, it fails as it always does.
-    if (std::optional<TevoCoreError> failure = tasks::await_fails_at_once(*this))
-        return std::move(*failure);
+    tasks::TaskScheduler& scheduler = task_scheduler();
+    if (tasks::await_fails_at_once(scheduler))
+        return tasks::await_failure_at_once(scheduler);
     TRY(check_worker_cancelled());
     Result<Value> result = tasks::run_in_place(*this, nullptr, denials, run);
-    if (std::optional<TevoCoreError> failure = tasks::await_fails_at_once(*this))
-        return std::move(*failure);
-    if (result.is_error())
+    if (tasks::await_fails_at_once(scheduler))
+        return tasks::await_failure_at_once(scheduler);
+    if (result.is_error()) [[unlikely]]
         return tasks::result_of(tasks::rejection_of(result.error()));
     return result;
 }

@@ -38,16 +38,10 @@ Result<void> TaskRuntime::check_worker_cancelled() {
 
 namespace tasks {
 
-std::optional<TevoCoreError> await_fails_at_once(TaskRuntime& runtime) {
-    const TaskScheduler& scheduler = runtime.task_scheduler();
-    if (const TaskBody* body = scheduler.current_body) {
-        if (body->unwinding)
-            return body->unwinding_error();
-        return std::nullopt;
-    }
-    if (scheduler.executor.running())
-        return TevoCoreError::runtime("await cannot wait while the task executor is running");
-    return std::nullopt;
+TevoCoreError await_failure_at_once(const TaskScheduler& scheduler) {
+    if (const TaskBody* body = scheduler.current_body)
+        return body->unwinding_error();
+    return TevoCoreError::runtime("await cannot wait while the task executor is running");
 }
 
 } // namespace tasks
@@ -56,8 +50,8 @@ Result<Value> TaskRuntime::await_task(Ref<TaskState> task) {
     tasks::TaskScheduler& scheduler = task_scheduler();
     if (tasks::TaskBody* body = scheduler.current_body)
         return tasks::await_in_body(*this, *body, std::move(task));
-    if (std::optional<TevoCoreError> failure = tasks::await_fails_at_once(*this))
-        return std::move(*failure);
+    if (tasks::await_fails_at_once(scheduler))
+        return tasks::await_failure_at_once(scheduler);
     tasks::Executor& executor = scheduler.executor;
     auto waiter = Ref<tasks::LoopWaiter>::make();
     int idle_turns = 0;

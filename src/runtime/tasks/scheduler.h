@@ -119,9 +119,14 @@ Result<Value> await_in_body(TaskRuntime& runtime, TaskBody& body, Ref<TaskState>
 // is running), every await failing with `text`.
 void unwind_body(TaskRuntime& runtime, TaskBody& body, std::string reason);
 
-// Why an await made now fails before it looks at what it awaits: inside a
-// body being unwound, or outside every body while the executor runs.
-std::optional<TevoCoreError> await_fails_at_once(TaskRuntime& runtime);
+// Whether an await made now fails before it looks at what it awaits:
+// inside a body being unwound, or outside every body while the executor
+// runs; and the error it fails with.
+inline bool await_fails_at_once(const TaskScheduler& scheduler) {
+    return scheduler.current_body ? scheduler.current_body->unwinding
+                                  : scheduler.executor.running();
+}
+TevoCoreError await_failure_at_once(const TaskScheduler& scheduler);
 
 // Awaited calls run in place (awaited_in_place.cpp).
 // Whether an await of the task may run its call on the awaiter's stack.

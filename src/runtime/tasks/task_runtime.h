@@ -106,7 +106,7 @@ public:
     // An await of an async function's call that the await itself makes,
     // with no task made: `run`, the function's body run as a plain call,
     // runs as the task's call would (see awaited_in_place.cpp).
-    Result<Value> await_call_in_place(DynamicScope::Saved denials,
+    Result<Value> await_call_in_place(DynamicScope::Saved& denials,
                                       FunctionRef<Result<Value>()> run);
     Result<Value> await_task(Ref<TaskState> task);
     TaskDeadline next_task_deadline(const TaskState& task);

@@ -634,12 +634,13 @@ Result<Value> run_awaited_body(EvalRuntime& runtime, const FunctionValue& functi
             }
         }
         put_number(values[count], static_cast<double>(count)); // `__argc__`
-        denials = runtime.eval_state().special_props.denials_in_force();
+        const DynamicScope& properties = runtime.eval_state().special_props;
+        if (!properties.empty()) [[unlikely]]
+            denials = properties.denials_in_force();
         TRY(await_block_ended(runtime));
     }
-    return runtime.eval_hooks().await_call_in_place(std::move(denials), [&] {
-        return run_awaited_body(runtime, function, body, slots, count);
-    });
+    return runtime.eval_hooks().await_call_in_place(
+        denials, [&] { return run_awaited_body(runtime, function, body, slots, count); });
 }
 
 // `name := right` on a local not in a slot that takes it.
