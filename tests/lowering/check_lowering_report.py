@@ -30,8 +30,11 @@ function tally(n) {
     let p := new Point(x: n, y: 2);
     total + p.manhattan(p) + p.norm()
 }
+async function halve(v) { v / 2 }
+async function halves(v) { await { halve(v) } + await { halve(v + 2) } }
 say keywords(2.5);
 say tally(10);
+say await { halves(4) };
 '''
 
 # A body the tree walker runs whole, and one with one of its nodes walked.

@@ -82,6 +82,12 @@ public:
     virtual Result<Value> call_async_function(const Ref<FunctionValue>& function,
                                               CallArguments&& arguments) = 0;
     virtual Result<Value> await_value(Value value) = 0;
+    // An await of an async function's call that the await itself makes,
+    // the call's task never made: `run` runs the function's body as a plain
+    // call where the await would run the task, under `denials` (those in
+    // force where the call was made), and the await gives what it would.
+    virtual Result<Value> await_call_in_place(DynamicScope::Saved& denials,
+                                              FunctionRef<Result<Value>()> run) = 0;
     virtual Value spawn_block(const ast::BlockStatement* block, const EnvRef& scope) = 0;
     virtual Value make_channel() = 0;
     virtual Value make_cancellation_source() = 0;

@@ -23,6 +23,11 @@ Result<Value> RuntimeEvalHooks::await_value(Value value) {
     return Runtime::unowned(m_inner).await_value(std::move(value));
 }
 
+Result<Value> RuntimeEvalHooks::await_call_in_place(DynamicScope::Saved& denials,
+                                                    FunctionRef<Result<Value>()> run) {
+    return Runtime::unowned(m_inner).await_call_in_place(denials, run);
+}
+
 Value RuntimeEvalHooks::spawn_block(const ast::BlockStatement* block, const EnvRef& scope) {
     return Runtime::unowned(m_inner).spawn_block(block, scope);
 }

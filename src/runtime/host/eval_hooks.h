@@ -14,6 +14,8 @@ public:
     Result<Value> call_async_function(const Ref<FunctionValue>& function,
                                       CallArguments&& arguments) override;
     Result<Value> await_value(Value value) override;
+    Result<Value> await_call_in_place(DynamicScope::Saved& denials,
+                                      FunctionRef<Result<Value>()> run) override;
     Value spawn_block(const ast::BlockStatement* block, const EnvRef& scope) override;
     Value make_channel() override;
     Value make_cancellation_source() override;

@@ -36,13 +36,23 @@ Result<void> TaskRuntime::check_worker_cancelled() {
     return {};
 }
 
+namespace tasks {
+
+TevoCoreError await_failure_at_once(const TaskScheduler& scheduler) {
+    if (const TaskBody* body = scheduler.current_body)
+        return body->unwinding_error();
+    return TevoCoreError::runtime("await cannot wait while the task executor is running");
+}
+
+} // namespace tasks
+
 Result<Value> TaskRuntime::await_task(Ref<TaskState> task) {
     tasks::TaskScheduler& scheduler = task_scheduler();
     if (tasks::TaskBody* body = scheduler.current_body)
         return tasks::await_in_body(*this, *body, std::move(task));
+    if (tasks::await_fails_at_once(scheduler))
+        return tasks::await_failure_at_once(scheduler);
     tasks::Executor& executor = scheduler.executor;
-    if (executor.running())
-        return TevoCoreError::runtime("await cannot wait while the task executor is running");
     auto waiter = Ref<tasks::LoopWaiter>::make();
     int idle_turns = 0;
     for (;;) {

@@ -21,6 +21,17 @@ TaskOutcome rejection_of(const TevoCoreError& error) {
     return TaskOutcome::rejected(error.display());
 }
 
+Result<Value> result_of(const TaskOutcome& outcome) {
+    switch (outcome.kind) {
+    case TaskOutcome::Kind::Fulfilled: return outcome.value;
+    case TaskOutcome::Kind::Rejected:
+        return TevoCoreError::thrown_as(outcome.text, outcome.exception_class);
+    case TaskOutcome::Kind::Cancelled:
+        return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, outcome.text);
+    }
+    return Value();
+}
+
 } // namespace tasks
 
 namespace {
@@ -190,15 +201,7 @@ std::optional<TaskOutcome> TaskRuntime::task_outcome_value(const TaskState& task
 Result<Value> TaskRuntime::task_result(const TaskState& task) {
     if (!task.outcome)
         return TevoCoreError::runtime("task is not complete");
-    const TaskOutcome& outcome = *task.outcome;
-    switch (outcome.kind) {
-    case TaskOutcome::Kind::Fulfilled: return outcome.value;
-    case TaskOutcome::Kind::Rejected:
-        return TevoCoreError::thrown_as(outcome.text, outcome.exception_class);
-    case TaskOutcome::Kind::Cancelled:
-        return TevoCoreError::thrown_exception(ExceptionClass::Cancelled, outcome.text);
-    }
-    return Value();
+    return tasks::result_of(*task.outcome);
 }
 
 } // namespace tevo

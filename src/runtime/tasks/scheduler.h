@@ -4,11 +4,13 @@
 // the stacks of task polls and of async bodies run in place, the bodies on
 // fibers, and the executor.
 
+#include "common/result.h"
 #include "runtime/executor/executor.h"
 #include "runtime/executor/fiber.h"
 #include "runtime/executor/task_state.h"
 #include "runtime/tasks/execution_segment.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,8 @@ void settle(TaskScheduler& scheduler, TaskState& task, TaskOutcome outcome);
 // The outcome of a task whose work failed: a thrown error keeps its text,
 // any other error its display text.
 TaskOutcome rejection_of(const TevoCoreError& error);
+// What an await of a task with this outcome gives.
+Result<Value> result_of(const TaskOutcome& outcome);
 
 // Task bodies on fibers (task_bodies.cpp).
 // Runs the function of an async call on the stack it is called on.
@@ -114,6 +118,15 @@ Result<Value> await_in_body(TaskRuntime& runtime, TaskBody& body, Ref<TaskState>
 // Makes a body leave by its error paths now (or at its next await when it
 // is running), every await failing with `text`.
 void unwind_body(TaskRuntime& runtime, TaskBody& body, std::string reason);
+
+// Whether an await made now fails before it looks at what it awaits:
+// inside a body being unwound, or outside every body while the executor
+// runs; and the error it fails with.
+inline bool await_fails_at_once(const TaskScheduler& scheduler) {
+    return scheduler.current_body ? scheduler.current_body->unwinding
+                                  : scheduler.executor.running();
+}
+TevoCoreError await_failure_at_once(const TaskScheduler& scheduler);
 
 // Awaited calls run in place (awaited_in_place.cpp).
 // Whether an await of the task may run its call on the awaiter's stack.

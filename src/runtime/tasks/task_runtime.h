@@ -14,9 +14,11 @@
 // TaskRuntime is the base of a `Runtime` (a library's native operation
 // takes it back as one with `Runtime::of`).
 
+#include "common/function_ref.h"
 #include "common/result.h"
 #include "front/ast.h"
 #include "runtime/eval/eval_runtime.h"
+#include "runtime/executor/dynamic_scope.h"
 #include "runtime/executor/task_clock.h"
 #include "runtime/executor/task_state.h"
 #include "runtime/tasks/scheduler.h"
@@ -101,6 +103,11 @@ public:
     // One non-blocking step of the task; true when it has settled.
     Result<bool> poll_task(TaskState& task);
     Result<Value> await_value(Value value);
+    // An await of an async function's call that the await itself makes,
+    // with no task made: `run`, the function's body run as a plain call,
+    // runs as the task's call would (see awaited_in_place.cpp).
+    Result<Value> await_call_in_place(DynamicScope::Saved& denials,
+                                      FunctionRef<Result<Value>()> run);
     Result<Value> await_task(Ref<TaskState> task);
     TaskDeadline next_task_deadline(const TaskState& task);
     Result<void> check_worker_cancelled();

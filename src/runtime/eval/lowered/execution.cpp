@@ -575,6 +575,74 @@ Result<void> call_into(const Expr& node, EvalRuntime& runtime, Frame& frame, Val
     return {};
 }
 
+// The lowered body of an async function that an await making its call
+// runs itself: a plain function's block body (only an expression body runs
+// at once when called from within itself, so this call is always a task)
+// that takes one argument per parameter straight into slots on the stack.
+const LoweredBody* awaited_body(EvalRuntime& runtime, const FunctionValue& function, size_t count) {
+    if (!function.is_async || function.method || function.body->kind != FunctionBody::Kind::Block)
+        [[unlikely]]
+        return nullptr;
+    const LoweredBody* body = body_run_here(runtime, function, false, count);
+    return body && body->called_directly && body->slot_frame ? body : nullptr;
+}
+
+// The end of an await's block, as the tree walker's do block ends it: the
+// deferred clean-up runs when it has work.
+Result<void> await_block_ended(EvalRuntime& runtime) {
+    if (runtime.deferred_cleanup_due()) [[unlikely]]
+        TRY(runtime.run_deferred_cleanup());
+    return {};
+}
+
+// The body of an awaited call, its arguments in `slots`, run as the call's
+// task would run it: its return type checked only where it returns a
+// value, its arguments let go as the call ends.
+Result<Value> run_awaited_body(EvalRuntime& runtime, const FunctionValue& function,
+                               const LoweredBody& body, Slots& slots, size_t count) {
+    auto run = [&]() -> Result<Value> {
+        if (stack_nearly_exhausted()) [[unlikely]]
+            return TevoCoreError::stack_exhausted();
+        Frame callee(slots.data(), static_cast<uint32_t>(count + 1), body, function.env);
+        Value result;
+        TRY(run_framed<PlainCallFrame>(runtime, function, function.method, body, callee, false,
+                                       result));
+        return result;
+    };
+    Result<Value> result = run();
+    slots.clear();
+    return result;
+}
+
+// `await { f(...) }` of an async function whose body awaited_body gives:
+// the arguments made into the body's slots in the await block's layer,
+// where the call would make its task (which would take the denials in
+// force there), and the body run where the await would run that task.
+[[gnu::noinline]] Result<Value> await_body(const Expr& node, EvalRuntime& runtime, Frame& frame,
+                                           const FunctionValue& function, const LoweredBody& body) {
+    size_t count = node.arguments.size();
+    Slots slots(body.slot_count, count + 1);
+    Value* values = slots.data();
+    DynamicScope::Saved denials;
+    {
+        SpecialPropsLayer layer(runtime);
+        for (size_t i = 0; i < count; ++i) {
+            Result<void> made = argument_into(node.arguments[i], runtime, frame, values[i]);
+            if (made.is_error()) [[unlikely]] {
+                slots.fill(i, count + 1);
+                return made.release_error();
+            }
+        }
+        put_number(values[count], static_cast<double>(count)); // `__argc__`
+        const DynamicScope& properties = runtime.eval_state().special_props;
+        if (!properties.empty()) [[unlikely]]
+            denials = properties.denials_in_force();
+        TRY(await_block_ended(runtime));
+    }
+    return runtime.eval_hooks().await_call_in_place(
+        denials, [&] { return run_awaited_body(runtime, function, body, slots, count); });
+}
+
 // `name := right` on a local not in a slot that takes it.
 Result<Value> assign_local_given(const Expr& node, EvalRuntime& runtime, Frame& frame,
                                  Value right) {
@@ -893,6 +961,26 @@ Result<Value> call(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     Value result;
     TRY(call_into(node, runtime, frame, result));
     return result;
+}
+
+// `await { f(...) }`: the call made in the await block's dynamic-scope
+// layer, then awaited. The call of an async function whose task would run
+// in place makes no task (await_body).
+Result<Value> await_call(const Expr& node, EvalRuntime& runtime, Frame& frame) {
+    const Value* place = callee_in_place(node.first, frame);
+    if (place && place->is(Kind::Function)) [[likely]] {
+        Ref<FunctionValue> function = place->ref<FunctionValue>();
+        if (const LoweredBody* body = awaited_body(runtime, *function, node.arguments.size()))
+            [[likely]]
+            return await_body(node, runtime, frame, *function, *body);
+    }
+    Value awaited;
+    {
+        SpecialPropsLayer layer(runtime);
+        TRY(call_into(node, runtime, frame, awaited));
+        TRY(await_block_ended(runtime));
+    }
+    return runtime.eval_hooks().await_value(std::move(awaited));
 }
 
 // `name op= value` as a statement on a local: nothing is made of the

@@ -266,6 +266,11 @@ public:
         for (size_t i = first; i < end; ++i)
             new (&m_storage[i * sizeof(Value)]) Value();
     }
+    // The values let go now, in the destructor's order.
+    void clear() {
+        for (size_t i = m_count; i-- > 0;)
+            data()[i] = Value();
+    }
 
 private:
     size_t m_count;

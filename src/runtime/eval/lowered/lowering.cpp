@@ -359,6 +359,7 @@ public:
         case ExprKind::Lambda:
         case ExprKind::FunctionExpression: return &make(Op::Closure, source);
         case ExprKind::DoExpression: return do_block(as<DoExpression>(source));
+        case ExprKind::AwaitExpression: return await_call(as<AwaitExpression>(source));
         case ExprKind::MemberAccess: {
             Expr* node = with_operands(Op::Member, source, as<MemberAccess>(source)->object);
             if (node)
@@ -837,6 +838,35 @@ private:
             named |= argument.kind == CallArgument::Kind::Named;
         Op op = method ? Op::MethodCall : named ? Op::CallNamed : Op::Call;
         return with_arguments(op, source, callee, source->arguments);
+    }
+
+    // `await { f(...) }`, the common form: a call of a value with
+    // positional arguments, alone in a block that opens no scope, lowered
+    // as a call site and awaited there (await_call). Any other await block
+    // is the tree walker's.
+    const Expr* await_call(const AwaitExpression* source) {
+        const Call* call = awaited_call(source->body);
+        if (!call)
+            return tree_walked(source);
+        const Expr* callee = expression(call->callee);
+        if (!callee)
+            return nullptr;
+        return with_arguments(Op::AwaitCall, source, callee, call->arguments);
+    }
+
+    static const Call* awaited_call(const BlockStatement* block) {
+        if (block->needs_lexical_scope || block->statements.size() != 1 ||
+            !is<ExpressionStatement>(block->statements[0]))
+            return nullptr;
+        const ast::Expr* awaited = as<ExpressionStatement>(block->statements[0])->expression;
+        if (!is<Call>(awaited) || is<MemberAccess>(as<Call>(awaited)->callee))
+            return nullptr;
+        const Call* call = as<Call>(awaited);
+        bool positional = std::all_of(call->arguments.begin(), call->arguments.end(),
+                                      [](const CallArgument& argument) {
+                                          return argument.kind == CallArgument::Kind::Positional;
+                                      });
+        return positional ? call : nullptr;
     }
 
     static bool by_written_names(List<CallArgument> arguments) {

@@ -314,6 +314,7 @@ Result<Value> assign_entry_from_get(const Expr&, EvalRuntime&, Frame&);
 Result<Value> assign_entry_from_own_get(const Expr&, EvalRuntime&, Frame&);
 Result<Value> step_element(const Expr&, EvalRuntime&, Frame&);
 Result<Value> call(const Expr&, EvalRuntime&, Frame&);
+Result<Value> await_call(const Expr&, EvalRuntime&, Frame&);
 // strings.cpp
 Result<Value> concat(const Expr&, EvalRuntime&, Frame&);
 Result<Value> text_order(const Expr&, EvalRuntime&, Frame&);

@@ -80,6 +80,7 @@ constexpr std::array<OpRow, kOpCount> kOps = {{
     {Op::AssignEntryFromOwnGet,   "assign entry from own get", operations::assign_entry_from_own_get, kOperands,             NumberAt::Nowhere,  Readers::None},
     {Op::StepElement,             "step element",              operations::step_element,              kStep,                 NumberAt::Nowhere,  Readers::None},
     {Op::Call,                    "call",                      operations::call,                      kFirst | kArguments,   NumberAt::Nowhere,  Readers::None},
+    {Op::AwaitCall,               "await call",                operations::await_call,                kFirst | kArguments,   NumberAt::Nowhere,  Readers::None},
     {Op::CallNamed,               "call named",                operations::call_named,                kFirst | kArguments,   NumberAt::Nowhere,  Readers::None},
     {Op::MethodCall,              "method call",               operations::method_call,               kFirst | kArguments | kArgumentsOnlyRead | kArrayMethod, NumberAt::Nowhere, Readers::Length},
     {Op::Construct,               "construct",                 operations::construct,                 kFirst | kArguments,   NumberAt::Nowhere,  Readers::None},

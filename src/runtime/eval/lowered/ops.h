@@ -82,6 +82,7 @@ enum class Op : uint8_t {
     StepElement,
     // Calls.
     Call,
+    AwaitCall, // `await { f(...) }`, the callee `first`
     CallNamed,
     MethodCall,
     Construct,
