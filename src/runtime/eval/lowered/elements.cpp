@@ -118,12 +118,6 @@ position_at_hand(const Expr& index, const Value& array, Frame& frame) {
 // The value an Array at hand holds at an index that runs nothing (below).
 const Value* element_held_at_hand(const Expr& element, Frame& frame);
 
-// The value a free name holds where it was found before.
-[[gnu::always_inline]] inline const Value* free_value_at_hand(const Expr& name, Frame& frame) {
-    const Binding* binding = free_binding_where_found(name, frame);
-    return binding ? &binding->value : nullptr;
-}
-
 // The Array a target's container designates when finding it runs nothing
 // (a local in its slot, a free name where it was found before, or an
 // element of such an Array at a number at hand) and it lives in a shared
@@ -131,11 +125,8 @@ const Value* element_held_at_hand(const Expr& element, Frame& frame);
 // variable and an element hold an Array). Null for anything else, which
 // the general way takes.
 [[gnu::always_inline]] inline Value* array_at_hand(const Expr& container, Frame& frame) {
-    const Value* held = container.op == Op::Local && frame.slots ? &frame.slots[container.slot]
-                        : container.op == Op::Index    ? element_held_at_hand(container, frame)
-                        : container.op == Op::FreeName ? free_value_at_hand(container, frame)
-                                                       : nullptr;
-    return array_in_cell(held);
+    return array_in_cell(container.op == Op::Index ? element_held_at_hand(container, frame)
+                                                   : name_value_at_hand(container, frame));
 }
 
 [[gnu::always_inline]] inline const Value* element_held(const Expr& element, Frame& frame) {
@@ -252,7 +243,7 @@ Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     if (node.first->op == Op::Local && frame.slots)
         held = &frame.slots[node.first->slot];
     else if (node.first->op == Op::FreeName)
-        held = free_value_at_hand(*node.first, frame);
+        held = name_value_at_hand(*node.first, frame);
     if (held && number_running_nothing(*node.second, frame, at_hand)) {
         const Value& container = held->is(Kind::Cell) ? cell_content(*held) : *held;
         int64_t position = runtime::position_of(at_hand);

@@ -898,7 +898,7 @@ private:
         Expr& node = make(op, source);
         node.first = first;
         node.arguments = std::move(arguments);
-        if (op == Op::MethodCall && first->op == Op::Local)
+        if (op == Op::MethodCall && (first->op == Op::Local || first->op == Op::FreeName))
             node.array_method = array_method(as<MemberAccess>(as<Call>(source)->callee)->member);
         if (op == Op::ConstructByNames)
             node.construction_site = &m_body.construction_sites.emplace_back();

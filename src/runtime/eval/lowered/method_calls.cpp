@@ -307,17 +307,17 @@ const Value* read_once_place(const Expr& node, Frame& frame) {
 }
 
 // `push`, `pop` and `length` of an Array that a local holds in its slot,
-// in a shared cell, once the arguments are evaluated: done on the Array
-// where it is, by the Array's own push, pop and length, with the variable
-// left as it is, when no argument is an alias to follow or the cell
-// itself. None for any other call, which goes the general way.
+// or a free name where it was found before, in a shared cell, once the
+// arguments are evaluated: done on the Array where it is, by the Array's
+// own push, pop and length, with the variable left as it is, when no
+// argument is an alias to follow or the cell itself. None for any other
+// call, which goes the general way.
 std::optional<Value> array_method_in_place(const Expr& node, Frame& frame,
                                            ArgumentValues& arguments) {
-    if (!frame.slots)
+    const Value* place = name_value_at_hand(*node.first, frame);
+    if (!place || !place->is(Kind::Cell) || !cell_content(*place).is(Kind::Array))
         return std::nullopt;
-    const Value& held = frame.slots[node.first->slot];
-    if (!held.is(Kind::Cell) || !cell_content(held).is(Kind::Array))
-        return std::nullopt;
+    const Value& held = *place;
     Value& array = cell_content(held);
     if (node.array_method == Expr::ArrayMethod::Push) {
         for (const Value& argument : arguments.values())

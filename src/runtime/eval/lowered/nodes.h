@@ -106,7 +106,7 @@ struct Expr {
     // A method call on a variable whose arguments are number literals and
     // locals, which may read the variable once (see read_once_place).
     bool arguments_only_read = false;
-    // A method call on a local that an Array's own method may answer where
+    // A method call on a local or a free name that an Array's own method may answer where
     // the Array is held (method_calls.cpp).
     enum class ArrayMethod : uint8_t { None, Push, Pop, Length };
     ArrayMethod array_method = ArrayMethod::None;
@@ -433,6 +433,19 @@ Result<Value> assign_entry_under(const Expr& node, EvalRuntime& runtime, Frame& 
 // A free name's binding where it was found last time, in the scope the
 // resolver placed it in; null when it is not there (execution.cpp).
 const Binding* free_binding_where_found(const Expr& node, Frame& frame);
+
+// What a name holds where finding it runs nothing: a local in its slot, a
+// free name where it was found before; null for any other node, and when
+// it is not there.
+[[gnu::always_inline]] inline const Value* name_value_at_hand(const Expr& name, Frame& frame) {
+    if (name.op == Op::Local)
+        return frame.slots ? &frame.slots[name.slot] : nullptr;
+    if (name.op == Op::FreeName) {
+        const Binding* binding = free_binding_where_found(name, frame);
+        return binding ? &binding->value : nullptr;
+    }
+    return nullptr;
+}
 
 // The binding of a captured name, where lowering placed it; null when it
 // is not there (captured_names.cpp).

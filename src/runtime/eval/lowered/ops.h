@@ -160,7 +160,7 @@ enum class Readers : uint8_t {
     Bits,  // a bitwise operator or a shift
     Negation,
     Element, // an element of an Array a local or a free name holds, read where it is held
-    Length,  // `name.length()` of an Array a local holds
+    Length,  // `name.length()` of an Array a local or a free name holds
 };
 
 std::string_view name_of(Op op);

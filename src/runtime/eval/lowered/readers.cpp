@@ -246,15 +246,14 @@ TruthReader chain_reader(const Expr& node) {
     return node.binary_op == BinaryOp::And ? chain_truth<false> : nullptr;
 }
 
-// `name.length()` on an Array a local holds in its slot (in its shared
-// cell), which the call answers there.
-bool length_of_local(const Expr& node, Frame& frame, double& number) {
-    if (!frame.slots) [[unlikely]]
+// `name.length()` on an Array a local holds in its slot, or a free name
+// where it was found before (in its shared cell), which the call answers
+// there.
+bool length_at_hand(const Expr& node, Frame& frame, double& number) {
+    const Value* held = name_value_at_hand(*node.first, frame);
+    if (!held || !held->is(Kind::Cell) || !cell_content(*held).is(Kind::Array)) [[unlikely]]
         return false;
-    const Value& held = frame.slots[node.first->slot];
-    if (!held.is(Kind::Cell) || !cell_content(held).is(Kind::Array)) [[unlikely]]
-        return false;
-    number = static_cast<double>(collection::element_count(cell_content(held)));
+    number = static_cast<double>(collection::element_count(cell_content(*held)));
     return true;
 }
 
@@ -275,7 +274,7 @@ void choose_readers(Expr& node) {
         break;
     case Readers::Length:
         if (node.array_method == Expr::ArrayMethod::Length && node.arguments.empty())
-            node.read_number = length_of_local;
+            node.read_number = length_at_hand;
         break;
     }
 }
