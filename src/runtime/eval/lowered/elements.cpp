@@ -257,7 +257,7 @@ Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
         const Value& container = held->is(Kind::Cell) ? cell_content(*held) : *held;
         int64_t position = runtime::position_of(at_hand);
         if (container.is(Kind::Array)) [[likely]] {
-            const std::vector<Value>& items = array_items(container);
+            const ArrayItems& items = array_items(container);
             if (position >= 0 && static_cast<uint64_t>(position) < items.size()) [[likely]]
                 return items[static_cast<size_t>(position)];
         }

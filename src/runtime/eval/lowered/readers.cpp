@@ -97,7 +97,7 @@ bool element_of_local(const Expr& node, Frame& frame, double& number) {
     double at;
     if (!array.is(Kind::Array) || !operand_number<index>(*node.second, frame, at)) [[unlikely]]
         return false;
-    const std::vector<Value>& items = array_items(array);
+    const ArrayItems& items = array_items(array);
     int64_t position = runtime::position_of(at);
     if (position < 0 || static_cast<uint64_t>(position) >= items.size()) [[unlikely]]
         return false;
