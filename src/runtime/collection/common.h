@@ -67,7 +67,9 @@ Result<Value> collection_get(std::span<const Value> items, std::span<const Value
 // `weak`, reference-counted values are held weakly. An argument the method
 // stores and reads no more is given up (moved in), so that a collection
 // made for the call is not copied on its way into its cell.
-Value stored_arg(Value value, bool weak);
+inline Value stored_arg(Value value, bool weak) {
+    return Value::stored_with_weak_policy(std::move(value), weak);
+}
 // The first of each group of strictly equal elements, in order.
 std::vector<Value> unique_values(std::span<const Value> items);
 

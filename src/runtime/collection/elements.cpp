@@ -9,10 +9,6 @@
 
 namespace tevo::collection::common {
 
-Value stored_arg(Value value, bool weak) {
-    return Value::stored_with_weak_policy(std::move(value), weak);
-}
-
 std::vector<Value> unique_values(std::span<const Value> items) {
     DistinctList list;
     for (const Value& item : items)
