@@ -94,8 +94,9 @@ TEST(ArrayItems, CountsOfHeldRecordsSurviveGrowingCopyingAndDropping) {
         EXPECT_TRUE(copy.empty());
         items = std::move(moved);
         EXPECT_EQ(record->strong_count(), copies);
+        // The copies left lie at 999, 1999 and so on.
         items.resize(kMappedCount / 2);
-        EXPECT_EQ(record->strong_count(), 1 + (kMappedCount / 2 - 1 + 999) / 1000);
+        EXPECT_EQ(record->strong_count(), 1 + kMappedCount / 2 / 1000);
     }
     EXPECT_EQ(record->strong_count(), 1u);
 }

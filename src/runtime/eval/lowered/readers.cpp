@@ -131,26 +131,28 @@ std::optional<bool> element_truth_running_nothing(const Expr& node, Frame& frame
     return scalar_truth(element_running_nothing(node, frame));
 }
 
-NumberReader element_reader(const Expr& node) {
+// A reader of an element: the one `for_local` chooses for where the index
+// lies when the Array is a local's, `anywhere` for one found otherwise.
+template <typename Reader, typename ForLocal>
+Reader element_reader_of(const Expr& node, Reader anywhere, ForLocal for_local) {
     if (node.first->op != Op::Local)
-        return element_number_running_nothing;
+        return anywhere;
     std::optional<Lies> index = where_number_lies(*node.second);
     if (!index)
         return nullptr;
-    return with_lies(*index, [](auto where) -> NumberReader {
-        return &element_of_local<decltype(where)::value>;
-    });
+    return with_lies(*index, for_local);
+}
+
+NumberReader element_reader(const Expr& node) {
+    return element_reader_of<NumberReader>(
+        node, element_number_running_nothing,
+        [](auto where) -> NumberReader { return &element_of_local<decltype(where)::value>; });
 }
 
 TruthReader element_truth_reader(const Expr& node) {
-    if (node.first->op != Op::Local)
-        return element_truth_running_nothing;
-    std::optional<Lies> index = where_number_lies(*node.second);
-    if (!index)
-        return nullptr;
-    return with_lies(*index, [](auto where) -> TruthReader {
-        return &element_truth_of_local<decltype(where)::value>;
-    });
+    return element_reader_of<TruthReader>(
+        node, element_truth_running_nothing,
+        [](auto where) -> TruthReader { return &element_truth_of_local<decltype(where)::value>; });
 }
 
 // A kernel's number on two operands' numbers, for where they lie.
