@@ -181,12 +181,12 @@ Result<Value> sort(MethodCall& call) {
 
 // The elements in the order of their keys, stably.
 template <typename Key>
-std::vector<Value> ordered_by(std::span<const Value> items, const std::vector<Key>& keys) {
+ArrayItems ordered_by(std::span<const Value> items, const std::vector<Key>& keys) {
     std::vector<size_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     merge_sort(order, [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    std::vector<Value> sorted;
+    ArrayItems sorted;
     sorted.reserve(items.size());
     for (size_t i : order)
         sorted.push_back(items[i]);
@@ -215,7 +215,7 @@ Result<Value> sortnum(MethodCall& call) {
     }
     // NaN keys are neither before nor after anything; the merge sort takes
     // that without harm.
-    std::vector<Value> sorted = ordered_by(items, keys);
+    ArrayItems sorted = ordered_by(items, keys);
     for (Value& item : sorted) {
         Result<double> number = item.to_number();
         if (!number.is_error())
