@@ -32,10 +32,6 @@ ArrayItems::ArrayItems(std::span<const Value> values) {
     m_size = values.size();
 }
 
-ArrayItems::ArrayItems(ArrayItems&& other) noexcept
-    : m_values(std::exchange(other.m_values, nullptr)), m_size(std::exchange(other.m_size, 0)),
-      m_capacity(std::exchange(other.m_capacity, 0)) {}
-
 ArrayItems& ArrayItems::operator=(const ArrayItems& other) {
     if (this != &other)
         *this = ArrayItems(other);
@@ -54,7 +50,7 @@ ArrayItems& ArrayItems::operator=(ArrayItems&& other) noexcept {
     return *this;
 }
 
-ArrayItems::~ArrayItems() {
+void ArrayItems::release() {
     std::destroy_n(m_values, m_size);
     value_blocks::release({m_values, m_capacity * sizeof(Value)});
 }

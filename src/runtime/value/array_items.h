@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tevo {
@@ -36,10 +37,16 @@ public:
             push_back(*first);
     }
     ArrayItems(const ArrayItems& other) : ArrayItems(std::span<const Value>(other)) {}
-    ArrayItems(ArrayItems&& other) noexcept;
+    ArrayItems(ArrayItems&& other) noexcept
+        : m_values(std::exchange(other.m_values, nullptr)), m_size(std::exchange(other.m_size, 0)),
+          m_capacity(std::exchange(other.m_capacity, 0)) {}
     ArrayItems& operator=(const ArrayItems& other);
     ArrayItems& operator=(ArrayItems&& other) noexcept;
-    ~ArrayItems();
+    // Most items handed on are moved from, and have nothing to let go.
+    ~ArrayItems() {
+        if (m_values)
+            release();
+    }
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -101,6 +108,8 @@ private:
     size_t next_capacity(size_t count) const { return std::max(count, 2 * m_capacity); }
     void grow_to(size_t capacity);
     void shrink_to(size_t count);
+    // The values dropped and the block let go.
+    void release();
     // Makes room for `count` values at `at`, moving those from there on up;
     // the room is raw memory for the caller to construct in.
     void open_gap(size_t at, size_t count);

@@ -74,7 +74,7 @@ Block mapped(Block block, size_t bytes) {
 Block grown(Block block, size_t bytes) {
     if (is_mapped(bytes))
         return mapped(block, bytes);
-    void* memory = std::realloc(block.memory, bytes);
+    void* memory = block.memory ? std::realloc(block.memory, bytes) : std::malloc(bytes);
     if (!memory)
         throw std::bad_alloc();
     return {memory, bytes};

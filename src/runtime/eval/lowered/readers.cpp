@@ -116,10 +116,10 @@ bool element_of_local(const Expr& node, Frame& frame, double& number) {
 
 // The truth of an element a condition reads, where the element is a
 // scalar: its truth is the value's own and runs nothing.
-std::optional<bool> scalar_truth(const Value* element) {
+[[gnu::always_inline]] inline std::optional<bool> scalar_truth(const Value* element) {
     if (!element || !is_scalar_kind(element->kind())) [[unlikely]]
         return std::nullopt;
-    return element->is_truthy();
+    return element->is(Kind::Boolean) ? element->as_boolean() : element->is_truthy();
 }
 
 template <Lies index>
