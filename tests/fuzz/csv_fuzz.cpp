@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again.error || again.rows.size() != decoded.rows.size())
         abort();
     for (size_t i = 0; i < again.rows.size(); ++i) {
-        const std::vector<Value>& read = array_items(again.rows[i]);
-        const std::vector<Value>& first = array_items(decoded.rows[i]);
+        const ArrayItems& read = array_items(again.rows[i]);
+        const ArrayItems& first = array_items(decoded.rows[i]);
         if (read.size() != first.size())
             abort();
         for (size_t field = 0; field < read.size(); ++field)

@@ -75,7 +75,7 @@ Result<std::vector<Value>> expect_set(const Value& value) {
         set = &cell_content(*set);
     if (!set->is(Kind::Set))
         return TevoCoreError::runtime("Set method expects a Set argument");
-    return array_items(*set);
+    return array_items(*set).to_vector();
 }
 
 Result<void> refuse_named(std::string_view name, const Named& named) {
@@ -99,7 +99,7 @@ int64_t signed_index(size_t length, const Value& value) {
     return index;
 }
 
-Result<Value> collection_get(const std::vector<Value>& items, std::span<const Value> arguments) {
+Result<Value> collection_get(std::span<const Value> items, std::span<const Value> arguments) {
     TRY(require_arity_range("get", arguments, 1, 2));
     int64_t index = signed_index(items.size(), arguments[0]);
     if (index < 0 || static_cast<uint64_t>(index) >= items.size())

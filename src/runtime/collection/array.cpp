@@ -27,11 +27,11 @@ using common::require_arity;
 // script.
 constexpr uint64_t kMaxArrayGrowth = uint64_t{1} << 24;
 
-const std::vector<Value>& items_of(const Value& array) {
+const ArrayItems& items_of(const Value& array) {
     return array_items(array);
 }
 
-Value array_of(std::vector<Value> items) {
+Value array_of(ArrayItems items) {
     return make_array(Kind::Array, std::move(items));
 }
 
@@ -41,12 +41,6 @@ Value copy_of(const Value& receiver) {
     if (receiver.is(Kind::Array))
         return receiver;
     return array_of(items_of(receiver));
-}
-
-void reserve_more(std::vector<Value>& items, size_t extra) {
-    size_t needed = items.size() + extra;
-    if (needed > items.capacity())
-        items.reserve(std::max(needed, items.capacity() * 2));
 }
 
 Result<void> no_arguments(MethodCall& call) {
@@ -84,14 +78,14 @@ Result<Value> head(MethodCall& call) {
     uint64_t count = TRY(common::optional_count(call.arguments, 1));
     const auto& items = items_of(call.receiver);
     auto end = items.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(count, items.size()));
-    return array_of(std::vector<Value>(items.begin(), end));
+    return array_of(ArrayItems(items.begin(), end));
 }
 
 Result<Value> tail(MethodCall& call) {
     uint64_t count = TRY(common::optional_count(call.arguments, 1));
     const auto& items = items_of(call.receiver);
     auto start = items.end() - static_cast<ptrdiff_t>(std::min<uint64_t>(count, items.size()));
-    return array_of(std::vector<Value>(start, items.end()));
+    return array_of(ArrayItems(start, items.end()));
 }
 
 // A bound of `slice`: counted from the end when negative, then clamped to
@@ -117,7 +111,7 @@ Result<Value> slice(MethodCall& call) {
     }
     auto low = items.begin() + static_cast<ptrdiff_t>(std::min(start, end));
     auto high = items.begin() + static_cast<ptrdiff_t>(std::max(start, end));
-    return array_of(std::vector<Value>(low, high));
+    return array_of(ArrayItems(low, high));
 }
 
 // The fallback of `join` for an element that has no text: the callback's
@@ -171,7 +165,7 @@ Result<Value> join(MethodCall& call) {
 
 Result<Value> reverse(MethodCall& call) {
     TRY(no_arguments(call));
-    std::vector<Value> items = items_of(call.receiver);
+    ArrayItems items = items_of(call.receiver);
     std::reverse(items.begin(), items.end());
     return array_of(std::move(items));
 }
@@ -181,17 +175,18 @@ Result<Value> sort(MethodCall& call) {
     auto callback = TRY(
         common::expect_function(call.arguments[0], "Collection sort expects a function callback"));
     Value snapshot = call.receiver;
-    return array_of(TRY(sorted_by_callback(call.runtime, callback, items_of(snapshot))));
+    return array_of(
+        TRY(sorted_by_callback(call.runtime, callback, items_of(snapshot).to_vector())));
 }
 
 // The elements in the order of their keys, stably.
 template <typename Key>
-std::vector<Value> ordered_by(const std::vector<Value>& items, const std::vector<Key>& keys) {
+ArrayItems ordered_by(std::span<const Value> items, const std::vector<Key>& keys) {
     std::vector<size_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     merge_sort(order, [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    std::vector<Value> sorted;
+    ArrayItems sorted;
     sorted.reserve(items.size());
     for (size_t i : order)
         sorted.push_back(items[i]);
@@ -220,7 +215,7 @@ Result<Value> sortnum(MethodCall& call) {
     }
     // NaN keys are neither before nor after anything; the merge sort takes
     // that without harm.
-    std::vector<Value> sorted = ordered_by(items, keys);
+    ArrayItems sorted = ordered_by(items, keys);
     for (Value& item : sorted) {
         Result<double> number = item.to_number();
         if (!number.is_error())
@@ -301,7 +296,7 @@ Result<Value> prepend_values(MethodCall& call, bool weak) {
     stored.reserve(call.arguments.size());
     for (Value& argument : call.arguments)
         stored.push_back(common::stored_arg(std::move(argument), weak));
-    std::vector<Value>& items = mutable_array_items(call.receiver);
+    ArrayItems& items = mutable_array_items(call.receiver);
     items.insert(items.begin(), std::make_move_iterator(stored.begin()),
                  std::make_move_iterator(stored.end()));
     return call.receiver;
@@ -323,7 +318,7 @@ Result<Value> shift(MethodCall& call) {
     TRY(no_arguments(call));
     if (items_of(call.receiver).empty())
         return Value();
-    std::vector<Value>& items = mutable_array_items(call.receiver);
+    ArrayItems& items = mutable_array_items(call.receiver);
     Value first_item = std::move(items.front());
     items.erase(items.begin());
     return first_item;
@@ -340,7 +335,7 @@ Result<Value> store_at(MethodCall& call, bool weak) {
         return TevoCoreError::runtime(fmt::format(
             "Array index {} is too far past the end of an Array of {} elements", position, length));
     Value stored = common::stored_arg(call.arguments[1], weak);
-    std::vector<Value>& items = mutable_array_items(call.receiver);
+    ArrayItems& items = mutable_array_items(call.receiver);
     if (position < length) {
         items[position] = std::move(stored);
     } else {
@@ -367,8 +362,7 @@ Result<Value> clear(MethodCall& call) {
 } // namespace
 
 void push_values(Value& array, std::span<Value> values, bool weak) {
-    std::vector<Value>& items = mutable_array_items(array);
-    reserve_more(items, values.size());
+    ArrayItems& items = mutable_array_items(array);
     for (Value& value : values)
         items.push_back(common::stored_arg(std::move(value), weak));
 }
@@ -376,7 +370,7 @@ void push_values(Value& array, std::span<Value> values, bool weak) {
 Value pop_value(Value& array) {
     if (items_of(array).empty())
         return Value();
-    std::vector<Value>& items = mutable_array_items(array);
+    ArrayItems& items = mutable_array_items(array);
     Value last = std::move(items.back());
     items.pop_back();
     return last;
@@ -452,8 +446,8 @@ Result<Value> call_array_method(ScriptCalls& runtime, Value& receiver, std::stri
     return call_from_table(array_methods(), "Array", call);
 }
 
-Result<Value> call_array_method_on(ScriptCalls& runtime, std::vector<Value> items,
-                                   std::string_view name, std::span<Value> arguments) {
+Result<Value> call_array_method_on(ScriptCalls& runtime, ArrayItems items, std::string_view name,
+                                   std::span<Value> arguments) {
     Value array = array_of(std::move(items));
     return call_array_method(runtime, array, name, arguments);
 }

@@ -17,7 +17,7 @@ Result<Value> call_array_method(ScriptCalls& runtime, Value& receiver, std::stri
 
 // A shuffled copy of the elements, drawn from the operating system's
 // random source; "random failed: {}" when it fails.
-Result<std::vector<Value>> shuffled_values(const std::vector<Value>& items);
+Result<std::vector<Value>> shuffled_values(std::span<const Value> items);
 
 // Empties an Array, Set or Bag receiver.
 void clear_elements(Value& receiver);

@@ -15,7 +15,7 @@ namespace {
 
 using common::require_arity;
 
-const std::vector<Value>& items_of(const Value& bag) {
+const ArrayItems& items_of(const Value& bag) {
     return array_items(bag);
 }
 
@@ -62,10 +62,7 @@ Result<Value> for_each(MethodCall& call) {
 // ---- Changing ----
 
 Result<Value> add_values(MethodCall& call, bool weak) {
-    std::vector<Value>& items = mutable_array_items(call.receiver);
-    size_t needed = items.size() + call.arguments.size();
-    if (needed > items.capacity())
-        items.reserve(std::max(needed, items.capacity() * 2));
+    ArrayItems& items = mutable_array_items(call.receiver);
     for (const Value& argument : call.arguments)
         items.push_back(common::stored_arg(argument, weak));
     return call.receiver;
@@ -87,11 +84,11 @@ Result<Value> remove_matching(MethodCall& call, bool only_first) {
     if (found == items.end())
         return call.receiver;
     auto position = found - items.begin();
-    std::vector<Value>& writable = mutable_array_items(call.receiver);
+    ArrayItems& writable = mutable_array_items(call.receiver);
     if (only_first)
         writable.erase(writable.begin() + position);
     else
-        std::erase_if(writable, [&](const Value& item) { return item.strict_eq(unwanted); });
+        erase_if(writable, [&](const Value& item) { return item.strict_eq(unwanted); });
     return call.receiver;
 }
 

@@ -30,7 +30,7 @@ Result<FunctionRef> callback_argument(std::string_view name, std::span<const Val
     return callback_argument(name, arguments, kMethodCallback);
 }
 
-Result<Value> all_values(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<Value> all_values(ScriptCalls& runtime, std::span<const Value> items,
                          std::span<const Value> arguments) {
     Callback callback(runtime, TRY(callback_argument("all", arguments)));
     for (const Value& item : items)
@@ -39,7 +39,7 @@ Result<Value> all_values(ScriptCalls& runtime, const std::vector<Value>& items,
     return Value::boolean(true);
 }
 
-Result<Value> any_values(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<Value> any_values(ScriptCalls& runtime, std::span<const Value> items,
                          std::span<const Value> arguments) {
     Callback callback(runtime, TRY(callback_argument("any", arguments)));
     for (const Value& item : items)
@@ -48,7 +48,7 @@ Result<Value> any_values(ScriptCalls& runtime, const std::vector<Value>& items,
     return Value::boolean(false);
 }
 
-Result<Value> first_value(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<Value> first_value(ScriptCalls& runtime, std::span<const Value> items,
                           std::span<const Value> arguments) {
     Callback callback(runtime, TRY(callback_argument("first", arguments)));
     for (const Value& item : items)
@@ -57,7 +57,7 @@ Result<Value> first_value(ScriptCalls& runtime, const std::vector<Value>& items,
     return Value();
 }
 
-Result<Value> map_values(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<Value> map_values(ScriptCalls& runtime, std::span<const Value> items,
                          std::span<const Value> arguments, common::CollectionTarget target) {
     Callback callback(runtime, TRY(callback_argument("map", arguments)));
     std::vector<Value> results;
@@ -67,7 +67,7 @@ Result<Value> map_values(ScriptCalls& runtime, const std::vector<Value>& items,
     return target.wrap(std::move(results));
 }
 
-Result<Value> filter_values(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<Value> filter_values(ScriptCalls& runtime, std::span<const Value> items,
                             std::span<const Value> arguments, common::CollectionTarget target) {
     Callback callback(runtime, TRY(callback_argument("grep", arguments)));
     std::vector<Value> kept;
@@ -77,7 +77,7 @@ Result<Value> filter_values(ScriptCalls& runtime, const std::vector<Value>& item
     return target.wrap(std::move(kept));
 }
 
-Result<Value> reduce_values(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<Value> reduce_values(ScriptCalls& runtime, std::span<const Value> items,
                             std::span<const Value> arguments, bool reductions) {
     std::string_view name = reductions ? "reductions" : "reduce";
     Callback callback(
@@ -120,7 +120,7 @@ Result<std::vector<Value>> sorted_by_callback(ScriptCalls& runtime, const Functi
 }
 
 Result<std::vector<Value>> kept_by_predicate(ScriptCalls& runtime, const FunctionRef& callback,
-                                             const std::vector<Value>& items) {
+                                             std::span<const Value> items) {
     Callback predicate(runtime, callback);
     std::vector<Value> kept;
     kept.reserve(items.size());
@@ -134,7 +134,7 @@ Result<std::vector<Value>> kept_by_predicate(ScriptCalls& runtime, const Functio
     return kept;
 }
 
-Result<void> for_each_value(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<void> for_each_value(ScriptCalls& runtime, std::span<const Value> items,
                             std::span<const Value> arguments) {
     Callback callback(runtime, TRY(callback_argument("for_each_value", arguments)));
     for (const Value& item : items)

@@ -63,17 +63,17 @@ private:
 // a user function (else "Collection method expects a function callback").
 Result<FunctionRef> callback_argument(std::string_view name, std::span<const Value> arguments);
 
-Result<Value> all_values(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<Value> all_values(ScriptCalls& runtime, std::span<const Value> items,
                          std::span<const Value> arguments);
-Result<Value> any_values(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<Value> any_values(ScriptCalls& runtime, std::span<const Value> items,
                          std::span<const Value> arguments);
-Result<Value> first_value(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<Value> first_value(ScriptCalls& runtime, std::span<const Value> items,
                           std::span<const Value> arguments);
-Result<Value> map_values(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<Value> map_values(ScriptCalls& runtime, std::span<const Value> items,
                          std::span<const Value> arguments, common::CollectionTarget target);
-Result<Value> filter_values(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<Value> filter_values(ScriptCalls& runtime, std::span<const Value> items,
                             std::span<const Value> arguments, common::CollectionTarget target);
-Result<Value> reduce_values(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<Value> reduce_values(ScriptCalls& runtime, std::span<const Value> items,
                             std::span<const Value> arguments, bool reductions);
 
 // The elements sorted stably by the callback; a failed comparison counts
@@ -84,10 +84,10 @@ Result<std::vector<Value>> sorted_by_callback(ScriptCalls& runtime, const Functi
 // element whose callback fails stays, except on stack exhaustion and
 // cancellation, which are the method's error.
 Result<std::vector<Value>> kept_by_predicate(ScriptCalls& runtime, const FunctionRef& callback,
-                                             const std::vector<Value>& items);
+                                             std::span<const Value> items);
 // `for_each_value`: calls the callback with each element without settling
 // its result; the first error ends the walk.
-Result<void> for_each_value(ScriptCalls& runtime, const std::vector<Value>& items,
+Result<void> for_each_value(ScriptCalls& runtime, std::span<const Value> items,
                             std::span<const Value> arguments);
 
 } // namespace tevo::collection

@@ -63,7 +63,7 @@ Result<std::vector<Value>> coerce_set_like(const Value& operand) {
     case Kind::Array:
     case Kind::ReadOnlyArray:
     case Kind::Bag: return unique_values(array_items(v));
-    case Kind::Set: return array_items(v);
+    case Kind::Set: return array_items(v).to_vector();
     case Kind::Dict:
     case Kind::ReadOnlyDict: {
         // Sorted, so that results never depend on the hash table's layout.

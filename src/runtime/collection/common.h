@@ -59,7 +59,7 @@ int64_t integer_argument(const Value& value);
 int64_t signed_index(size_t length, const Value& value);
 // `get` on an element list: a copy of the addressed element, else the
 // default (Null without one).
-Result<Value> collection_get(const std::vector<Value>& items, std::span<const Value> arguments);
+Result<Value> collection_get(std::span<const Value> items, std::span<const Value> arguments);
 
 // ---- Element lists ----
 
@@ -67,9 +67,11 @@ Result<Value> collection_get(const std::vector<Value>& items, std::span<const Va
 // `weak`, reference-counted values are held weakly. An argument the method
 // stores and reads no more is given up (moved in), so that a collection
 // made for the call is not copied on its way into its cell.
-Value stored_arg(Value value, bool weak);
+inline Value stored_arg(Value value, bool weak) {
+    return Value::stored_with_weak_policy(std::move(value), weak);
+}
 // The first of each group of strictly equal elements, in order.
-std::vector<Value> unique_values(const std::vector<Value>& items);
+std::vector<Value> unique_values(std::span<const Value> items);
 
 // The kind a result list is rewrapped into.
 struct CollectionTarget {
@@ -79,8 +81,8 @@ struct CollectionTarget {
     tevo::Value wrap(std::vector<tevo::Value> items) const;
 };
 
-Result<double> collection_sum(const std::vector<Value>& items);
-Result<double> collection_product(const std::vector<Value>& items);
+Result<double> collection_sum(std::span<const Value> items);
+Result<double> collection_product(std::span<const Value> items);
 
 // A Dict's keys in ascending byte order. Cached in the table until it is
 // next written, so holders of the list may keep it through later changes.

@@ -17,7 +17,7 @@ bool is_unsettled(const Value& value) {
     return value.is(Kind::Cell) || is_weak_handle_kind(value.kind());
 }
 
-void index_position(ElementIndex& index, const std::vector<Value>& items, size_t position) {
+void index_position(ElementIndex& index, std::span<const Value> items, size_t position) {
     auto p = static_cast<uint32_t>(position);
     if (is_unsettled(items[position])) {
         index.unsettled.push_back(p);
@@ -48,7 +48,7 @@ ElementIndex* index_of(const ArrayBuffer& buffer) {
     return buffer.index.get();
 }
 
-std::optional<size_t> scan(const std::vector<Value>& items, const Value& candidate) {
+std::optional<size_t> scan(std::span<const Value> items, const Value& candidate) {
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i].strict_eq(candidate))
             return i;

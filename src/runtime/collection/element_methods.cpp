@@ -39,7 +39,7 @@ Result<Value> to_array(MethodCall& call) {
 
 Result<Value> to_iterator(MethodCall& call) {
     TRY(no_arguments(call));
-    return common::make_iterator(array_items(call.receiver));
+    return common::make_iterator(array_items(call.receiver).to_vector());
 }
 
 Result<Value> all(MethodCall& call) {

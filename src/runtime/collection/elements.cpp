@@ -9,11 +9,7 @@
 
 namespace tevo::collection::common {
 
-Value stored_arg(Value value, bool weak) {
-    return Value::stored_with_weak_policy(std::move(value), weak);
-}
-
-std::vector<Value> unique_values(const std::vector<Value>& items) {
+std::vector<Value> unique_values(std::span<const Value> items) {
     DistinctList list;
     for (const Value& item : items)
         list.add(item);
@@ -29,14 +25,14 @@ Value CollectionTarget::wrap(std::vector<tevo::Value> items) const {
     return make_array(Kind::Bag, std::move(items));
 }
 
-Result<double> collection_sum(const std::vector<Value>& items) {
+Result<double> collection_sum(std::span<const Value> items) {
     double sum = 0;
     for (const Value& item : items)
         sum += TRY(item.to_number());
     return sum;
 }
 
-Result<double> collection_product(const std::vector<Value>& items) {
+Result<double> collection_product(std::span<const Value> items) {
     double product = 1;
     for (const Value& item : items)
         product *= TRY(item.to_number());

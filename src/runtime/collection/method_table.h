@@ -5,6 +5,7 @@
 
 #include "runtime/collection/common.h"
 #include "runtime/collection/method_sites.h"
+#include "runtime/value/array_items.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <span>
@@ -36,7 +37,7 @@ Result<Value> call_from_table(const MethodTable& table, std::string_view kind_wo
 
 // The Array method of that name on an Array of the given elements: how
 // Sets and Bags sort.
-Result<Value> call_array_method_on(ScriptCalls& runtime, std::vector<Value> items,
-                                   std::string_view name, std::span<Value> arguments);
+Result<Value> call_array_method_on(ScriptCalls& runtime, ArrayItems items, std::string_view name,
+                                   std::span<Value> arguments);
 
 } // namespace tevo::collection

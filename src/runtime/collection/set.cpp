@@ -19,7 +19,7 @@ namespace {
 
 using common::require_arity;
 
-const std::vector<Value>& items_of(const Value& set) {
+const ArrayItems& items_of(const Value& set) {
     return array_items(set);
 }
 
@@ -62,7 +62,7 @@ Result<std::vector<Value>> set_argument(MethodCall& call) {
 
 Result<Value> set_union(MethodCall& call) {
     std::vector<Value> other = TRY(set_argument(call));
-    DistinctList result = DistinctList::of_distinct(items_of(call.receiver));
+    DistinctList result = DistinctList::of_distinct(items_of(call.receiver).to_vector());
     for (Value& item : other)
         result.add(std::move(item));
     return set_of(result.release());
@@ -92,7 +92,7 @@ Result<Value> intersection(MethodCall& call) {
 Result<Value> symmetric_difference(MethodCall& call) {
     std::vector<Value> other = TRY(set_argument(call));
     std::vector<Value> result = receiver_elements_in(call.receiver, other, false);
-    DistinctList mine = DistinctList::of_distinct(items_of(call.receiver));
+    DistinctList mine = DistinctList::of_distinct(items_of(call.receiver).to_vector());
     for (Value& item : other)
         if (!mine.contains(item))
             result.push_back(std::move(item));
@@ -100,7 +100,7 @@ Result<Value> symmetric_difference(MethodCall& call) {
 }
 
 // Whether every element of `items` has a strictly equal one in `other`.
-bool all_in(const std::vector<Value>& items, std::vector<Value> other) {
+bool all_in(std::span<const Value> items, std::vector<Value> other) {
     DistinctList index = DistinctList::of_distinct(std::move(other));
     for (const Value& item : items)
         if (!index.contains(item))
@@ -115,7 +115,7 @@ Result<Value> is_subset(MethodCall& call) {
 
 Result<Value> is_superset(MethodCall& call) {
     std::vector<Value> other = TRY(set_argument(call));
-    return Value::boolean(all_in(other, items_of(call.receiver)));
+    return Value::boolean(all_in(other, items_of(call.receiver).to_vector()));
 }
 
 Result<Value> is_disjoint(MethodCall& call) {
@@ -153,8 +153,8 @@ Result<Value> remove(MethodCall& call) {
     bool present = std::any_of(items.begin(), items.end(),
                                [&](const Value& item) { return item.strict_eq(unwanted); });
     if (present)
-        std::erase_if(mutable_array_items(call.receiver),
-                      [&](const Value& item) { return item.strict_eq(unwanted); });
+        erase_if(mutable_array_items(call.receiver),
+                 [&](const Value& item) { return item.strict_eq(unwanted); });
     return call.receiver;
 }
 

@@ -46,8 +46,8 @@ private:
 
 } // namespace
 
-Result<std::vector<Value>> shuffled_values(const std::vector<Value>& items) {
-    std::vector<Value> shuffled = items;
+Result<std::vector<Value>> shuffled_values(std::span<const Value> items) {
+    std::vector<Value> shuffled(items.begin(), items.end());
     RandomSource random;
     for (size_t i = shuffled.size(); i >= 2; --i) {
         uint64_t draw = TRY(random.next());

@@ -34,7 +34,7 @@ std::vector<Value> runtime::reserved_elements(size_t count, std::optional<uint64
 
 void runtime::add_element(std::vector<Value>& items, const ast::Expr* element, Value value) {
     if (is_range_element(element) && value.is(Kind::Array)) {
-        std::vector<Value>& range = mutable_array_items(value);
+        ArrayItems& range = mutable_array_items(value);
         items.insert(items.end(), std::make_move_iterator(range.begin()),
                      std::make_move_iterator(range.end()));
         return;

@@ -81,7 +81,7 @@ std::string splice_bytes(std::string_view bytes, EvalRuntime::PositionRange rang
 // Sets the element at `position` of an Array's items (a negative position
 // counts from the end), growing the Array with Nulls for a position past
 // its end.
-Result<void> put_element(std::vector<Value>& items, int64_t position, Value stored) {
+Result<void> put_element(ArrayItems& items, int64_t position, Value stored) {
     size_t length = items.size();
     if (position < 0) {
         position += static_cast<int64_t>(length);
@@ -157,10 +157,10 @@ Result<std::vector<Value>> slice_replacement(const Value& value) {
     Value replacement = assignment::plain_form(value);
     if (!replacement.is(Kind::Array) && !replacement.is(Kind::ReadOnlyArray))
         return TevoCoreError::runtime("slice assignment requires an Array value");
-    return array_items(replacement);
+    return array_items(replacement).to_vector();
 }
 
-void splice_items(std::vector<Value>& items, const Bounds& bounds, std::vector<Value> replacement) {
+void splice_items(ArrayItems& items, const Bounds& bounds, std::vector<Value> replacement) {
     EvalRuntime::PositionRange range = slice_range(items.size(), bounds);
     auto first = items.begin() + static_cast<ptrdiff_t>(range.start);
     first = items.erase(first, items.begin() + static_cast<ptrdiff_t>(range.end));

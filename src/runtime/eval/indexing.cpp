@@ -75,7 +75,7 @@ Result<Value> runtime::element_at(const Value& container, int64_t position) {
         return p ? Value::binary(container.text().substr(*p, 1)) : Value();
     }
     if (is_list_kind(kind)) {
-        const std::vector<Value>& items = array_items(container);
+        const ArrayItems& items = array_items(container);
         std::optional<size_t> p = element_position(position, items.size());
         return p ? items[*p] : Value();
     }
@@ -111,7 +111,7 @@ Result<Value> EvalRuntime::eval_slice(const Value& container_value, const Value&
         auto [s, e] = slice_bounds(container.text().size(), first, second);
         return text_like(kind, container.text().substr(s, e - s));
     }
-    const std::vector<Value>& items = array_items(container);
+    const ArrayItems& items = array_items(container);
     auto [s, e] = slice_bounds(items.size(), first, second);
     return make_array(Kind::Array, std::vector<Value>(items.begin() + s, items.begin() + e));
 }

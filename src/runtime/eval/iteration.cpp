@@ -69,7 +69,7 @@ Result<std::vector<Value>> EvalRuntime::iterable_items(const Value& value) {
     case Kind::Array:
     case Kind::ReadOnlyArray:
     case Kind::Set:
-    case Kind::Bag: return array_items(plain);
+    case Kind::Bag: return array_items(plain).to_vector();
     case Kind::Dict:
     case Kind::ReadOnlyDict: {
         // In byte order, sorted once until the Dict next changes.

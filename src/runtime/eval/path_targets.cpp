@@ -74,7 +74,7 @@ Result<Value> update_all(EvalRuntime& runtime, PathTarget& target, bool prefix, 
         list = Value(cell_content(list));
     if (!list.is(Kind::Array) && !list.is(Kind::ReadOnlyArray))
         return TevoCoreError::runtime("@@ query did not return an Array");
-    std::vector<Value> old_items = array_items(list);
+    ArrayItems old_items = array_items(list);
     std::vector<Value> new_items;
     new_items.reserve(old_items.size());
     for (const Value& item : old_items)

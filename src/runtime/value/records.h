@@ -4,6 +4,7 @@
 // shared cells, weak boxes and named natives.
 
 #include "common/symbol.h"
+#include "runtime/value/array_items.h"
 #include "runtime/value/dict_table.h"
 #include "runtime/value/value.h"
 
@@ -59,8 +60,8 @@ struct ElementIndex {
 // Array, read-only Array, Set and Bag elements.
 struct ArrayBuffer : HeapObject {
     ArrayBuffer() = default;
-    explicit ArrayBuffer(std::vector<Value> v) : items(std::move(v)) {}
-    std::vector<Value> items;
+    explicit ArrayBuffer(ArrayItems v) : items(std::move(v)) {}
+    ArrayItems items;
     // Built by a Set lookup and kept up to date by the Set operations only;
     // mutable_array_items drops it, since its caller may change anything.
     mutable std::unique_ptr<ElementIndex> index;
@@ -107,8 +108,8 @@ struct NameRecord : HeapObject {
 };
 
 // Constructors of composite values.
-Value make_array(Kind kind, std::vector<Value> items); // Array, ReadOnlyArray, Set or Bag
-Value make_dict(Kind kind, DictBuffer* buffer);        // adopts a fresh buffer
+Value make_array(Kind kind, ArrayItems items);  // Array, ReadOnlyArray, Set or Bag
+Value make_dict(Kind kind, DictBuffer* buffer); // adopts a fresh buffer
 Value make_pair_list(std::vector<std::pair<std::string, Value>> pairs);
 Value make_pair(std::string key, Value value);
 Value make_cell(Value content);
@@ -116,7 +117,7 @@ Value make_native_function(std::string_view name);
 Value make_native_class(std::string_view name);
 
 // Read access to a composite's buffer.
-inline const std::vector<Value>& array_items(const Value& v) {
+inline const ArrayItems& array_items(const Value& v) {
     return v.as<ArrayBuffer>()->items;
 }
 inline const DictBuffer& dict_buffer(const Value& v) {
@@ -142,8 +143,8 @@ inline Symbol native_symbol(const Value& v) {
 // The items of a buffer no other value shares and no Set index follows
 // are changed where they stand, at the cost of a test; any other buffer
 // is copied or loses its index out of line.
-std::vector<Value>& unshared_array_items(Value& v);
-inline std::vector<Value>& mutable_array_items(Value& v) {
+ArrayItems& unshared_array_items(Value& v);
+inline ArrayItems& mutable_array_items(Value& v) {
     auto* buffer = v.as<ArrayBuffer>();
     if (buffer->strong_count() == 1 && !buffer->index) [[likely]]
         return buffer->items;

@@ -42,7 +42,7 @@ using OpenComposites = std::vector<const void*>;
 
 void render_at(const Value& v, std::string& out, OpenComposites& open);
 
-void render_joined(const std::vector<Value>& items, std::string& out, OpenComposites& open) {
+void render_joined(std::span<const Value> items, std::string& out, OpenComposites& open) {
     for (size_t i = 0; i < items.size(); ++i) {
         if (i)
             out += ", ";

@@ -105,7 +105,7 @@ bool Value::append_text_in_place(std::string_view more) {
     return true;
 }
 
-Value make_array(Kind kind, std::vector<Value> items) {
+Value make_array(Kind kind, ArrayItems items) {
     return Value::adopt(kind, new ArrayBuffer(std::move(items)));
 }
 
@@ -139,7 +139,7 @@ ArrayBuffer& mutable_array_buffer(Value& v) {
     return make_unique<ArrayBuffer>(v);
 }
 
-std::vector<Value>& unshared_array_items(Value& v) {
+ArrayItems& unshared_array_items(Value& v) {
     ArrayBuffer& buffer = make_unique<ArrayBuffer>(v);
     buffer.index.reset();
     return buffer.items;

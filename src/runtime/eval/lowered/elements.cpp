@@ -198,21 +198,34 @@ Result<Value> update_element_given(const Expr& node, EvalRuntime& runtime, Frame
     return updated_at_hand(node, frame, right);
 }
 
-// `target[index] := number`, not weak, where the number runs nothing and
-// an Array at hand holds the element: stored there, over a number (which
-// has nothing to release) where it lies. Null where it is not.
-[[gnu::always_inline]] inline Value* number_stored_at_hand(const Expr& node, Frame& frame) {
+// The value of a number that runs nothing or of a boolean literal, which
+// holds no record: made without running anything.
+[[gnu::always_inline]] inline std::optional<Value> plain_scalar_running_nothing(const Expr& operand,
+                                                                                Frame& frame) {
     double number;
-    if (!number_running_nothing(*node.second, frame, number))
+    if (number_running_nothing(operand, frame, number))
+        return Value::number(number);
+    if (operand.op == Op::Boolean)
+        return Value::boolean(ast::as<ast::BooleanLiteral>(operand.source)->value);
+    return std::nullopt;
+}
+
+// `target[index] := value`, not weak, where the value is such a scalar and
+// an Array at hand holds the element: stored there, over a number or a
+// boolean (which have nothing to release) where it lies. Null where it is
+// not.
+[[gnu::always_inline]] inline Value* scalar_stored_at_hand(const Expr& node, Frame& frame) {
+    std::optional<Value> scalar = plain_scalar_running_nothing(*node.second, frame);
+    if (!scalar)
         return nullptr;
     std::optional<ElementAtHand> at_hand = element_at_hand(*node.first, frame);
     if (!at_hand)
         return nullptr;
     Value& held = at_hand->to_change();
-    if (held.is_number())
-        new (&held) Value(Value::number(number));
+    if (held.is_number() || held.is(Kind::Boolean))
+        new (&held) Value(std::move(*scalar));
     else
-        held = Value::number(number);
+        held = std::move(*scalar);
     return &held;
 }
 
@@ -248,7 +261,7 @@ Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
         const Value& container = held->is(Kind::Cell) ? cell_content(*held) : *held;
         int64_t position = runtime::position_of(at_hand);
         if (container.is(Kind::Array)) [[likely]] {
-            const std::vector<Value>& items = array_items(container);
+            const ArrayItems& items = array_items(container);
             if (position >= 0 && static_cast<uint64_t>(position) < items.size()) [[likely]]
                 return items[static_cast<size_t>(position)];
         }
@@ -265,13 +278,13 @@ Result<Value> index(const Expr& node, EvalRuntime& runtime, Frame& frame) {
 }
 
 // `target[index] := value`: the value, the index, then the target's parts.
-// A number that runs nothing is stored where an Array at hand holds the
-// element without a Value made before.
+// A number that runs nothing or a boolean literal is stored where an
+// Array at hand holds the element.
 Result<Value> assign_element(const Expr& node, EvalRuntime& runtime, Frame& frame) {
     const Expr& element = *node.first;
     bool weak = ast::as<ast::Assignment>(node.source)->is_weak_write;
     if (!weak)
-        if (Value* stored = number_stored_at_hand(node, frame))
+        if (Value* stored = scalar_stored_at_hand(node, frame))
             return *stored;
     Value right = TRY(run(node.second, runtime, frame));
     if (!weak)
@@ -403,7 +416,7 @@ Flow update_local_element_statement(const Stmt& statement, EvalRuntime& runtime,
 // number is stored in place.
 Flow assign_element_statement(const Stmt& statement, EvalRuntime& runtime, Frame& frame) {
     const Expr& node = *statement.expression;
-    if (!ast::as<ast::Assignment>(node.source)->is_weak_write && number_stored_at_hand(node, frame))
+    if (!ast::as<ast::Assignment>(node.source)->is_weak_write && scalar_stored_at_hand(node, frame))
         [[likely]]
         return Flow::Normal;
     TRY_STEP(frame, assign_element(node, runtime, frame));

@@ -45,7 +45,7 @@ Result<Value> collection_literal(const Expr& node, EvalRuntime& runtime, Frame& 
 // An Array literal with no range element: each value stored as the
 // literal stores it, in one pass.
 Result<Value> array_literal(const Expr& node, EvalRuntime& runtime, Frame& frame) {
-    std::vector<Value> items;
+    ArrayItems items;
     items.reserve(node.arguments.size());
     for (const Expr* element : node.arguments)
         items.push_back(Value::into_shared_if_composite(TRY(run(element, runtime, frame))));

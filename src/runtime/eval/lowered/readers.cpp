@@ -85,38 +85,74 @@ auto reader_for(const Expr& node) -> decltype(&Reader<Lies::Slot, Lies::Slot>::r
 }
 
 // An element of an Array a local in its slot holds (in its shared cell),
-// at an index inside it, holding a number.
+// at an index inside it; null for anything else.
 template <Lies index>
-bool element_of_local(const Expr& node, Frame& frame, double& number) {
+[[gnu::always_inline]] inline const Value* element_held_by_local(const Expr& node, Frame& frame) {
     if (!frame.slots) [[unlikely]]
-        return false;
+        return nullptr;
     const Value& held = frame.slots[node.first->slot];
     if (!held.is(Kind::Cell)) [[unlikely]]
-        return false;
+        return nullptr;
     const Value& array = cell_content(held);
     double at;
     if (!array.is(Kind::Array) || !operand_number<index>(*node.second, frame, at)) [[unlikely]]
-        return false;
-    const std::vector<Value>& items = array_items(array);
+        return nullptr;
+    const ArrayItems& items = array_items(array);
     int64_t position = runtime::position_of(at);
     if (position < 0 || static_cast<uint64_t>(position) >= items.size()) [[unlikely]]
+        return nullptr;
+    return &items[static_cast<size_t>(position)];
+}
+
+// ...holding a number.
+template <Lies index>
+bool element_of_local(const Expr& node, Frame& frame, double& number) {
+    const Value* element = element_held_by_local<index>(node, frame);
+    if (!element || !element->is_number()) [[unlikely]]
         return false;
-    const Value& element = items[static_cast<size_t>(position)];
-    if (!element.is_number()) [[unlikely]]
-        return false;
-    number = element.as_number();
+    number = element->as_number();
     return true;
 }
 
-NumberReader element_reader(const Expr& node) {
+// The truth of an element a condition reads, where the element is a
+// scalar: its truth is the value's own and runs nothing.
+[[gnu::always_inline]] inline std::optional<bool> scalar_truth(const Value* element) {
+    if (!element || !is_scalar_kind(element->kind())) [[unlikely]]
+        return std::nullopt;
+    return element->is(Kind::Boolean) ? element->as_boolean() : element->is_truthy();
+}
+
+template <Lies index>
+std::optional<bool> element_truth_of_local(const Expr& node, Frame& frame) {
+    return scalar_truth(element_held_by_local<index>(node, frame));
+}
+
+std::optional<bool> element_truth_running_nothing(const Expr& node, Frame& frame) {
+    return scalar_truth(element_running_nothing(node, frame));
+}
+
+// A reader of an element: the one `for_local` chooses for where the index
+// lies when the Array is a local's, `anywhere` for one found otherwise.
+template <typename Reader, typename ForLocal>
+Reader element_reader_of(const Expr& node, Reader anywhere, ForLocal for_local) {
     if (node.first->op != Op::Local)
-        return element_number_running_nothing;
+        return anywhere;
     std::optional<Lies> index = where_number_lies(*node.second);
     if (!index)
         return nullptr;
-    return with_lies(*index, [](auto where) -> NumberReader {
-        return &element_of_local<decltype(where)::value>;
-    });
+    return with_lies(*index, for_local);
+}
+
+NumberReader element_reader(const Expr& node) {
+    return element_reader_of<NumberReader>(
+        node, element_number_running_nothing,
+        [](auto where) -> NumberReader { return &element_of_local<decltype(where)::value>; });
+}
+
+TruthReader element_truth_reader(const Expr& node) {
+    return element_reader_of<TruthReader>(
+        node, element_truth_running_nothing,
+        [](auto where) -> TruthReader { return &element_truth_of_local<decltype(where)::value>; });
 }
 
 // A kernel's number on two operands' numbers, for where they lie.
@@ -269,8 +305,10 @@ void choose_readers(Expr& node) {
     case Readers::Bits: node.read_number = bits_reader(node); break;
     case Readers::Negation: node.read_number = negation_reader(node); break;
     case Readers::Element:
-        if (node.number_at == Expr::NumberAt::Element)
+        if (node.number_at == Expr::NumberAt::Element) {
             node.read_number = element_reader(node);
+            node.read_truth = element_truth_reader(node);
+        }
         break;
     case Readers::Length:
         if (node.array_method == Expr::ArrayMethod::Length && node.arguments.empty())

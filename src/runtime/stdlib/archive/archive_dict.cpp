@@ -119,7 +119,7 @@ Result<ArchiveContents> archive_entries(NativeRuntime& runtime, const Value& arc
                                       operation, list.type_name()));
     // A copy of the elements: reading a file may not run script code, but
     // the list must not be held by reference across anything that could.
-    std::vector<Value> elements = array_items(list);
+    ArrayItems elements = array_items(list);
     ArchiveContents contents;
     contents.entries.reserve(elements.size());
     for (size_t i = 0; i < elements.size(); ++i)

@@ -143,7 +143,7 @@ Result<std::vector<ClibDescriptor>> normalize_params(const Value& given) {
     const Value& params = through_cells(given);
     if (!params.is(Kind::Array))
         return TevoCoreError::runtime("params descriptor must be Array");
-    const std::vector<Value>& items = array_items(params);
+    const ArrayItems& items = array_items(params);
     std::vector<ClibDescriptor> descriptors;
     descriptors.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i)

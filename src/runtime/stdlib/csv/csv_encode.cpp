@@ -92,7 +92,7 @@ std::string encode_row_text(const CsvConfig& config, const std::vector<Value>& v
     return out;
 }
 
-std::vector<std::string> detect_columns(const CsvConfig& config, const std::vector<Value>& rows) {
+std::vector<std::string> detect_columns(const CsvConfig& config, std::span<const Value> rows) {
     if (!config.columns.empty())
         return config.columns;
     for (const Value& row : rows)
@@ -107,7 +107,7 @@ Result<std::vector<Value>> row_to_values_with_columns(const Value& row,
                                                       const std::vector<std::string>& columns) {
     const Value& target = row.is(Kind::Cell) ? cell_content(row) : row;
     if (target.is(Kind::Array))
-        return array_items(target);
+        return array_items(target).to_vector();
     if (target.is(Kind::Dict)) {
         const auto& entries = dict_buffer(target).entries;
         std::vector<Value> values;
@@ -124,7 +124,7 @@ Result<std::vector<Value>> row_to_values_with_columns(const Value& row,
 }
 
 Result<std::vector<Value>> row_to_values(const CsvConfig& config, const Value& row) {
-    return row_to_values_with_columns(row, detect_columns(config, {row}));
+    return row_to_values_with_columns(row, detect_columns(config, std::span(&row, 1)));
 }
 
 Result<std::string> encode_rows(const CsvConfig& config, const Value& rows) {
@@ -133,7 +133,7 @@ Result<std::string> encode_rows(const CsvConfig& config, const Value& rows) {
         return TevoCoreError::thrown_exception(
             ExceptionClass::Type,
             fmt::format("CSV.dump expects Array rows, got {}", rows.type_name()));
-    const std::vector<Value>& items = array_items(*table);
+    const ArrayItems& items = array_items(*table);
     std::vector<std::string> columns = detect_columns(config, items);
     LineFormat format(config);
     std::string out;

@@ -7,6 +7,7 @@
 #include "common/result.h"
 #include "runtime/stdlib/csv/csv_config.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ private:
 std::string encode_row_text(const CsvConfig& config, const std::vector<Value>& values);
 
 // The dialect's columns; else the sorted keys of the first Dict row.
-std::vector<std::string> detect_columns(const CsvConfig& config, const std::vector<Value>& rows);
+std::vector<std::string> detect_columns(const CsvConfig& config, std::span<const Value> rows);
 
 // An Array row's elements; a Dict row's values in column order (Null for
 // a missing key); any other row "TypeException: CSV row expects Array or

@@ -144,7 +144,7 @@ Result<Value> transpose(NativeCall& call) {
     if (const Value* table = array_of(argument_value))
         for (const Value& element : array_items(*table))
             if (const Value* row = array_of(element)) {
-                rows.push_back(array_items(*row));
+                rows.push_back(array_items(*row).to_vector());
                 width = std::max(width, rows.back().size());
             }
     std::vector<Value> columns;

@@ -64,7 +64,7 @@ Value next_array_row(ObjectValue& reader) {
 Value row_as_dict(const Value& row, const std::vector<std::string>& names) {
     if (!row.is(Kind::Array) || array_items(row).empty())
         return empty_dict();
-    const std::vector<Value>& fields = array_items(row);
+    const ArrayItems& fields = array_items(row);
     auto* table = new DictBuffer();
     for (size_t i = 0; i < names.size(); ++i)
         table->entries.insert_or_assign(names[i], i < fields.size() ? fields[i] : Value());

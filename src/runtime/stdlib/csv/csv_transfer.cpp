@@ -38,7 +38,7 @@ Result<std::vector<Value>> db_query_all_dict(NativeRuntime& runtime, const Value
     TRY(db_call(runtime, statement, "execute", std::move(parameters)));
     Value rows = TRY(db_call(runtime, statement, "all_dict", {}));
     const Value* array = array_of(rows);
-    return array ? array_items(*array) : std::vector<Value>();
+    return array ? array_items(*array).to_vector() : std::vector<Value>();
 }
 
 std::string table_argument(const Positional& arguments, size_t index) {
@@ -180,7 +180,8 @@ Result<Value> load_table(NativeCall& call, const CsvConfig& object_config) {
     if (options)
         config.apply_dict(dict_buffer(*options));
     Value decoded = TRY(decode_text(config, text, false));
-    std::vector<Value> rows = decoded.is(Kind::Array) ? array_items(decoded) : std::vector<Value>();
+    std::vector<Value> rows =
+        decoded.is(Kind::Array) ? array_items(decoded).to_vector() : std::vector<Value>();
 
     if (option(options, "create_table").is_truthy())
         TRY(db_exec(runtime, db, create_table_sql(quote, table, rows, options), {}));
@@ -233,7 +234,7 @@ Result<Value> dump_query(NativeCall& call, const CsvConfig& config) {
     const Value parameters_value = argument_or_null(call.positional(), 3);
     const Value* parameters = array_of(parameters_value);
     return dump_rows(call, path, config, std::move(sql),
-                     parameters ? array_items(*parameters) : Positional());
+                     parameters ? array_items(*parameters).to_vector() : Positional());
 }
 
 } // namespace tevo::stdlib::csv

@@ -58,7 +58,7 @@ std::string render_string(const Value& value) {
 
 std::vector<Value> array_values(const Value& value) {
     const Value& target = through_cells(value);
-    return target.is(Kind::Array) ? array_items(target) : std::vector<Value>();
+    return target.is(Kind::Array) ? array_items(target).to_vector() : std::vector<Value>();
 }
 
 std::optional<int64_t> integral_value(double number) {

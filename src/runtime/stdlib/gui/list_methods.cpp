@@ -75,7 +75,7 @@ Result<Value> list_selected_item(const WidgetCall& call, Symbol) {
     Value items = field(call.self, f.items);
     if (!index.is_number() || !items.is(Kind::Array))
         return Value();
-    const std::vector<Value>& list = array_items(items);
+    const ArrayItems& list = array_items(items);
     uint64_t position = to_index(index.as_number());
     return position < list.size() ? unshared_value(list[position]) : Value();
 }

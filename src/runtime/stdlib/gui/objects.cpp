@@ -109,7 +109,7 @@ bool is_dict(const Value& value) {
 
 std::vector<Value> array_elements(const Value& value) {
     const Value& plain = through_cells(value);
-    return plain.is(Kind::Array) ? array_items(plain) : std::vector<Value>();
+    return plain.is(Kind::Array) ? array_items(plain).to_vector() : std::vector<Value>();
 }
 
 Value new_array(std::vector<Value> items) {

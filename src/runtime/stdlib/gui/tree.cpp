@@ -17,7 +17,7 @@ namespace tevo::stdlib::gui {
 
 namespace {
 
-bool contains_object(const std::vector<Value>& list, const Value& object) {
+bool contains_object(std::span<const Value> list, const Value& object) {
     return std::any_of(list.begin(), list.end(),
                        [&](const Value& item) { return same_object(item, object); });
 }
@@ -69,8 +69,7 @@ public:
 
     const Value* next() {
         for (;;) {
-            const std::vector<Value>* items =
-                m_list.is(Kind::Array) ? &array_items(m_list) : nullptr;
+            const ArrayItems* items = m_list.is(Kind::Array) ? &array_items(m_list) : nullptr;
             if (!items || m_at == items->size()) {
                 if (m_pending.empty())
                     return nullptr;
@@ -140,7 +139,7 @@ void remove_child(const Value& parent, const Value& child) {
     change_children(parent, [&](ArrayBuffer& list) {
         // Erasing drops the list's index: only when there is something to erase.
         if (holds_object(list, child)) {
-            std::erase_if(list.items, [&](const Value& item) { return same_object(item, child); });
+            erase_if(list.items, [&](const Value& item) { return same_object(item, child); });
             list.index.reset();
         }
     });

@@ -35,7 +35,7 @@ Result<Value> path_join(NativeCall& call) {
     std::string path;
     if (parts.is(Kind::Array) || parts.is(Kind::ReadOnlyArray)) {
         // A copy: rendering may run script code that changes the Array.
-        std::vector<Value> items = array_items(parts);
+        ArrayItems items = array_items(parts);
         for (const Value& item : items)
             path = platform::join_paths(path, TRY(call.runtime.render_value(item)));
     }

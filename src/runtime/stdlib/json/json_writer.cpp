@@ -172,7 +172,7 @@ private:
 
     // Set and Bag elements ordered by their text forms, equal texts in
     // stored order.
-    static std::vector<Value> in_text_order(const std::vector<Value>& items) {
+    static std::vector<Value> in_text_order(std::span<const Value> items) {
         std::vector<std::pair<std::string, size_t>> keyed;
         keyed.reserve(items.size());
         for (size_t i = 0; i < items.size(); ++i)
@@ -191,7 +191,7 @@ private:
         m_out.append(indent, ' ');
     }
 
-    Result<void> write_array(const std::vector<Value>& items, size_t indent, int depth) {
+    Result<void> write_array(std::span<const Value> items, size_t indent, int depth) {
         m_out += '[';
         for (size_t i = 0; i < items.size(); ++i) {
             if (i)

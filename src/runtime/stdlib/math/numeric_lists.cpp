@@ -19,7 +19,7 @@ std::vector<Value> values_to_collect(const Positional& arguments) {
         switch (only.kind()) {
         case Kind::Array:
         case Kind::Set:
-        case Kind::Bag: return array_items(only);
+        case Kind::Bag: return array_items(only).to_vector();
         case Kind::PairList: {
             std::vector<Value> values;
             for (const auto& [key, value] : pair_list_items(only))

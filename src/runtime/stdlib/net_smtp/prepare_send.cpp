@@ -58,7 +58,7 @@ Result<std::vector<std::string>> envelope_recipients(const Value& given) {
     const Value& value = through_cells(given);
     std::vector<std::string> recipients;
     if (value.is(Kind::Array) || value.is(Kind::ReadOnlyArray)) {
-        const std::vector<Value>& items = array_items(value);
+        const ArrayItems& items = array_items(value);
         if (items.empty())
             return mail_error(mail_kind::invalid_address,
                               "at least one envelope recipient is required");

@@ -75,7 +75,7 @@ Result<Value> proc_pipeline(NativeCall& call) {
     if (arguments.empty() || !arguments[0].is(Kind::Array))
         return TevoCoreError::runtime("Proc.pipeline() expects an array of commands");
     Value options = arguments.size() >= 2 && arguments[1].is(Kind::Dict) ? arguments[1] : Value();
-    std::vector<Value> commands = array_items(arguments[0]);
+    ArrayItems commands = array_items(arguments[0]);
     std::vector<Value> steps;
     std::string passed_on;
     for (size_t stage = 0; stage < commands.size(); ++stage) {
@@ -83,7 +83,7 @@ Result<Value> proc_pipeline(NativeCall& call) {
         const Value& command = through_cells(element);
         Positional run_arguments{command, make_array(Kind::Array, {}), options};
         if (command.is(Kind::Array) && !array_items(command).empty()) {
-            const std::vector<Value>& items = array_items(command);
+            const ArrayItems& items = array_items(command);
             run_arguments[0] = items.front();
             run_arguments[1] =
                 make_array(Kind::Array, std::vector<Value>(items.begin() + 1, items.end()));

@@ -60,7 +60,7 @@ Result<Value> join(NativeRuntime& runtime, Positional& arguments) {
     // A held copy: an element's conversion may run a script that changes
     // the Array, which then writes to a copy of its own.
     Value items = arguments[1];
-    const std::vector<Value>& elements = array_items(items);
+    const ArrayItems& elements = array_items(items);
     std::string_view gap = separator.text();
 
     // Elements that are Strings already (the common case) are measured

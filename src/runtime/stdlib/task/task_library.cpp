@@ -20,7 +20,7 @@ Result<std::vector<Value>> task_list(const Positional& arguments, const char* wr
     if (!arguments[0].is(Kind::Array))
         return TevoCoreError::runtime(
             exception_text(ExceptionClass::Type, "task combinator expects Array"));
-    std::vector<Value> tasks = array_items(arguments[0]);
+    std::vector<Value> tasks = array_items(arguments[0]).to_vector();
     for (const Value& item : tasks)
         if (!item.is(Kind::Task))
             return TevoCoreError::runtime(wrong_member);

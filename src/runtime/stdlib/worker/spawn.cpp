@@ -60,7 +60,7 @@ Result<WorkerLaunch> prepare_launch(NativeCall& call, std::string_view method) {
             return TevoCoreError::runtime(exception_text(
                 ExceptionClass::Type, fmt::format("{} expects Array arguments, got {}", method,
                                                   positional[1].type_name())));
-        arguments = array_items(given);
+        arguments = array_items(given).to_vector();
     }
     DenialList denials = TRY(parse_denial_args(method, call.named()));
 

@@ -32,7 +32,7 @@ Result<std::string> run_worker_inner(ChildRuntime& child_runtime, WorkerLaunch& 
     if (!decoded.is(Kind::Array))
         return TevoCoreError::runtime(
             fmt::format("{} payload did not decode as Array", launch.method));
-    const std::vector<Value>& items = array_items(decoded);
+    const ArrayItems& items = array_items(decoded);
     if (items.size() != 2)
         return TevoCoreError::runtime(fmt::format("{} payload has invalid arity", launch.method));
     Value arguments = through_cells(items[1]);

@@ -155,11 +155,11 @@ Result<Value> owner_document(NativeCall& call) {
     return self_field(call, node_fields().document);
 }
 Result<Value> first_child(NativeCall& call) {
-    const std::vector<Value>& list = children_of(self(call));
+    const ArrayItems& list = children_of(self(call));
     return list.empty() ? Value() : list.front();
 }
 Result<Value> last_child(NativeCall& call) {
-    const std::vector<Value>& list = children_of(self(call));
+    const ArrayItems& list = children_of(self(call));
     return list.empty() ? Value() : list.back();
 }
 Result<Value> next_sibling_method(NativeCall& call) {

@@ -234,8 +234,8 @@ Value take_field(const Value& node, Symbol name) {
     return std::exchange(*stored, Value());
 }
 
-const std::vector<Value>& children_of(const Value& node) {
-    static const std::vector<Value> kNone;
+const ArrayItems& children_of(const Value& node) {
+    static const ArrayItems kNone;
     const Value* children = field(node, node_fields().children);
     if (!children || !children->is(Kind::Array))
         return kNone;
@@ -254,7 +254,7 @@ void set_xml_children(const Value& node, Value children) {
 }
 
 std::optional<size_t> child_index(const Value& parent, const Value& child) {
-    const std::vector<Value>& children = children_of(parent);
+    const ArrayItems& children = children_of(parent);
     for (size_t i = 0; i < children.size(); ++i)
         if (same_object(children[i], child))
             return i;

@@ -13,6 +13,7 @@
 
 #include "runtime/object/object.h"
 #include "runtime/stdlib/sdk/native_runtime.h"
+#include "runtime/value/array_items.h"
 #include "runtime/value/value.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -144,7 +145,7 @@ Value take_field(const Value& node, Symbol name);
 
 // The items of the node's child list; empty when the field is missing or
 // holds no Array. Valid until the tree changes.
-const std::vector<Value>& children_of(const Value& node);
+const ArrayItems& children_of(const Value& node);
 
 // A new Array of the children (`xml_children`).
 Value xml_children(const Value& node);

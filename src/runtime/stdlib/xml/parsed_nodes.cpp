@@ -64,7 +64,7 @@ bool stores_siblings(ObjectValue& node) {
 // `parent` lists as their own parent, before the list or its node changes.
 void freeze_child_siblings(const Value& parent) {
     const NodeFields& f = node_fields();
-    const std::vector<Value>& children = children_of(parent);
+    const ArrayItems& children = children_of(parent);
     for (size_t i = 0; i < children.size(); ++i) {
         ObjectValue* child = object_of(children[i]);
         if (!child || !child->fields_pending || pending_node_kind(*child) == NodeKind::document ||

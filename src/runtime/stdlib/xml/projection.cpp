@@ -142,7 +142,7 @@ xmlNode* build_one(xmlDoc* document, const Value& value, NodeKind kind, NodeMap&
 // takes: measured before libxml2 is asked for a single node.
 bool too_deep(const Value& element, size_t deepest) {
     struct Frame {
-        const std::vector<Value>* children;
+        const ArrayItems* children;
         size_t next;
     };
     absl::flat_hash_set<const HeapObject*> entered{element.record()};
@@ -154,7 +154,7 @@ bool too_deep(const Value& element, size_t deepest) {
             continue;
         }
         const Value& child = (*top.children)[top.next++];
-        const std::vector<Value>& grandchildren = children_of(child);
+        const ArrayItems& grandchildren = children_of(child);
         if (grandchildren.empty() || !entered.insert(child.record()).second)
             continue;
         if (stack.size() + 1 > deepest)
@@ -181,7 +181,7 @@ xmlNode* build_libxml_node(xmlDoc* document, const Value& value, size_t deepest,
     }
     struct Frame {
         xmlNode* element;
-        const std::vector<Value>* children;
+        const ArrayItems* children;
         size_t next;
     };
     absl::flat_hash_set<const HeapObject*> entered{value.record()};

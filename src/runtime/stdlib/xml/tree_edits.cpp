@@ -32,7 +32,7 @@ Value sibling(const Value& node, int step) {
     std::optional<size_t> position = child_index(*parent, node);
     if (!position)
         return Value();
-    const std::vector<Value>& children = children_of(*parent);
+    const ArrayItems& children = children_of(*parent);
     if (step < 0)
         return *position == 0 ? Value() : children[*position - 1];
     return *position + 1 < children.size() ? children[*position + 1] : Value();
@@ -53,8 +53,8 @@ void detach_node(NativeRuntime& runtime, const Value& node) {
     if (!parent.is(Kind::Object))
         return;
     Value list = take_children(parent);
-    std::erase_if(mutable_array_items(list),
-                  [&](const Value& child) { return same_object(child, node); });
+    erase_if(mutable_array_items(list),
+             [&](const Value& child) { return same_object(child, node); });
     set_xml_children(parent, std::move(list));
     set_parent(runtime, node, Value());
 }
@@ -64,7 +64,7 @@ void insert_child(NativeRuntime& runtime, const Value& target, const Value& node
         return;
     detach_node(runtime, node);
     Value list = take_children(target);
-    std::vector<Value>& items = mutable_array_items(list);
+    ArrayItems& items = mutable_array_items(list);
     items.insert(items.begin() + static_cast<ptrdiff_t>(std::min(position, items.size())), node);
     set_xml_children(target, std::move(list));
     set_parent(runtime, node, target);
@@ -93,8 +93,8 @@ void remove_child(NativeRuntime& runtime, const Value& target, const Value& chil
     if (!child_index(target, child))
         return;
     Value list = take_children(target);
-    std::erase_if(mutable_array_items(list),
-                  [&](const Value& entry) { return same_object(entry, child); });
+    erase_if(mutable_array_items(list),
+             [&](const Value& entry) { return same_object(entry, child); });
     set_xml_children(target, std::move(list));
     set_parent(runtime, child, Value());
 }
@@ -153,7 +153,7 @@ Value clone_node(NativeRuntime& runtime, const Value& node, bool deep) {
     size_t made = 1;
     if (deep) {
         struct Frame {
-            const std::vector<Value>* source_children;
+            const ArrayItems* source_children;
             Value copy;
             size_t next;
             std::vector<Value> copied;
@@ -178,7 +178,7 @@ Value clone_node(NativeRuntime& runtime, const Value& node, bool deep) {
             set_field(child_copy, node_fields().parent, top.copy);
             top.copied.push_back(child_copy);
             // A node listed twice in the subtree is copied once with its children.
-            const std::vector<Value>& grandchildren = children_of(child);
+            const ArrayItems& grandchildren = children_of(child);
             if (!grandchildren.empty() && entered.insert(child.record()).second)
                 stack.push_back({&grandchildren, std::move(child_copy), 0, {}});
         }

@@ -56,7 +56,7 @@ public:
             }
             const Value& node = (*top.list)[top.next++];
             if (node.is(Kind::Object)) {
-                const std::vector<Value>& children = children_of(node);
+                const ArrayItems& children = children_of(node);
                 if (!children.empty() && m_entered.insert(node.record()).second)
                     m_stack.push_back({&children, 0});
             }
@@ -67,7 +67,7 @@ public:
 
 private:
     struct Frame {
-        const std::vector<Value>* list;
+        const ArrayItems* list;
         size_t next;
     };
     absl::flat_hash_set<const HeapObject*> m_entered;

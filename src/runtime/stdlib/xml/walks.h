@@ -19,7 +19,7 @@ namespace tevo::stdlib::xml {
 template <typename Visit, typename Enter>
 void walk_descendants(const Value& root, Visit visit, Enter enter) {
     struct Frame {
-        const std::vector<Value>* list;
+        const ArrayItems* list;
         size_t next;
     };
     absl::flat_hash_set<const HeapObject*> entered;
@@ -39,7 +39,7 @@ void walk_descendants(const Value& root, Visit visit, Enter enter) {
             return;
         if (!node.is(Kind::Object))
             continue;
-        const std::vector<Value>& children = children_of(node);
+        const ArrayItems& children = children_of(node);
         if (!children.empty() && enter(node) && entered.insert(node.record()).second)
             stack.push_back({&children, 0});
     }

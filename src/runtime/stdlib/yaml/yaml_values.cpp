@@ -78,7 +78,7 @@ public:
     }
 
 private:
-    static std::vector<const Value*> in_text_order(const std::vector<Value>& items) {
+    static std::vector<const Value*> in_text_order(std::span<const Value> items) {
         std::vector<std::pair<std::string, const Value*>> keyed;
         keyed.reserve(items.size());
         for (const Value& item : items)
