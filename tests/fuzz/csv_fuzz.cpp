@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // write the empty text, which reads as one empty field.
     if (config.headers || config.skip_lines > 0 || decoded.rows.empty())
         return 0;
-    Value rows = make_array(Kind::Array, decoded.rows);
+    Value rows = make_array(Kind::Array, ArrayItems(std::span<const Value>(decoded.rows)));
     Result<std::string> written = encode_rows(config, rows);
     if (written.is_error())
         abort();

@@ -6,15 +6,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace tevo::value_blocks {
 
 namespace {
 
-#if defined(MREMAP_MAYMOVE)
+// Under the address sanitizer every block stays with its allocator, whose
+// limits and leak checker see only the blocks it hands out.
+#if defined(MREMAP_MAYMOVE) && !defined(__SANITIZE_ADDRESS__)
 constexpr bool kCanRemap = true;
 #else
 constexpr bool kCanRemap = false;
@@ -29,24 +27,6 @@ size_t whole_pages(size_t bytes) {
     return (bytes + page - 1) / page * page;
 }
 
-// The leak checker looks for pointers in the allocator's blocks only:
-// a mapping holding the last handles to records is shown to it.
-void show_to_leak_checker(Block block) {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_register_root_region(block.memory, block.bytes);
-#else
-    (void)block;
-#endif
-}
-
-void hide_from_leak_checker(Block block) {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_unregister_root_region(block.memory, block.bytes);
-#else
-    (void)block;
-#endif
-}
-
 Block mapped(Block block, size_t bytes) {
     bytes = whole_pages(bytes);
     void* memory;
@@ -58,15 +38,11 @@ Block mapped(Block block, size_t bytes) {
         memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         throw std::bad_alloc();
-    Block grown{memory, bytes};
-    if (is_mapped(block.bytes)) {
-        hide_from_leak_checker(block);
-    } else if (block.memory) {
+    if (!is_mapped(block.bytes) && block.memory) {
         std::memcpy(memory, block.memory, block.bytes);
         std::free(block.memory);
     }
-    show_to_leak_checker(grown);
-    return grown;
+    return {memory, bytes};
 }
 
 } // namespace
@@ -82,7 +58,6 @@ Block grown(Block block, size_t bytes) {
 
 void release(Block block) {
     if (is_mapped(block.bytes)) {
-        hide_from_leak_checker(block);
         munmap(block.memory, block.bytes);
     } else {
         std::free(block.memory);
