@@ -35,8 +35,9 @@ inline bool left_scope_needs_cleanup(const Environment& scope, const Demolishabl
 }
 
 // Whether a binding of `scope` may hold the scope in a cycle: a closure,
-// class or trait that captured it or a scope below it, or a value that can
-// hold one (a collection, object, cell, Ref, bound method or iterator).
+// class or trait that captured it, a scope below it or a scope that it
+// alone holds, or a value that can hold one (a collection, object, cell,
+// Ref, bound method or iterator).
 bool may_lead_back(const Environment& scope);
 
 // Whether anything that `scope`'s own bindings do not account for can

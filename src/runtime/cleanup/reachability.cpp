@@ -5,9 +5,11 @@
 // the references each record receives from inside that graph are counted,
 // and every record with more strong holders than that is held from
 // outside. The root is reachable when such a record leads to it. Scopes
-// that are not the root scope or below it are not entered: whatever they
-// hold that reaches the root shows up as an outside holder of something in
-// the graph.
+// that are not the root scope or below it are entered only once every
+// holder they have lies in the graph (a call's scope that a closure in the
+// graph alone captured): whatever the others hold that reaches the root
+// shows up as an outside holder of something in the graph, and entering
+// them would walk the program's shared scopes.
 
 #include "runtime/cleanup/cleanup_walk.h"
 #include "runtime/value/owned_children.h"
@@ -29,14 +31,20 @@ public:
 
     bool reachable(uint32_t caller_holds) {
         add(m_root, m_root_kind);
-        for (size_t next = 0; next < m_records.size(); ++next) {
-            if (m_records.size() > kMaxRecords) {
-                m_too_large = true;
-                return true;
+        for (size_t next = 0;;) {
+            for (; next < m_records.size(); ++next) {
+                if (m_records.size() > kMaxRecords) {
+                    m_too_large = true;
+                    return true;
+                }
+                if (!enters(next)) {
+                    m_outer_scopes.push_back(static_cast<uint32_t>(next));
+                    continue;
+                }
+                expand(next);
             }
-            m_records[next].edges_begin = static_cast<uint32_t>(m_edges.size());
-            expand(next);
-            m_records[next].edges_end = static_cast<uint32_t>(m_edges.size());
+            if (!enter_outer_scopes_held_inside())
+                break;
         }
         // Records held from outside the graph, then everything they reach.
         std::vector<uint32_t> stack;
@@ -151,15 +159,34 @@ private:
         return false;
     }
 
+    bool enters(size_t i) const {
+        return m_records[i].kind != RecordKind::Scope ||
+               below_scope(static_cast<Environment*>(m_records[i].record));
+    }
+
     void expand(size_t i) {
-        HeapObject* record = m_records[i].record;
-        RecordKind kind = m_records[i].kind;
-        if (kind == RecordKind::Scope && !below_scope(static_cast<Environment*>(record)))
-            return; // not entered: see the file comment
-        for_each_owned_child(*record, kind,
+        m_records[i].edges_begin = static_cast<uint32_t>(m_edges.size());
+        for_each_owned_child(*m_records[i].record, m_records[i].kind,
                              [&](HeapObject& child, RecordKind child_kind, const Value*) {
                                  edge(child, child_kind);
                              });
+        m_records[i].edges_end = static_cast<uint32_t>(m_edges.size());
+    }
+
+    // Enters the scopes outside the root's whose every holder the graph
+    // has met by now (see the file comment); whether there were any.
+    // What they lead to is expanded next, and may hold the last holder of
+    // another such scope.
+    bool enter_outer_scopes_held_inside() {
+        bool entered = false;
+        std::erase_if(m_outer_scopes, [&](uint32_t i) {
+            if (m_records[i].record->strong_count() != m_records[i].inside)
+                return false;
+            expand(i);
+            entered = true;
+            return true;
+        });
+        return entered;
     }
 
     HeapObject* m_root;
@@ -168,6 +195,7 @@ private:
     bool m_too_large = false;
     std::vector<Record> m_records;
     std::vector<uint32_t> m_edges;
+    std::vector<uint32_t> m_outer_scopes; // met, not entered (yet)
     HeapObject* m_last_added = nullptr;
     uint32_t m_last_index = 0;
     std::vector<bool> m_reached;
@@ -177,7 +205,11 @@ private:
 } // namespace
 
 bool may_lead_back(const Environment& scope) {
-    auto at_or_below = [&](const Environment* captured) {
+    // A scope that the closure alone holds (the scope of the call that
+    // made it) is entered by the walk, and may bind a closure of `scope`.
+    auto may_reach = [&](const Environment* captured) {
+        if (captured && captured->strong_count() == 1)
+            return true;
         for (; captured; captured = captured->parent())
             if (captured == &scope)
                 return true;
@@ -187,15 +219,15 @@ bool may_lead_back(const Environment& scope) {
         const Value& value = binding.value;
         switch (value.kind()) {
         case Kind::Function:
-            if (at_or_below(value.as<FunctionValue>()->env.get()))
+            if (may_reach(value.as<FunctionValue>()->env.get()))
                 return true;
             break;
         case Kind::UserClass:
-            if (at_or_below(value.as<UserClassValue>()->body().scope.get()))
+            if (may_reach(value.as<UserClassValue>()->body().scope.get()))
                 return true;
             break;
         case Kind::Trait:
-            if (at_or_below(value.as<TraitValue>()->scope.get()))
+            if (may_reach(value.as<TraitValue>()->scope.get()))
                 return true;
             break;
         default:
