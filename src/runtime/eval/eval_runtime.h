@@ -323,8 +323,9 @@ public:
                                                            MethodName name,
                                                            std::span<Value> arguments);
     // A method of an object that its base value answers (ObjectHooks).
+    // The arguments are left as the method leaves them.
     Result<Value> call_object_base_method(const Value& object, MethodName name,
-                                          CallArguments arguments);
+                                          CallArguments&& arguments);
     Result<CallArguments> deref_alias_method_args(CallArguments arguments);
     Result<CallArguments> preserve_shared_method_args(CallArguments arguments);
     Result<Value> call_iterator_method(IteratorState& state, std::string_view name,

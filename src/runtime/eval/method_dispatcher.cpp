@@ -124,7 +124,7 @@ Result<Value> call_native_class_method(EvalRuntime& runtime, const Value& klass,
 // answers goes to its base value: the native library for a native object's
 // state, the collection methods for a collection base.
 Result<Value> EvalRuntime::call_object_base_method(const Value& object, MethodName name,
-                                                   CallArguments arguments) {
+                                                   CallArguments&& arguments) {
     auto* record = object.as<ObjectValue>();
     Value state = record->base;
     NativeAnswer answer = native_library().call_object_method(*this, object, record->klass->name,

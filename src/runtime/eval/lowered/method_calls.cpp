@@ -115,10 +115,13 @@ public:
     // The values as an argument list, for every call that takes one.
     CallArguments take() {
         CallArguments arguments;
-        arguments.positional.reserve(m_count);
-        for (size_t i = 0; i < m_count; ++i)
-            arguments.positional.push_back(std::move(data()[i]));
+        move_into(arguments.positional);
         return arguments;
+    }
+    void move_into(Positional& positional) {
+        positional.reserve(m_count);
+        for (size_t i = 0; i < m_count; ++i)
+            positional.push_back(std::move(data()[i]));
     }
 
     // The values as the `slot_count` slots of a call that binds them as
@@ -146,6 +149,31 @@ private:
     size_t m_count = 0;
     alignas(Value) std::byte m_storage[Slots::kCapacity * sizeof(Value)];
 };
+
+// The argument list of a call that gives it back when it returns (a native
+// method's): its buffer is the thread's spare one, kept from call to call.
+// A call made meanwhile (a callback's) finds no spare and makes its own.
+class RecycledArguments {
+public:
+    explicit RecycledArguments(ArgumentValues& values) {
+        list.positional = std::exchange(t_spare, {});
+        values.move_into(list.positional);
+    }
+    RecycledArguments(const RecycledArguments&) = delete;
+    RecycledArguments& operator=(const RecycledArguments&) = delete;
+    ~RecycledArguments() {
+        list.positional.clear();
+        if (t_spare.capacity() == 0)
+            t_spare = std::move(list.positional);
+    }
+
+    CallArguments list;
+
+private:
+    static thread_local Positional t_spare;
+};
+
+thread_local Positional RecycledArguments::t_spare;
 
 CallArguments into_list(CallArguments& arguments) {
     return std::move(arguments);
@@ -181,8 +209,10 @@ Result<Value> call_on_object(EvalRuntime& runtime, const void* site, const Value
                              MethodName name, ArgumentValues& arguments) {
     auto* record = object.as<ObjectValue>();
     // A native object's methods are all its library's: straight there.
-    if (object_model::shared_native_class(*record))
-        return runtime.call_object_base_method(object, name, arguments.take());
+    if (object_model::shared_native_class(*record)) {
+        RecycledArguments recycled(arguments);
+        return runtime.call_object_base_method(object, name, std::move(recycled.list));
+    }
     Ref<UserClassValue> klass = record->klass;
     MethodValue* found = object_model::method_at_site(runtime, site, *klass, name);
     if (!found)

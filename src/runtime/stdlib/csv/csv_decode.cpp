@@ -102,7 +102,7 @@ std::vector<std::string> normalise_headers(const CsvConfig& config,
 }
 
 Value strings_array(std::span<const std::string_view> fields) {
-    std::vector<Value> items;
+    ArrayItems items;
     items.reserve(fields.size());
     for (std::string_view field : fields)
         items.push_back(Value::string(field));
@@ -217,8 +217,9 @@ DecodedCsv decode_internal(const CsvConfig& config, std::string_view text) {
 
 Result<Value> decode_text(const CsvConfig& config, std::string_view text, bool report) {
     std::vector<std::string> headers;
-    std::vector<Value> rows;
-    rows.reserve(expected_rows(text));
+    // The rows' Array grows where it lies, so it needs no count of the
+    // lines first.
+    ArrayItems rows;
     std::optional<RowToDict> to_dict;
     std::optional<CsvError> error = walk_rows(
         config, text, headers,
