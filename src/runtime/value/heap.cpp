@@ -17,10 +17,16 @@ thread_local ReleaseQueue t_queue;
 
 void HeapObject::drop(HeapObject* object) {
     ReleaseQueue& queue = t_queue;
-    queue.pending.push_back(object);
-    if (queue.draining)
+    if (queue.draining) {
+        queue.pending.push_back(object);
         return;
+    }
+    // The first record is dropped at once; the records its payload lets go
+    // wait their turn, so that a long chain is let go in a loop, not by
+    // recursion.
     queue.draining = true;
+    object->drop_payload();
+    object->release_weak();
     while (!queue.pending.empty()) {
         HeapObject* next = queue.pending.back();
         queue.pending.pop_back();
