@@ -316,7 +316,10 @@ Binding* free_binding(const Expr& node, std::optional<uint32_t> depth, Frame& fr
         return frame.close_with_cells(runtime, run_list(block.list, runtime, frame));
     }
     frame.open(*block.shape);
-    return frame.close(runtime, run_list(block.list, runtime, frame));
+    Flow outcome = run_list(block.list, runtime, frame);
+    if (frame.close_plainly(*runtime.eval_state().demolishable_objects)) [[likely]]
+        return outcome;
+    return frame.close(runtime, outcome);
 }
 
 // A block, in a dynamic-scope layer of its own.

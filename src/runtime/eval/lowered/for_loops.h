@@ -38,7 +38,10 @@ struct LoweredForLoop : FlowOutcomes {
             frame.bind_number(0, item.as_number());
         else
             frame.bind(0, stored(std::move(item)));
-        return frame.close(runtime, run_list(body.list, runtime, frame));
+        Flow outcome = run_list(body.list, runtime, frame);
+        if (frame.close_plainly(*runtime.eval_state().demolishable_objects)) [[likely]]
+            return outcome;
+        return frame.close(runtime, outcome);
     }
     [[gnu::always_inline]] Flow otherwise() {
         return loop.alternate ? loop.alternate->run(*loop.alternate, runtime, frame) : normal();

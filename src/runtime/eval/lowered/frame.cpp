@@ -190,9 +190,7 @@ Flow Frame::close(EvalRuntime& runtime, Flow outcome) {
             Level& level = levels[depth - 1];
             cleanup::note_cycle_roots(*runtime.deferred_cleanup(), count,
                                       std::span(slots + level.shape->base, level.bound));
-            for (uint32_t i = level.bound; i-- > 0;)
-                slots[level.shape->base + i] = Value();
-            --depth;
+            release_level();
             return outcome;
         }
         make_environment();

@@ -133,6 +133,16 @@ struct Frame {
     // ...and closes as the tree walker leaves it, with the outcome of its
     // statements.
     Flow close(EvalRuntime& runtime, Flow outcome);
+    // The fast half of close, inline where loops close a level each pass:
+    // in slots while no object anywhere answers `__demolish__`, there is
+    // nothing to do but let the level's names go, last bound first. False
+    // when close has the rest to do.
+    [[gnu::always_inline]] bool close_plainly(const DemolishableCount& count) {
+        if (!slots || count.live != 0) [[unlikely]]
+            return false;
+        release_level();
+        return true;
+    }
 
     // The same for a scope with cells (ScopeShape): its lets bound in a
     // cell when a closure reads them, its cells made as it opens (the call
@@ -235,6 +245,12 @@ struct Frame {
     bool method_scope_pending() const { return pending && !*parent; }
 
 private:
+    void release_level() {
+        Level& level = levels[depth - 1];
+        for (uint32_t i = level.bound; i-- > 0;)
+            slots[level.shape->base + i] = Value();
+        --depth;
+    }
     bool scope_needs_cleanup(const DemolishableCount& count) const;
     void make_pending_scope();
     void make_environment();
