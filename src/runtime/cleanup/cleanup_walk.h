@@ -35,8 +35,8 @@ inline bool left_scope_needs_cleanup(const Environment& scope, const Demolishabl
 }
 
 // Whether a binding of `scope` may hold the scope in a cycle: a closure,
-// class or trait that captured it, a scope below it or a scope that it
-// alone holds, or a value that can hold one (a collection, object, cell,
+// class or trait that captured it, a scope below it or a call's scope that
+// it alone holds, or a value that can hold one (a collection, object, cell,
 // Ref, bound method or iterator).
 bool may_lead_back(const Environment& scope);
 

@@ -5,11 +5,12 @@
 // the references each record receives from inside that graph are counted,
 // and every record with more strong holders than that is held from
 // outside. The root is reachable when such a record leads to it. Scopes
-// that are not the root scope or below it are entered only once every
-// holder they have lies in the graph (a call's scope that a closure in the
-// graph alone captured): whatever the others hold that reaches the root
-// shows up as an outside holder of something in the graph, and entering
-// them would walk the program's shared scopes.
+// that are not the root scope or below it are entered only when they are
+// a call's or block's scope (not a program's or module's top scope, which
+// its run keeps) and every holder they have lies in the graph (a call's
+// scope that a closure in the graph alone captured): whatever the others
+// hold that reaches the root shows up as an outside holder of something in
+// the graph, and entering them would walk the program's shared scopes.
 
 #include "runtime/cleanup/cleanup_walk.h"
 #include "runtime/value/owned_children.h"
@@ -180,7 +181,8 @@ private:
     bool enter_outer_scopes_held_inside() {
         bool entered = false;
         std::erase_if(m_outer_scopes, [&](uint32_t i) {
-            if (m_records[i].record->strong_count() != m_records[i].inside)
+            if (m_records[i].record->strong_count() != m_records[i].inside ||
+                !static_cast<Environment*>(m_records[i].record)->parent())
                 return false;
             expand(i);
             entered = true;
@@ -205,10 +207,11 @@ private:
 } // namespace
 
 bool may_lead_back(const Environment& scope) {
-    // A scope that the closure alone holds (the scope of the call that
-    // made it) is entered by the walk, and may bind a closure of `scope`.
+    // A call's scope that the closure alone holds (the scope of the call
+    // that made it) is entered by the walk, and may bind a closure of
+    // `scope`.
     auto may_reach = [&](const Environment* captured) {
-        if (captured && captured->strong_count() == 1)
+        if (captured && captured->strong_count() == 1 && captured->parent())
             return true;
         for (; captured; captured = captured->parent())
             if (captured == &scope)
