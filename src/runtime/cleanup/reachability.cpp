@@ -16,6 +16,8 @@
 #include "runtime/value/owned_children.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <utility>
+#include <vector>
 
 namespace tevo::cleanup {
 
@@ -23,12 +25,55 @@ namespace {
 
 constexpr size_t kMaxRecords = 200000;
 
+struct Record {
+    HeapObject* record;
+    RecordKind kind;
+    uint32_t inside = 0; // references from records of the graph
+    // Its edges: edges[edges_begin, edges_end).
+    uint32_t edges_begin = 0;
+    uint32_t edges_end = 0;
+};
+
+// A walk's working lists. Most walks are small and come often (a pending
+// scope is looked at every few hundred statements), and making the lists
+// anew cost a fifth of such a walk: the lists of the last walk on a thread
+// are kept for the next, unless they grew large.
+struct GraphLists {
+    static constexpr size_t kKeptRecords = 4096;
+
+    std::vector<Record> records;
+    std::vector<uint32_t> edges;
+    std::vector<uint32_t> outer_scopes; // met, not entered (yet)
+    std::vector<bool> reached;
+    absl::flat_hash_map<HeapObject*, uint32_t> index;
+
+    static GraphLists take() { return std::exchange(t_spare, {}); }
+    static void give_back(GraphLists lists) {
+        if (lists.records.capacity() > kKeptRecords || t_spare.records.capacity() != 0)
+            return;
+        lists.records.clear();
+        lists.edges.clear();
+        lists.outer_scopes.clear();
+        lists.reached.clear();
+        lists.index.clear();
+        t_spare = std::move(lists);
+    }
+
+private:
+    static thread_local GraphLists t_spare;
+};
+
+thread_local GraphLists GraphLists::t_spare;
+
 class Graph {
 public:
     explicit Graph(Environment& scope)
         : m_root(&scope), m_root_kind(RecordKind::Scope), m_scope(&scope) {}
     explicit Graph(ObjectValue& object)
         : m_root(&object), m_root_kind(RecordKind::Object), m_scope(nullptr) {}
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+    ~Graph() { GraphLists::give_back(std::move(m_lists)); }
 
     bool reachable(uint32_t caller_holds) {
         add(m_root, m_root_kind);
@@ -97,15 +142,6 @@ public:
     bool leads_back() const { return m_too_large || m_records[0].inside > 0; }
 
 private:
-    struct Record {
-        HeapObject* record;
-        RecordKind kind;
-        uint32_t inside = 0; // references from records of the graph
-        // Its edges: m_edges[edges_begin, edges_end).
-        uint32_t edges_begin = 0;
-        uint32_t edges_end = 0;
-    };
-
     uint32_t add(HeapObject* record, RecordKind kind) {
         // The record met last again: the class of each object in a row.
         if (record == m_last_added)
@@ -195,13 +231,14 @@ private:
     RecordKind m_root_kind;
     Environment* m_scope; // the root scope, if the root is one
     bool m_too_large = false;
-    std::vector<Record> m_records;
-    std::vector<uint32_t> m_edges;
-    std::vector<uint32_t> m_outer_scopes; // met, not entered (yet)
+    GraphLists m_lists = GraphLists::take();
+    std::vector<Record>& m_records = m_lists.records;
+    std::vector<uint32_t>& m_edges = m_lists.edges;
+    std::vector<uint32_t>& m_outer_scopes = m_lists.outer_scopes;
+    std::vector<bool>& m_reached = m_lists.reached;
+    absl::flat_hash_map<HeapObject*, uint32_t>& m_index = m_lists.index;
     HeapObject* m_last_added = nullptr;
     uint32_t m_last_index = 0;
-    std::vector<bool> m_reached;
-    absl::flat_hash_map<HeapObject*, uint32_t> m_index;
 };
 
 } // namespace
