@@ -33,7 +33,7 @@ public:
 
     void open() { ++m_layers; }
     // The outermost layer (the run's own) never closes.
-    void close() {
+    [[gnu::always_inline]] void close() {
         if (m_layers <= 1)
             return;
         --m_layers;
