@@ -94,7 +94,7 @@ Result<void> read_lines(PathCall& call, Each each) {
 Result<Value> lines_method(PathCall& call, bool raw) {
     TRY(call.require_arity(0));
     TRY(call.warn());
-    std::vector<Value> lines;
+    ArrayItems lines;
     TRY(read_lines(call, [&](std::string_view line) -> Result<bool> {
         lines.push_back(line_value(line, raw));
         return true;

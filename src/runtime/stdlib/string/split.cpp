@@ -15,7 +15,7 @@ namespace tevo::stdlib::string {
 
 namespace {
 
-using Pieces = std::vector<Value>;
+using Pieces = ArrayItems;
 
 bool room_for_more(const Pieces& pieces, uint64_t limit) {
     return limit == 0 || pieces.size() + 1 < limit;
