@@ -54,7 +54,12 @@ std::vector<Value> collect_unreachable_scopes(DeferredCleanup& queue, bool every
         root->release_weak();
     }
     bool released = !handles.empty();
-    for (Environment* scope : queue.take_pending_scopes()) {
+    for (DeferredCleanup::PendingScope pending : queue.take_pending_scopes()) {
+        if (!everything && !queue.walk_due(pending)) {
+            queue.keep_pending_scope(pending);
+            continue;
+        }
+        Environment* scope = pending.scope;
         size_t traced = 0;
         bool reachable = !everything && cleanup::reachable_from_outside(*scope, 0, &traced);
         work += traced;
@@ -64,7 +69,7 @@ std::vector<Value> collect_unreachable_scopes(DeferredCleanup& queue, bool every
             scope->release_weak();
             released = true;
         } else {
-            queue.keep_pending_scope(scope);
+            queue.keep_pending_scope({scope, queue.walk_due_after(traced)});
         }
     }
     queue.schedule_next_check(released, work);
@@ -78,19 +83,19 @@ void DeferredCleanup::add_pending_scope(Environment& scope) {
         return;
     scope.set_watched(true);
     scope.retain_weak();
-    m_scopes.push_back(&scope);
+    m_scopes.push_back({&scope});
     m_idle = false;
     m_next_check = m_ticks + 1;
     m_backoff = 1;
 }
 
-std::vector<Environment*> DeferredCleanup::take_pending_scopes() {
-    std::vector<Environment*> alive;
-    for (Environment* scope : std::exchange(m_scopes, {})) {
-        if (scope->is_alive())
-            alive.push_back(scope);
+std::vector<DeferredCleanup::PendingScope> DeferredCleanup::take_pending_scopes() {
+    std::vector<PendingScope> alive;
+    for (PendingScope pending : std::exchange(m_scopes, {})) {
+        if (pending.scope->is_alive())
+            alive.push_back(pending);
         else
-            scope->release_weak();
+            pending.scope->release_weak();
     }
     return alive;
 }
@@ -114,14 +119,15 @@ void DeferredCleanup::keep_cycle_root(ObjectValue* object) {
     m_idle = false;
 }
 
-void DeferredCleanup::keep_pending_scope(Environment* scope) {
-    m_scopes.push_back(scope);
+void DeferredCleanup::keep_pending_scope(PendingScope pending) {
+    m_scopes.push_back(pending);
     m_idle = false;
 }
 
 void DeferredCleanup::schedule_next_check(bool anything_released, size_t work) {
     m_backoff = anything_released ? 1 : std::min<size_t>(m_backoff * 2, kMaxBackoff);
-    size_t interval = std::max(m_backoff * std::max<size_t>(1, m_scopes.size()), work / 8);
+    size_t interval =
+        std::max(m_backoff * std::max<size_t>(1, m_scopes.size()), work / kTracedPerBoundary);
     m_next_check = m_ticks + interval;
 }
 
@@ -184,17 +190,17 @@ void DeferredCleanup::close() {
         scope->release_weak();
     std::vector<Value> orphans = std::exchange(m_orphans, {});
     orphans.clear();
-    for (Environment* scope : std::exchange(m_scopes, {})) {
-        scope->set_watched(false);
-        scope->release_weak();
+    for (PendingScope pending : std::exchange(m_scopes, {})) {
+        pending.scope->set_watched(false);
+        pending.scope->release_weak();
     }
     for (ObjectValue* root : take_cycle_roots())
         root->release_weak();
 }
 
 DeferredCleanup::~DeferredCleanup() {
-    for (Environment* scope : m_scopes)
-        scope->release_weak();
+    for (PendingScope pending : m_scopes)
+        pending.scope->release_weak();
     for (Environment* scope : m_held_after_exit)
         scope->release_weak();
     for (ObjectValue* root : m_cycle_roots)

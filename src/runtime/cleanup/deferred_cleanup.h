@@ -56,10 +56,21 @@ public:
     bool has_orphans() const { return !m_orphans.empty(); }
     std::vector<Value> take_orphans() { return std::exchange(m_orphans, {}); }
 
+    // A registered scope, and the boundary before which it is not walked
+    // again: the walk of a large graph waits as many boundaries as its
+    // size asks, however often new scopes call for a look at the others.
+    struct PendingScope {
+        Environment* scope; // with a weak hold
+        size_t due = 0;
+    };
     // The registered scopes that are still alive and still pending; the
     // others are forgotten. The caller gets one weak hold on each.
-    std::vector<Environment*> take_pending_scopes();
-    void keep_pending_scope(Environment* scope); // gives a weak hold back
+    std::vector<PendingScope> take_pending_scopes();
+    void keep_pending_scope(PendingScope pending); // gives a weak hold back
+    bool walk_due(const PendingScope& pending) const { return m_ticks >= pending.due; }
+    // The boundary from which a scope whose walk traced `traced` records
+    // is walked again.
+    size_t walk_due_after(size_t traced) const { return m_ticks + traced / kTracedPerBoundary; }
 
     // An object that a left scope bound while something else held it too,
     // and while handles (sockets) were open: it may lie in a cycle that
@@ -117,13 +128,15 @@ public:
 
 private:
     static constexpr size_t kMaxBackoff = 64;
+    // Records traced per boundary between walks, at most.
+    static constexpr size_t kTracedPerBoundary = 8;
     void forget_dead_held_scopes();
 
     std::vector<Value> m_orphans;
     std::vector<ReleaseWork> m_release_work;
     absl::flat_hash_map<uint64_t, ReleaseWork> m_held_work;
     uint64_t m_next_held_key = 1;
-    std::vector<Environment*> m_scopes;              // each with a weak hold
+    std::vector<PendingScope> m_scopes;
     std::vector<ObjectValue*> m_cycle_roots;         // each with a weak hold
     absl::flat_hash_set<ObjectValue*> m_noted_roots; // those of m_cycle_roots
     // Whether all three are empty, as has_work last saw them: whatever
