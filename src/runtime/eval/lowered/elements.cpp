@@ -96,15 +96,6 @@ Result<Value> with_place(const Expr& target, EvalRuntime& runtime, Frame& frame,
     return static_cast<size_t>(position);
 }
 
-// The Array a value holds in a shared cell, where a store changes it in
-// place; null for any other value.
-[[gnu::always_inline]] inline Value* array_in_cell(const Value* held) {
-    if (!held || !held->is(Kind::Cell))
-        return nullptr;
-    Value& content = cell_content(*held);
-    return content.is(Kind::Array) ? &content : nullptr;
-}
-
 // The position such an index gives inside an Array; none for any other
 // index, or one outside the Array.
 [[gnu::always_inline]] inline std::optional<size_t>

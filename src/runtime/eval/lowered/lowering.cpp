@@ -33,6 +33,7 @@
 #include "runtime/eval/lowered/lowering_report.h"
 #include "runtime/eval/lowered/main_program.h"
 #include "runtime/eval/lowered/nodes.h"
+#include "runtime/eval/method_call.h"
 #include "runtime/value/function.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -911,7 +912,32 @@ private:
                         }) &&
             std::all_of(node.arguments.begin(), node.arguments.end(),
                         [](const Expr* argument) { return number_where_it_stands(*argument); });
+        if (array_method_at_hand(node, sources))
+            node.set_op(Op::ArrayMethodCall);
         return with_readers(&node);
+    }
+
+    // `name.push(v)` with `v` a scalar literal or a local, `name.pop()`
+    // or `name.length()`, on a name read again after its arguments (as
+    // every name but `system` is): what the arguments read cannot change
+    // the name.
+    static bool array_method_at_hand(const Expr& node, List<CallArgument> sources) {
+        if (node.array_method == Expr::ArrayMethod::None ||
+            !receiver_read_again(as<MemberAccess>(as<Call>(node.source)->callee)->object))
+            return false;
+        switch (node.array_method) {
+        case Expr::ArrayMethod::None: return false;
+        case Expr::ArrayMethod::Push: {
+            if (sources.size() != 1 || sources[0].kind != CallArgument::Kind::Positional)
+                return false;
+            Op op = node.arguments[0]->op;
+            return op == Op::Number || op == Op::String || op == Op::Boolean || op == Op::Null ||
+                   op == Op::Local;
+        }
+        case Expr::ArrayMethod::Pop:
+        case Expr::ArrayMethod::Length: return sources.empty();
+        }
+        return false;
     }
 
     static Expr::ArrayMethod array_method(Symbol name) {

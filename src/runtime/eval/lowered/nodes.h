@@ -17,6 +17,7 @@
 #include "runtime/object/method_scope.h"
 #include "runtime/value/function.h"
 #include "runtime/value/key_text.h"
+#include "runtime/value/records.h"
 
 #include <deque>
 #include <vector>
@@ -324,6 +325,8 @@ Result<Value> method_call(const Expr&, EvalRuntime&, Frame&);
 Result<Value> call_named(const Expr&, EvalRuntime&, Frame&);
 Result<Value> construct(const Expr&, EvalRuntime&, Frame&);
 Result<Value> construct_by_names(const Expr&, EvalRuntime&, Frame&);
+// array_methods.cpp
+Result<Value> array_method_call(const Expr&, EvalRuntime&, Frame&);
 // field_reads.cpp
 Result<Value> member(const Expr&, EvalRuntime&, Frame&);
 // method_fields.cpp
@@ -445,6 +448,15 @@ const Binding* free_binding_where_found(const Expr& node, Frame& frame);
         return binding ? &binding->value : nullptr;
     }
     return nullptr;
+}
+
+// The Array a value holds in a shared cell, where a store or the Array's
+// own method changes it in place; null for any other value.
+[[gnu::always_inline]] inline Value* array_in_cell(const Value* held) {
+    if (!held || !held->is(Kind::Cell))
+        return nullptr;
+    Value& content = cell_content(*held);
+    return content.is(Kind::Array) ? &content : nullptr;
 }
 
 // The binding of a captured name, where lowering placed it; null when it

@@ -83,6 +83,7 @@ constexpr std::array<OpRow, kOpCount> kOps = {{
     {Op::AwaitCall,               "await call",                operations::await_call,                kFirst | kArguments,   NumberAt::Nowhere,  Readers::None},
     {Op::CallNamed,               "call named",                operations::call_named,                kFirst | kArguments,   NumberAt::Nowhere,  Readers::None},
     {Op::MethodCall,              "method call",               operations::method_call,               kFirst | kArguments | kArgumentsOnlyRead | kArrayMethod, NumberAt::Nowhere, Readers::Length},
+    {Op::ArrayMethodCall,         "array method call",         operations::array_method_call,         kFirst | kArguments | kArgumentsOnlyRead | kArrayMethod, NumberAt::Nowhere, Readers::Length},
     {Op::Construct,               "construct",                 operations::construct,                 kFirst | kArguments,   NumberAt::Nowhere,  Readers::None},
     {Op::ConstructByNames,        "construct by names",        operations::construct_by_names,        kFirst | kArguments | kConstructionSite, NumberAt::Nowhere, Readers::None},
     {Op::DoBlock,                 "do block",                  operations::do_block,                  kBlock,                NumberAt::Nowhere,  Readers::None},

@@ -85,6 +85,7 @@ enum class Op : uint8_t {
     AwaitCall, // `await { f(...) }`, the callee `first`
     CallNamed,
     MethodCall,
+    ArrayMethodCall, // `push` of a value at hand, `pop` or `length`, of a name
     Construct,
     ConstructByNames, // `new C(name: value, ...)`, every name written as such
     // Blocks, and what the tree walker evaluates.
